@@ -1,0 +1,27 @@
+#include "api/generic_error.h"
+
+#include "api/log.h"
+
+#include <mutex>
+#include <set>
+
+namespace qor {
+
+GenericError::GenericError(const char* file_, int line_, const char* what_, int code_)
+    : what(what_), code(code_), file(file_), line(line_) {
+    get_log().set_level(2).write(what ? what : "").write(" in:").write(file ? file : "").write(":").write(line);
+}
+
+SystemError::SystemError(const char* file_, int line_, const char* what_, int code_)
+    : GenericError(file_, line_, what_, code_) {
+    get_log().set_level(2).write("System error # ").write(code);
+}
+
+const char* keep_text(const std::string& text) {
+    static std::mutex guard;
+    static std::set<std::string>* texts = new std::set<std::string>; // outlives every error
+    std::lock_guard<std::mutex> lock(guard);
+    return texts->insert(text).first->c_str();
+}
+
+} // namespace qor

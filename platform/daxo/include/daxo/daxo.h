@@ -1,0 +1,7 @@
+#pragma once
+
+#include "api/log.h"
+#include "daxo/messages.h"
+#include "daxo/plugins.h"
+#include "daxo/settings.h"
+#include "daxo/xml_platform.h"
