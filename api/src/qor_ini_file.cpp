@@ -1,0 +1,363 @@
+#include "api/qor_ini_file.h"
+#include "api/generic_error.h"
+#include "api/log.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const file_part = "qor_ini_file";
+
+bool is_blank(char c, const std::locale& loc) {
+    return std::isspace(c, loc) || std::isblank(c, loc);
+}
+
+std::string trim(const std::string& s, const std::locale& loc) {
+    size_t b = 0, e = s.size();
+    while (b < e && is_blank(s[b], loc))
+        ++b;
+    while (e > b && is_blank(s[e - 1], loc))
+        --e;
+    return s.substr(b, e - b);
+}
+
+bool same_name(const std::string& in_file, const std::string& asked) {
+    if (in_file.size() != asked.size())
+        return false;
+    for (size_t i = 0; i < asked.size(); ++i) {
+        char a = in_file[i], b = asked[i];
+        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+        if (a != b)
+            return false;
+    }
+    return true;
+}
+
+enum class line_kind { comment, header, key };
+
+struct parsed_line {
+    line_kind kind;
+    std::string name;    // section or key, trimmed
+    std::string value;   // trimmed, key lines only
+    std::string comment; // from the first ';' of a key line
+};
+
+parsed_line parse(const std::string& line, const std::locale& loc) {
+    size_t first = 0;
+    while (first < line.size() && is_blank(line[first], loc))
+        ++first;
+    if (first == line.size() || line[first] == ';')
+        return {line_kind::comment, {}, {}, {}};
+    if (line[first] == '[') {
+        size_t close = line.find(']', first + 1);
+        std::string name = line.substr(first + 1, close == std::string::npos ? std::string::npos
+                                                                              : close - first - 1);
+        return {line_kind::header, trim(name, loc), {}, {}};
+    }
+    parsed_line p{line_kind::key, {}, {}, {}};
+    size_t semicolon = line.find(';');
+    size_t eq = line.find('=');
+    p.name = trim(line.substr(0, eq), loc);
+    std::string body = eq == std::string::npos ? line : line.substr(eq + 1);
+    p.value = trim(body.substr(0, body.find(';')), loc);
+    if (semicolon != std::string::npos)
+        p.comment = line.substr(semicolon);
+    return p;
+}
+
+bool file_exists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool write_all(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+qor_ini_file::qor_ini_file() : locale(std::locale()) {}
+
+qor_ini_file::~qor_ini_file() {
+    if (modified) {
+        try {
+            save();
+        } catch (const qor::GenericError&) {
+        }
+    }
+}
+
+void qor_ini_file::set_path(const std::string& file_name) {
+    if (file_name.empty())
+        qor::raise<qor::FileError>(file_part, 310, "File Name is empty!");
+    path = file_name;
+}
+
+void qor_ini_file::set_access(bool read_only_) {
+    read_only = read_only_;
+    if (!read_only && file_exists(path) && access(path.c_str(), W_OK) != 0)
+        read_only = true;
+}
+
+void qor_ini_file::open(const std::string& file_name, bool read_only_) {
+    set_path(file_name);
+    set_access(read_only_);
+    closed = false;
+    load();
+}
+
+void qor_ini_file::load() {
+    lines.clear();
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) {
+        if (errno == ENOENT) {
+            // A missing file reads as no lines; only a save creates it.
+            if (read_only)
+                qor::raise<qor::FileError>(file_part, 270,
+                                           "File doesn't exist! Cannot create file because the "
+                                           "mode is read-only!");
+            return;
+        }
+        qor::raise<qor::FileError>(file_part, 276, "Can't open file for reading!");
+    }
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        fclose(f);
+        qor::raise<qor::FileError>(file_part, 276, "Can't open file for reading!");
+    }
+    // Lines of any length; both LF and CR LF ends.
+    std::string line;
+    char buf[4096];
+    bool pending = false;
+    while (fgets(buf, sizeof buf, f)) {
+        line += buf;
+        pending = true;
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(std::move(line));
+            line.clear();
+            pending = false;
+        }
+    }
+    if (pending) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+    }
+    fclose(f);
+}
+
+void qor_ini_file::create(const std::string& file_name) {
+    set_path(file_name);
+    modified = true;
+    save();
+    closed = true;
+}
+
+void qor_ini_file::close() {
+    if (modified)
+        save();
+    closed = true;
+}
+
+// Writes a temporary file beside the real one and renames it over, so a failed
+// write never destroys the previous good file.
+void qor_ini_file::save() {
+    check_writable();
+    std::string text;
+    for (const std::string& l : lines) {
+        text += l;
+        text += '\n';
+    }
+    std::string target = path;
+    char resolved[PATH_MAX];
+    struct stat st;
+    bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && realpath(path.c_str(), resolved))
+        target = resolved; // follow links: replace the file, not the link
+    mode_t mode = exists ? (st.st_mode & 07777) : 0666;
+
+    std::string tmp = target + ".tmp" + std::to_string(getpid());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        bool ok = write_all(fd, text);
+        if (exists)
+            ok = fchmod(fd, mode) == 0 && ok;
+        else {
+            mode_t mask = umask(0);
+            umask(mask);
+            ok = fchmod(fd, 0666 & ~mask) == 0 && ok;
+        }
+        ok = ::close(fd) == 0 && ok;
+        if (ok && ::rename(tmp.c_str(), target.c_str()) == 0) {
+            modified = false;
+            return;
+        }
+        ::unlink(tmp.c_str());
+        qor::raise<qor::FileError>(file_part, 297, "Can't open file for writing!");
+    }
+    // A writable file in a folder that admits no new file: rewrite it in place.
+    if (exists && (errno == EACCES || errno == EPERM || errno == EROFS) &&
+        access(target.c_str(), W_OK) == 0) {
+        fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd >= 0) {
+            bool ok = write_all(fd, text);
+            ok = ::close(fd) == 0 && ok;
+            if (ok) {
+                modified = false;
+                return;
+            }
+        }
+    }
+    qor::raise<qor::FileError>(file_part, 297, "Can't open file for writing!");
+}
+
+void qor_ini_file::check_opened() const {
+    if (closed)
+        qor::raise<qor::AlgoError>(file_part, 222, "Ini-file wasn't opened!");
+}
+
+void qor_ini_file::check_writable() const {
+    if (read_only)
+        qor::raise<qor::AlgoError>(file_part, 226, "Data is read-only!");
+}
+
+void qor_ini_file::check_names(const std::string& section, const std::string& key) const {
+    if (section.empty())
+        qor::raise<qor::AlgoError>(file_part, 216, "Section's name is empty!");
+    if (key.empty())
+        qor::raise<qor::AlgoError>(file_part, 218, "Key's name is empty!");
+}
+
+qor_ini_file::line_ref qor_ini_file::find_key(const std::string& section, const std::string& key,
+                                              const std::string& value, bool insert) {
+    // Every occurrence of the section is searched before a line is inserted, so a key
+    // kept in a later occurrence is found, not shadowed by a new empty one.
+    if (insert) {
+        auto found = find_key(section, key, value, false);
+        if (found != lines.end())
+            return found;
+    }
+    bool in_section = false;
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        parsed_line p = parse(*it, locale);
+        if (p.kind == line_kind::comment)
+            continue;
+        if (p.kind == line_kind::header) {
+            if (insert && in_section && !same_name(p.name, section))
+                return lines.insert(it, key + "=" + value);
+            in_section = same_name(p.name, section);
+            continue;
+        }
+        if (in_section && same_name(p.name, key))
+            return it;
+    }
+    if (!insert)
+        return lines.end();
+    if (!in_section)
+        lines.push_back("[" + section + "]");
+    lines.push_back(key + "=" + value);
+    return std::prev(lines.end());
+}
+
+std::string qor_ini_file::get_value(const std::string& section, const std::string& key,
+                                    const std::string& default_value) {
+    check_opened();
+    check_names(section, key);
+    if (read_only) {
+        // A read-only file answers as its writable copy would, without adding lines.
+        auto it = find_key(section, key, "", false);
+        if (it == lines.end())
+            return default_value;
+        std::string value = parse(*it, locale).value;
+        return value.empty() ? default_value : value;
+    }
+    auto it = find_key(section, key, "", true);
+    parsed_line p = parse(*it, locale);
+    if (!p.value.empty())
+        return p.value;
+    *it = key + "=" + default_value + p.comment; // kept in memory only until a change is saved
+    return default_value;
+}
+
+void qor_ini_file::set_value(const std::string& section, const std::string& key,
+                             const std::string& value) {
+    check_opened();
+    check_writable();
+    check_names(section, key);
+    modified = true;
+    auto it = find_key(section, key, "", true);
+    *it = key + "=" + value + parse(*it, locale).comment;
+}
+
+void qor_ini_file::delete_key(const std::string& section, const std::string& key) {
+    check_opened();
+    check_writable();
+    check_names(section, key);
+    auto it = find_key(section, key, "", false);
+    if (it == lines.end())
+        qor::raise<qor::AlgoError>(file_part, 166, "Cannot delete non-existent key!");
+    lines.erase(it);
+    modified = true;
+}
+
+namespace {
+
+void open_for_access(qor_ini_file& ini, const std::string& path) {
+    ini.set_path(path);
+    ini.set_access(false);
+    ini.closed = false;
+    ini.load();
+}
+
+} // namespace
+
+std::string ini_get_string(const std::string& path, const std::string& section,
+                           const std::string& key, const std::string& default_value) {
+    try {
+        qor_ini_file ini;
+        open_for_access(ini, path);
+        std::string value = ini.get_value(section, key, default_value);
+        if (ini.modified)
+            ini.save();
+        return value;
+    } catch (const qor::GenericError&) {
+        return std::string();
+    }
+}
+
+bool ini_set_string(const std::string& path, const std::string& section, const std::string& key,
+                    const std::string& value) {
+    try {
+        qor_ini_file ini;
+        open_for_access(ini, path);
+        ini.set_value(section, key, value);
+        try {
+            ini.close();
+        } catch (const qor::GenericError&) {
+            ini.modified = false; // the error has been logged; no second attempt
+            throw;
+        }
+        return true;
+    } catch (const qor::GenericError&) {
+        return false;
+    }
+}
