@@ -1,0 +1,239 @@
+#include "api/xml_reader.h"
+#include "api/generic_error.h"
+#include "api/log.h"
+#include "api/number_text.h"
+
+#include <cstdio>
+#include <sstream>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax/EntityResolver.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+using namespace xercesc;
+
+std::string xml_to_narrow(const XMLCh* text) {
+    if (!text || !*text)
+        return std::string();
+    TranscodeToStr narrow(text, "UTF-8");
+    return std::string(reinterpret_cast<const char*>(narrow.str()), narrow.length());
+}
+
+std::basic_string<XMLCh> narrow_to_xml(const std::string& text) {
+    if (text.empty())
+        return std::basic_string<XMLCh>();
+    TranscodeFromStr wide(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "UTF-8");
+    return std::basic_string<XMLCh>(wide.str(), wide.length());
+}
+
+namespace {
+
+bool same_ascii_case(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+void report(const char* kind, const SAXParseException& e) {
+    std::string file = xml_to_narrow(e.getSystemId());
+    std::string message = xml_to_narrow(e.getMessage());
+    long line = long(e.getLineNumber()), column = long(e.getColumnNumber());
+    get_log().set_level(4).write(kind).write(" at file \"").write(file).write("\" line ").write(line)
+        .write("\ncolumn ").write(column).write(" Message: ").write(message);
+    std::fprintf(stderr, "%s at file \"%s\", line %ld, column %ld\n   Message: %s\n", kind,
+                 file.c_str(), line, column, message.c_str());
+}
+
+// Every external resource (DTD, entity, schema) resolves to nothing: a document
+// never pulls in files or addresses it names.
+class refuse_external : public EntityResolver {
+public:
+    InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override {
+        static const XMLByte nothing[] = {0};
+        return new MemBufInputSource(nothing, 0, "external", false);
+    }
+};
+
+} // namespace
+
+struct xml_reader::guard {
+    refuse_external resolver;
+    SecurityManager security;
+};
+
+namespace qor {
+
+void domErrorHandler::warning(const SAXParseException& e) { report("Warning", e); }
+
+void domErrorHandler::error(const SAXParseException& e) {
+    report("Error", e);
+    throw SAXParseException(e);
+}
+
+void domErrorHandler::fatalError(const SAXParseException& e) {
+    report("Fatal Error", e);
+    throw SAXParseException(e);
+}
+
+} // namespace qor
+
+xml_reader::xml_reader() {}
+
+xml_reader::~xml_reader() {
+    delete handler;
+    delete parser;
+    delete guards;
+}
+
+DOMElement* xml_reader::load(const std::string& path, const std::string& root_tag) {
+    if (!parser) {
+        guards = new guard;
+        guards->security.setEntityExpansionLimit(10000);
+        parser = new XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager);
+        parser->setValidationScheme(XercesDOMParser::Val_Never);
+        parser->setDoNamespaces(false);
+        parser->setDoSchema(false);
+        parser->setLoadExternalDTD(false);
+        parser->setLoadSchema(false);
+        parser->setSkipDTDValidation(true);
+        parser->setDisableDefaultEntityResolution(true);
+        parser->setEntityResolver(&guards->resolver);
+        parser->setSecurityManager(&guards->security);
+        handler = new qor::domErrorHandler;
+        parser->setErrorHandler(handler);
+        parser->setCreateEntityReferenceNodes(false);
+    }
+    try {
+        parser->parse(path.c_str());
+    } catch (...) {
+        qor::raise<qor::FileError>("ioDOM", 189);
+    }
+    DOMDocument* doc = parser->getDocument();
+    if (!doc || doc->getNodeType() != DOMNode::DOCUMENT_NODE)
+        qor::raise<qor::FileError>("ioDOM", 193);
+    for (DOMNode* child = doc->getFirstChild(); child; child = child->getNextSibling())
+        if (child->getNodeType() == DOMNode::ELEMENT_NODE &&
+            same_ascii_case(xml_to_narrow(child->getNodeName()), root_tag))
+            return static_cast<DOMElement*>(child);
+    qor::raise<qor::FileError>("ioDOM", 200);
+}
+
+xml_string::xml_string(const char* narrow) : narrow_(narrow ? narrow : ""), wide_(narrow_to_xml(narrow_)) {}
+
+xml_string::xml_string(const XMLCh* wide) : narrow_(xml_to_narrow(wide)), wide_(wide ? wide : u"") {}
+
+bool xml_string::equals(const char* narrow) const { return same_ascii_case(narrow_, narrow ? narrow : ""); }
+
+bool xml_string::equals(const XMLCh* wide) const { return same_ascii_case(narrow_, xml_to_narrow(wide)); }
+
+xml_text::~xml_text() { delete[] narrow_; }
+
+const char* xml_text::c_str() {
+    if (!narrow_) {
+        std::string s = xml_to_narrow(wide_);
+        narrow_ = new char[s.size() + 1];
+        std::copy(s.c_str(), s.c_str() + s.size() + 1, narrow_);
+    }
+    return narrow_;
+}
+
+char* xml_text::release_c_str() {
+    c_str();
+    char* out = narrow_;
+    narrow_ = nullptr;
+    return out;
+}
+
+size_t xml_text::length() const {
+    if (wide_)
+        return XMLString::stringLen(wide_);
+    return narrow_ ? std::char_traits<char>::length(narrow_) : 0;
+}
+
+std::ostream& operator<<(std::ostream& out, xml_text& text) { return out << text.c_str(); }
+
+namespace {
+
+DOMElement* find_child(const DOMNode* parent, const std::string& tag, const char* attribute,
+                       const std::string& value) {
+    if (!parent)
+        return nullptr;
+    std::basic_string<XMLCh> attribute_name = narrow_to_xml(attribute);
+    for (DOMNode* child = parent->getFirstChild(); child; child = child->getNextSibling()) {
+        if (child->getNodeType() != DOMNode::ELEMENT_NODE ||
+            !same_ascii_case(xml_to_narrow(child->getNodeName()), tag))
+            continue;
+        auto* element = static_cast<DOMElement*>(child);
+        if (value.empty())
+            return element;
+        const DOMAttr* attr = element->getAttributeNode(attribute_name.c_str());
+        if (attr && same_ascii_case(xml_to_narrow(attr->getValue()), value))
+            return element;
+    }
+    return nullptr;
+}
+
+// The text of the element's first child node; null when it has none.
+const XMLCh* text_of(const DOMElement* element) {
+    if (!element || !element->getFirstChild())
+        return nullptr;
+    return element->getFirstChild()->getNodeValue();
+}
+
+} // namespace
+
+DOMElement* find_xml_child(const DOMNode* parent, const std::string& tag, const std::string& id) {
+    return find_child(parent, tag, "id", id);
+}
+
+DOMElement* find_xml_child_named(const DOMNode* parent, const std::string& tag,
+                                 const std::string& name) {
+    return find_child(parent, tag, "name", name);
+}
+
+char* xml_child_text(const DOMNode* parent, const std::string& tag, const std::string& id,
+                     int& length) {
+    const XMLCh* text = text_of(find_xml_child(parent, tag, id));
+    if (!text) {
+        length = 0;
+        return nullptr;
+    }
+    length = int(XMLString::stringLen(text));
+    return XMLString::replicate(xml_to_narrow(text).c_str());
+}
+
+std::string xml_text_or_default(const DOMNode* parent, const std::string& tag, const std::string& id,
+                                const std::string& default_value) {
+    int length = 0;
+    char* text = xml_child_text(parent, tag, id, length);
+    if (!text)
+        return find_xml_child(parent, tag, id) ? std::string() : default_value;
+    std::string out = text;
+    XMLString::release(&text);
+    return out;
+}
+
+int xml_child_int(const DOMNode* parent, const std::string& tag, const std::string& id,
+                  int default_value, int precision) {
+    if (!find_xml_child(parent, tag, id))
+        return default_value;
+    return from_string(xml_text_or_default(parent, tag, id, ""), default_value, precision);
+}
+
+void read_xml_list(const DOMNode* parent, const std::string& tag, const std::string& id,
+                   std::vector<std::string>& list) {
+    list.clear();
+    std::istringstream words(xml_text_or_default(parent, tag, id, ""));
+    std::string word;
+    while (words >> word)
+        list.push_back(word);
+}
