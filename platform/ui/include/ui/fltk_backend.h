@@ -1,0 +1,26 @@
+#pragma once
+
+// Helpers of the fltk backend for programs and display tests. No FLTK header is
+// needed here; the FLTK types are only named.
+#include "ui/export.h"
+
+#include <string>
+
+class Fl_Widget;
+class Fl_Window;
+
+namespace ui {
+class window;
+class dialog;
+} // namespace ui
+
+namespace ui::fltk {
+
+// The FLTK window showing a dialog or sheet (a page: its sheet's); null when none.
+UI_API Fl_Window *native_window(const window &w);
+// The widget of a dialog's control; null when none.
+UI_API Fl_Widget *widget(const dialog &d, int id);
+// Saves what a shown window draws as a PNG file; false when that failed.
+UI_API bool save_png(const window &w, const std::string &path);
+
+} // namespace ui::fltk

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "ui/common_dialogs.h"
+#include "ui/export.h"
+#include "ui/types.h"
+#include "ui/window.h"
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class dialog;
+
+// What the headless backend showed, in order, with the answer it gave.
+enum class shown_kind { dialog, message, file, color };
+struct shown_record {
+    shown_kind kind;
+    std::string name;  // dialog caption, message box caption, file dialog title
+    unsigned type = 0; // message box: MB_ buttons | MB_ICON flag
+    std::string text;  // message box text
+    int answer = 0;    // modal result, button pressed, IDOK/IDCANCEL
+    bool scripted = false;
+};
+
+// The scripted user of one dialog (or property sheet) run. Actions run in order;
+// control actions of a sheet go to its active page. When the actions leave the
+// dialog open, it is accepted (OK); if that fails the run ends IDCANCEL and the
+// script reports a failure.
+class UI_API dialog_entry {
+  public:
+    using action = std::function<void(window &)>;
+
+    dialog_entry &set(int id, const std::string &text);  // focus there, text set at once
+    dialog_entry &type(int id, const std::string &text); // focus there, typed key by key
+    dialog_entry &click(int id);                         // focus there, then the click
+    dialog_entry &check(int id, int state);              // a click when the state differs
+    dialog_entry &select(int id, int index);
+    dialog_entry &select(int id, const std::string &item); // exact item text
+    dialog_entry &select_more(int id, int index, bool on = true);
+    dialog_entry &double_click(int id, int index);
+    dialog_entry &slide(int id, int pos);
+    dialog_entry &focus(int id);
+    dialog_entry &tab(int index);
+    dialog_entry &mouse(const mouse_event &e); // to the dialog or the active page
+    dialog_entry &ok();                        // the OK button (or the OK command)
+    dialog_entry &cancel();                    // the Cancel button (or the Cancel command)
+    dialog_entry &apply();                     // a sheet's Apply
+    dialog_entry &escape();
+    dialog_entry &enter();
+    dialog_entry &close(); // the close box
+    // Any check or action in between (the window is the dialog or the sheet).
+    dialog_entry &then(action f);
+
+    const std::string &expected() const { return name_; }
+    const std::vector<action> &actions() const { return actions_; }
+
+  private:
+    friend class script;
+    explicit dialog_entry(std::string name) : name_(std::move(name)) {}
+    std::string name_;
+    std::vector<action> actions_;
+};
+
+// The test script of the headless backend, one per process. Each entry names what
+// it expects: a dialog (by caption or template id), a message box (optionally by
+// its text), a file or a colour dialog. What comes up takes the next entry; an
+// entry for something else is a failure. Nothing left: a dialog is accepted with
+// its current values (its OK failing ends it IDCANCEL), a question answered No, a
+// file or colour dialog cancelled; each is logged.
+class UI_API script {
+  public:
+    dialog_entry &dialog(const std::string &name);
+    void answer(int button, const std::string &text = {});
+    void file(const std::vector<std::string> &names, int filter_index = 0);
+    void file_cancel();
+    void color(colorref c);
+    void color_cancel();
+    // A run of the framework's font dialog choosing this font.
+    void font(const log_font &f);
+
+    std::size_t remaining() const { return entries_.size(); }
+    std::vector<std::string> remaining_names() const;
+    void clear();
+
+    // Failures (wrong or unused entries) go here; without a handler they are logged.
+    void set_failure_handler(std::function<void(const std::string &)> f) {
+        failure_ = std::move(f);
+    }
+    void fail(const std::string &text);
+
+    const std::vector<shown_record> &shown() const { return shown_; }
+    void clear_shown() { shown_.clear(); }
+
+    // For the headless backend.
+    enum class entry_kind { dialog, message, file, color };
+    struct entry {
+        explicit entry(entry_kind k) : kind(k) {}
+        entry_kind kind;
+        dialog_entry steps{""};
+        int button = 0;
+        std::string text;
+        std::vector<std::string> names;
+        int filter_index = 0;
+        colorref color = 0;
+        bool cancel = false;
+    };
+    // The next entry when it is of this kind and (for dialogs and messages) names
+    // this thing; null when the script is empty or expects something else (then a
+    // failure is reported).
+    bool take(entry_kind kind, const std::vector<std::string> &names, entry &out);
+    void record(shown_record r) { shown_.push_back(std::move(r)); }
+
+  private:
+    std::deque<entry> entries_;
+    std::vector<shown_record> shown_;
+    std::function<void(const std::string &)> failure_;
+};
+
+UI_API script &headless_script();
+
+} // namespace ui

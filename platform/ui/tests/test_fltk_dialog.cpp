@@ -1,0 +1,231 @@
+// Runs under Xvfb: the fltk backend shows a dialog laid out from its template.
+#include "ui/data_exchange.h"
+#include "ui/dialog.h"
+#include "ui/fltk_backend.h"
+#include "ui/framework.h"
+#include "ui/property_sheet.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Window.H>
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace style = ui::style;
+
+class shown_dialog : public ui::dialog {
+  public:
+    int height = 100, width = 512, keep = 1, kind = 0;
+    static const ui::dialog_template &tmpl() {
+        static const ui::dialog_template t{
+            206,
+            "New Bitmap Features",
+            "MS Sans Serif",
+            8,
+            {ui::group_box(1100, "Size"), ui::edit(1058, "Height", 1100),
+             ui::edit(1057, "Width", 1100), ui::check_box(1059, "Keep ratio", 1100),
+             ui::group_box(1101, "Method"), ui::radio(1155, "Flat", 1101),
+             ui::radio(1156, "Gauss", 1101, style::beside),
+             ui::combo_box(1327, "Palette", 0, style::drop_list | style::sort),
+             ui::list_box(1012, "Files", 0, style::sort), ui::ok_button(), ui::cancel_button()}};
+        return t;
+    }
+    shown_dialog() : dialog(tmpl()) {}
+    bool on_init_dialog() override {
+        for (const char *p : {"rainbow.lut", "gray.lut", "hot.lut"})
+            item(1327)->add_string(p);
+        for (const char *f : {"run1.imp", "run2.imp", "[..]"})
+            item(1012)->add_string(f);
+        item(1327)->set_cur_sel(0);
+        return dialog::on_init_dialog();
+    }
+    void do_data_exchange(ui::data_exchange &dx) override {
+        dx.text(1058, height);
+        dx.min_max(height, 8, 8192);
+        dx.text(1057, width);
+        dx.min_max(width, 8, 8192);
+        dx.check(1059, keep);
+        dx.radio({1155, 1156}, kind);
+    }
+};
+
+struct run {
+    shown_dialog *d = nullptr;
+    std::vector<std::string> overlaps;
+    bool saved = false;
+    int colours = 0;
+    std::string message;
+    bool open_after_failure = false;
+    int focus_after_failure = 0;
+};
+
+ui::rect box_of(Fl_Widget *w) {
+    return {w->x(), w->y(), w->x() + w->w(), w->y() + w->h()};
+}
+
+int count_colours(const std::string &path, int limit) {
+    cairo_surface_t *s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return 0;
+    }
+    std::set<uint32_t> seen;
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    int stride = cairo_image_surface_get_stride(s);
+    unsigned char *data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < h && int(seen.size()) < limit; ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(data + y * stride);
+        for (int x = 0; x < w; ++x)
+            seen.insert(row[x] & 0xFFFFFF);
+    }
+    cairo_surface_destroy(s);
+    return int(seen.size());
+}
+
+void answer_message(void *data) {
+    auto *r = static_cast<run *>(data);
+    // The message box: the window whose text asks for the value.
+    for (Fl_Window *box = Fl::first_window(); box; box = Fl::next_window(box)) {
+        Fl_Widget *ok = nullptr;
+        std::string text;
+        for (int i = 0; i < box->children(); ++i) {
+            Fl_Widget *c = box->child(i);
+            std::string label = c->label() ? c->label() : "";
+            if (label.find("Please") != std::string::npos)
+                text = label;
+            if (label == "OK")
+                ok = c;
+        }
+        if (!text.empty() && ok) {
+            r->message = text;
+            ok->do_callback();
+            return;
+        }
+    }
+    Fl::repeat_timeout(0.2, answer_message, data);
+}
+
+void drive(void *data) {
+    auto *r = static_cast<run *>(data);
+    shown_dialog &d = *r->d;
+    // No two controls overlap; every control inside a group box lies in its frame.
+    const auto &cs = d.controls();
+    for (size_t i = 0; i < cs.size(); ++i) {
+        Fl_Widget *a = ui::fltk::widget(d, cs[i]->id());
+        if (!a)
+            continue;
+        if (cs[i]->group() != 0) {
+            ui::rect g = box_of(ui::fltk::widget(d, cs[i]->group()));
+            ui::rect c = box_of(a);
+            if (c.left < g.left || c.right > g.right || c.top < g.top || c.bottom > g.bottom)
+                r->overlaps.push_back(std::to_string(cs[i]->id()) + " outside its group");
+        }
+        for (size_t j = i + 1; j < cs.size(); ++j) {
+            Fl_Widget *b = ui::fltk::widget(d, cs[j]->id());
+            if (!b || cs[i]->kind() == ui::control_kind::group_box ||
+                cs[j]->kind() == ui::control_kind::group_box)
+                continue;
+            if (box_of(a).intersects(box_of(b)))
+                r->overlaps.push_back(std::to_string(cs[i]->id()) + " and " +
+                                      std::to_string(cs[j]->id()));
+        }
+    }
+    std::string png = std::string(VARNOK_BUILD_DIR) + "/screenshots/dialog.png";
+    r->saved = ui::fltk::save_png(d, png);
+    r->colours = count_colours(png, 16);
+
+    auto *height = static_cast<Fl_Input *>(ui::fltk::widget(d, 1058));
+    Fl_Widget *ok = ui::fltk::widget(d, ui::IDOK);
+    height->value("7");
+    height->do_callback();
+    Fl::add_timeout(0.2, answer_message, r);
+    ok->do_callback(); // the range message comes up and is answered
+    r->open_after_failure = !d.ended();
+    r->focus_after_failure = d.focus_item();
+    height->value("512");
+    height->do_callback();
+    ok->do_callback();
+}
+
+TEST(Ui_Fltk, dialog_is_laid_out_validates_and_accepts) {
+    ui::start(ui::backend_kind::fltk);
+    shown_dialog d;
+    run r;
+    r.d = &d;
+    Fl::add_timeout(0.3, drive, &r);
+    EXPECT_EQ(d.do_modal(), ui::IDOK);
+    EXPECT_TRUE(r.overlaps.empty()) << r.overlaps.front();
+    EXPECT_TRUE(r.saved);
+    EXPECT_GT(r.colours, 2);
+    EXPECT_EQ(r.message, "Please enter an integer between 8 and 8192.");
+    EXPECT_TRUE(r.open_after_failure);
+    EXPECT_EQ(r.focus_after_failure, 1058);
+    EXPECT_EQ(d.height, 512);
+    EXPECT_EQ(d.keep, 1);
+    ui::stop();
+}
+
+class page : public ui::property_page {
+  public:
+    int shown = 0;
+    ui::point click{-1, -1};
+    explicit page(const char *caption)
+        : property_page(ui::dialog_template{
+              181, caption, "MS Sans Serif", 8, {ui::edit(1133, "X"), ui::slider(1291, "Slide")}}) {
+    }
+    void on_show_window(bool on) override { shown += on ? 1 : 0; }
+    void on_lbutton_down(unsigned, ui::point pt) override { click = pt; }
+};
+
+struct sheet_run {
+    ui::property_sheet *sheet;
+    page *second;
+    bool second_visible = false;
+    bool first_hidden = false;
+};
+
+void drive_sheet(void *data) {
+    auto *r = static_cast<sheet_run *>(data);
+    r->sheet->user_tab(1);
+    Fl::flush();
+    Fl_Widget *edit = ui::fltk::widget(*r->second, 1133);
+    r->second_visible = edit && edit->visible_r();
+    Fl_Widget *first = ui::fltk::widget(*r->sheet->get_page(0), 1133);
+    r->first_hidden = first && !first->visible_r();
+    r->sheet->press_ok();
+}
+
+TEST(Ui_Fltk, sheet_pages_and_a_modeless_window_show) {
+    ui::start(ui::backend_kind::fltk);
+    page one("One"), two("Two");
+    ui::property_sheet sheet("Manual Viewing");
+    sheet.add_page(&one);
+    sheet.add_page(&two);
+    sheet_run r{&sheet, &two};
+    Fl::add_timeout(0.2, drive_sheet, &r);
+    EXPECT_EQ(sheet.do_modal(), ui::IDOK);
+    EXPECT_TRUE(r.second_visible);
+    EXPECT_TRUE(r.first_hidden);
+    EXPECT_EQ(two.shown, 1);
+
+    ui::dialog chart(
+        ui::dialog_template{196, "Chart", "MS Sans Serif", 8, {ui::static_text(1, "chart")}});
+    ASSERT_TRUE(chart.create());
+    chart.set_position({200, 150});
+    Fl::wait(0.1);
+    chart.destroy_window();
+    ASSERT_TRUE(chart.create());
+    Fl_Window *again = ui::fltk::native_window(chart);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->x(), 200);
+    EXPECT_EQ(again->y(), 150);
+    chart.destroy_window();
+    ui::stop();
+}
+
+} // namespace
