@@ -1,0 +1,262 @@
+// Statistics of an image over its counted pixels: not background and inside
+// the ROI. Values are read as float and accumulated in double.
+#include "api/image.h"
+
+#include "api/generic_error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace qor {
+
+namespace {
+
+constexpr double largest_double = std::numeric_limits<double>::max();
+
+struct counted_stores {
+    const arrayStore<float, 2>& d;
+    const arrayStore<bool, 2>& b;
+    const arrayStore<bool, 2>& r;
+    int nx() const { return d.size[0]; }
+    int ny() const { return d.size[1]; }
+};
+
+// The three stores, checked once so the loops can read the masks by the data's rows.
+counted_stores stores_of(const image& im) {
+    counted_stores s{im.data_const(), im.bkgr_const(), im.roi_mask()};
+    if (!masked_ops::same_sizes(s.d, s.b))
+        raise<DimError>(masked_ops::error_file, masked_ops::error_line);
+    if (!masked_ops::same_sizes(s.d, s.r))
+        raise<IndexError>(masked_ops::error_file, masked_ops::error_line);
+    return s;
+}
+
+} // namespace
+
+void image::min_max(double& min, double& max) const {
+    const counted_stores s = stores_of(*this);
+    double lo = largest_double, hi = -largest_double;
+    const int w = s.nx();
+    for (int j = 0; j < s.ny(); ++j) {
+        const float* v = s.d.row(j);
+        const bool* b = s.b.row(j);
+        const bool* r = s.r.row(j);
+        for (int i = 0; i < w; ++i) {
+            if (b[i] || !r[i])
+                continue;
+            const double x = v[i];
+            if (x < lo)
+                lo = x;
+            if (x > hi)
+                hi = x;
+        }
+    }
+    min = lo;
+    max = hi;
+}
+
+double image::min_value() const {
+    double min, max;
+    min_max(min, max);
+    return min;
+}
+
+double image::max_value() const {
+    double min, max;
+    min_max(min, max);
+    return max;
+}
+
+void image::min_max_at(double& min, int& min_x, int& min_y, double& max, int& max_x,
+                       int& max_y) const {
+    const counted_stores s = stores_of(*this);
+    double lo = largest_double, hi = -largest_double;
+    const int w = s.nx();
+    for (int j = 0; j < s.ny(); ++j) {
+        const float* v = s.d.row(j);
+        const bool* b = s.b.row(j);
+        const bool* r = s.r.row(j);
+        for (int i = 0; i < w; ++i) {
+            if (b[i] || !r[i])
+                continue;
+            const double x = v[i];
+            if (x < lo) {
+                lo = x;
+                min_x = i;
+                min_y = j;
+            }
+            if (x > hi) {
+                hi = x;
+                max_x = i;
+                max_y = j;
+            }
+        }
+    }
+    min = lo;
+    max = hi;
+}
+
+double image::mean_value() const {
+    const counted_stores s = stores_of(*this);
+    double sum = 0.0;
+    std::uint64_t n = 0;
+    const int w = s.nx();
+    for (int j = 0; j < s.ny(); ++j) {
+        const float* v = s.d.row(j);
+        const bool* b = s.b.row(j);
+        const bool* r = s.r.row(j);
+        for (int i = 0; i < w; ++i) {
+            if (b[i] || !r[i])
+                continue;
+            sum += v[i];
+            ++n;
+        }
+    }
+    return n ? sum / double(n) : -largest_double;
+}
+
+double image::std_deviation() const {
+    const double mean = mean_value();
+    const counted_stores s = stores_of(*this);
+    double sum = 0.0;
+    std::uint64_t n = 0;
+    const int w = s.nx();
+    for (int j = 0; j < s.ny(); ++j) {
+        const float* v = s.d.row(j);
+        const bool* b = s.b.row(j);
+        const bool* r = s.r.row(j);
+        for (int i = 0; i < w; ++i) {
+            if (b[i] || !r[i])
+                continue;
+            const double e = double(v[i]) - mean;
+            sum += e * e;
+            ++n;
+        }
+    }
+    return n ? std::sqrt(sum / double(n)) : -largest_double;
+}
+
+// The window minimum and maximum are separable: first along each row, then
+// across rows. Each pass takes the running extremes inside blocks of the
+// window's length from both ends (van Herk / Gil-Werman), so a window costs
+// a few comparisons whatever its size. Pixels that do not count read as +inf
+// for the minimum and -inf for the maximum; a window around a counted centre
+// always holds a counted pixel, so neither sentinel reaches a result.
+void image::local_range(int w, int h, int& x, int& y, double& largest, double& mean) const {
+    if (w < 3 || h < 3)
+        return;
+    const counted_stores s = stores_of(*this);
+    x = y = 0;
+    largest = mean = 0.0;
+    const int nx_ = s.nx(), ny_ = s.ny();
+    const int rx = w / 2, ry = h / 2;
+    if (ry >= ny_ - ry || rx >= nx_ - rx)
+        return;
+    const int kx = 2 * rx + 1, ky = 2 * ry + 1;
+    const int m = nx_ - 2 * rx; // centre columns rx .. nx - rx - 1
+    constexpr float inf = std::numeric_limits<float>::infinity();
+
+    std::vector<float> row_lo(nx_), row_hi(nx_), pre_lo(nx_), pre_hi(nx_), suf_lo(nx_),
+        suf_hi(nx_);
+    // Row results of the current block, suffixes of the last complete block and
+    // the prefix of the current one.
+    std::vector<float> block_lo(size_t(ky) * m), block_hi(size_t(ky) * m);
+    std::vector<float> tail_lo(size_t(ky) * m), tail_hi(size_t(ky) * m);
+    std::vector<float> head_lo(m), head_hi(m);
+    std::vector<float> win_lo(m), win_hi(m);
+
+    double best = 0.0, sum = 0.0;
+    std::uint64_t windows = 0;
+
+    for (int e = 0; e < ny_; ++e) {
+        // Row e: extremes of every kx-wide window, for the centre columns.
+        const float* v = s.d.row(e);
+        const bool* b = s.b.row(e);
+        const bool* r = s.r.row(e);
+        for (int i = 0; i < nx_; ++i) {
+            const bool counted = !b[i] && r[i];
+            row_lo[i] = counted ? v[i] : inf;
+            row_hi[i] = counted ? v[i] : -inf;
+        }
+        for (int i0 = 0; i0 < nx_; i0 += kx) {
+            const int i1 = std::min(i0 + kx, nx_);
+            pre_lo[i0] = row_lo[i0];
+            pre_hi[i0] = row_hi[i0];
+            for (int i = i0 + 1; i < i1; ++i) {
+                pre_lo[i] = std::min(pre_lo[i - 1], row_lo[i]);
+                pre_hi[i] = std::max(pre_hi[i - 1], row_hi[i]);
+            }
+            suf_lo[i1 - 1] = row_lo[i1 - 1];
+            suf_hi[i1 - 1] = row_hi[i1 - 1];
+            for (int i = i1 - 2; i >= i0; --i) {
+                suf_lo[i] = std::min(suf_lo[i + 1], row_lo[i]);
+                suf_hi[i] = std::max(suf_hi[i + 1], row_hi[i]);
+            }
+        }
+        const int p = e % ky; // row within its block
+        float* rl = &block_lo[size_t(p) * m];
+        float* rh = &block_hi[size_t(p) * m];
+        for (int t = 0; t < m; ++t) {
+            rl[t] = std::min(suf_lo[t], pre_lo[t + kx - 1]);
+            rh[t] = std::max(suf_hi[t], pre_hi[t + kx - 1]);
+        }
+        for (int t = 0; t < m; ++t) {
+            head_lo[t] = p == 0 ? rl[t] : std::min(head_lo[t], rl[t]);
+            head_hi[t] = p == 0 ? rh[t] : std::max(head_hi[t], rh[t]);
+        }
+
+        // The window of rows first .. e is complete: its centre row is e - ry.
+        const int first = e - ky + 1;
+        if (first >= 0) {
+            const float* lo = head_lo.data();
+            const float* hi = head_hi.data();
+            if (first % ky != 0) { // it starts in the previous block
+                const int q = first % ky;
+                const float* tl = &tail_lo[size_t(q) * m];
+                const float* th = &tail_hi[size_t(q) * m];
+                for (int t = 0; t < m; ++t) {
+                    win_lo[t] = std::min(tl[t], head_lo[t]);
+                    win_hi[t] = std::max(th[t], head_hi[t]);
+                }
+                lo = win_lo.data();
+                hi = win_hi.data();
+            }
+            const int cy = e - ry;
+            const bool* cb = s.b.row(cy) + rx;
+            const bool* cr = s.r.row(cy) + rx;
+            for (int t = 0; t < m; ++t) {
+                if (cb[t] || !cr[t])
+                    continue;
+                const double range = double(hi[t]) - double(lo[t]);
+                if (range > best) {
+                    best = range;
+                    x = t + rx;
+                    y = cy;
+                }
+                sum += range;
+                ++windows;
+            }
+        }
+
+        if (p == ky - 1) { // block complete: its suffixes serve the windows starting in it
+            for (int t = 0; t < m; ++t) {
+                tail_lo[size_t(p) * m + t] = block_lo[size_t(p) * m + t];
+                tail_hi[size_t(p) * m + t] = block_hi[size_t(p) * m + t];
+            }
+            for (int q = p - 1; q >= 0; --q)
+                for (int t = 0; t < m; ++t) {
+                    tail_lo[size_t(q) * m + t] =
+                        std::min(tail_lo[size_t(q + 1) * m + t], block_lo[size_t(q) * m + t]);
+                    tail_hi[size_t(q) * m + t] =
+                        std::max(tail_hi[size_t(q + 1) * m + t], block_hi[size_t(q) * m + t]);
+                }
+        }
+    }
+    largest = best;
+    if (windows)
+        mean = sum / double(windows);
+}
+
+} // namespace qor

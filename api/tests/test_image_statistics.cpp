@@ -1,0 +1,188 @@
+#include "api/generic_error.h"
+#include "api/image.h"
+#include "image_fixture.h"
+
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <random>
+#include <vector>
+
+using image_fixture::make_image;
+using qor::image;
+
+namespace {
+
+constexpr bool T = true, F = false;
+const double largest = std::numeric_limits<double>::max();
+
+TEST(Api_ImageStatistics, values_of_counted_pixels) {
+    // 2 x 3 with 100 in the background and -100 outside the ROI, both ignored.
+    auto im = make_image(2, 3, {3, 1, 4, 1, 100, -100}, {{F, F, F, F, T, F}, {T, T, T, T, T, F}});
+    double min = 0, max = 0;
+    im->min_max(min, max);
+    EXPECT_EQ(min, 1.0);
+    EXPECT_EQ(max, 4.0);
+    EXPECT_EQ(im->min_value(), 1.0);
+    EXPECT_EQ(im->max_value(), 4.0);
+    int min_x = -1, min_y = -1, max_x = -1, max_y = -1;
+    im->min_max_at(min, min_x, min_y, max, max_x, max_y);
+    EXPECT_EQ(min, 1.0); // first of the two 1s
+    EXPECT_EQ(min_x, 1);
+    EXPECT_EQ(min_y, 0);
+    EXPECT_EQ(max_x, 0);
+    EXPECT_EQ(max_y, 1);
+
+    auto four = make_image(2, 2, {1, 2, 3, 4});
+    EXPECT_EQ(four->mean_value(), 2.5);
+    EXPECT_DOUBLE_EQ(four->std_deviation(), std::sqrt(1.25));
+}
+
+TEST(Api_ImageStatistics, nothing_counted_gives_the_sentinels) {
+    auto im = make_image(2, 1, {1, 2}, {{T, F}, {T, F}}); // one background, one outside
+    double min = 0, max = 0;
+    im->min_max(min, max);
+    EXPECT_EQ(min, largest);
+    EXPECT_EQ(max, -largest);
+    EXPECT_EQ(im->min_value(), largest);
+    EXPECT_EQ(im->max_value(), -largest);
+    EXPECT_EQ(im->mean_value(), -largest);
+    EXPECT_EQ(im->std_deviation(), -largest);
+    int x0 = 77, y0 = 77, x1 = 77, y1 = 77;
+    im->min_max_at(min, x0, y0, max, x1, y1);
+    EXPECT_EQ(min, largest);
+    EXPECT_EQ(max, -largest);
+    EXPECT_TRUE(x0 == 77 && y0 == 77 && x1 == 77 && y1 == 77);
+}
+
+TEST(Api_ImageStatistics, every_statistic_needs_both_masks) {
+    auto no_roi = make_image(3, 3, std::vector<float>(9, 1.0f), image_fixture::without_roi());
+    image no_bkgr;
+    no_bkgr.create({3, 3}, true, false, true, 5);
+    no_bkgr.clear_values();
+    double a, b;
+    int i, j, k, l;
+    const std::function<void(const image&)> statistics[] = {
+        [&](const image& m) { m.min_max(a, b); },
+        [&](const image& m) { m.min_value(); },
+        [&](const image& m) { m.max_value(); },
+        [&](const image& m) { m.min_max_at(a, i, j, b, k, l); },
+        [&](const image& m) { m.mean_value(); },
+        [&](const image& m) { m.std_deviation(); },
+        [&](const image& m) { m.local_range(3, 3, i, j, a, b); },
+    };
+    for (const auto& s : statistics) {
+        for (const auto& [im, line] : {std::pair<const image*, int>{no_roi.get(), 375},
+                                       std::pair<const image*, int>{&no_bkgr, 367}}) {
+            try {
+                s(*im);
+                ADD_FAILURE() << "no error";
+            } catch (const qor::AlgoError& e) {
+                EXPECT_STREQ(e.file, "image.h");
+                EXPECT_EQ(e.line, line);
+            }
+        }
+    }
+}
+
+TEST(Api_ImageStatistics, local_range_of_a_hand_computed_image) {
+    // 7 x 7 zeros with 9 at (3, 3). (2, 2) is background holding 50, (0, 0)
+    // background holding 100, (6, 6) outside the ROI holding -50. Of the 25
+    // 3 x 3 centres 24 count; 8 of their windows hold the 9.
+    std::vector<float> values(49, 0.0f);
+    std::vector<bool> background(49, false), roi(49, true);
+    values[3 + 7 * 3] = 9;
+    values[2 + 7 * 2] = 50;
+    background[2 + 7 * 2] = true;
+    values[0] = 100;
+    background[0] = true;
+    values[48] = -50;
+    roi[48] = false;
+    auto im = make_image(7, 7, values, {background, roi});
+
+    int x = -1, y = -1;
+    double best = -1, mean = -1;
+    im->local_range(3, 3, x, y, best, mean);
+    EXPECT_EQ(best, 9.0);
+    EXPECT_EQ(x, 3); // (2, 2) would be first, but its pixel does not count
+    EXPECT_EQ(y, 2);
+    EXPECT_EQ(mean, 72.0 / 24.0);
+
+    // Windows too narrow write nothing; windows larger than the image give 0.
+    for (auto [w, h] : {std::pair{2, 5}, std::pair{5, 2}}) {
+        x = y = 99;
+        best = mean = 99;
+        im->local_range(w, h, x, y, best, mean);
+        EXPECT_TRUE(x == 99 && y == 99 && best == 99 && mean == 99);
+    }
+    for (auto [w, h] : {std::pair{9, 3}, std::pair{3, 8}}) {
+        im->local_range(w, h, x, y, best, mean);
+        EXPECT_TRUE(x == 0 && y == 0 && best == 0 && mean == 0);
+    }
+}
+
+// A window scan per counted centre, as plain as it gets.
+void reference_local_range(const image& im, int w, int h, int& x, int& y, double& best,
+                           double& mean) {
+    const auto& d = im.data_const();
+    const auto& b = im.bkgr_const();
+    const auto& r = im.roi_mask();
+    auto counts = [&](int i, int j) { return !b(i, j) && r(i, j); };
+    x = y = 0;
+    best = mean = 0;
+    const int rx = w / 2, ry = h / 2;
+    double sum = 0;
+    int n = 0;
+    for (int cy = ry; cy <= im.ny - ry - 1; ++cy)
+        for (int cx = rx; cx <= im.nx - rx - 1; ++cx) {
+            if (!counts(cx, cy))
+                continue;
+            double lo = d(cx, cy), hi = d(cx, cy);
+            for (int j = cy - ry; j <= cy + ry; ++j)
+                for (int i = cx - rx; i <= cx + rx; ++i)
+                    if (counts(i, j)) {
+                        lo = std::min(lo, double(d(i, j)));
+                        hi = std::max(hi, double(d(i, j)));
+                    }
+            if (hi - lo > best) {
+                best = hi - lo;
+                x = cx;
+                y = cy;
+            }
+            sum += hi - lo;
+            ++n;
+        }
+    if (n)
+        mean = sum / n;
+}
+
+TEST(Api_ImageStatistics, local_range_agrees_with_a_window_scan) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> value(-50, 50);
+    std::bernoulli_distribution rare(0.2);
+    const int nx = 23, ny = 17;
+    std::vector<float> values(nx * ny);
+    std::vector<bool> background(nx * ny), roi(nx * ny);
+    for (int k = 0; k < nx * ny; ++k) {
+        values[k] = value(rng);
+        background[k] = rare(rng);
+        roi[k] = !rare(rng);
+    }
+    auto im = make_image(nx, ny, values, {background, roi});
+    const std::pair<int, int> windows[] = {{3, 3}, {5, 3}, {3, 7}, {4, 6}, {9, 9},
+                                           {15, 15}, {23, 3}, {3, 17}, {22, 16}};
+    for (auto [w, h] : windows) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        int x, y, rx, ry;
+        double best, mean, rbest, rmean;
+        im->local_range(w, h, x, y, best, mean);
+        reference_local_range(*im, w, h, rx, ry, rbest, rmean);
+        EXPECT_EQ(x, rx);
+        EXPECT_EQ(y, ry);
+        EXPECT_EQ(best, rbest);
+        EXPECT_EQ(mean, rmean);
+    }
+}
+
+} // namespace
