@@ -53,4 +53,21 @@ int markersArray::erase(int position) {
     return size();
 }
 
+int markersArray::add_full(double x, double y, double z, double f, bool active, int id) {
+    x_present = y_present = z_present = f_present = true;
+    return add(marker(x, y, z, f, active, id));
+}
+
+void markersArray::copy_markers(const markersArray& other) {
+    if (this == &other)
+        return;
+    markers = other.markers;
+    x_present = other.x_present;
+    y_present = other.y_present;
+    z_present = other.z_present;
+    f_present = other.f_present;
+    function_name = other.function_name;
+    length_unit = other.length_unit;
+}
+
 } // namespace qor

@@ -41,6 +41,11 @@ public:
     int add(const marker& m);
     // Sets the x and y column flags and adds (x, y, 0, 0, active, id).
     int add_xy(double x, double y, bool active, int id);
+    // Sets all four column flags and adds the marker.
+    int add_full(double x, double y, double z, double f, bool active, int id);
+    // The other array's markers, column flags, function name and length unit; the
+    // object name stays.
+    void copy_markers(const markersArray& other);
     // n markers numbered 1 to n, inactive, all at 0; strings and flags stay.
     void reset(int n);
     // No markers, no column flags, empty function name and length unit.
