@@ -198,6 +198,21 @@ TEST_F(Api_FormatDialogs, field_lists_follow_the_flags) {
     EXPECT_TRUE(seen.back().filters.empty());
 }
 
+TEST_F(Api_FormatDialogs, the_masters_block_kinds_choose_the_write_formats) {
+    qor::FieldMaster<qor::xyzVec<double>> master;
+    master.resize(2);
+    master.set_nodes_number(0, 4);
+    master.set_topology(0, new qor::StructMesh(2, 2));
+    master.set_nodes_number(1, 3);
+    strings paths;
+    EXPECT_THROW(choose_field_file_to_write(0, master, paths, "", false), qor::StateError);
+    EXPECT_TRUE(seen.empty());
+    master.set_topology(1, new qor::UnstructMeshElement<3>(1, 0));
+    script->file_cancel();
+    choose_field_file_to_write(0, master, paths, "", false);
+    EXPECT_EQ(offered(), (strings{"*.dat"}));
+}
+
 TEST(Api_FileDialogs, the_owner_is_one_per_process) {
     std::string bin = VARNOK_BIN_DIR;
     void* a = dlopen((bin + "/owner_a.towner").c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -3,6 +3,7 @@
 // Open and Save As dialogs over the formats the image and field format plug-ins
 // offer at run time, or over types the caller names. Part of the window-side
 // core (link api_ui).
+#include "api/field_master.h"
 #include "ui/common_dialogs.h"
 
 #include <functional>
@@ -71,6 +72,11 @@ bool choose_field_files(int mode, std::vector<std::string>& paths, const std::st
                         bool with_values);
 // Writable formats that hold the block kinds present (and values when asked).
 bool choose_field_file_to_write(int mode, bool has_structured, bool has_unstructured,
+                                std::vector<std::string>& paths, const std::string& given_name,
+                                bool with_values);
+// The same for the kinds of the master's blocks; a block without topology lets
+// its StateError through.
+bool choose_field_file_to_write(int mode, const qor::FieldMaster<qor::xyzVec<double>>& master,
                                 std::vector<std::string>& paths, const std::string& given_name,
                                 bool with_values);
 

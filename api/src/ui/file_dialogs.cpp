@@ -245,3 +245,16 @@ bool choose_field_file_to_write(int mode, bool has_structured, bool has_unstruct
             d.add_type(f.description, f.extension);
     return d.run(paths, given_name);
 }
+
+bool choose_field_file_to_write(int mode, const qor::FieldMaster<qor::xyzVec<double>>& master,
+                                std::vector<std::string>& paths, const std::string& given_name,
+                                bool with_values) {
+    bool has_structured = false, has_unstructured = false;
+    for (int b = 0; b < master.blocks_number(); ++b) {
+        qor::TopologyBase* t = master.topology(b);
+        has_structured = has_structured || t->as_struct();
+        has_unstructured = has_unstructured || t->as_unstruct();
+    }
+    return choose_field_file_to_write(mode, has_structured, has_unstructured, paths, given_name,
+                                      with_values);
+}

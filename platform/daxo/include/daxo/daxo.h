@@ -1,6 +1,9 @@
 #pragma once
 
 #include "api/log.h"
+#include "daxo/field_data.h"
+#include "daxo/images.h"
+#include "daxo/format_managers.h"
 #include "daxo/messages.h"
 #include "daxo/plugins.h"
 #include "daxo/settings.h"

@@ -1,0 +1,318 @@
+#include "api/field_xml.h"
+
+#include "api/string_utils.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <locale>
+#include <memory>
+#include <sstream>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace qor {
+
+namespace {
+
+using master_t = FieldMaster<xyzVec<double>>;
+
+// Buffered output to a file descriptor. Numbers are formatted in place; the
+// buffer is reused for the whole file, so nothing is allocated per value.
+class xml_out {
+public:
+    xml_out(int fd, int precision, std::ios_base::fmtflags flags)
+        : fd_(fd), buf_(new char[capacity]) {
+        constexpr auto odd = std::ios_base::showpos | std::ios_base::showpoint |
+                             std::ios_base::uppercase;
+        const auto field = flags & std::ios_base::floatfield;
+        // As a stream does: a negative precision means 6.
+        precision_ = precision < 0 ? 6 : precision;
+        fast_ = (flags & odd) == 0 && field != std::ios_base::floatfield;
+        format_ = field == std::ios_base::fixed        ? std::chars_format::fixed
+                  : field == std::ios_base::scientific ? std::chars_format::scientific
+                                                       : std::chars_format::general;
+        slow_.imbue(std::locale::classic());
+        slow_.setf(flags);
+        slow_.precision(precision);
+    }
+
+    void text(std::string_view s) {
+        while (!s.empty()) {
+            if (used_ == capacity)
+                drain();
+            const size_t n = std::min(s.size(), capacity - used_);
+            std::copy_n(s.data(), n, buf_.get() + used_);
+            used_ += n;
+            s.remove_prefix(n);
+        }
+    }
+    void blanks(int n) { text(std::string_view(spaces, size_t(n))); }
+    // Names and units: the XML specials escaped, anything else byte for byte.
+    void escaped(const std::string& s) {
+        size_t from = 0;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const char* entity = nullptr;
+            switch (s[i]) {
+            case '&': entity = "&amp;"; break;
+            case '<': entity = "&lt;"; break;
+            case '>': entity = "&gt;"; break;
+            case '"': entity = "&quot;"; break;
+            default: continue;
+            }
+            text(std::string_view(s).substr(from, i - from));
+            text(entity);
+            from = i + 1;
+        }
+        text(std::string_view(s).substr(from));
+    }
+    void integer(long long v) {
+        room(24);
+        char* p = buf_.get() + used_;
+        used_ += size_t(std::to_chars(p, p + 24, v).ptr - p);
+    }
+    void real(double v) {
+        if (fast_) {
+            room(number_room);
+            char* p = buf_.get() + used_;
+            auto r = std::to_chars(p, buf_.get() + capacity, v, format_, precision_);
+            if (r.ec == std::errc()) {
+                used_ += size_t(r.ptr - p);
+                return;
+            }
+        }
+        slow_.str(std::string());
+        slow_ << v;
+        text(slow_.view());
+    }
+
+    // False when some write failed.
+    bool finish() {
+        drain();
+        return !failed_;
+    }
+
+private:
+    static constexpr size_t capacity = size_t(1) << 16;
+    static constexpr size_t number_room = 400; // any double at precision 60 and less
+    static constexpr const char* spaces = "                        ";
+
+    void room(size_t n) {
+        if (capacity - used_ < n)
+            drain();
+    }
+    void drain() {
+        const char* p = buf_.get();
+        size_t left = used_;
+        while (left > 0 && !failed_) {
+            ssize_t n = ::write(fd_, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failed_ = true;
+                break;
+            }
+            p += n;
+            left -= size_t(n);
+        }
+        used_ = 0;
+    }
+
+    int fd_;
+    std::unique_ptr<char[]> buf_;
+    size_t used_ = 0;
+    bool failed_ = false;
+    bool fast_;
+    std::chars_format format_;
+    int precision_;
+    std::ostringstream slow_; // for the flags the fast form does not cover
+};
+
+// Fields a reader can take back as scalars; internal ones stay in memory.
+bool written(const FieldBase<xyzVec<double>>& f) {
+    return f.element() == field_element::scalar && !is_internal_name(f.name());
+}
+
+void write_block(xml_out& out, const master_t& master, int b) {
+    const auto& nodes = master.nodes[b];
+    const int n = nodes.size;
+    out.text("    <BlockXYZ>\n        <NodesNumber>");
+    out.integer(n);
+    out.text("</NodesNumber>\n        <Nodes>\n");
+    for (int j = 0; j < n; ++j) {
+        const xyzVec<double>& p = nodes.data[j];
+        out.blanks(12);
+        out.real(p.x);
+        out.blanks(3);
+        out.real(p.y);
+        out.blanks(3);
+        out.real(p.z);
+        out.text("\n");
+    }
+    out.text("        </Nodes>\n");
+
+    for (const FieldBase<xyzVec<double>>* f : master.fields) {
+        if (!written(*f) || !f->has_data(b))
+            continue;
+        const auto& values = static_cast<const Field<double, xyzVec<double>>*>(f)->blocks[b];
+        const int count = std::min(n, values.size);
+        out.text("        <Function id=\"");
+        out.escaped(f->name());
+        out.text("\">\n");
+        for (int m = 0; m < count; ++m) {
+            if (m % 6 == 0) {
+                if (m > 0)
+                    out.text("\n");
+                out.blanks(12);
+            }
+            out.real(values.data[m]);
+            out.blanks(4);
+        }
+        out.text("\n        </Function>\n");
+    }
+
+    TopologyBase* topology = master.topology(b);
+    out.text("        <Topology>\n");
+    if (StructMesh* s = topology->as_struct()) {
+        out.text("            <StructMesh>\n                <ISize>");
+        out.integer(s->ni);
+        out.text("</ISize>\n                <JSize>");
+        out.integer(s->nj);
+        out.text("</JSize>\n            </StructMesh>\n");
+    } else if (UnstructMeshBase* u = topology->as_unstruct()) {
+        const auto [m, c] = u->size();
+        out.text("            <UnStructMesh>\n                <FacesSize>");
+        out.integer(c);
+        out.text("</FacesSize>\n                <FacesNumber>");
+        out.integer(m);
+        out.text("</FacesNumber>\n                <FacesIndexes>\n");
+        for (int e = 0; e < m; ++e) {
+            out.blanks(20);
+            for (int j = 0; j < c; ++j) {
+                out.integer(u->index(e, j));
+                out.blanks(2);
+            }
+            out.text("\n");
+        }
+        out.text("                </FacesIndexes>\n            </UnStructMesh>\n");
+    }
+    out.text("        </Topology>\n    </BlockXYZ>\n");
+}
+
+void write_document(xml_out& out, const master_t& master, const ambient_flow<double>& ambient,
+                    const mesh_features<double>& features) {
+    out.text("<?xml version=\"1.0\"?>\n<!--");
+    out.text(date_string());
+    out.text("-->\n<ObjectXYZ>\n");
+    if (master.fields.size() > 1) {
+        out.text("    <FunctionsNamesList>\n        ");
+        for (const FieldBase<xyzVec<double>>* f : master.fields)
+            if (written(*f)) {
+                out.escaped(f->name());
+                out.blanks(2);
+            }
+        out.text("\n    </FunctionsNamesList>\n");
+    }
+    for (int b = 0; b < master.blocks_number(); ++b)
+        write_block(out, master, b);
+
+    out.text("    <AmbientFlow>\n        <PressureUnit>");
+    out.escaped(ambient.PressureUnit);
+    out.text("</PressureUnit>\n        <Pressure>");
+    out.real(ambient.Pressure);
+    out.text("</Pressure>\n        <Mach>");
+    out.real(ambient.Mach);
+    out.text("</Mach>\n        <Alpha>");
+    out.real(ambient.Alpha);
+    out.text("</Alpha>\n        <Beta>");
+    out.real(ambient.Beta);
+    out.text("</Beta>\n    </AmbientFlow>\n    <GeometryFeatures>\n        <LengthUnit>");
+    out.escaped(features.LengthUnit);
+    out.text("</LengthUnit>\n        <SpecificLength>");
+    out.real(features.SpecificLength);
+    out.text("</SpecificLength>\n        <SpecificSquare>");
+    out.real(features.SpecificSquare);
+    out.text("</SpecificSquare>\n        <AverageChord>");
+    out.real(features.AverageChord);
+    out.text("</AverageChord>\n        <Focus>");
+    out.real(features.Focus.x);
+    out.blanks(3);
+    out.real(features.Focus.y);
+    out.blanks(3);
+    out.real(features.Focus.z);
+    out.text("</Focus>\n    </GeometryFeatures>\n</ObjectXYZ>");
+}
+
+// A new file beside the target, with the mode the target has (or a new file's
+// default); -1 when none can be made.
+int make_temporary(const std::string& target, bool exists, mode_t mode, std::string& name) {
+    static std::atomic<unsigned> serial{0};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = target + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(serial++);
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (exists)
+                (void)fchmod(fd, mode);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+void write_field_xml(const std::string& path, const master_t& master,
+                     const ambient_flow<double>& ambient, const mesh_features<double>& features,
+                     int precision, std::ios_base::fmtflags flags) {
+    std::string target = path;
+    struct stat st = {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    char resolved[PATH_MAX];
+    if (exists && ::realpath(path.c_str(), resolved))
+        target = resolved; // replace the file a link points at, not the link
+    if (exists && (S_ISDIR(st.st_mode) || ::access(target.c_str(), W_OK) != 0))
+        raise<FileError>("field_io", 271);
+
+    // A device or pipe is written to, never replaced.
+    std::string temporary;
+    int fd = -1;
+    if (!exists || S_ISREG(st.st_mode))
+        fd = make_temporary(target, exists, st.st_mode & 07777, temporary);
+    const bool in_place = fd < 0;
+    if (in_place) {
+        // Also a writable file in a folder that admits no new file.
+        if (exists && (!S_ISREG(st.st_mode) || errno == EACCES || errno == EPERM || errno == EROFS))
+            fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0)
+            raise<FileError>("field_io", 271);
+    }
+
+    bool ok = false;
+    try {
+        xml_out out(fd, precision, flags);
+        write_document(out, master, ambient, features);
+        ok = out.finish();
+    } catch (...) {
+        ::close(fd);
+        if (!in_place)
+            ::unlink(temporary.c_str());
+        throw;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (ok && !in_place)
+        ok = ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        if (!in_place)
+            ::unlink(temporary.c_str());
+        raise<FileError>("field_io", 382);
+    }
+}
+
+} // namespace qor
