@@ -35,24 +35,29 @@ counted_stores stores_of(const image& im) {
 
 } // namespace
 
-void image::min_max(double& min, double& max) const {
-    const counted_stores s = stores_of(*this);
-    double lo = largest_double, hi = -largest_double;
+// Calls f(i, j, value) for every counted pixel, row by row.
+template <class F>
+void for_each_counted(const counted_stores& s, F&& f) {
     const int w = s.nx();
     for (int j = 0; j < s.ny(); ++j) {
         const float* v = s.d.row(j);
         const bool* b = s.b.row(j);
         const bool* r = s.r.row(j);
-        for (int i = 0; i < w; ++i) {
-            if (b[i] || !r[i])
-                continue;
-            const double x = v[i];
-            if (x < lo)
-                lo = x;
-            if (x > hi)
-                hi = x;
-        }
+        for (int i = 0; i < w; ++i)
+            if (!b[i] && r[i])
+                f(i, j, v[i]);
     }
+}
+
+void image::min_max(double& min, double& max) const {
+    double lo = largest_double, hi = -largest_double;
+    for_each_counted(stores_of(*this), [&](int, int, float v) {
+        const double x = v;
+        if (x < lo)
+            lo = x;
+        if (x > hi)
+            hi = x;
+    });
     min = lo;
     max = hi;
 }
@@ -71,70 +76,43 @@ double image::max_value() const {
 
 void image::min_max_at(double& min, int& min_x, int& min_y, double& max, int& max_x,
                        int& max_y) const {
-    const counted_stores s = stores_of(*this);
     double lo = largest_double, hi = -largest_double;
-    const int w = s.nx();
-    for (int j = 0; j < s.ny(); ++j) {
-        const float* v = s.d.row(j);
-        const bool* b = s.b.row(j);
-        const bool* r = s.r.row(j);
-        for (int i = 0; i < w; ++i) {
-            if (b[i] || !r[i])
-                continue;
-            const double x = v[i];
-            if (x < lo) {
-                lo = x;
-                min_x = i;
-                min_y = j;
-            }
-            if (x > hi) {
-                hi = x;
-                max_x = i;
-                max_y = j;
-            }
+    for_each_counted(stores_of(*this), [&](int i, int j, float v) {
+        const double x = v;
+        if (x < lo) {
+            lo = x;
+            min_x = i;
+            min_y = j;
         }
-    }
+        if (x > hi) {
+            hi = x;
+            max_x = i;
+            max_y = j;
+        }
+    });
     min = lo;
     max = hi;
 }
 
 double image::mean_value() const {
-    const counted_stores s = stores_of(*this);
     double sum = 0.0;
     std::uint64_t n = 0;
-    const int w = s.nx();
-    for (int j = 0; j < s.ny(); ++j) {
-        const float* v = s.d.row(j);
-        const bool* b = s.b.row(j);
-        const bool* r = s.r.row(j);
-        for (int i = 0; i < w; ++i) {
-            if (b[i] || !r[i])
-                continue;
-            sum += v[i];
-            ++n;
-        }
-    }
+    for_each_counted(stores_of(*this), [&](int, int, float v) {
+        sum += v;
+        ++n;
+    });
     return n ? sum / double(n) : -largest_double;
 }
 
 double image::std_deviation() const {
     const double mean = mean_value();
-    const counted_stores s = stores_of(*this);
     double sum = 0.0;
     std::uint64_t n = 0;
-    const int w = s.nx();
-    for (int j = 0; j < s.ny(); ++j) {
-        const float* v = s.d.row(j);
-        const bool* b = s.b.row(j);
-        const bool* r = s.r.row(j);
-        for (int i = 0; i < w; ++i) {
-            if (b[i] || !r[i])
-                continue;
-            const double e = double(v[i]) - mean;
-            sum += e * e;
-            ++n;
-        }
-    }
+    for_each_counted(stores_of(*this), [&](int, int, float v) {
+        const double e = double(v) - mean;
+        sum += e * e;
+        ++n;
+    });
     return n ? std::sqrt(sum / double(n)) : -largest_double;
 }
 
