@@ -1,4 +1,5 @@
 #include "daxo/format_managers.h"
+#include "daxo/plugins.h"
 
 #include <mutex>
 
@@ -16,18 +17,76 @@ installed& state() {
     return *s;
 }
 
+std::string lower_ascii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The extension of a path as file names carry it: after the last dot, unless a
+// folder separator follows that dot.
+std::string extension_of(const std::string& path) {
+    auto dot = path.rfind('.');
+    auto sep = path.find_last_of("/\\");
+    if (dot == std::string::npos || (sep != std::string::npos && sep > dot))
+        return "";
+    return lower_ascii(path.substr(dot + 1));
+}
+
+bool offers(const plg2dFormatInfo& f, qor::Plug2DIO::use what) {
+    switch (what) {
+    case qor::Plug2DIO::use::read: return f.can_read && f.read;
+    case qor::Plug2DIO::use::write: return f.can_write && f.write;
+    case qor::Plug2DIO::use::reader: return f.reader != nullptr;
+    case qor::Plug2DIO::use::writer: return f.writer != nullptr;
+    }
+    return false;
+}
+
+std::vector<std::string> listed(const qor::Plug2DIO& manager, bool reading) {
+    std::vector<std::string> out;
+    for (const plg2dPlugInfo* plugin : manager.plugins())
+        for (const plg2dFormatInfo& f : plugin->formats)
+            if (reading ? f.can_read : f.can_write) {
+                out.push_back(f.name);
+                out.push_back(f.extension);
+            }
+    std::lock_guard<std::mutex> lock(state().guard);
+    const auto& extra = reading ? state().read2d : state().write2d;
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+}
+
 } // namespace
 
 namespace qor {
 
 std::vector<std::string> Plug2DIO::getSupportedExtensionsRead() const {
-    std::lock_guard<std::mutex> lock(state().guard);
-    return state().read2d;
+    return listed(*this, true);
 }
 
 std::vector<std::string> Plug2DIO::getSupportedExtensionsWrite() const {
-    std::lock_guard<std::mutex> lock(state().guard);
-    return state().write2d;
+    return listed(*this, false);
+}
+
+std::vector<const plg2dPlugInfo*> Plug2DIO::plugins() const {
+    std::vector<const plg2dPlugInfo*> out;
+    for (const plugin_module& m : plugin_table("2dio"))
+        if (m.info)
+            out.push_back(static_cast<const plg2dPlugInfo*>(m.info));
+    return out;
+}
+
+const plg2dFormatInfo* Plug2DIO::format_for(const std::string& path, use what) const {
+    std::string ext = extension_of(path);
+    if (ext.empty())
+        return nullptr;
+    for (const plg2dPlugInfo* plugin : plugins())
+        for (const plg2dFormatInfo& f : plugin->formats)
+            if (lower_ascii(f.extension) == ext && offers(f, what))
+                return &f;
+    return nullptr;
 }
 
 void Plug3DIO::get_formats(std::vector<plg3dFormatInfo>& formats) const {

@@ -2,6 +2,7 @@
 
 #include "api/log.h"
 #include "daxo/field_data.h"
+#include "daxo/image_io.h"
 #include "daxo/images.h"
 #include "daxo/format_managers.h"
 #include "daxo/messages.h"

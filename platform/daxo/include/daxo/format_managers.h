@@ -4,17 +4,29 @@
 // and write, in plug-in order.
 #include "api/plg3d_format_info.h"
 #include "daxo/export.h"
+#include "daxo/plg2d_plug_info.h"
 
 #include <string>
 #include <vector>
 
 namespace qor {
 
+// The image formats of the loaded "2dio" modules (qor::register_plugins).
 class DAXO_API Plug2DIO {
 public:
-    // Description then extension (no dot), per format that reads (writes).
+    // What a format must offer to be chosen for a file.
+    enum class use { read, write, reader, writer };
+
+    // Description then extension (no dot), per format that reads (writes): the
+    // records in load order, then the formats installed by the test hook.
     std::vector<std::string> getSupportedExtensionsRead() const;
     std::vector<std::string> getSupportedExtensionsWrite() const;
+
+    // The records of the loaded modules, in load order.
+    std::vector<const plg2dPlugInfo*> plugins() const;
+    // The first format, in load order, whose extension is the path's (without
+    // case) and that offers the use; null when none.
+    const plg2dFormatInfo* format_for(const std::string& path, use what) const;
 };
 
 class DAXO_API Plug3DIO {

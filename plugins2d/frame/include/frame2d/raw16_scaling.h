@@ -1,0 +1,34 @@
+#pragma once
+
+// Float values to 16-bit stored counts and back: stored = offset + scale *
+// value, rounded and kept within 1..65535; 0 is left for background.
+#include "api/array_store.h"
+
+#include <cstdint>
+
+struct raw16_scaling {
+    double offset = 1.0;
+    double scale = 1.0;
+    bool constant = false; // every value the same, not zero: stored as 65535
+    bool all_zero = false; // every value zero: stored as 1
+};
+
+// Over every value, or over those whose mask is false.
+raw16_scaling raw16_scale(const qor::arrayStore<float, 2>& values);
+raw16_scaling raw16_scale_masked(const qor::arrayStore<float, 2>& values,
+                                 const qor::arrayStore<bool, 2>& mask);
+
+// Fills the target (re-sized to the source when it differs). With flip the
+// last source row is stored first. The masked form stores 0 where the mask is
+// set.
+void float_to_raw16(qor::arrayStore<std::uint16_t, 2>& target,
+                    const qor::arrayStore<float, 2>& values, const raw16_scaling& s, bool flip);
+void float_to_raw16_masked(qor::arrayStore<std::uint16_t, 2>& target,
+                           const qor::arrayStore<float, 2>& values,
+                           const qor::arrayStore<bool, 2>& mask, const raw16_scaling& s, bool flip);
+
+// The inverse: value = stored * scale + offset with mask 0; a stored 0 gives
+// value 0 and mask 1. Both targets take the source's size.
+void raw16_to_float(qor::arrayStore<float, 2>& values, qor::arrayStore<float, 2>& mask,
+                    const qor::arrayStore<std::uint16_t, 2>& stored, double offset, double scale,
+                    bool flip);
