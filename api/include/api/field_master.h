@@ -13,6 +13,10 @@
 
 namespace qor {
 
+class Line3;
+struct Quad3;
+class FieldPolyline;
+
 struct node_ref {
     int block;
     int i;
@@ -92,6 +96,17 @@ public:
     bool function_limits(int k, double& min, double& max);
     double function_mean(int k);
     double function_deviation(int k);
+
+    // Picking along a segment and the surface section, over the visible blocks
+    // (field_pick.h, field_section.h). V is xyzVec<double>.
+    bool intersect_ray(const Line3& segment, std::vector<int>& blocks,
+                       std::vector<double>& parameters);
+    bool nearest_node(double tolerance, const Line3& segment, int& block, int& node,
+                      bool facing_only);
+    bool pick_value(const std::string& name, const Line3& segment, double tolerance, V& point,
+                    double& value, bool skip_undefined);
+    bool section(const std::string& name, const Quad3& cut, double tolerance,
+                 std::vector<FieldPolyline>& output, bool with_normals);
 
     // Fills "$_N" with a unit normal per node.
     void compute_normals();
