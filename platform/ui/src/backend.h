@@ -15,6 +15,10 @@ class window;
 class dialog;
 class control;
 class property_sheet;
+class menu;
+class frame_window;
+class view;
+class progress_ctrl;
 } // namespace ui
 
 namespace ui::detail {
@@ -62,6 +66,52 @@ class backend {
     virtual std::vector<std::string> font_faces() const {
         return {"Arial", "Courier New", "MS Sans Serif", "Times New Roman"};
     }
+
+    // Frames and views: made, changed (bars, menu, title, layout), painted.
+    virtual void open_frame(frame_window &) {}
+    virtual void frame_changed(frame_window &) {}
+    virtual void menu_changed(window &) {}
+    virtual void open_view(view &) {}
+    // A paint is due: the backend repaints when it can (headless: next turn).
+    virtual void invalidate(window &) {}
+    // Paint now, without handling events.
+    virtual void update_window(window &w);
+    // The window's screen picture changed outside a paint (a window DC).
+    virtual void present(window &) {}
+    // A popup menu at a screen point: the chosen command, 0 for none.
+    virtual int track_popup_menu(menu &, point, window *) { return 0; }
+
+    // The event loop: input pending now, a wake-up for queued work, the program's
+    // loop while the main window lives, timers on the backend's clock.
+    virtual void pump() {}
+    virtual void wake() {}
+    virtual void run_loop(window &) {}
+    virtual bool runs_timers() const { return false; }
+    virtual void start_timer(window &, int /*id*/, int /*ms*/) {}
+    virtual void stop_timer(window &, int /*id*/) {}
+
+    // Cursor shown, pointer position (screen pixels).
+    virtual void cursor_changed() {}
+    virtual bool pointer(point &) const { return false; }
+    virtual bool warp_pointer(point) { return false; }
+
+    // Clipboard text; the default keeps it in the process.
+    virtual bool clipboard_set(const std::string &text);
+    virtual bool clipboard_get(std::string &text);
+
+    // Progress bar of the main window: made, changed (repainted at once), gone.
+    virtual void open_progress(progress_ctrl &) {}
+    virtual void progress_changed(progress_ctrl &) {}
+    virtual void close_progress(progress_ctrl &) {}
+
+    // OpenGL of views shown on screen; the headless backend draws them offscreen.
+    virtual bool gl_make_current(view &) { return false; }
+    virtual bool gl_swap(view &) { return false; }
+    // The window context current now, released so that another API can be made
+    // current; given back afterwards (null: none was current).
+    virtual void *gl_release_window_context() { return nullptr; }
+    virtual void gl_restore_window_context(void *) {}
+    virtual const void *gl_window_context_key() const { return nullptr; }
 };
 
 // The process's backend; starts the framework from the environment when needed.

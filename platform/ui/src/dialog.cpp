@@ -5,6 +5,8 @@
 
 #include "api/log.h"
 #include "backend.h"
+#include "canvas.h"
+#include "events_internal.h"
 #include "layout.h"
 
 #include <algorithm>
@@ -103,8 +105,10 @@ int dialog::do_modal() {
     make_window(true);
     init_dialog();
     paint_controls();
-    if (!ended_)
+    if (!ended_) {
+        detail::modal_scope modal;
         detail::current().run_modal(*this);
+    }
     int r = result_;
     close_window();
     running_ = false;
@@ -504,6 +508,74 @@ void dialog::paint_controls() {
             notify(event::custom_draw, id);
     }
     get_log().set_level(3).write("Repaints of ").write(template_.caption).write(" do not settle");
+}
+
+} // namespace ui
+
+namespace ui {
+
+void dialog::on_draw_item(int id, draw_handler h) {
+    for (auto &e : draw_handlers_)
+        if (e.first == id) {
+            e.second = std::move(h);
+            return;
+        }
+    draw_handlers_.emplace_back(id, std::move(h));
+}
+
+bool dialog::draw_item(int id, dc &d) {
+    for (auto &e : draw_handlers_)
+        if (e.first == id && e.second) {
+            const control *c = item(id);
+            rect r = c ? rect{0, 0, c->frame().width(), c->frame().height()} : rect{};
+            draw_handler h = e.second;
+            dispatch([&] { h(d, r); });
+            return true;
+        }
+    return false;
+}
+
+bool dialog::on_erase_bkgnd(dc &d) {
+    d.fill_rect(get_client_rect(), brush::solid(get_sys_color(COLOR_BTNFACE)));
+    return true;
+}
+
+void dialog::paint() {
+    window::paint();
+    detail::canvas *c = screen_canvas();
+    if (!c)
+        return;
+    for (auto &ctl : controls_) {
+        if (ctl->kind() != control_kind::button || !ctl->has_style(style::owner_draw) ||
+            !ctl->visible())
+            continue;
+        const rect &f = ctl->frame();
+        detail::canvas part;
+        part.ensure(f.width(), f.height());
+        {
+            detail::canvas_dc pd(part);
+            pd.fill_rect({0, 0, f.width(), f.height()}, brush::solid(get_sys_color(COLOR_BTNFACE)));
+            draw_item(ctl->id(), pd);
+        }
+        detail::canvas_dc source(part), whole(*c);
+        whole.bit_blt(f.left, f.top, f.width(), f.height(), &source, 0, 0, SRCCOPY);
+    }
+}
+
+bool dialog::on_cmd_msg(int id, int code, cmd_ui *ui, handler_info *info) {
+    if (window::on_cmd_msg(id, code, ui, info))
+        return true;
+    if (code != CN_COMMAND)
+        return false;
+    for (auto &m : map_)
+        if (m.e == event::clicked && m.id == id) {
+            if (info)
+                info->target = this;
+            else
+                notify(event::clicked, id);
+            return true;
+        }
+    return false;
 }
 
 } // namespace ui

@@ -2,6 +2,7 @@
 
 #include "api/log.h"
 #include "backend.h"
+#include "events_internal.h"
 
 #include <filesystem>
 #include <fnmatch.h>
@@ -81,6 +82,7 @@ std::string file_dialog::file_ext() const {
 
 int file_dialog::do_modal() {
     detail::backend &b = detail::current();
+    detail::modal_scope modal;
     std::error_code ec;
     std::string dir = initial_dir, name = initial_name;
     size_t slash = name.find_last_of("/\\");
@@ -155,6 +157,7 @@ color_dialog::color_dialog(colorref initial, window *owner_)
 
 int color_dialog::do_modal() {
     colorref c = color;
+    detail::modal_scope modal;
     if (!detail::current().color_dialog(c, owner))
         return IDCANCEL;
     color = c & 0xFFFFFF;

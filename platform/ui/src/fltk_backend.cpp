@@ -2,9 +2,17 @@
 // to the model, and the widgets follow the model's state.
 #include "ui/fltk_backend.h"
 
+#include "ui/frame.h"
+#include "ui/gl.h"
+#include "ui/menu.h"
+#include "ui/view.h"
+
 #include "api/log.h"
 #include "backend.h"
+#include "events_internal.h"
 #include "fltk_internal.h"
+#include "fltk_services.h"
+#include "gl_internal.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Color_Chooser.H>
@@ -151,13 +159,22 @@ int top_window::handle(int e) {
         forward_mouse(*n->dlg, e, n->origin_x, n->origin_y);
         return 1;
     }
+    if (!taken && n && n->model && (e == FL_SHORTCUT || e == FL_KEYUP)) {
+        msg m;
+        if (key_message(e, m) && m.key != VK_MENU && m.key != VK_SHIFT && m.key != VK_CONTROL) {
+            n->model->user_key(m);
+            return 1;
+        }
+    }
     return taken;
 }
 
 void top_window::resize(int x, int y, int w, int h) {
     Fl_Double_Window::resize(x, y, w, h);
+    if (owner && owner->canvas_box)
+        owner->canvas_box->resize(0, owner->menu_h, w, h - owner->menu_h);
     if (owner && owner->model && shown())
-        owner->model->user_moved({x, y, x + w, y + h});
+        owner->model->user_moved({x, y + owner->menu_h, x + w, y + h});
 }
 
 page_group::page_group(native *n, int x, int y, int w, int h) : Fl_Group(x, y, w, h), owner(n) {}
@@ -225,9 +242,9 @@ void sync_window(native &n) {
     if (!n.win->label() || w.window_text() != n.win->label())
         n.win->copy_label(w.window_text().c_str());
     const rect &r = w.window_rect();
-    if (n.win->x() != r.left || n.win->y() != r.top || n.win->w() != r.width() ||
-        n.win->h() != r.height())
-        n.win->resize(r.left, r.top, r.width(), r.height());
+    if (n.win->x() != r.left || n.win->y() != r.top - n.menu_h || n.win->w() != r.width() ||
+        n.win->h() != r.height() + n.menu_h)
+        n.win->resize(r.left, r.top - n.menu_h, r.width(), r.height() + n.menu_h);
     if (w.enabled() != bool(n.win->active()))
         w.enabled() ? n.win->activate() : n.win->deactivate();
     if (w.visible() && !n.win->shown())
@@ -252,7 +269,10 @@ class fltk_backend final : public detail::backend {
         Fl::visible_focus(1);
         Fl::scheme("gtk+");
         FL_NORMAL_SIZE = 13;
+        install_key_hook();
     }
+
+    ~fltk_backend() override { Fl::event_dispatch(nullptr); }
 
     backend_kind kind() const override { return backend_kind::fltk; }
 
@@ -267,9 +287,9 @@ class fltk_backend final : public detail::backend {
                 return;
             const rect &pr = page->sheet()->page_rect();
             n->origin_x = pr.left;
-            n->origin_y = pr.top;
+            n->origin_y = pr.top + sn->menu_h;
             sn->win->begin();
-            auto *g = new page_group(n, pr.left, pr.top, pr.width(), pr.height());
+            auto *g = new page_group(n, pr.left, pr.top + sn->menu_h, pr.width(), pr.height());
             build_widgets(*n);
             g->end();
             sn->win->end();
@@ -302,8 +322,15 @@ class fltk_backend final : public detail::backend {
             n->dlg = dynamic_cast<dialog *>(&w);
             if (n->dlg)
                 build_widgets(*n);
+            if (w.window_styles() & window_style::own_paint) {
+                add_canvas_box(*n, 0, 0, r.width(), r.height());
+                if (!n->dlg)
+                    win->resizable(n->canvas_box);
+            }
             win->end();
         }
+        if (w.get_menu())
+            sync_menu(*n);
         win->callback(close_cb, n);
         win->copy_label(w.window_text().c_str());
         win->position(r.left, r.top);
@@ -323,6 +350,24 @@ class fltk_backend final : public detail::backend {
         native *n = of(w);
         if (!n)
             return;
+        if (n->view_model) {
+            if (auto *gv = dynamic_cast<gl_view *>(n->view_model))
+                if (gv->make_current())
+                    detail::forget_glyph_lists(gl_context_key());
+            close_view(*n);
+            delete n;
+            w.native = nullptr;
+            return;
+        }
+        forget_progress(*n);
+        detach_menu_bar(*n);
+        detach_canvas_box(*n);
+        if (n->frame) {
+            close_frame(*n);
+            delete n;
+            w.native = nullptr;
+            return;
+        }
         cancel_scheduled(*n);
         free_links(*n);
         if (n->group) {
@@ -367,9 +412,114 @@ class fltk_backend final : public detail::backend {
     }
 
     void window_changed(window &w) override {
-        if (native *n = of(w))
+        native *n = of(w);
+        if (!n)
+            return;
+        if (n->frame)
+            sync_frame(*n);
+        else if (n->view_model)
+            sync_view(*n);
+        else
             sync_window(*n);
     }
+
+    void open_frame(frame_window &f) override {
+        auto *n = new native;
+        n->model = &f;
+        n->frame = &f;
+        f.native = n;
+        fltk_detail::open_frame(*n);
+    }
+
+    void frame_changed(frame_window &f) override {
+        if (native *n = of(f))
+            sync_frame(*n);
+    }
+
+    void menu_changed(window &w) override {
+        if (native *n = of(w))
+            sync_menu(*n);
+    }
+
+    void open_view(view &v) override {
+        frame_window *f = v.get_parent_frame();
+        native *fn = f ? of(*f) : nullptr;
+        if (!fn)
+            return;
+        auto *n = new native;
+        n->model = &v;
+        n->view_model = &v;
+        v.native = n;
+        fltk_detail::open_view(*n, *fn);
+    }
+
+    void invalidate(window &w) override {
+        native *n = of(w);
+        if (!n)
+            return;
+        if (n->widget)
+            n->widget->redraw();
+        else if (n->canvas_box)
+            n->canvas_box->redraw();
+    }
+
+    void update_window(window &w) override {
+        native *n = of(w);
+        if (!n || (!n->widget && !n->canvas_box)) {
+            detail::backend::update_window(w);
+            return;
+        }
+        invalidate(w);
+        Fl::flush();
+    }
+
+    void present(window &w) override {
+        native *n = of(w);
+        Fl_Widget *target = n ? (n->widget ? n->widget : n->canvas_box) : nullptr;
+        if (!target)
+            return;
+        target->redraw();
+        Fl::flush();
+    }
+
+    int track_popup_menu(menu &m, point p, window *) override {
+        if (p.x == -1 && p.y == -1)
+            Fl::get_mouse(p.x, p.y);
+        return popup_menu(m, p.x, p.y);
+    }
+
+    void pump() override { Fl::wait(0); }
+    void wake() override { fltk_detail::wake(); }
+    void run_loop(window &main) override {
+        while (detail::alive(&main) && main.created()) {
+            Fl::wait(0.5);
+            detail::idle(); // tool bar states follow what changed meanwhile
+        }
+    }
+    bool runs_timers() const override { return true; }
+    void start_timer(window &w, int id, int ms) override { fltk_detail::start_timer(w, id, ms); }
+    void stop_timer(window &w, int id) override { fltk_detail::stop_timer(w, id); }
+    void cursor_changed() override { apply_cursor(); }
+    bool pointer(point &p) const override { return pointer_position(p); }
+    bool warp_pointer(point p) override { return fltk_detail::warp_pointer(p); }
+    bool clipboard_set(const std::string &text) override {
+        return fltk_detail::clipboard_set(text);
+    }
+    bool clipboard_get(std::string &text) override { return fltk_detail::clipboard_get(text); }
+    void open_progress(progress_ctrl &p) override { fltk_detail::open_progress(p); }
+    void progress_changed(progress_ctrl &p) override { fltk_detail::progress_changed(p); }
+    void close_progress(progress_ctrl &p) override { fltk_detail::close_progress(p); }
+    bool gl_make_current(view &v) override {
+        native *n = of(v);
+        return n && gl_window_current(*n);
+    }
+    bool gl_swap(view &v) override {
+        native *n = of(v);
+        return n && gl_window_swap(*n);
+    }
+    void *gl_release_window_context() override { return gl_release(); }
+    void gl_restore_window_context(void *token) override { gl_restore(token); }
+    const void *gl_window_context_key() const override { return fltk_detail::gl_context_key(); }
 
     void control_changed(dialog &d, control &) override {
         if (native *n = of(d))

@@ -8,10 +8,23 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Widget.H>
 
+#include <deque>
+#include <memory>
 #include <string>
 #include <vector>
+
+class Fl_Menu_Bar;
+class Fl_RGB_Image;
+
+namespace ui {
+class frame_window;
+class view;
+class menu;
+struct msg;
+} // namespace ui
 
 namespace ui::fltk_detail {
 
@@ -50,6 +63,21 @@ struct native {
     int focus_synced = 0;                        // the model's focus last given to FLTK
     bool sync_due = false;
     bool paint_due = false;
+
+    // Frames, views and menus.
+    frame_window *frame = nullptr;        // a frame: its window holds bars and the view
+    view *view_model = nullptr;           // a view: its widget in the frame's window
+    Fl_Widget *widget = nullptr;          // the view's widget (a GL window for GL views)
+    Fl_Menu_Bar *menubar = nullptr;       // a window with a menu bar
+    int menu_h = 0;                       // its height above the client area
+    std::vector<Fl_Menu_Item> menu_items; // the menu as FLTK shows it
+    std::deque<std::string> menu_labels;  // their texts
+    Fl_Group *toolbar = nullptr;          // the tool bars' row
+    Fl_Group *statusbar = nullptr;        // the status panes
+    std::string bars_shape;               // what the bars were built from
+    std::vector<std::unique_ptr<Fl_RGB_Image>> pictures;
+    Fl_Widget *canvas_box = nullptr; // own-painted windows: the painted background
+    std::vector<unsigned char> rgb;  // a picture converted for FLTK
 };
 
 native *of(const window &w);
@@ -72,5 +100,35 @@ int text_width(const std::string &s);
 
 // Common dialogs shown with FLTK.
 int show_message_box(const std::string &text, const std::string &caption, unsigned type);
+
+// Frames (fltk_frame.cpp): window, menu bar, tool bars, status bar.
+void open_frame(native &n);
+void sync_frame(native &n);
+void close_frame(native &n);
+// The window's menu bar follows the model's menu (made, rebuilt or removed).
+void sync_menu(native &n);
+// A window's menu bar no longer reaches its model.
+void detach_menu_bar(native &n);
+// A popup menu at a screen point: the command chosen, 0 for none.
+int popup_menu(menu &m, int x, int y);
+
+// Views and painted widgets (fltk_view.cpp).
+void open_view(native &n, native &frame_native);
+void sync_view(native &n);
+void close_view(native &n);
+// A painted background for own-painted windows, made at the back of the current group.
+void add_canvas_box(native &n, int x, int y, int w, int h);
+void detach_canvas_box(native &n);
+// Draws the model window's picture at (x, y) of the current FLTK window.
+void blit(native &n, int x, int y);
+// An owner-drawn button: the dialog's handler draws it.
+void draw_owner_button(Fl_Widget &w, dialog &d, int id);
+// The GL window of a view: made current, swapped (false when not shown).
+bool gl_window_current(native &n);
+bool gl_window_swap(native &n);
+
+// Keys and services (fltk_services.cpp).
+bool key_message(int fl_event, msg &m); // false when no key event
+void install_key_hook();
 
 } // namespace ui::fltk_detail

@@ -97,6 +97,16 @@ class slider_box : public tracked<Fl_Slider> {
     }
 };
 
+// A button the dialog draws itself.
+class owner_button : public tracked<Fl_Button> {
+  public:
+    owner_button(int x, int y, int w, int h) : tracked<Fl_Button>(x, y, w, h) {}
+    void draw() override {
+        if (link *l = link_of(this); l && l->n->dlg)
+            draw_owner_button(*this, *l->n->dlg, l->id);
+    }
+};
+
 // A group box: a frame with its title; it takes no events.
 class frame_box : public Fl_Box {
   public:
@@ -187,7 +197,8 @@ Fl_Widget *make_widget(const control &c, const rect &r) {
         return e;
     }
     case control_kind::button: {
-        Fl_Button *b = c.has_style(style::default_button)
+        Fl_Button *b = c.has_style(style::owner_draw) ? new owner_button(x, y, w, h)
+                       : c.has_style(style::default_button)
                            ? static_cast<Fl_Button *>(new tracked<Fl_Return_Button>(x, y, w, h))
                            : new tracked<Fl_Button>(x, y, w, h);
         b->shortcut(0);

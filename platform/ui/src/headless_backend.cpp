@@ -3,6 +3,8 @@
 // without an entry they get the default answer, logged.
 #include "ui/dialog.h"
 #include "ui/dispatcher.h"
+#include "ui/events.h"
+#include "ui/menu.h"
 #include "ui/property_sheet.h"
 #include "ui/script.h"
 
@@ -167,6 +169,28 @@ class headless_backend final : public backend {
             get_log().set_level(3).write("Headless: colour dialog cancelled");
         s.record({shown_kind::color, "Color", 0, {}, ok ? IDOK : IDCANCEL, scripted});
         return ok;
+    }
+
+    int track_popup_menu(menu &m, point, window *) override {
+        script &s = headless_script();
+        script::entry e{script::entry_kind::popup};
+        bool scripted = s.take(script::entry_kind::popup, {}, e);
+        int id = scripted ? e.button : 0;
+        if (scripted && id != 0 && !m.find_command(id)) {
+            s.fail("command " + std::to_string(id) + " is not in the popup menu");
+            id = 0;
+        }
+        if (!scripted)
+            get_log().set_level(3).write("Headless: popup menu dismissed");
+        s.record({shown_kind::popup, "", 0, {}, id, scripted});
+        return id;
+    }
+
+    // Without a user nothing more comes: the work queued now is done, then the
+    // program goes on to its exit.
+    void run_loop(window &) override {
+        for (int turn = 0; turn < 64; ++turn)
+            do_events();
     }
 
   private:

@@ -3,6 +3,7 @@
 
 #include "api/log.h"
 #include "backend.h"
+#include "events_internal.h"
 
 namespace ui {
 
@@ -13,6 +14,7 @@ int message_box(const std::string &text, unsigned type, const std::string &capti
                                                                    : MB_ICONEXCLAMATION;
     }
     const std::string &title = caption.empty() ? app_name() : caption;
+    detail::modal_scope modal;
     return detail::current().message_box(text, title, type, owner);
 }
 

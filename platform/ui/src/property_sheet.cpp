@@ -3,6 +3,7 @@
 
 #include "api/log.h"
 #include "backend.h"
+#include "events_internal.h"
 #include "layout.h"
 
 #include <algorithm>
@@ -217,8 +218,10 @@ int property_sheet::do_modal() {
     if (!activate(start) && start != 0)
         activate(0);
     dispatch([&] { on_init_dialog(); });
-    if (!ended_)
+    if (!ended_) {
+        detail::modal_scope modal;
         detail::current().run_modal(*this);
+    }
     int r = result_;
     close_window();
     running_ = false;

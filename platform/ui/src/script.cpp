@@ -1,4 +1,5 @@
 #include "ui/script.h"
+#include "ui/cursor.h"
 #include "ui/dialog.h"
 #include "ui/property_sheet.h"
 
@@ -42,6 +43,10 @@ const char *kind_name(script::entry_kind k) {
         return "file dialog";
     case script::entry_kind::color:
         return "colour dialog";
+    case script::entry_kind::fltk_window:
+        return "FLTK window";
+    case script::entry_kind::popup:
+        return "popup menu";
     }
     return "?";
 }
@@ -244,12 +249,27 @@ void script::font(const log_font &f) {
         .ok();
 }
 
+fltk_entry &script::fltk_window(const std::string &label) {
+    entry e{entry_kind::fltk_window};
+    e.window_steps = fltk_entry(label);
+    entries_.push_back(std::move(e));
+    return entries_.back().window_steps;
+}
+
+void script::popup(int command) {
+    entry e{entry_kind::popup};
+    e.button = command;
+    entries_.push_back(std::move(e));
+}
+
 std::vector<std::string> script::remaining_names() const {
     std::vector<std::string> out;
     for (const auto &e : entries_) {
         std::string name = kind_name(e.kind);
         if (e.kind == entry_kind::dialog)
             name += " \"" + e.steps.expected() + "\"";
+        else if (e.kind == entry_kind::fltk_window)
+            name += " \"" + e.window_steps.expected() + "\"";
         else if (e.kind == entry_kind::message && !e.text.empty())
             name += " \"" + e.text + "\"";
         out.push_back(name);
@@ -274,6 +294,8 @@ bool script::take(entry_kind kind, const std::vector<std::string> &names, entry 
     std::string expected;
     if (front.kind == entry_kind::dialog)
         expected = front.steps.expected();
+    else if (front.kind == entry_kind::fltk_window)
+        expected = front.window_steps.expected();
     else if (front.kind == entry_kind::message)
         expected = front.text;
     bool named = expected.empty() || std::find(names.begin(), names.end(), expected) != names.end();
@@ -286,6 +308,11 @@ bool script::take(entry_kind kind, const std::vector<std::string> &names, entry 
     out = std::move(entries_.front());
     entries_.pop_front();
     return true;
+}
+
+void script::record(shown_record r) {
+    r.cursor = displayed_cursor().id;
+    shown_.push_back(std::move(r));
 }
 
 script &headless_script() {

@@ -2,6 +2,9 @@
 #include "ui/dispatcher.h"
 
 #include "backend.h"
+#include "canvas.h"
+#include "events_internal.h"
+#include "ui/menu.h"
 
 namespace ui {
 
@@ -22,9 +25,12 @@ void set_main_window(window *w) {
     the_main_window = w;
 }
 
-window::window() = default;
+window::window() {
+    detail::window_born(this);
+}
 
 window::~window() {
+    detail::window_gone(this);
     if (the_main_window == this)
         the_main_window = nullptr;
 }
@@ -110,12 +116,20 @@ void window::on_lbutton_down(unsigned, point) {}
 void window::on_lbutton_up(unsigned, point) {}
 void window::on_lbutton_dbl_clk(unsigned, point) {}
 void window::on_rbutton_down(unsigned, point) {}
-void window::on_rbutton_up(unsigned, point) {}
+void window::on_rbutton_up(unsigned, point pt) {
+    // As the system does: the right button's release asks for the context menu.
+    on_context_menu(this, client_to_screen(pt));
+}
 void window::on_rbutton_dbl_clk(unsigned, point) {}
 void window::on_mouse_wheel(unsigned, int, point) {}
 
 void window::user_mouse(const mouse_event &e) {
+    detail::note_modifiers(((e.flags & MK_SHIFT) ? FSHIFT : 0u) |
+                           ((e.flags & MK_CONTROL) ? FCONTROL : 0u));
     dispatch([&] {
+        prepare_handler();
+        if (e.kind == mouse_kind::move && !on_set_cursor(this, HTCLIENT, WM_MOUSEMOVE))
+            detail::set_class_cursor();
         switch (e.kind) {
         case mouse_kind::move:
             on_mouse_move(e.flags, e.pt);
@@ -156,8 +170,13 @@ void window::user_moved(const rect &r) {
     bool sized = r.width() != rect_.width() || r.height() != rect_.height();
     rect_ = r;
     placed_ = true;
-    if (sized)
-        dispatch([&] { on_size(r.width(), r.height()); });
+    if (sized) {
+        invalidate(true);
+        dispatch([&] {
+            prepare_handler();
+            on_size(r.width(), r.height());
+        });
+    }
 }
 
 void window::user_shown(bool shown) {

@@ -2,6 +2,7 @@
 
 #include "ui/dialog.h"
 #include "ui/export.h"
+#include "ui/log_font.h"
 #include "ui/types.h"
 
 #include <string>
@@ -78,16 +79,6 @@ class UI_API color_dialog {
 
     colorref color;
     window *owner;
-};
-
-// A font as the program asks for it; the face holds at most 31 characters.
-constexpr int LF_FACESIZE = 32;
-struct log_font {
-    std::string face;
-    int height = 12;
-    int weight = 400; // 400 normal, 700 bold
-    bool italic = false;
-    bool operator==(const log_font &) const = default;
 };
 
 // Font chooser (a dialog of the framework: face, size, weight, italic).

@@ -121,6 +121,21 @@ class UI_API dialog : public window {
     // Repaints due: each slider repainted sends custom_draw; loops until settled.
     void paint_controls();
 
+    // Owner-drawn buttons (style::owner_draw): the handler draws the button in its
+    // own client pixels (0, 0, width, height).
+    using draw_handler = std::function<void(dc &, const rect &)>;
+    void on_draw_item(int id, draw_handler h);
+    // Runs the button's handler in the dispatcher; false when it has none.
+    bool draw_item(int id, dc &d);
+    // Own paint (window_style::own_paint) on the button face, then the owner-drawn
+    // buttons in their places: the dialog's whole picture.
+    void paint() override;
+    bool on_erase_bkgnd(dc &d) override;
+    int help_id() const override { return template_.id; }
+    bool in_modal_run() const override { return running_ && modal_; }
+    // Menu commands reach the click handlers too.
+    bool on_cmd_msg(int id, int code, cmd_ui *ui, handler_info *info) override;
+
     // The layout of the controls (client pixels), made when the window is made.
     size layout_size() const { return layout_size_; }
     void set_layout_size(size s) { layout_size_ = s; }
@@ -147,6 +162,7 @@ class UI_API dialog : public window {
     dialog_template template_;
     std::vector<std::unique_ptr<control>> controls_;
     std::vector<map_entry> map_;
+    std::vector<std::pair<int, draw_handler>> draw_handlers_;
     bool modal_ = false;
     bool running_ = false;
     bool ended_ = false;

@@ -38,6 +38,7 @@ constexpr unsigned auto_ticks = 1u << 12;    // slider
 constexpr unsigned beside = 1u << 13;        // layout: right of the previous control, same row
 constexpr unsigned in_button_row = 1u << 14; // layout: in the bottom button row
 constexpr unsigned fixed_font = 1u << 15;    // list box: fixed-pitch font
+constexpr unsigned owner_draw = 1u << 16;    // button: drawn by the dialog's draw handler
 } // namespace style
 
 // One control of a dialog template. `label` is the static text laid out to the left

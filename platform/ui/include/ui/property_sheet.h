@@ -86,6 +86,7 @@ class UI_API property_sheet : public window {
     int result() const { return result_; }
     bool modal_ended() const override { return ended_; }
     bool is_modal() const { return modal_; }
+    bool in_modal_run() const override { return running_ && modal_; }
 
     // Hook after the window and the first page exist.
     virtual bool on_init_dialog();

@@ -14,9 +14,14 @@
 namespace ui {
 
 class dialog;
+} // namespace ui
+
+class Fl_Window;
+
+namespace ui {
 
 // What the headless backend showed, in order, with the answer it gave.
-enum class shown_kind { dialog, message, file, color };
+enum class shown_kind { dialog, message, file, color, fltk_window, popup };
 struct shown_record {
     shown_kind kind;
     std::string name;  // dialog caption, message box caption, file dialog title
@@ -24,6 +29,7 @@ struct shown_record {
     std::string text;  // message box text
     int answer = 0;    // modal result, button pressed, IDOK/IDCANCEL
     bool scripted = false;
+    int cursor = 0; // the cursor shown meanwhile (ui/cursor.h ids)
 };
 
 // The scripted user of one dialog (or property sheet) run. Actions run in order;
@@ -65,6 +71,28 @@ class UI_API dialog_entry {
     std::vector<action> actions_;
 };
 
+// The scripted user of a plug-in's own FLTK window (ui/plugin_window.h): widgets
+// found by their label. When the actions leave the window shown, it is closed.
+class UI_API fltk_entry {
+  public:
+    using action = std::function<void(Fl_Window &)>;
+
+    fltk_entry &set(const std::string &label, const std::string &text); // an input's text
+    fltk_entry &check(const std::string &label, bool on);               // a check button
+    fltk_entry &choose(const std::string &label, int index);            // a choice's item
+    fltk_entry &press(const std::string &label); // a button: its callback runs
+    fltk_entry &then(action f);
+
+    const std::string &expected() const { return name_; }
+    const std::vector<action> &actions() const { return actions_; }
+
+  private:
+    friend class script;
+    explicit fltk_entry(std::string name) : name_(std::move(name)) {}
+    std::string name_;
+    std::vector<action> actions_;
+};
+
 // The test script of the headless backend, one per process. Each entry names what
 // it expects: a dialog (by caption or template id), a message box (optionally by
 // its text), a file or a colour dialog. What comes up takes the next entry; an
@@ -81,6 +109,10 @@ class UI_API script {
     void color_cancel();
     // A run of the framework's font dialog choosing this font.
     void font(const log_font &f);
+    // A plug-in's FLTK window (by its label) and what the user does in it.
+    fltk_entry &fltk_window(const std::string &label);
+    // A popup (context) menu: the command chosen, 0 for none.
+    void popup(int command);
 
     std::size_t remaining() const { return entries_.size(); }
     std::vector<std::string> remaining_names() const;
@@ -96,11 +128,12 @@ class UI_API script {
     void clear_shown() { shown_.clear(); }
 
     // For the headless backend.
-    enum class entry_kind { dialog, message, file, color };
+    enum class entry_kind { dialog, message, file, color, fltk_window, popup };
     struct entry {
         explicit entry(entry_kind k) : kind(k) {}
         entry_kind kind;
         dialog_entry steps{""};
+        fltk_entry window_steps{""};
         int button = 0;
         std::string text;
         std::vector<std::string> names;
@@ -112,7 +145,7 @@ class UI_API script {
     // this thing; null when the script is empty or expects something else (then a
     // failure is reported).
     bool take(entry_kind kind, const std::vector<std::string> &names, entry &out);
-    void record(shown_record r) { shown_.push_back(std::move(r)); }
+    void record(shown_record r);
 
   private:
     std::deque<entry> entries_;

@@ -1,0 +1,90 @@
+// Runs under Xvfb: a main frame of the fltk backend with its bars and a menu
+// popup added at run time.
+#include "sample_app.h"
+#include "ui/fltk_backend.h"
+#include "ui/framework.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Menu_Bar.H>
+#include <FL/Fl_Window.H>
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::uint32_t png_pixel(cairo_surface_t *s, int x, int y) {
+    const unsigned char *data = cairo_image_surface_get_data(s);
+    return reinterpret_cast<const std::uint32_t *>(data +
+                                                   y * cairo_image_surface_get_stride(s))[x] &
+           0xFFFFFF;
+}
+
+Fl_Menu_Bar *menu_bar_of(Fl_Window *w) {
+    for (int i = 0; w && i < w->children(); ++i)
+        if (auto *m = dynamic_cast<Fl_Menu_Bar *>(w->child(i)))
+            return m;
+    return nullptr;
+}
+
+TEST(Ui_FltkFrame, a_main_frame_shows_menu_tool_bar_status_bar_and_a_run_time_popup) {
+    ui::start(ui::backend_kind::fltk);
+    sample::main_frame f;
+    ASSERT_TRUE(f.load_frame());
+    ui::set_main_window(&f);
+    f.move_window({60, 80, 700, 500});
+    sample::picture_view v;
+    ASSERT_TRUE(v.create(f, nullptr));
+    int smooth = 0, zoom = 0;
+    v.on_command(33000, [&] { ++smooth; });
+    v.on_command(sample::zoom_in, [&] { ++zoom; });
+    ui::menu &bar = *f.get_menu();
+    auto group = std::make_unique<ui::menu>();
+    group->add("# Smooth", 33000);
+    bar.insert_popup(bar.get_menu_item_count() - 1, "Z Eveveva", std::move(group));
+    f.show_window(true);
+    for (int i = 0; i < 40 && !(ui::fltk::native_window(f) && ui::fltk::native_window(f)->shown());
+         ++i)
+        Fl::wait(0.05);
+    Fl_Window *win = ui::fltk::native_window(f);
+    ASSERT_NE(win, nullptr);
+    for (int i = 0; i < 10; ++i)
+        Fl::wait(0.02);
+    f.update_toolbar_buttons();
+    Fl::flush();
+
+    const std::string png = std::string(VARNOK_BUILD_DIR) + "/screenshots/frame.png";
+    ASSERT_TRUE(ui::fltk::save_png(f, png));
+    cairo_surface_t *s = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 420 + 25); // the menu bar above the client area
+    const ui::rect vr = v.window_rect();
+    const int client_x = vr.left - 60 + vr.width() / 2,
+              client_y = vr.top - 80 + 25 + vr.height() / 2;
+    const std::uint32_t client = png_pixel(s, client_x, client_y);
+    EXPECT_EQ(client, 0xFFFFFFu);                     // the view's white
+    EXPECT_NE(png_pixel(s, w - 20, 12), client);      // the menu bar
+    EXPECT_NE(png_pixel(s, w / 2, h - 8), client);    // the status bar
+    EXPECT_NE(png_pixel(s, w - 20, 25 + 15), client); // the tool bar row
+    cairo_surface_destroy(s);
+
+    // The menu bar holds the popup before "&Help"; choosing its item runs the handler.
+    Fl_Menu_Bar *mb = menu_bar_of(win);
+    ASSERT_NE(mb, nullptr);
+    const Fl_Menu_Item *item = mb->find_item("Z Eveveva/# Smooth");
+    ASSERT_NE(item, nullptr);
+    mb->picked(item);
+    EXPECT_EQ(smooth, 1);
+    const Fl_Menu_Item *zoom_item = mb->find_item("&View/Zoom &In");
+    ASSERT_NE(zoom_item, nullptr);
+    mb->picked(zoom_item);
+    EXPECT_EQ(zoom, 1);
+    EXPECT_EQ(f.message_text(), "Ready");
+
+    f.destroy_window();
+    ui::set_main_window(nullptr);
+    ui::stop();
+}
+
+} // namespace
