@@ -69,11 +69,19 @@ TEST_F(Cadro_ImageIo, loaded_from_the_program_folder_with_one_format) {
 }
 
 TEST_F(Cadro_ImageIo, lists_hold_the_records_then_the_installed_formats) {
-    EXPECT_EQ(qor::get_2dio()->getSupportedExtensionsRead(), (strings{"IMP", "imp"}));
-    EXPECT_EQ(qor::get_2dio()->getSupportedExtensionsWrite(), (strings{"IMP", "imp"}));
+    // The program folder holds the other format plug-ins too; Cadro's name
+    // sorts first.
+    const strings read = qor::get_2dio()->getSupportedExtensionsRead();
+    const strings write = qor::get_2dio()->getSupportedExtensionsWrite();
+    ASSERT_GE(read.size(), 2u);
+    ASSERT_GE(write.size(), 2u);
+    EXPECT_EQ(strings(read.begin(), read.begin() + 2), (strings{"IMP", "imp"}));
+    EXPECT_EQ(strings(write.begin(), write.begin() + 2), (strings{"IMP", "imp"}));
     qor::install_2dio_formats({"SPE", "spe"}, {});
-    EXPECT_EQ(qor::get_2dio()->getSupportedExtensionsRead(), (strings{"IMP", "imp", "SPE", "spe"}));
-    EXPECT_EQ(qor::get_2dio()->getSupportedExtensionsWrite(), (strings{"IMP", "imp"}));
+    strings installed = read;
+    installed.insert(installed.end(), {"SPE", "spe"});
+    EXPECT_EQ(qor::get_2dio()->getSupportedExtensionsRead(), installed);
+    EXPECT_EQ(qor::get_2dio()->getSupportedExtensionsWrite(), write);
     qor::install_2dio_formats({}, {});
 }
 

@@ -22,6 +22,21 @@ std::string image_info_text(const qor::image& im, float cp1, float cp2) {
            scale_words(cp1, cp2);
 }
 
+bool fitted_image_info_text(const qor::image& im, float cp1, float cp2, std::size_t max_length,
+                            std::string& text) {
+    std::string full = image_info_text(im, cp1, cp2);
+    if (full.size() <= max_length) {
+        text = std::move(full);
+        return true;
+    }
+    std::size_t excess = full.size() - max_length;
+    if (excess > im.name.size())
+        return false;
+    std::size_t kept = im.name.size() - excess;
+    text = "f=" + im.name.substr(0, kept) + full.substr(2 + im.name.size());
+    return true;
+}
+
 std::string plain_info_text(float cp1, float cp2) {
     return "f=image" + scale_words(cp1, cp2);
 }

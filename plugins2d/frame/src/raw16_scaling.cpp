@@ -46,7 +46,22 @@ raw16_scaling scale_of(const qor::arrayStore<float, 2>& values,
     return s;
 }
 
-std::uint16_t stored_count(float value, const raw16_scaling& s) {
+void to_raw16(qor::arrayStore<std::uint16_t, 2>& target, const qor::arrayStore<float, 2>& values,
+              const qor::arrayStore<bool, 2>* mask, const raw16_scaling& s, bool flip) {
+    take_size(target, values);
+    const int nx = values.size[0], ny = values.size[1];
+    for (int y = ny - 1, k = 0; y >= 0; --y, ++k) {
+        const float* v = values.row(y);
+        const bool* m = mask ? mask->row(y) : nullptr;
+        std::uint16_t* t = target.row(flip ? k : y);
+        for (int x = 0; x < nx; ++x)
+            t[x] = (m && m[x]) ? 0 : raw16_count(v[x], s);
+    }
+}
+
+} // namespace
+
+std::uint16_t raw16_count(float value, const raw16_scaling& s) {
     if (s.all_zero)
         return 1;
     if (s.constant)
@@ -58,21 +73,6 @@ std::uint16_t stored_count(float value, const raw16_scaling& s) {
         return 65535;
     return std::uint16_t(v);
 }
-
-void to_raw16(qor::arrayStore<std::uint16_t, 2>& target, const qor::arrayStore<float, 2>& values,
-              const qor::arrayStore<bool, 2>* mask, const raw16_scaling& s, bool flip) {
-    take_size(target, values);
-    const int nx = values.size[0], ny = values.size[1];
-    for (int y = ny - 1, k = 0; y >= 0; --y, ++k) {
-        const float* v = values.row(y);
-        const bool* m = mask ? mask->row(y) : nullptr;
-        std::uint16_t* t = target.row(flip ? k : y);
-        for (int x = 0; x < nx; ++x)
-            t[x] = (m && m[x]) ? 0 : stored_count(v[x], s);
-    }
-}
-
-} // namespace
 
 raw16_scaling raw16_scale(const qor::arrayStore<float, 2>& values) {
     return scale_of(values, nullptr);

@@ -62,4 +62,23 @@ TEST(Frame_ImageInfo, texts_carry_16_and_6_digits) {
     EXPECT_DOUBLE_EQ(offset, -0.5);
 }
 
+TEST(Frame_ImageInfo, fitted_text_cuts_only_the_name) {
+    qor::image im;
+    im.name = std::string(300, 'n');
+    im.info.mach = 0.8;
+    const std::string tail = " m=0.8 a=0 b=0 cp1=-32765 cp2=3276.6";
+    std::string text = "untouched";
+    ASSERT_TRUE(fitted_image_info_text(im, -32765.0f, 3276.6f, 109, text));
+    EXPECT_EQ(text, "f=" + std::string(109 - 2 - tail.size(), 'n') + tail);
+
+    ASSERT_TRUE(fitted_image_info_text(im, -32765.0f, 3276.6f, 1000, text));
+    EXPECT_EQ(text, image_info_text(im, -32765.0f, 3276.6f)); // fits: whole
+
+    ASSERT_TRUE(fitted_image_info_text(im, -32765.0f, 3276.6f, 2 + tail.size(), text));
+    EXPECT_EQ(text, "f=" + tail); // the whole name goes
+    text = "untouched";
+    EXPECT_FALSE(fitted_image_info_text(im, -32765.0f, 3276.6f, 1 + tail.size(), text));
+    EXPECT_EQ(text, "untouched");
+}
+
 } // namespace

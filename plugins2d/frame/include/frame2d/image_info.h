@@ -5,9 +5,15 @@
 // cp2=<c2>". Stored integers are cp1 + cp2 * value.
 #include "api/image.h"
 
+#include <cstddef>
 #include <string>
 
 std::string image_info_text(const qor::image& im, float cp1, float cp2);
+// The image's text within max_length characters: only the image name is cut,
+// never the words that carry the flow conditions and the scaling. False, and
+// the text untouched, when even an empty name leaves it too long.
+bool fitted_image_info_text(const qor::image& im, float cp1, float cp2, std::size_t max_length,
+                            std::string& text);
 // The text of a bare array: "f=image cp1=<c1> cp2=<c2>".
 std::string plain_info_text(float cp1, float cp2);
 

@@ -18,6 +18,10 @@ raw16_scaling raw16_scale(const qor::arrayStore<float, 2>& values);
 raw16_scaling raw16_scale_masked(const qor::arrayStore<float, 2>& values,
                                  const qor::arrayStore<bool, 2>& mask);
 
+// The stored count of one value: 1 for an all-zero image, 65535 for a
+// constant one, else the rounded value kept within 1..65535 (never 0).
+std::uint16_t raw16_count(float value, const raw16_scaling& s);
+
 // Fills the target (re-sized to the source when it differs). With flip the
 // last source row is stored first. The masked form stores 0 where the mask is
 // set.

@@ -1,0 +1,128 @@
+#include "nidor/io_spe.h"
+#include "spe_layout.h"
+
+#include "api/generic_error.h"
+#include "api/string_utils.h"
+#include "frame2d/free_space.h"
+#include "frame2d/image_info.h"
+#include "frame2d/little_endian.h"
+#include "frame2d/safe_write.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The scaling of the last image written; its information text is made from
+// these.
+double spe_scale = 1.0;
+double spe_offset = 0.0;
+
+[[noreturn]] void fail_write() {
+    qor::raise<qor::FileError>(spe::source, 363);
+}
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file_ptr = std::unique_ptr<std::FILE, file_closer>;
+
+std::vector<unsigned char> header_of(int width, int height, const std::string& text) {
+    std::vector<unsigned char> h(spe::header_size, 0);
+    std::string date = date_string();
+    std::memcpy(&h[spe::date_at], date.data(), std::min<std::size_t>(date.size(), 8));
+    put_u16(&h[spe::height_at], std::uint16_t(height));
+    put_u16(&h[spe::width_at], std::uint16_t(width));
+    put_u16(&h[spe::type_at], spe::type_u16);
+    put_u16(&h[spe::rows_at], std::uint16_t(height));
+    std::memcpy(&h[spe::version_at], "01.000 02/01/90", 16);
+    std::memcpy(&h[spe::text_at], text.c_str(), text.size() + 1);
+    put_u32(&h[spe::id_at], spe::id_value);
+    put_f64(&h[3000], 0.0);
+    put_f64(&h[3008], 1.0);
+    put_f64(&h[3489], 0.0);
+    put_f64(&h[3497], 1.0);
+    return h;
+}
+
+// Nearest count, halves away from zero, kept within 1..32767 (NaN gives 1).
+std::uint16_t count_of(float value) {
+    float v = float(double(value) * spe_scale + spe_offset);
+    double r = v >= 0.0f ? double(v) + 0.5 : double(v) - 0.5;
+    if (!(r >= 1.0))
+        return 1;
+    if (r >= double(spe::max_count + 1))
+        return spe::max_count;
+    return std::uint16_t(r);
+}
+
+} // namespace
+
+void write_spe(const qor::image* im, const std::string& path) {
+    const qor::arrayStore<float, 2>& values = im->data_const();
+    const qor::arrayStore<bool, 2>* bkgr = im->has_bkgr() ? &im->bkgr_const() : nullptr;
+    const int width = values.size[0], height = values.size[1];
+    check_free_space(path, std::uint64_t(width) * std::uint64_t(height) * 2 + 4612, spe::source,
+                     270);
+    // Readers take both sizes as signed 16-bit numbers: a larger image could
+    // only come back as another one.
+    if (width > spe::max_count || height > spe::max_count)
+        fail_write();
+
+    float lo = 1e30f, hi = -1e30f;
+    for (int y = 0; y < height; ++y) {
+        const float* v = values.row(y);
+        const bool* b = bkgr ? bkgr->row(y) : nullptr;
+        for (int x = 0; x < width; ++x) {
+            if (b && b[x])
+                continue;
+            if (v[x] < lo)
+                lo = v[x];
+            if (v[x] > hi)
+                hi = v[x];
+        }
+    }
+    float range = hi - lo;
+    std::uint16_t fixed = 0; // the count of every value, when they are all one
+    if (std::fabs(range) < 1e-10f && std::fabs(hi) < 1e-10f) {
+        spe_scale = 1.0;
+        spe_offset = 1.0;
+        fixed = 1;
+    } else if (std::fabs(range) < 1e-10f) {
+        spe_offset = 0.0;
+        spe_scale = double(spe::max_count) / double(hi);
+        fixed = spe::max_count;
+    } else {
+        spe_scale = double(float(spe::max_count - 1) / range);
+        spe_offset = 1.0 - double(lo) * spe_scale;
+    }
+
+    std::string text;
+    if (!fitted_image_info_text(*im, float(spe_offset), float(spe_scale),
+                                spe::id_at - spe::text_at - 1, text))
+        fail_write();
+    std::vector<unsigned char> header = header_of(width, height, text);
+
+    // A new file beside the old one, renamed over it only when complete.
+    safe_write save;
+    file_ptr file(std::fopen(save.temporary_for(path).c_str(), "wb"));
+    if (!file || std::fwrite(header.data(), 1, header.size(), file.get()) != header.size())
+        fail_write();
+    std::vector<unsigned char> line(std::size_t(width) * 2);
+    for (int r = 0; r < height; ++r) {
+        const int y = height - 1 - r;
+        const float* v = values.row(y);
+        const bool* b = bkgr ? bkgr->row(y) : nullptr;
+        unsigned char* out = line.data();
+        for (int x = 0; x < width; ++x, out += 2)
+            put_u16(out, (b && b[x]) ? 0 : fixed ? fixed : count_of(v[x]));
+        if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size())
+            fail_write();
+    }
+    if (std::fclose(file.release()) != 0)
+        fail_write();
+    save.commit(spe::source, 363);
+}
