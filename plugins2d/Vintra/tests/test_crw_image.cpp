@@ -1,0 +1,108 @@
+#include "crw_fixture.h"
+#include "varnok_test/expect_error.h"
+#include "varnok_test/temp_folder.h"
+#include "vintra/io_crw.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace crw_fixture;
+using varnok_test::temp_folder;
+using varnok_test::throws;
+using varnok_test::write_file;
+
+TEST(Vintra_CrwImage, three_colours_of_each_block_summed) {
+    // Each colour its own value; colour 2 is left out of the sum.
+    const unsigned v[4] = {3, 40, 500, 1000};
+    temp_folder dir;
+    const std::string path = dir / "a.crw";
+    write_file(path, crw_file(true, {pro70()},
+                              raw_area([&](int r, int c) { return v[colour_of(r, c)]; })));
+    qor::imagesList list;
+    qor::image* im = read_crw_file(list, path, {});
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.at(0), im);
+    EXPECT_EQ(list.history().size(), 1u);
+    ASSERT_EQ(im->nx, 776);
+    ASSERT_EQ(im->ny, 512);
+    EXPECT_EQ(im->data().name, "CRW");
+    EXPECT_EQ(im->info.name, path);
+    EXPECT_EQ(im->info.type, 5);
+    const float expected = 16.0f * float(v[0] + v[1] + v[3]);
+    int wrong = 0;
+    for (std::uint64_t k = 0; k < im->data().count; ++k)
+        wrong += im->data().data[k] != expected || im->bkgr().data[k] || !im->roi().data[k];
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(Vintra_CrwImage, raw_picture_upside_down) {
+    // Marks in the block at raw rows 1022, 1023 and columns 10, 11, and in the
+    // block at rows 0, 1 and columns 0, 1.
+    auto sample = [](int r, int c) -> unsigned {
+        if (r >= 1022 && (c == 10 || c == 11))
+            return 9;
+        if (r <= 1 && c <= 1)
+            return 7;
+        return 0;
+    };
+    temp_folder dir;
+    write_file(dir / "a.crw", crw_file(false, {pro70()}, raw_area(sample)));
+    qor::image im;
+    read_crw(im, dir / "a.crw");
+    EXPECT_EQ(im.data()(5, 0), 16.0f * 27);
+    EXPECT_EQ(im.data()(0, 511), 16.0f * 21);
+    int marked = 0;
+    for (std::uint64_t k = 0; k < im.data().count; ++k)
+        marked += im.data().data[k] != 0.0f;
+    EXPECT_EQ(marked, 2);
+
+    // One colour alone.
+    crw_decoder d;
+    open_crw(d, dir / "a.crw");
+    for (int colour = 0; colour < 4; ++colour) {
+        qor::image plane;
+        crw_plane(d, plane, colour);
+        EXPECT_EQ(plane.data()(5, 0), 16.0f * 9);
+        EXPECT_EQ(plane.data()(0, 511), 16.0f * 7);
+    }
+}
+
+TEST(Vintra_CrwImage, failing_read_passes_the_error_on) {
+    temp_folder dir;
+    write_file(dir / "a.crw", crw_file(false, {make_model("Canon PowerShot G1")}));
+    qor::imagesList list;
+    list.add(new qor::image(4, 4), true);
+    EXPECT_TRUE(throws<qor::FileError>([&] { read_crw_file(list, dir / "a.crw", {}); }, "Vintra",
+                                       302, "File error!"));
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_EQ(list.history().size(), 1u);
+}
+
+TEST(Vintra_CrwImage, reader_object_reads_images_only) {
+    temp_folder dir;
+    write_file(dir / "a.crw", crw_file(false, {pro70()}, raw_area([](int, int) { return 1u; })));
+    ext_crw_reader reader;
+    EXPECT_EQ(reader.extension(), "crw");
+    EXPECT_EQ(reader.format_name(), "CRW file");
+    qor::image im;
+    reader.read_image(im, dir / "a.crw");
+    EXPECT_EQ(im.nx, 776);
+    EXPECT_EQ(im.data()(0, 0), 48.0f);
+
+    qor::arrayStore<unsigned short, 2> raw(2, 2);
+    raw.data[0] = 5;
+    qor::arrayStore<float, 2> values(2, 2);
+    values.data[0] = 6.0f;
+    reader.read_raw_array(raw, dir / "a.crw");
+    reader.read_float_array(values, dir / "a.crw");
+    EXPECT_EQ(raw.size[0], 2);
+    EXPECT_EQ(raw.data[0], 5);
+    EXPECT_EQ(values.data[0], 6.0f);
+    qor::arrayStore<bool, 2> mask;
+    EXPECT_TRUE(throws<qor::NotImplementedError>([&] { reader.read_array(mask, dir / "a.crw"); },
+                                                 "file_reader", 34,
+                                                 "Feature not Implemented yet!"));
+}
+
+} // namespace
