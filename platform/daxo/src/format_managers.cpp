@@ -1,4 +1,5 @@
 #include "daxo/format_managers.h"
+#include "daxo/plg3d_plug_info.h"
 #include "daxo/plugins.h"
 
 #include <mutex>
@@ -90,8 +91,29 @@ const plg2dFormatInfo* Plug2DIO::format_for(const std::string& path, use what) c
 }
 
 void Plug3DIO::get_formats(std::vector<plg3dFormatInfo>& formats) const {
+    formats.clear();
+    for (const plugin_module& m : plugin_table("3dio"))
+        if (m.info) {
+            const auto* plugin = static_cast<const plg3dPlugInfo*>(m.info);
+            formats.insert(formats.end(), plugin->formats.begin(), plugin->formats.end());
+        }
     std::lock_guard<std::mutex> lock(state().guard);
-    formats = state().formats3d;
+    formats.insert(formats.end(), state().formats3d.begin(), state().formats3d.end());
+}
+
+bool Plug3DIO::format_for(const std::string& path, bool writing, plg3dFormatInfo& format) const {
+    std::string ext = extension_of(path);
+    if (ext.empty())
+        return false;
+    std::vector<plg3dFormatInfo> formats;
+    get_formats(formats);
+    for (const plg3dFormatInfo& f : formats)
+        if (lower_ascii(f.extension) == ext &&
+            (writing ? f.can_write && f.write : f.can_read && f.read)) {
+            format = f;
+            return true;
+        }
+    return false;
 }
 
 bool Plug3DIO::reading_is_supported() const {

@@ -2,8 +2,10 @@
 // and the status bar; the view's widget is placed by the model's layout.
 #include "ui/bars.h"
 #include "ui/dispatcher.h"
+#include "ui/fltk_backend.h"
 #include "ui/frame.h"
 #include "ui/menu.h"
+#include "ui/view.h"
 
 #include "fltk_internal.h"
 #include "text_utf8.h"
@@ -35,9 +37,10 @@ std::string item_label(const std::string &text) {
 
 void add_items(const menu &m, std::vector<Fl_Menu_Item> &items, std::deque<std::string> &labels,
                Fl_Callback *cb) {
+    const size_t first = items.size(); // a divider hangs on an item of this menu, never its title
     for (const auto &it : m.items()) {
         if (it.separator()) {
-            if (!items.empty() && items.back().text)
+            if (items.size() > first && items.back().text)
                 items.back().flags |= FL_MENU_DIVIDER;
             continue;
         }
@@ -451,3 +454,75 @@ int popup_menu(menu &m, int x, int y) {
 }
 
 } // namespace ui::fltk_detail
+
+namespace ui::fltk {
+
+namespace {
+
+std::string quoted_label(const char *label) {
+    return label ? label : "";
+}
+
+void describe_items(const Fl_Menu_Item *&it, int depth, std::string &out) {
+    const std::string indent(size_t(2 * depth), ' ');
+    for (; it && it->text; ++it) {
+        if (it->flags & FL_SUBMENU) {
+            out += indent + it->text + "\n";
+            ++it;
+            describe_items(it, depth + 1, out);
+            continue; // `it` stands on the submenu's end
+        }
+        const int id = int(reinterpret_cast<std::intptr_t>(it->user_data()));
+        out += indent + std::to_string(id) + ((it->flags & FL_MENU_INACTIVE) ? " off " : " on ") +
+               it->text + "\n";
+        if (it->flags & FL_MENU_DIVIDER)
+            out += indent + "-\n";
+    }
+}
+
+} // namespace
+
+std::string describe(const window &w) {
+    using namespace fltk_detail;
+    Fl_Window *win = native_window(w);
+    native *n = of(w);
+    if (!win || !win->shown() || !n)
+        return {};
+    std::string out = "title: " + quoted_label(win->label()) + "\n";
+    out += "size: " + std::to_string(win->w()) + " " + std::to_string(win->h()) + "\n";
+    out += "menu:\n";
+    if (n->menubar && n->menubar->menu()) {
+        const Fl_Menu_Item *it = n->menubar->menu();
+        describe_items(it, 1, out);
+    }
+    out += "toolbar:";
+    if (n->toolbar) {
+        int right = -1;
+        for (int i = 0; i < n->toolbar->children(); ++i) {
+            auto *b = dynamic_cast<tool_button *>(n->toolbar->child(i));
+            if (!b || !b->bar)
+                continue;
+            if (right >= 0 && b->x() > right + 2)
+                out += " |";
+            out += " " + std::to_string(b->bar->buttons()[size_t(b->index)]);
+            right = b->x() + b->w();
+        }
+    }
+    out += "\nstatus:";
+    if (n->statusbar && n->frame && n->frame->get_status_bar()) {
+        status_bar &s = *n->frame->get_status_bar();
+        for (int i = 0; i < n->statusbar->children() && i < s.count(); ++i)
+            out += " " + std::to_string(s.id(i)) + " '" +
+                   quoted_label(n->statusbar->child(i)->label()) + "'";
+    }
+    out += "\n";
+    if (n->frame && n->frame->get_active_view())
+        if (native *vn = of(*n->frame->get_active_view()); vn && vn->widget) {
+            Fl_Widget *v = vn->widget;
+            out += "view: " + std::to_string(v->x()) + " " + std::to_string(v->y()) + " " +
+                   std::to_string(v->w()) + " " + std::to_string(v->h()) + "\n";
+        }
+    return out;
+}
+
+} // namespace ui::fltk

@@ -53,3 +53,21 @@ bool save_png(const window &w, const std::string &path) {
 }
 
 } // namespace ui::fltk
+
+namespace ui::fltk {
+
+bool wait_shown(const window &w, double seconds) {
+    for (double waited = 0; waited < seconds; waited += 0.05) {
+        Fl_Window *win = native_window(w);
+        if (win && win->shown() && win->visible()) {
+            for (int i = 0; i < 5; ++i) // the first paint and what it queued
+                Fl::wait(0.02);
+            Fl::flush();
+            return true;
+        }
+        Fl::wait(0.05);
+    }
+    return false;
+}
+
+} // namespace ui::fltk

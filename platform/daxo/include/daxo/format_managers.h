@@ -31,8 +31,12 @@ public:
 
 class DAXO_API Plug3DIO {
 public:
-    // Copies every format record, in load order.
+    // Copies every format record: those of the loaded "3dio" modules in load
+    // order, then those installed by the test hook.
     void get_formats(std::vector<plg3dFormatInfo>& formats) const;
+    // The first of those records whose extension is the path's (without case)
+    // and that reads (writes) with a function; false when none does.
+    bool format_for(const std::string& path, bool writing, plg3dFormatInfo& format) const;
     bool reading_is_supported() const;
     bool writing_is_supported() const;
 };

@@ -22,5 +22,13 @@ UI_API Fl_Window *native_window(const window &w);
 UI_API Fl_Widget *widget(const dialog &d, int id);
 // Saves what a shown window draws as a PNG file; false when that failed.
 UI_API bool save_png(const window &w, const std::string &path);
+// Handles events until the window is shown and drawn, at most `seconds`; false
+// when it was not shown by then.
+UI_API bool wait_shown(const window &w, double seconds = 5.0);
+// A text dump of a shown frame's widgets as FLTK holds them: the title, the menu
+// tree ("<id> on|off <label>", "-" for a divider), the tool bar's command ids in
+// order ("|" where a gap is), the status panes ("<id> '<label>'") and the view's
+// place in the window. Empty when the window is not shown.
+UI_API std::string describe(const window &w);
 
 } // namespace ui::fltk

@@ -76,6 +76,9 @@ class UI_API frame_window : public window {
     virtual void win_help(unsigned long data, unsigned command);
     // F1: a highlighted menu item asks 0x10000 + its id, otherwise the frame 0x20000 + its id.
     void on_help() override;
+    // Context-help mode (Shift+F1): the next command asks for its help instead.
+    bool in_context_help() const { return context_help_; }
+    void leave_context_help() { context_help_ = false; }
 
     // The view's window goes first, then the frame's.
     bool destroy_window() override;

@@ -1,0 +1,119 @@
+#include "pictra/image_app.h"
+#include "pictra/dlg_about.h"
+#include "pictra/image_doc.h"
+#include "pictra/image_view.h"
+#include "pictra/main_frame.h"
+#include "pictra/resources.h"
+#include "pictra/snapshot.h"
+
+#include "api/file_dialogs.h"
+#include "api/log.h"
+#include "api/path_utils.h"
+#include "api/shared_ptr.h"
+#include "daxo/plugins.h"
+#include "ui/common_dialogs.h"
+#include "ui/events.h"
+#include "ui/framework.h"
+#include "ui/window.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+start_services start_services::standard() {
+    start_services s;
+    s.set_interactive = [](bool on) { qor::set_interactive(on); };
+    s.set_log_threshold = [](int level) { get_log_mgr()->set_threshold(level); };
+    s.register_plugins = [](const char* pattern, const char* folder) {
+        qor::register_plugins(pattern, folder);
+    };
+    s.read_view_settings = [] {};
+    s.write_view_settings = [] {};
+    s.set_owner_window = [](ui::window* w) { ::set_owner_window(w); };
+    s.program_folder = module_folder();
+    return s;
+}
+
+ImageApp::ImageApp() : application("Pictra") {
+    version = PICTRA_VERSION;
+    pictra::load_resources();
+}
+
+bool ImageApp::init_instance() {
+    services.set_interactive(true);
+    services.set_log_threshold(3);
+    for (const char* pattern : {"*.2dio", "*.3dio", "*.2dare"})
+        services.register_plugins(pattern, nullptr);
+    set_registry_key("Varnok");
+    load_std_profile_settings(8);
+    services.read_view_settings();
+
+    const std::string folder = services.program_folder;
+    add_doc_template(std::make_unique<ui::doc_template>(
+        pictra::IDR_MAINFRAME, pictra::template_string,
+        [] { return std::make_unique<PictraDoc>(); },
+        [folder] { return std::make_unique<MainFrame>(folder); },
+        [] { return std::make_unique<PictraView>(); }));
+    // No shell registration: the desktop's file types come with the packaging.
+
+    ui::command_line_info info;
+    parse_command_line(info);
+    if (!process_shell_command(info)) {
+        if (info.command == ui::command_line_info::file_open) {
+            report_open_failure(info.file_name);
+            exit_code_ = 1;
+        } else if (info.command != ui::command_line_info::file_print) {
+            exit_code_ = 1;
+        }
+        return false;
+    }
+    ui::window* main = ui::main_window();
+    if (main) {
+        main->show_window(true);
+        main->update_window();
+    }
+    services.set_owner_window(main);
+    if (main)
+        main->drag_accept_files(true);
+
+    if (!snapshot_path.empty() && main)
+        ui::post_work(main, [this, main] {
+            if (!take_snapshot(static_cast<ui::frame_window&>(*main), snapshot_path))
+                exit_code_ = 1;
+            main->destroy_window();
+        });
+    return true;
+}
+
+int ImageApp::exit_instance() {
+    services.write_view_settings();
+    const int code = application::exit_instance();
+    return exit_code_ != 0 ? exit_code_ : code;
+}
+
+ui::document* ImageApp::open_document_file(const std::string& path) {
+    ui::document* doc = application::open_document_file(path);
+    if (auto* image_doc = dynamic_cast<ImageDoc*>(doc))
+        image_doc->update_title();
+    return doc;
+}
+
+void ImageApp::on_app_about() { dlgAbout(pictra::IDR_MAINFRAME, nullptr).do_modal(); }
+
+// The file named on the command line could not be opened: say why before the
+// program ends, where the user can see it.
+void ImageApp::report_open_failure(const std::string& path) {
+    std::error_code ec;
+    const char* why = "No image could be read from it.";
+    if (!std::filesystem::exists(path, ec))
+        why = "The file does not exist.";
+    else if (!std::filesystem::is_regular_file(path, ec))
+        why = "It is not a file.";
+    else if (access(path.c_str(), R_OK) != 0)
+        why = "The file cannot be read.";
+    const std::string text = "Cannot open " + path + "\n" + why;
+    get_log().set_level(2).write(text);
+    if (ui::current_backend() == ui::backend_kind::headless)
+        std::fprintf(stderr, "Pictra: %s\n", text.c_str());
+    ui::message_box(text, ui::MB_OK | ui::MB_ICONERROR);
+}

@@ -1,0 +1,92 @@
+#include "pictra/main_frame.h"
+#include "pictra/resources.h"
+
+#include "orvex/html_help.h"
+#include "orvex/plugin_menus.h"
+
+#include "api/file_dialogs.h"
+#include "api/generic_error.h"
+#include "daxo/plug2dapi.h"
+#include "ui/cursor.h"
+#include "ui/menu.h"
+
+#include <vector>
+
+namespace {
+
+MainFrame* the_frame = nullptr;
+
+} // namespace
+
+MainFrame* main_frame() { return the_frame; }
+
+ui::status_bar* main_status_bar() { return the_frame ? the_frame->get_status_bar() : nullptr; }
+
+ui::tool_bar* main_tool_bar() {
+    return the_frame && !the_frame->tool_bars().empty() ? the_frame->tool_bars().front().get()
+                                                         : nullptr;
+}
+
+ui::menu* main_menu_bar() { return the_frame ? the_frame->get_menu() : nullptr; }
+
+MainFrame::MainFrame(const std::string& program_folder) : frame_window(pictra::IDR_MAINFRAME) {
+    help_collection = program_folder + "Pictra.col";
+    help_map.load(program_folder + "Pictra.map", "Pictra.chm::/html/default.htm");
+    qor::make2dapi_col(*qor::get_2dare(), help_collection);
+}
+
+MainFrame::~MainFrame() {
+    if (the_frame == this)
+        the_frame = nullptr;
+}
+
+int MainFrame::on_create() {
+    if (frame_window::on_create() == -1)
+        return -1;
+    std::unique_ptr<ui::menu> bar = pictra::load_main_menu();
+    if (!bar)
+        return -1;
+    std::vector<plugin_menu_entry> entries;
+    for (const auto& [id, record] : qor::get_2dare()->commands)
+        entries.push_back({id, record.group, record.name});
+    add_plugin_menus(*bar, entries);
+    set_menu(std::move(bar));
+
+    ui::tool_bar& tools = add_tool_bar("", pictra::toolbar_buttons());
+    tools.set_pictures(pictra::toolbar_pictures());
+    create_status_bar(pictra::status_indicators());
+
+    the_frame = this;
+    set_owner_window(this);
+    return 0;
+}
+
+void MainFrame::win_help(unsigned long data, unsigned command) {
+    ui::wait_cursor wait;
+    leave_context_help();
+    ui::window* owner = ui::main_window();
+    auto show = [&](const std::string& topic) {
+        html_help(owner, help_collection, HH_DISPLAY_TOPIC, topic.c_str());
+    };
+    if (command != ui::HELP_CONTEXT) {
+        html_help(owner, help_collection, HH_DISPLAY_TOPIC, nullptr);
+        return;
+    }
+    const qor::Plug2DAPI& plugins = *qor::get_2dare();
+    if (data >= ui::HID_BASE_COMMAND && data < ui::HID_BASE_RESOURCE) {
+        try {
+            const plg2dapiFormatInfo& record = plugins.getInfo(int(data - ui::HID_BASE_COMMAND));
+            show(!record.help_topic.empty() ? record.help_topic
+                                            : record.help_file + "::/html/default.htm");
+        } catch (const qor::FileError&) {
+            show(help_map.lookup(std::uint32_t(data)));
+        }
+        return;
+    }
+    if (data >= ui::HID_BASE_RESOURCE && data < 0x30000)
+        if (const plg2dapiFormatInfo* running = plugins.getActivePlugin()) {
+            show(running->help_topic);
+            return;
+        }
+    show(help_map.lookup(std::uint32_t(data)));
+}

@@ -1,0 +1,136 @@
+// Runs under Xvfb: the program's main window as it comes up with the test
+// operations, and the About box drawn by the fltk backend.
+#include "program_run.h"
+
+#include "pictra/dlg_about.h"
+#include "pictra/resources.h"
+
+#include "ui/dc.h"
+#include "ui/fltk_backend.h"
+#include "ui/framework.h"
+
+#include <FL/Fl_Widget.H>
+#include <algorithm>
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+const std::string shots = std::string(VARNOK_BUILD_DIR) + "/screenshots";
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The lines indented by exactly `depth` steps of two blanks.
+std::vector<std::string> at_depth(const std::vector<std::string>& lines, size_t from, size_t to,
+                                  int depth) {
+    std::vector<std::string> out;
+    const std::string indent(size_t(2 * depth), ' ');
+    for (size_t i = from; i < to && i < lines.size(); ++i)
+        if (lines[i].compare(0, indent.size(), indent) == 0 && lines[i].size() > indent.size() &&
+            lines[i][indent.size()] != ' ')
+            out.push_back(lines[i].substr(indent.size()));
+    return out;
+}
+
+size_t find_line(const std::vector<std::string>& lines, const std::string& line, size_t from = 0) {
+    auto it = std::find(lines.begin() + long(std::min(from, lines.size())), lines.end(), line);
+    return size_t(it - lines.begin());
+}
+
+TEST(Pictra_Display, the_program_shows_its_menus_and_bars_with_the_operations) {
+    pictra_test::assembled_program program;
+    const std::string png = shots + "/pictra_main.png";
+    std::remove(png.c_str());
+    const pictra_test::run_result r = pictra_test::run(program, {"--snapshot", png}, true);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    EXPECT_GT(cairo_image_surface_get_width(s), 300);
+    cairo_surface_destroy(s);
+
+    const std::vector<std::string> dump =
+        lines_of(varnok_test::read_file(shots + "/pictra_main.txt"));
+    ASSERT_FALSE(dump.empty());
+    EXPECT_EQ(dump[0], "title: Untitled - Pictra");
+    const size_t menu = find_line(dump, "menu:");
+    size_t end = menu;
+    while (end < dump.size() && dump[end].rfind("toolbar:", 0) != 0)
+        ++end;
+    EXPECT_EQ(at_depth(dump, menu + 1, end, 1),
+              (std::vector<std::string>{"&File", "&View", "RO&I", "&Edit", "&Markers", "&Options",
+                                        "&Tools", "Z Eveveva", "&Help"}));
+    // The submenu holds its two items; '/' in a name is text, "\t" a gap.
+    const size_t wipe = find_line(dump, "    # Closed Regions Wipe", menu);
+    ASSERT_LT(wipe + 2, end);
+    EXPECT_EQ(dump[wipe + 1].substr(0, 6), "      ");
+    EXPECT_NE(dump[wipe + 1].find(" BG..."), std::string::npos);
+    EXPECT_NE(dump[wipe + 2].find(" ROI..."), std::string::npos);
+    EXPECT_NE(find_line(dump, "    33000 off # Flip/Rotate...", menu), dump.size());
+    EXPECT_NE(find_line(dump, "    57601 on &Open...    Ctrl+O", menu), dump.size());
+
+    std::string toolbar;
+    for (const auto& line : dump)
+        if (line.rfind("toolbar:", 0) == 0)
+            toolbar = line;
+    EXPECT_EQ(toolbar, "toolbar: 57600 57601 57603 | 32001 32002 32003 | 32013 32014 | 32015 | "
+                       "32021 | 32031 | 32066 57607");
+    std::string status;
+    for (const auto& line : dump)
+        if (line.rfind("status:", 0) == 0)
+            status = line;
+    const size_t p0 = status.find(" 0 '"), p1 = status.find(" 59137 '"),
+                 p2 = status.find(" 59138 '"), p3 = status.find(" 59139 '");
+    EXPECT_TRUE(p0 != std::string::npos && p0 < p1 && p1 < p2 && p2 < p3 && p3 != std::string::npos)
+        << status;
+}
+
+TEST(Pictra_Display, the_about_box_draws_the_framed_icon_with_its_shadow) {
+    ui::start(ui::backend_kind::fltk);
+    pictra::load_resources();
+    dlgAbout d(pictra::IDR_MAINFRAME);
+    ASSERT_TRUE(d.create());
+    ASSERT_TRUE(ui::fltk::wait_shown(d));
+    const std::string png = shots + "/pictra_about.png";
+    ASSERT_TRUE(ui::fltk::save_png(d, png));
+    Fl_Widget* button = ui::fltk::widget(d, dlgAbout::IDC_ICON);
+    ASSERT_NE(button, nullptr);
+    const int x0 = button->x(), y0 = button->y(), w = button->w(), h = button->h();
+    d.destroy_window();
+    ui::stop();
+
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    auto pixel = [&](int x, int y) {
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(
+            data + (y0 + y) * cairo_image_surface_get_stride(s))[x0 + x];
+        return ui::rgb(int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF);
+    };
+    const ui::colorref black = 0, shadow = ui::brush::stock(ui::DKGRAY_BRUSH).color;
+    struct pixel_case {
+        int x, y;
+        ui::colorref colour;
+        const char* what;
+    };
+    const pixel_case cases[] = {
+        {0, 0, black, "frame, top left"},       {w - 5, h / 2, black, "frame, right"},
+        {w / 2, h - 5, black, "frame, bottom"}, {w - 4, 4, shadow, "shadow, right, top"},
+        {w - 1, h / 2, shadow, "shadow, right"}, {w / 2, h - 1, shadow, "shadow, bottom"},
+        {4, h - 4, shadow, "shadow, bottom, left"}, {w - 1, h - 1, shadow, "shadow, corner"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pixel(c.x, c.y), c.colour) << c.what;
+    EXPECT_NE(pixel(w - 4, 3), shadow) << "the shadow starts 4 pixels down";
+    EXPECT_NE(pixel(3, h - 1), shadow) << "the shadow starts 4 pixels in";
+    cairo_surface_destroy(s);
+}
+
+} // namespace

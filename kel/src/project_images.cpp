@@ -1,0 +1,136 @@
+#include "kel/project_images.h"
+
+#include "api/file_dialogs.h"
+#include "api/image.h"
+#include "api/marker_files.h"
+#include "api/path_utils.h"
+#include "daxo/image_io.h"
+#include "daxo/messages.h"
+#include "kel/kel_globals.h"
+
+namespace {
+
+// Nothing is asked of the reader for a name the project leaves empty.
+void read_named(qor::imagesList& list, const std::string& file, const std::string& name) {
+    if (!file.empty())
+        read_image(list, file, "", name, qor::qorRect{}, true);
+}
+
+void read_named(qor::imagesList& list, const std::string& file, const std::string& roi_file,
+                const std::string& marker_file, const std::string& name) {
+    if (!file.empty())
+        read_image_ROI(list, file, roi_file, marker_file, name, qor::qorRect{}, true);
+}
+
+struct camera {
+    const char* tag;
+    qor::cameraFeatures qor::kelData::*model;
+    qor::cameraFiles qor::kelStr::*files;
+};
+
+const camera cameras[] = {
+    {"refe", &qor::kelData::refe_cam, &qor::kelStr::refe_files},
+    {"sens", &qor::kelData::sens_cam, &qor::kelStr::sens_files},
+    {"T", &qor::kelData::T_cam, &qor::kelStr::T_files},
+};
+
+struct result_card {
+    const char* name;
+    std::string qor::kelStr::*file;
+    std::string qor::kelStr::*roi;
+    std::string qor::kelStr::*mark;
+};
+
+const result_card result_cards[] = {
+    {"Irefe_Isens", &qor::kelStr::Irefe_Isens_file, &qor::kelStr::Irefe_Isens_ROI_file,
+     &qor::kelStr::Irefe_Isens_mark_file},
+    {"Pressure", &qor::kelStr::Pressure_file, &qor::kelStr::Pressure_ROI_file,
+     &qor::kelStr::Pressure_mark_file},
+    {"P_Pstat", &qor::kelStr::P_Pstat_file, &qor::kelStr::P_Pstat_ROI_file,
+     &qor::kelStr::P_Pstat_mark_file},
+    {"Cp", &qor::kelStr::Cp_file, &qor::kelStr::Cp_ROI_file, &qor::kelStr::Cp_mark_file},
+    {"Irefe_IT", &qor::kelStr::Irefe_IT_file, &qor::kelStr::Irefe_IT_ROI_file,
+     &qor::kelStr::Irefe_IT_mark_file},
+    {"T", &qor::kelStr::T_file, &qor::kelStr::T_ROI_file, &qor::kelStr::T_mark_file},
+};
+
+// Images are known by the name of their data store; their own name is empty.
+std::string name_of(qor::image& im) {
+    return im.data_store ? im.data_store->name : im.name;
+}
+
+std::string marker_file_of(const std::string& image_file) {
+    return file_dir(image_file) + file_name(image_file) + ".mrk";
+}
+
+} // namespace
+
+void read_kel_images(qor::imagesList& list, bool) {
+    const qor::kelData k = get_kel_data();
+    for (const camera& c : cameras) {
+        const std::string tag = c.tag;
+        const qor::cameraFiles& f = k.*c.files;
+        read_named(list, (k.*c.model).flat_file, "flat_" + tag);
+        read_named(list, f.wind_off_dark_file, "wind_off_dark_" + tag);
+        read_named(list, f.wind_on_dark_file, "wind_on_dark_" + tag);
+        read_named(list, f.wind_off_file, f.wind_off_ROI_file, f.wind_off_mark_file,
+                   "wind_off_" + tag);
+        read_named(list, f.wind_on_file, f.wind_on_ROI_file, f.wind_on_mark_file, "wind_on_" + tag);
+    }
+    for (const result_card& card : result_cards)
+        read_named(list, k.*card.file, k.*card.roi, k.*card.mark, card.name);
+    read_markers_xml(k.Corr_mark_file, list.markers);
+    if (list.count() > 0)
+        list.select_last();
+    else
+        qor::message("Images are absent in project", false);
+}
+
+void write_kel_markers(qor::image* im, std::string& image_file, std::string& marker_file, bool) {
+    if (!im || image_file.empty())
+        return;
+    if (marker_file.empty())
+        marker_file = marker_file_of(image_file);
+    write_markers_file(marker_file, im->markers);
+}
+
+void write_all_kel_markers(qor::imagesList& list, bool) {
+    qor::kelStr& k = get_kel();
+    for (const camera& c : cameras) {
+        qor::cameraFiles& f = k.*c.files;
+        const std::string tag = c.tag;
+        write_kel_markers(list.find_image("wind_off_" + tag), f.wind_off_file,
+                          f.wind_off_mark_file);
+        write_kel_markers(list.find_image("wind_on_" + tag), f.wind_on_file, f.wind_on_mark_file);
+    }
+}
+
+void write_kel_image(qor::image* im, std::string& image_file, std::string& marker_file, bool ask) {
+    if (!im)
+        return;
+    if (image_file.empty()) {
+        const qor::kelStr& k = get_kel();
+        // The suite's own result format: a name without extension no writer takes.
+        image_file = k.dir + file_name(k.file) + "_" + name_of(*im) + ".imp";
+        if (ask) {
+            std::vector<std::string> chosen;
+            if (!choose_image_files(0, chosen, image_file) || chosen.empty()) {
+                image_file.clear();
+                marker_file.clear();
+                return;
+            }
+            image_file = chosen.front();
+        }
+    }
+    im->info.name = image_file;
+    if (marker_file.empty())
+        marker_file = marker_file_of(image_file);
+    write_image(*im, image_file, marker_file, ask);
+}
+
+void write_kel_images(qor::imagesList& list, bool ask) {
+    write_all_kel_markers(list, ask);
+    qor::kelStr& k = get_kel();
+    for (const result_card& card : result_cards)
+        write_kel_image(list.find_image(card.name), k.*card.file, k.*card.mark, ask);
+}
