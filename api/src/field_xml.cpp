@@ -1,9 +1,10 @@
 #include "api/field_xml.h"
+#include "api/replacement_file.h"
+#include "api/xml_escape.h"
 
 #include "api/string_utils.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -54,23 +55,7 @@ public:
     }
     void blanks(int n) { text(std::string_view(spaces, size_t(n))); }
     // Names and units: the XML specials escaped, anything else byte for byte.
-    void escaped(const std::string& s) {
-        size_t from = 0;
-        for (size_t i = 0; i < s.size(); ++i) {
-            const char* entity = nullptr;
-            switch (s[i]) {
-            case '&': entity = "&amp;"; break;
-            case '<': entity = "&lt;"; break;
-            case '>': entity = "&gt;"; break;
-            case '"': entity = "&quot;"; break;
-            default: continue;
-            }
-            text(std::string_view(s).substr(from, i - from));
-            text(entity);
-            from = i + 1;
-        }
-        text(std::string_view(s).substr(from));
-    }
+    void escaped(const std::string& s) { text(xml_escaped(s, true)); }
     void integer(long long v) {
         room(24);
         char* p = buf_.get() + used_;
@@ -248,71 +233,21 @@ void write_document(xml_out& out, const master_t& master, const ambient_flow<dou
     out.text("</Focus>\n    </GeometryFeatures>\n</ObjectXYZ>");
 }
 
-// A new file beside the target, with the mode the target has (or a new file's
-// default); -1 when none can be made.
-int make_temporary(const std::string& target, bool exists, mode_t mode, std::string& name) {
-    static std::atomic<unsigned> serial{0};
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        name = target + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(serial++);
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (exists)
-                (void)fchmod(fd, mode);
-            return fd;
-        }
-        if (errno != EEXIST)
-            return -1;
-    }
-    return -1;
-}
-
 } // namespace
 
 void write_field_xml(const std::string& path, const master_t& master,
                      const ambient_flow<double>& ambient, const mesh_features<double>& features,
                      int precision, std::ios_base::fmtflags flags) {
-    std::string target = path;
     struct stat st = {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    char resolved[PATH_MAX];
-    if (exists && ::realpath(path.c_str(), resolved))
-        target = resolved; // replace the file a link points at, not the link
-    if (exists && (S_ISDIR(st.st_mode) || ::access(target.c_str(), W_OK) != 0))
+    if (::stat(path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || ::access(path.c_str(), W_OK) != 0))
         raise<FileError>("field_io", 271);
-
-    // A device or pipe is written to, never replaced.
-    std::string temporary;
-    int fd = -1;
-    if (!exists || S_ISREG(st.st_mode))
-        fd = make_temporary(target, exists, st.st_mode & 07777, temporary);
-    const bool in_place = fd < 0;
-    if (in_place) {
-        // Also a writable file in a folder that admits no new file.
-        if (exists && (!S_ISREG(st.st_mode) || errno == EACCES || errno == EPERM || errno == EROFS))
-            fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0)
-            raise<FileError>("field_io", 271);
-    }
-
-    bool ok = false;
-    try {
-        xml_out out(fd, precision, flags);
-        write_document(out, master, ambient, features);
-        ok = out.finish();
-    } catch (...) {
-        ::close(fd);
-        if (!in_place)
-            ::unlink(temporary.c_str());
-        throw;
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (ok && !in_place)
-        ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        if (!in_place)
-            ::unlink(temporary.c_str());
+    replacement_file file(path);
+    if (!file.ok())
+        raise<FileError>("field_io", 271);
+    xml_out out(file.fd(), precision, flags);
+    write_document(out, master, ambient, features); // an error discards the new file
+    if (!out.finish() || !file.commit())
         raise<FileError>("field_io", 382);
-    }
 }
 
 } // namespace qor

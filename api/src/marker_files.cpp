@@ -2,7 +2,9 @@
 #include "api/generic_error.h"
 #include "api/number_text.h"
 #include "api/path_utils.h"
+#include "api/replacement_file.h"
 #include "api/string_utils.h"
+#include "api/xml_escape.h"
 #include "api/xml_reader.h"
 
 #include <cerrno>
@@ -15,35 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-// Writes the text to a temporary file renamed over the target, so a failure
-// never destroys the previous file.
-bool replace_file(const std::string& path, const std::string& text) {
-    std::string tmp = path + ".tmp" + std::to_string(getpid());
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(tmp.c_str(), path.c_str()) == 0)
-        return true;
-    std::remove(tmp.c_str());
-    return false;
-}
 
 std::ostringstream classic_stream() {
     std::ostringstream out;
@@ -83,7 +56,7 @@ void write_markers_xml(const std::string& path, const qor::markersArray& m) {
     out << "<?xml version=\"1.0\"?>\n<!--" << date_time_string() << "-->\n<ObjectMarkers>\n";
     out << "    <NodesNumber>" << m.markers.size() << "</NodesNumber>\n";
     if (!m.length_unit.empty())
-        out << "    <LengthUnit>" << escaped(m.length_unit) << "</LengthUnit>\n";
+        out << "    <LengthUnit>" << xml_escaped(m.length_unit) << "</LengthUnit>\n";
     if (m.x_present)
         append_column(out, "    <Function id=\"x\">", m, &marker::x);
     if (m.y_present)
@@ -91,7 +64,7 @@ void write_markers_xml(const std::string& path, const qor::markersArray& m) {
     if (m.z_present)
         append_column(out, "    <Function id=\"z\">", m, &marker::z);
     if (m.f_present)
-        append_column(out, ("    <Function id=\"f\" name=\"" + escaped(m.function_name) + "\">").c_str(),
+        append_column(out, ("    <Function id=\"f\" name=\"" + xml_escaped(m.function_name, true) + "\">").c_str(),
                       m, &marker::f);
     out << "    <Function id=\"active\">\n    ";
     for (const marker& k : m.markers)
@@ -100,7 +73,7 @@ void write_markers_xml(const std::string& path, const qor::markersArray& m) {
     for (const marker& k : m.markers)
         out << "    " << k.id;
     out << "\n    </Function>\n</ObjectMarkers>";
-    if (!replace_file(full, out.str()))
+    if (!replace_file_contents(full, out.str()))
         qor::raise<qor::FileError>("markers_io", 145);
 }
 
@@ -156,7 +129,7 @@ void write_markers_mpt(const std::string& path, const qor::markersArray& m) {
     std::ostringstream out = classic_stream();
     for (const marker& k : m.markers)
         out << k.x << "  " << k.y << "  0  0  " << (k.active ? 1 : 0) << "\n";
-    if (!replace_file(path, out.str()))
+    if (!replace_file_contents(path, out.str()))
         qor::raise<qor::FileError>("markersImport", 78);
 }
 

@@ -1,12 +1,11 @@
 #include "api/qor_ini_file.h"
 #include "api/generic_error.h"
 #include "api/log.h"
+#include "api/replacement_file.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,19 +74,6 @@ parsed_line parse(const std::string& line, const std::locale& loc) {
 bool file_exists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
-}
-
-bool write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -178,8 +164,7 @@ void qor_ini_file::close() {
     closed = true;
 }
 
-// Writes a temporary file beside the real one and renames it over, so a failed
-// write never destroys the previous good file.
+// A failed write never destroys the previous good file.
 void qor_ini_file::save() {
     check_writable();
     std::string text;
@@ -187,47 +172,9 @@ void qor_ini_file::save() {
         text += l;
         text += '\n';
     }
-    std::string target = path;
-    char resolved[PATH_MAX];
-    struct stat st;
-    bool exists = stat(path.c_str(), &st) == 0;
-    if (exists && realpath(path.c_str(), resolved))
-        target = resolved; // follow links: replace the file, not the link
-    mode_t mode = exists ? (st.st_mode & 07777) : 0666;
-
-    std::string tmp = target + ".tmp" + std::to_string(getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        bool ok = write_all(fd, text);
-        if (exists)
-            ok = fchmod(fd, mode) == 0 && ok;
-        else {
-            mode_t mask = umask(0);
-            umask(mask);
-            ok = fchmod(fd, 0666 & ~mask) == 0 && ok;
-        }
-        ok = ::close(fd) == 0 && ok;
-        if (ok && ::rename(tmp.c_str(), target.c_str()) == 0) {
-            modified = false;
-            return;
-        }
-        ::unlink(tmp.c_str());
+    if (!replace_file_contents(path, text))
         qor::raise<qor::FileError>(file_part, 297, "Can't open file for writing!");
-    }
-    // A writable file in a folder that admits no new file: rewrite it in place.
-    if (exists && (errno == EACCES || errno == EPERM || errno == EROFS) &&
-        access(target.c_str(), W_OK) == 0) {
-        fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd >= 0) {
-            bool ok = write_all(fd, text);
-            ok = ::close(fd) == 0 && ok;
-            if (ok) {
-                modified = false;
-                return;
-            }
-        }
-    }
-    qor::raise<qor::FileError>(file_part, 297, "Can't open file for writing!");
+    modified = false;
 }
 
 void qor_ini_file::check_opened() const {

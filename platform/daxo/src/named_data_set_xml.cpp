@@ -32,6 +32,8 @@
 #include "daxo/named_data_set.h"
 
 #include "api/generic_error.h"
+#include "api/replacement_file.h"
+#include "api/xml_escape.h"
 #include "api/xml_reader.h"
 
 #include <cerrno>
@@ -102,36 +104,6 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
-void escape(std::string& out, const std::string& text, bool attribute) {
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\r':
-            out += "&#13;";
-            break;
-        case '\t':
-            attribute ? out += "&#9;" : out += c;
-            break;
-        case '\n':
-            attribute ? out += "&#10;" : out += c;
-            break;
-        default:
-            out += c;
-        }
-    }
-}
-
 std::string number_text(int value) {
     char buffer[16];
     auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -154,7 +126,7 @@ void write_children(std::string& out, const qor::dataSetInterface& node, int dep
         out += tag;
         if (valid_utf8_text(c.name)) {
             out += " name=\"";
-            escape(out, c.name, true);
+            append_xml_escaped(out, c.name, true);
         } else {
             out += " hexname=\"" + hex(c.name);
         }
@@ -186,7 +158,7 @@ void write_children(std::string& out, const qor::dataSetInterface& node, int dep
                 out += " encoding=\"hex\"";
                 text = hex(s);
             } else {
-                escape(text, s, false);
+                append_xml_escaped(text, s, false);
             }
         }
         }
@@ -196,21 +168,6 @@ void write_children(std::string& out, const qor::dataSetInterface& node, int dep
         out += tag;
         out += ">\n";
     }
-}
-
-bool write_all(int fd, const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= size_t(n);
-    }
-    return true;
 }
 
 // ---- reading ----
@@ -334,36 +291,14 @@ void save_xml(const dataSetInterface& node, const std::string& path) {
     write_children(text, node, 1);
     text += "</qor_data>\n";
 
-    // Replace the file a link points at, not the link; keep the file's mode.
-    std::string target = path;
     struct stat st;
-    bool exists = ::stat(path.c_str(), &st) == 0;
-    char resolved[PATH_MAX];
-    if (exists && ::realpath(path.c_str(), resolved))
-        target = resolved;
-    if (exists && !S_ISREG(st.st_mode))
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         raise<FileError>(source, 356);
-    mode_t mode = st.st_mode & 07777;
-    if (!exists) {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-
-    std::string temporary = target + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
+    replacement_file file(path);
+    if (!file.ok())
         raise<FileError>(source, 368);
-    bool ok = write_all(fd, text);
-    ok = ::fchmod(fd, mode) == 0 && ok;
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporary.c_str());
+    if (!file.write(text) || !file.commit())
         raise<FileError>(source, 377);
-    }
 }
 
 } // namespace qor

@@ -3,39 +3,15 @@
 
 #include "api/generic_error.h"
 #include "api/log.h"
+#include "api/replacement_file.h"
+#include "api/xml_escape.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <set>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-std::string html_escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 // "dir/filters.chm" -> "filters".
 std::string stem_of(const std::string& file) {
@@ -102,27 +78,18 @@ void make2dapi_col(const Plug2DAPI& manager, const std::string& file_name) {
         if (!record.help_file.empty() && seen.insert(record.help_file).second)
             files.push_back(record.help_file);
 
-    const std::string title = html_escaped(stem_of(path));
+    const std::string title = xml_escaped(stem_of(path));
     std::string page = "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>" + title +
                        "</title></head>\n<body>\n<h1>" + title + "</h1>\n<ul>\n";
     for (const std::string& file : files)
-        page += "<li><a href=\"help/" + html_escaped(stem_of(file)) + "/default.html\">" +
-                html_escaped(file) + "</a></li>\n";
+        page += "<li><a href=\"help/" + xml_escaped(stem_of(file)) + "/default.html\">" +
+                xml_escaped(file) + "</a></li>\n";
     page += "</ul>\n</body>\n</html>\n";
 
     // Several programs of one folder may start together: the file is replaced whole.
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    bool ok = bool(out << page);
-    out.close();
-    ok = ok && !out.fail();
-    int error = ok ? 0 : errno;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        std::remove(temporary.c_str());
+    errno = 0;
+    if (!replace_file_contents(path, page)) {
+        int error = errno;
         get_log()
             .set_level(2)
             .write("Help collection ")

@@ -9,6 +9,7 @@
 // Section and key names compare without regard to (ASCII) case.
 #include "daxo/settings.h"
 #include "api/log.h"
+#include "api/replacement_file.h"
 #include "internal.h"
 
 #include <cerrno>
@@ -192,19 +193,6 @@ bool read_file(const std::string& path, std::string& text) {
     }
 }
 
-bool write_all(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
 // Parsed contents, reused while the file is unchanged.
 struct cache {
     std::mutex guard;
@@ -305,26 +293,9 @@ void reg_set_string(const std::string& section, const std::string& key, const st
     else
         sec->entries.push_back({key, value});
 
-    std::string tmp = path + ".tmp." + std::to_string(getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool ok = fd >= 0;
-    int err = errno;
-    if (ok) {
-        ok = write_all(fd, format(s));
-        err = errno;
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            err = errno;
-        }
-    }
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        log_failure("cannot write", path, err);
-    }
+    errno = 0;
+    if (!replace_file_contents(path, format(s)))
+        log_failure("cannot write", path, errno ? errno : EIO);
     settings_cache.valid = false;
     ::close(lock_fd);
 }

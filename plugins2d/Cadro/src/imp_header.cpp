@@ -6,6 +6,7 @@
 #include "api/number_text.h"
 #include "api/path_utils.h"
 #include "api/string_utils.h"
+#include "api/xml_escape.h"
 #include "api/xml_reader.h"
 #include "frame2d/safe_write.h"
 
@@ -20,21 +21,6 @@ namespace {
 using imp_io::source;
 
 constexpr int max_size = 16000;
-
-std::string escaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 bool same_without_case(const std::string& a, const std::string& b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
@@ -69,9 +55,9 @@ void check_function_name(const std::string& name) {
 
 void field_lines(std::ostringstream& out, const std::string& id, const char* type,
                  const std::string& href) {
-    out << "    <Field id=\"" << escaped(id) << "\">\n"
+    out << "    <Field id=\"" << xml_escaped(id, true) << "\">\n"
         << "        <Type>" << type << "</Type>\n"
-        << "        <Array xml:link=\"simple\" href=\"" << escaped(href) << "\"/>\n"
+        << "        <Array xml:link=\"simple\" href=\"" << xml_escaped(href, true) << "\"/>\n"
         << "    </Field>\n";
 }
 
@@ -89,7 +75,7 @@ std::string header_text(const std::string& stem, const std::string& function, in
         << "<ObjectImage>\n"
         << "    <ISize>" << width << "</ISize>\n"
         << "    <JSize>" << height << "</JSize>\n"
-        << "    <FunctionsNamesList> " << escaped(function) << (with_bkgr ? " Bkgr" : "")
+        << "    <FunctionsNamesList> " << xml_escaped(function) << (with_bkgr ? " Bkgr" : "")
         << "</FunctionsNamesList>\n";
     field_lines(out, function, "float", stem + "_files/" + function);
     if (with_bkgr)
