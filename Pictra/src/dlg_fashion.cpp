@@ -1,4 +1,5 @@
 #include "pictra/dlg_fashion.h"
+#include "pictra/image_palette.h"
 #include "pictra/resources.h"
 
 #include "api/number_text.h"
@@ -43,6 +44,15 @@ dlgFashion::dlgFashion(image_palette* palette, double data_min_, double data_max
       paint_min(to_precision(paint_min_, 4)), colors(palette), data_min(data_min_),
       data_max(data_max_) {
     on(ui::event::clicked, IDC_RESTORE_LIMITS, [this] { on_restore_limits(); });
+    // The colour buttons change the palette in place: Cancel keeps what they did.
+    on(ui::event::clicked, IDC_PALETTE, [this] {
+        if (colors)
+            colors->choose_lut();
+    });
+    on(ui::event::clicked, IDC_BACKGROUND, [this] {
+        if (colors)
+            choose_background_color(*colors, colors->roi_bkgr);
+    });
 }
 
 bool dlgFashion::on_init_dialog() {

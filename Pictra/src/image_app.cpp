@@ -17,8 +17,6 @@
 #include "ui/window.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <unistd.h>
 
 start_services start_services::standard() {
     start_services s;
@@ -58,6 +56,7 @@ bool ImageApp::init_instance() {
 
     ui::command_line_info info;
     parse_command_line(info);
+    last_open_failure().clear();
     if (!process_shell_command(info)) {
         if (info.command == ui::command_line_info::file_open) {
             report_open_failure(info.file_name);
@@ -100,20 +99,15 @@ ui::document* ImageApp::open_document_file(const std::string& path) {
 
 void ImageApp::on_app_about() { dlgAbout(pictra::IDR_MAINFRAME, nullptr).do_modal(); }
 
-// The file named on the command line could not be opened: say why before the
-// program ends, where the user can see it.
+// The file named on the command line could not be opened: the document has
+// said why, where the user can see it; anything else failed before it was read.
 void ImageApp::report_open_failure(const std::string& path) {
-    std::error_code ec;
-    const char* why = "No image could be read from it.";
-    if (!std::filesystem::exists(path, ec))
-        why = "The file does not exist.";
-    else if (!std::filesystem::is_regular_file(path, ec))
-        why = "It is not a file.";
-    else if (access(path.c_str(), R_OK) != 0)
-        why = "The file cannot be read.";
-    const std::string text = "Cannot open " + path + "\n" + why;
+    std::string text = last_open_failure();
+    if (text.empty()) {
+        text = "Cannot open " + path + "\nThe program could not start with it.";
+        ui::message_box(text, ui::MB_OK | ui::MB_ICONERROR);
+    }
     get_log().set_level(2).write(text);
     if (ui::current_backend() == ui::backend_kind::headless)
         std::fprintf(stderr, "Pictra: %s\n", text.c_str());
-    ui::message_box(text, ui::MB_OK | ui::MB_ICONERROR);
 }

@@ -21,8 +21,9 @@ const std::string bin_dir = VARNOK_BIN_DIR;
 const std::string test_modules = std::string(VARNOK_BUILD_DIR) + "/tests/pictra-modules";
 const std::string decoy_modules = std::string(VARNOK_BUILD_DIR) + "/tests/pictra-decoy";
 
-// <temp>/bin: Pictra, every shared library of the build's program folder and
-// pictra_ops.2dare; <temp>/cwd: the decoy operations; <temp>/home: the settings.
+// <temp>/bin: Pictra, every shared library and image format plug-in of the
+// build's program folder and pictra_ops.2dare; <temp>/cwd: the decoy operations;
+// <temp>/home: the settings.
 struct assembled_program {
     varnok_test::temp_folder root;
     std::string bin = root / "bin", cwd = root / "cwd", home = root / "home";
@@ -33,8 +34,8 @@ struct assembled_program {
         fs::copy_file(bin_dir + "/Pictra", bin + "/Pictra");
         for (const auto& e : fs::directory_iterator(bin_dir)) {
             const std::string name = e.path().filename().string();
-            if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos &&
-                e.is_regular_file())
+            const bool library = name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos;
+            if ((library || e.path().extension() == ".2dio") && e.is_regular_file())
                 fs::copy_file(e.path(), bin + "/" + name);
         }
         fs::copy_file(test_modules + "/pictra_ops.2dare", bin + "/pictra_ops.2dare");

@@ -1,10 +1,14 @@
 // Runs under Xvfb: the program's main window as it comes up with the test
-// operations, and the About box drawn by the fltk backend.
+// operations, an image opened from the command line, and the About box drawn by
+// the fltk backend.
 #include "program_run.h"
 
 #include "pictra/dlg_about.h"
 #include "pictra/resources.h"
 
+#include "api/image.h"
+#include "daxo/image_io.h"
+#include "daxo/plugins.h"
 #include "ui/dc.h"
 #include "ui/fltk_backend.h"
 #include "ui/framework.h"
@@ -12,6 +16,7 @@
 #include <FL/Fl_Widget.H>
 #include <algorithm>
 #include <cairo.h>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -90,6 +95,65 @@ TEST(Pictra_Display, the_program_shows_its_menus_and_bars_with_the_operations) {
                  p2 = status.find(" 59138 '"), p3 = status.find(" 59139 '");
     EXPECT_TRUE(p0 != std::string::npos && p0 < p1 && p1 < p2 && p2 < p3 && p3 != std::string::npos)
         << status;
+}
+
+// The colour at (x, y) of a PNG file, or 0xFFFFFFFF when it is not there.
+ui::colorref png_pixel(cairo_surface_t* s, int x, int y) {
+    if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) ||
+        y >= cairo_image_surface_get_height(s))
+        return 0xFFFFFFFF;
+    const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(
+        cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
+    return ui::rgb(int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF);
+}
+
+TEST(Pictra_Display, an_image_from_the_command_line_is_drawn_with_row_0_at_the_bottom) {
+    pictra_test::assembled_program program;
+    {
+        // Quadrants: bottom left 0, bottom right 50, top right 100, top left background.
+        qor::register_plugins("*.2dio", nullptr);
+        qor::image im;
+        im.recreate(128, 128);
+        im.data().name = "Pressure";
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) {
+                im.data()(x, y) = y < 64 ? (x < 64 ? 0.0f : 50.0f) : 100.0f;
+                im.bkgr()(x, y) = y >= 64 && x < 64;
+            }
+        write_image(im, program.cwd + "/quad.imp", "", true);
+    }
+    const std::string png = shots + "/pictra_quad.png";
+    std::remove(png.c_str());
+    const pictra_test::run_result r =
+        pictra_test::run(program, {"quad.imp", "--snapshot", png}, true);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const std::vector<std::string> dump =
+        lines_of(varnok_test::read_file(shots + "/pictra_quad.txt"));
+    ASSERT_FALSE(dump.empty());
+    EXPECT_NE(dump[0].find("Pressure (quad.imp)"), std::string::npos) << dump[0];
+    int x = 0, y = 0, w = 0, h = 0;
+    for (const auto& line : dump)
+        if (line.rfind("view: ", 0) == 0)
+            std::sscanf(line.c_str(), "view: %d %d %d %d", &x, &y, &w, &h);
+    ASSERT_GT(w, 64);
+    ASSERT_GT(h, 64);
+
+    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    const struct {
+        int qx, qy; // quarter positions across and down the view
+        ui::colorref colour;
+        const char* what;
+    } cases[] = {
+        {1, 3, ui::rgb(254, 31, 255), "bottom left: 0"},
+        {3, 3, ui::rgb(31, 255, 31), "bottom right: 50"},
+        {3, 1, ui::rgb(255, 31, 31), "top right: 100"},
+        {1, 1, ui::rgb(255, 255, 255), "top left: background"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(png_pixel(s, x + c.qx * w / 4, y + c.qy * h / 4), c.colour) << c.what;
+    cairo_surface_destroy(s);
 }
 
 TEST(Pictra_Display, the_about_box_draws_the_framed_icon_with_its_shadow) {

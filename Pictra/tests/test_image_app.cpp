@@ -3,7 +3,9 @@
 #include "pictra/main_frame.h"
 #include "pictra/resources.h"
 
+#include "daxo/image_io.h"
 #include "daxo/images.h"
+#include "daxo/plugins.h"
 #include "daxo/settings.h"
 #include "ui/common_dialogs.h"
 #include "ui/document.h"
@@ -90,10 +92,14 @@ TEST_F(program, start_up_runs_its_steps_in_order_and_exit_writes_the_view_settin
 }
 
 TEST_F(program, recent_files_survive_a_restart) {
+    qor::register_plugins("*.2dio", nullptr);
+    varnok_test::current_folder_guard keep; // every open enters the file's folder
     std::vector<std::string> files;
     for (int i = 1; i <= 10; ++i) {
-        files.push_back(home / ("run" + std::to_string(i) + ".spe"));
-        write_file(files.back(), "x");
+        files.push_back(home / ("run" + std::to_string(i) + ".imp"));
+        qor::image im;
+        im.recreate(4, 4);
+        write_image(im, files.back(), "", true);
     }
     {
         ImageApp a;
@@ -103,11 +109,30 @@ TEST_F(program, recent_files_survive_a_restart) {
             ASSERT_NE(a.open_document_file(files[i]), nullptr);
         a.exit_instance();
     }
+    qor::get_images().clear();
     ImageApp b;
     quiet(b);
     run(b, {"--headless"});
     const std::vector<std::string> newest(files.rbegin(), files.rbegin() + 8);
     EXPECT_EQ(b.recent_files(), newest);
+}
+
+TEST_F(program, a_program_started_with_a_file_asks_the_size_at_its_first_new) {
+    qor::register_plugins("*.2dio", nullptr);
+    varnok_test::current_folder_guard keep;
+    const std::string file = home / "first.imp";
+    qor::image im;
+    im.recreate(4, 4);
+    write_image(im, file, "", true);
+    ImageApp app;
+    quiet(app);
+    EXPECT_EQ(run(app, {"--headless", file}), 0);
+    script->dialog("New Bitmap Features").cancel();
+    ui::main_window()->user_command(ui::ID_FILE_NEW);
+    EXPECT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(qor::get_images().count(), 1);
+    EXPECT_EQ(ui::main_window()->window_text(), "field (first.imp) - Pictra");
+    qor::get_images().clear();
 }
 
 TEST_F(program, a_missing_file_is_named_in_a_message_and_the_program_fails) {
@@ -117,8 +142,7 @@ TEST_F(program, a_missing_file_is_named_in_a_message_and_the_program_fails) {
     quiet(app);
     EXPECT_EQ(run(app, {"--headless", missing}), 1);
     EXPECT_EQ(ui::main_window(), nullptr);
-    ASSERT_EQ(script.shown().size(), 1u);
-    EXPECT_EQ(script.shown()[0].type, ui::MB_OK | ui::MB_ICONERROR);
+    ASSERT_EQ(script.shown().size(), 1u) << "the document's message ends start-up";
 }
 
 TEST_F(program, about_and_python_commands_show_their_dialogs) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// The image program's view of the active image.
+// The image program's view of the active image: the document's display bitmap
+// stretched over the client area, image row 0 at the bottom.
 #include "ui/view.h"
 
 class ImageView : public ui::view {
