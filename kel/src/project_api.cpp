@@ -1,4 +1,5 @@
 #include "kel/project_api.h"
+#include "project_reset.h"
 
 #include "api/file_dialogs.h"
 #include "api/path_utils.h"
@@ -9,7 +10,7 @@
 #include "kel/project_field.h"
 #include "kel/project_images.h"
 #include "kel/project_xml.h"
-#include "wait_cursor.h"
+#include "ui/cursor.h"
 
 namespace {
 
@@ -24,16 +25,6 @@ bool open_and_free() {
     return !empty_kel() && !active_kel();
 }
 
-// The result marker files survive clear_kel for the pipeline's sake; a new or
-// opened project must not write its markers over the last one's files.
-void forget_result_markers() {
-    qor::kelStr& k = get_kel();
-    for (std::string* name :
-         {&k.Irefe_Isens_mark_file, &k.Pressure_mark_file, &k.P_Pstat_mark_file, &k.Cp_mark_file,
-          &k.Corr_mark_file, &k.Irefe_IT_mark_file, &k.T_mark_file})
-        name->clear();
-}
-
 // With a project open the user decides; true when the work may go on.
 bool replace_open_project() {
     if (empty_kel())
@@ -45,6 +36,14 @@ bool replace_open_project() {
 }
 
 } // namespace
+
+void kel_detail::forget_result_markers() {
+    qor::kelStr& k = get_kel();
+    for (std::string* name :
+         {&k.Irefe_Isens_mark_file, &k.Pressure_mark_file, &k.P_Pstat_mark_file, &k.Cp_mark_file,
+          &k.Corr_mark_file, &k.Irefe_IT_mark_file, &k.T_mark_file})
+        name->clear();
+}
 
 bool kel_project_is_available() {
     return project_available && !active_kel();
@@ -99,7 +98,7 @@ void api_view_kel_project() {
 bool api_new_kel_project(int page) {
     if (!replace_open_project())
         return false;
-    forget_result_markers();
+    kel_detail::forget_result_markers();
     set_kel_dir();
     qor::kelStr& k = get_kel();
     k.file = k.dir + "untitled.kel";
@@ -119,7 +118,7 @@ bool api_open_kel_project(int page) {
         return false;
     if (!replace_open_project())
         return false;
-    forget_result_markers();
+    kel_detail::forget_result_markers();
     read_kel_data(path, false);
     if (page == -1)
         return true;
@@ -141,7 +140,7 @@ void api_open_kel_data(qor::imagesList& list, qor::field_data<double>& data) {
     if (!api_open_kel_project(-1))
         return;
     {
-        kel_detail::wait_cursor wait;
+        ui::wait_cursor wait;
         list.clear();
         data.reset();
         read_kel_images(list, false);
@@ -151,7 +150,7 @@ void api_open_kel_data(qor::imagesList& list, qor::field_data<double>& data) {
 }
 
 void api_save_kel_data(qor::imagesList& list, qor::field_data<double>& data) {
-    kel_detail::wait_cursor wait;
+    ui::wait_cursor wait;
     write_kel_images(list, true);
     write_kel_field(data, true);
     write_kel_data(get_kel().file);

@@ -34,6 +34,7 @@ protected:
     static void SetUpTestSuite() { load_imp_plugin(); }
     void SetUp() override {
         project_test::SetUp();
+        set_kel_property_sheet(nullptr); // the library's own sheet is tested by itself
         install_grid_format();
         varnok_test::write_file(dir / "mesh.tgrid", "");
         folder = dir.path() + "/";

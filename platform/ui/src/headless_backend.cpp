@@ -154,7 +154,13 @@ class headless_backend final : public backend {
                 .write(r.title)
                 .write("\" cancelled");
         }
-        s.record({shown_kind::file, r.title, 0, {}, a.ok ? IDOK : IDCANCEL, scripted});
+        shown_record shown{shown_kind::file, r.title, 0, {}, a.ok ? IDOK : IDCANCEL, scripted};
+        shown.folder = r.dir;
+        shown.file_name = r.name;
+        if (r.filters)
+            shown.filters = *r.filters;
+        shown.filter_index = r.filter_index;
+        s.record(std::move(shown));
         return a;
     }
 

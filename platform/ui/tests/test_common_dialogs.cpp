@@ -120,6 +120,12 @@ TEST_F(Ui_FileDialog, multi_select_returns_full_paths_in_order_and_cancel_keeps_
     ASSERT_EQ(open.do_modal(), IDOK);
     EXPECT_EQ(open.paths, (std::vector<std::string>{tmp / "b.pk", tmp / "a.raw"}));
     EXPECT_EQ(open.filter_index, 2);
+    // The record tells where the dialog started and what it offered.
+    const auto &shown = script.shown().at(0);
+    EXPECT_EQ(shown.folder, tmp.path());
+    EXPECT_EQ(shown.file_name, "*.pk");
+    EXPECT_EQ(shown.filters, open.filters);
+    EXPECT_EQ(shown.filter_index, 1);
     std::string caller = "C:/kept.kel";
     script->file_cancel();
     if (open.do_modal() == IDOK)

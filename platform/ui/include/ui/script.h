@@ -30,6 +30,11 @@ struct shown_record {
     int answer = 0;    // modal result, button pressed, IDOK/IDCANCEL
     bool scripted = false;
     int cursor = 0; // the cursor shown meanwhile (ui/cursor.h ids)
+    // File dialog: the start folder and name, the types offered and their choice.
+    std::string folder{};
+    std::string file_name{};
+    std::vector<filter_entry> filters{};
+    int filter_index = 0;
 };
 
 // The scripted user of one dialog (or property sheet) run. Actions run in order;
