@@ -2,6 +2,7 @@
 #include "pictra/dlg_fashion.h"
 #include "pictra/dlg_new_bm.h"
 #include "pictra/dlg_python.h"
+#include "pictra/dlg_view_image.h"
 #include "pictra/resources.h"
 
 #include "api/file_dialogs.h"
@@ -59,6 +60,7 @@ ImageDoc::ImageDoc() : display_min(DBL_MAX), display_max(-DBL_MAX) {
     on_command(ui::ID_FILE_CLOSE, [this] { on_file_close(); });
     on_command(ui::ID_FILE_SAVE, [this] { on_file_save(); });
     on_command(ui::ID_FILE_SAVE_AS, [this] { on_file_save_as(); });
+    on_command(pictra::ID_SET_IMAGE, [this] { on_set_image(); });
     on_command(pictra::ID_FASHION, [this] { on_fashion(); });
     on_command(pictra::ID_PYTHON, [] { dlgPython(ui::main_window()).do_modal(); });
     for (int id : {ui::ID_FILE_CLOSE, ui::ID_FILE_SAVE, ui::ID_FILE_SAVE_AS, pictra::ID_SET_IMAGE,
@@ -252,6 +254,12 @@ void ImageDoc::on_file_save_as() {
     set_path_name(paths.front(), true);
     set_modified_flag(false);
     update_title();
+}
+
+void ImageDoc::on_set_image() {
+    dlgViewImage dlg(&images(), ui::main_window());
+    if (dlg.do_modal() == ui::IDOK)
+        activate_image();
 }
 
 void ImageDoc::on_fashion() {

@@ -76,6 +76,23 @@ std::unique_ptr<ui::menu> load_main_menu() {
     return bar;
 }
 
+std::unique_ptr<ui::menu> load_view_menu() {
+    auto image = std::make_unique<ui::menu>();
+    image->add("Zoom &In", ID_ZOOM_IN)
+        .add("&Previous", ID_ZOOM_PREVIOUS)
+        .add("Zoom &Out", ID_ZOOM_OUT)
+        .separator()
+        .add("ROI by Boxes", ID_ROI_BOXES)
+        .add("ROI by Polygon", ID_ROI_POLYGON)
+        .separator()
+        .add("&Chart", ID_CHART);
+    auto chart = std::make_unique<ui::menu>();
+    chart->add("&Save Chart As...", ID_CHART_SAVE_AS).add("E&xit Chart", ID_CHART_EXIT);
+    auto m = std::make_unique<ui::menu>();
+    m->popup("Image", std::move(image)).popup("Chart", std::move(chart));
+    return m;
+}
+
 const std::vector<int>& toolbar_buttons() {
     static const std::vector<int> buttons = {
         ui::ID_FILE_NEW, ui::ID_FILE_OPEN, ui::ID_FILE_SAVE, 0, ID_ZOOM_IN, ID_ZOOM_PREVIOUS,
@@ -132,6 +149,7 @@ void load_resources() {
     for (const entry& e : strings)
         ui::set_string(e.id, e.text);
     ui::register_icon(IDR_MAINFRAME, program_icon());
+    register_cursors();
 }
 
 } // namespace pictra

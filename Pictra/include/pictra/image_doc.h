@@ -61,11 +61,12 @@ public:
     // an empty header without a bitmap.
     ui::bitmap_info display_info() const;
 
-    // The file commands and "&Fashion...".
+    // The file commands, "&Image..." and "&Fashion...".
     void on_file_open();
     void on_file_close();
     void on_file_save();
     void on_file_save_as();
+    void on_set_image();
     void on_fashion();
 
     std::unique_ptr<std::uint8_t[]> display_bitmap;

@@ -114,8 +114,11 @@ class frame_fl_window : public Fl_Double_Window {
 
 class tool_button : public Fl_Button {
   public:
+    // Tool bar buttons never take the keyboard focus: keys belong to the view.
     tool_button(int x, int y, int w, int h, tool_bar *b, int i)
-        : Fl_Button(x, y, w, h), bar(b), index(i) {}
+        : Fl_Button(x, y, w, h), bar(b), index(i) {
+        clear_visible_focus();
+    }
     int handle(int e) override {
         if (bar && e == FL_ENTER)
             bar->user_hover(index);
@@ -182,6 +185,17 @@ int frame_fl_window::handle(int e) {
             return 1;
         }
     }
+    // A key that the focused widget left goes to the active view, as if the view
+    // had the focus, before the toolkit moves the focus with Tab; Alt keys stay
+    // with the menu bar.
+    if (e == FL_KEYBOARD && n && n->frame && !(Fl::event_state() & FL_ALT))
+        if (view *v = n->frame->get_active_view()) {
+            msg m;
+            if (key_message(e, m)) {
+                v->user_key(m);
+                return 1;
+            }
+        }
     int taken = Fl_Double_Window::handle(e);
     n = owner;
     if (!taken && n && n->frame && (e == FL_KEYBOARD || e == FL_SHORTCUT)) {

@@ -1,0 +1,7 @@
+#pragma once
+
+// An error of the core shown to the user.
+#include "api/generic_error.h"
+
+// "<what> in <source file>, line <line>", an information without a question.
+void show_message(const qor::GenericError& e);

@@ -1,0 +1,197 @@
+// Runs under Xvfb: the image view in the program's real window, a mouse move
+// synthesised on the X server, and a zoom box.
+#include "pictra/image_app.h"
+#include "pictra/image_view.h"
+#include "pictra/resources.h"
+
+#include "api/image.h"
+#include "daxo/image_io.h"
+#include "daxo/images.h"
+#include "daxo/plugins.h"
+#include "ui/cursor.h"
+#include "ui/fltk_backend.h"
+#include "ui/frame.h"
+#include "ui/framework.h"
+#include "ui/types.h"
+#include "varnok_test/temp_folder.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Window.H>
+#include <cairo.h>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string shots = std::string(VARNOK_BUILD_DIR) + "/screenshots";
+const ui::colorref white = ui::rgb(255, 255, 255), red = ui::rgb(255, 31, 31),
+                   green = ui::rgb(31, 255, 31), violet = ui::rgb(254, 31, 255);
+
+// 100 x 50 "Pressure": left half 0, right half 100, row 0 50, pixel (12, 34) 0.5.
+void write_fixture(const std::string& path) {
+    qor::image im;
+    im.recreate(100, 50);
+    im.data().name = "Pressure";
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x)
+            im.data()(x, y) = y == 0 ? 50.0f : x < 50 ? 0.0f : 100.0f;
+    im.data()(12, 34) = 0.5f;
+    write_image(im, path, "", true);
+}
+
+struct picture {
+    cairo_surface_t* s;
+    explicit picture(const std::string& png)
+        : s(cairo_image_surface_create_from_png(png.c_str())) {}
+    ~picture() { cairo_surface_destroy(s); }
+    bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
+    ui::colorref at(int x, int y) const {
+        const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(
+            cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
+        return ui::rgb(int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF);
+    }
+};
+
+// The part of the view that is not white (the view's background).
+ui::rect drawn_part(const picture& p, const ui::rect& view) {
+    ui::rect r{view.right, view.bottom, view.left, view.top};
+    for (int y = view.top; y < view.bottom; ++y)
+        for (int x = view.left; x < view.right; ++x)
+            if (p.at(x, y) != white) {
+                r.left = std::min(r.left, x);
+                r.top = std::min(r.top, y);
+                r.right = std::max(r.right, x + 1);
+                r.bottom = std::max(r.bottom, y + 1);
+            }
+    return r;
+}
+
+std::string line_of(const std::string& dump, const std::string& start) {
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(start, 0) == 0)
+            return line;
+    return {};
+}
+
+// Turns of the event loop until the status bar's first pane shows the text.
+bool status_shows(ui::frame_window& frame, const std::string& text) {
+    const std::string pane = " 0 '" + text + "'";
+    for (int i = 0; i < 100; ++i) {
+        if (line_of(ui::fltk::describe(frame), "status:").find(pane) != std::string::npos)
+            return true;
+        Fl::wait(0.05);
+    }
+    return false;
+}
+
+TEST(Pictra_ViewDisplay, an_image_is_shown_with_square_pixels_its_status_and_a_zoom_box) {
+    varnok_test::temp_folder files;
+    qor::register_plugins("*.2dio", nullptr);
+    write_fixture(files / "p.imp");
+
+    ui::start(ui::backend_kind::fltk);
+    {
+        ImageApp app;
+        app.services.register_plugins = [](const char*, const char*) {};
+        app.services.set_interactive = [](bool) {};
+        app.services.program_folder = files.path() + "/";
+        ASSERT_TRUE(app.init_instance());
+        auto* frame = dynamic_cast<ui::frame_window*>(ui::main_window());
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(app.open_document_file(files / "p.imp"), nullptr);
+        auto* view = dynamic_cast<ImageView*>(frame->get_active_view());
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(ui::fltk::wait_shown(*frame));
+        // A square view: 400 x 400 pixels inside the margins, as the layout table has it.
+        const ui::rect f = frame->window_rect();
+        const ui::size v = view->client_size();
+        frame->move_window(
+            {f.left, f.top, f.left + 414 + f.width() - v.cx, f.top + 414 + f.height() - v.cy});
+        frame->repaint_now();
+        ui::fltk::wait_shown(*frame);
+        ASSERT_EQ(view->client_size(), (ui::size{414, 414}));
+
+        int vx = 0, vy = 0, vw = 0, vh = 0;
+        std::sscanf(line_of(ui::fltk::describe(*frame), "view:").c_str(), "view: %d %d %d %d", &vx,
+                    &vy, &vw, &vh);
+        ASSERT_GT(vw, 100);
+        ASSERT_GT(vh, 100);
+        const ui::rect in_png{vx, vy, vx + vw, vy + vh};
+
+        const std::string first = shots + "/pictra_view.png";
+        ASSERT_TRUE(ui::fltk::save_png(*frame, first));
+        {
+            picture p(first);
+            ASSERT_TRUE(p.ok());
+            const ui::rect image = drawn_part(p, in_png);
+            ASSERT_FALSE(image.empty());
+            EXPECT_NEAR(image.width(), 2 * image.height(), 1);
+            // Centred vertically in the layout, which leaves m on both sides.
+            EXPECT_NEAR(image.top - in_png.top, in_png.bottom - image.bottom, 1);
+            for (int x : {image.left, image.left + image.width() / 2, image.right - 1})
+                EXPECT_EQ(p.at(x, image.bottom - 1), green) << "row 0 at x " << x;
+            const int above_row_0 = image.bottom - 1 - image.height() / 25;
+            EXPECT_EQ(p.at(image.left + 1, above_row_0), violet);
+            EXPECT_EQ(p.at(image.right - 2, above_row_0), red);
+        }
+
+        // A pointer move on the X server over pixel (12, 34).
+        Fl_Window* win = ui::fltk::native_window(*frame);
+        ASSERT_NE(win, nullptr);
+        // The view's screen place is the widget's: the cursor clamps rely on it.
+        EXPECT_EQ(view->client_to_screen({0, 0}), (ui::point{win->x() + vx, win->y() + vy}));
+        const ui::point at = view->geometry.window_point(12, 34);
+        ui::set_cursor_pos({win->x() + vx + at.x, win->y() + vy + at.y});
+        EXPECT_TRUE(
+            status_shows(*frame, "Field Pressure;  M=0,Alpha=0,Beta=0;    X=12,Y=34,Pressure=0.5"))
+            << line_of(ui::fltk::describe(*frame), "status:");
+
+        // "Zoom &In" and a box from pixel (70, 20) to (90, 30).
+        frame->user_command(pictra::ID_ZOOM_IN);
+        const ui::point from = view->geometry.window_point(70, 20),
+                        to = view->geometry.window_point(90, 30);
+        view->user_mouse({ui::mouse_kind::left_down, ui::MK_LBUTTON, from, 0});
+        view->user_mouse({ui::mouse_kind::move, ui::MK_LBUTTON, to, 0});
+        view->user_mouse({ui::mouse_kind::left_up, 0, to, 0});
+        frame->repaint_now();
+        ui::fltk::wait_shown(*frame);
+        const std::string second = shots + "/pictra_view_zoomed.png";
+        ASSERT_TRUE(ui::fltk::save_png(*frame, second));
+        {
+            picture p(second);
+            ASSERT_TRUE(p.ok());
+            const ui::rect image = drawn_part(p, in_png);
+            ASSERT_FALSE(image.empty());
+            const ui::point probes[] = {
+                {(image.left + image.right) / 2, (image.top + image.bottom) / 2},
+                {image.left, image.top},
+                {image.right - 1, image.top},
+                {image.left, image.bottom - 1},
+                {image.right - 1, image.bottom - 1}};
+            for (const auto& q : probes)
+                EXPECT_EQ(p.at(q.x, q.y), red) << q.x << "," << q.y;
+        }
+
+        // Tab reaches the view from the window's keyboard focus, not the focus
+        // navigation: with a second image it becomes current.
+        qor::imagesList& list = qor::get_images();
+        list.add(new qor::image(*list.current()), false);
+        ASSERT_EQ(list.current_index(), 0);
+        Fl::focus(win);
+        Fl::e_keysym = FL_Tab;
+        Fl::e_state = 0;
+        Fl::e_text = const_cast<char*>("\t");
+        Fl::e_length = 1;
+        EXPECT_TRUE(Fl::handle(FL_KEYBOARD, win));
+        EXPECT_EQ(list.current_index(), 1);
+        EXPECT_EQ(Fl::focus(), win);
+        frame->destroy_window();
+    }
+    qor::get_images().clear();
+    ui::stop();
+}
+
+} // namespace
