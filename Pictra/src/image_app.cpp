@@ -5,6 +5,7 @@
 #include "pictra/main_frame.h"
 #include "pictra/resources.h"
 #include "pictra/snapshot.h"
+#include "pictra/view_settings.h"
 
 #include "api/file_dialogs.h"
 #include "api/log.h"
@@ -25,8 +26,8 @@ start_services start_services::standard() {
     s.register_plugins = [](const char* pattern, const char* folder) {
         qor::register_plugins(pattern, folder);
     };
-    s.read_view_settings = [] {};
-    s.write_view_settings = [] {};
+    s.read_view_settings = [] { view_decorations().read(); };
+    s.write_view_settings = [] { view_decorations().write(); };
     s.set_owner_window = [](ui::window* w) { ::set_owner_window(w); };
     s.program_folder = module_folder();
     return s;

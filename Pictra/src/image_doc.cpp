@@ -63,6 +63,11 @@ ImageDoc::ImageDoc() : display_min(DBL_MAX), display_max(-DBL_MAX) {
     on_command(pictra::ID_SET_IMAGE, [this] { on_set_image(); });
     on_command(pictra::ID_FASHION, [this] { on_fashion(); });
     on_command(pictra::ID_PYTHON, [] { dlgPython(ui::main_window()).do_modal(); });
+    on_command(pictra::ID_ROI_OPEN, [this] { on_roi_open(); });
+    on_command(pictra::ID_ROI_SAVE_AS, [this] { on_roi_save_as(); });
+    on_command(pictra::ID_MARKERS_OPEN, [this] { on_markers_open(); });
+    on_command(pictra::ID_MARKERS_CLOSE, [this] { on_markers_close(); });
+    on_command(pictra::ID_MARKERS_SAVE_AS, [this] { on_markers_save_as(); });
     for (int id : {ui::ID_FILE_CLOSE, ui::ID_FILE_SAVE, ui::ID_FILE_SAVE_AS, pictra::ID_SET_IMAGE,
                    pictra::ID_ROI_OPEN, pictra::ID_ROI_SAVE_AS, pictra::ID_FASHION,
                    pictra::ID_PYTHON})

@@ -1,6 +1,8 @@
 // The image view: construction, commands, layout and drawing, the status line,
 // Page Setup.
 #include "pictra/image_view.h"
+#include "pictra/dlg_chart.h"
+#include "pictra/log_window.h"
 #include "pictra/image_doc.h"
 #include "pictra/image_utils.h"
 #include "pictra/resources.h"
@@ -37,6 +39,10 @@ ImageView::ImageView() {
     for (int id : {pictra::ID_ZOOM_IN, pictra::ID_ZOOM_PREVIOUS, pictra::ID_ZOOM_OUT,
                    ui::ID_FILE_PAGE_SETUP, ui::ID_FILE_PRINT, ui::ID_FILE_PRINT_PREVIEW})
         cmd_target::on_update(id, [](ui::cmd_ui& ui) { ui.enable(qor::get_images().count() > 0); });
+    AddRoiCommands();
+    AddMarkerCommands();
+    AddChartCommands();
+    AddDecorCommands();
 }
 
 ImageDoc* ImageView::GetDocument() const {
@@ -182,11 +188,3 @@ void ImageView::OnZoomOut() {
     EndTool(true);
     invalidate(true);
 }
-
-// The decorations, the polygon and the markers come with their tools.
-void ImageView::DrawAxes(ui::dc&) {}
-void ImageView::DrawBar(ui::dc&) {}
-void ImageView::DrawTitle(ui::dc&) {}
-void ImageView::DrawLattice(ui::dc&) {}
-void ImageView::DrawPolygonInProgress(ui::dc&) {}
-void ImageView::DrawMarkers(ui::dc&, bool) {}

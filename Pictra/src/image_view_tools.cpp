@@ -236,9 +236,3 @@ void ImageView::on_context_menu(ui::window*, ui::point pt) {
     }
     invalidate(false);
 }
-
-// The tools' own share of the mouse comes with them.
-void ImageView::PolygonClick(unsigned, ui::point) {}
-void ImageView::ChartLineUp() {}
-void ImageView::RoiBoxUp() {}
-void ImageView::MarkUp() {}

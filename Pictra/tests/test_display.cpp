@@ -78,7 +78,9 @@ TEST(Pictra_Display, the_program_shows_its_menus_and_bars_with_the_operations) {
     EXPECT_EQ(dump[wipe + 1].substr(0, 6), "      ");
     EXPECT_NE(dump[wipe + 1].find(" BG..."), std::string::npos);
     EXPECT_NE(dump[wipe + 2].find(" ROI..."), std::string::npos);
-    EXPECT_NE(find_line(dump, "    33000 off # Flip/Rotate...", menu), dump.size());
+    // Each operation's item follows its enable test.
+    EXPECT_NE(find_line(dump, "    33000 on # Flip/Rotate...", menu), dump.size());
+    EXPECT_NE(find_line(dump, "    33013 off # Never Enabled", menu), dump.size());
     EXPECT_NE(find_line(dump, "    57601 on &Open...    Ctrl+O", menu), dump.size());
 
     std::string toolbar;

@@ -68,6 +68,12 @@ public:
     void on_file_save_as();
     void on_set_image();
     void on_fashion();
+    // The ROI and marker files of the active image.
+    void on_roi_open();
+    void on_roi_save_as();
+    void on_markers_open();
+    void on_markers_close();
+    void on_markers_save_as();
 
     std::unique_ptr<std::uint8_t[]> display_bitmap;
     // The colour table of the display: a true-colour screen needs no palette to

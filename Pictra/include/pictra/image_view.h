@@ -12,9 +12,13 @@
 #include "ui/cursor.h"
 #include "ui/view.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 class ImageDoc;
+class dlgChart;
+class log_window;
 
 // The state that drawing and the tools share.
 class QorView : public ui::view {
@@ -53,6 +57,7 @@ protected:
 class ImageView : public QorView {
 public:
     ImageView();
+    ~ImageView() override;
 
     ImageDoc* GetDocument() const;
 
@@ -82,6 +87,9 @@ public:
     virtual void DrawLattice(ui::dc& dc);
     virtual void DrawPolygonInProgress(ui::dc& dc);
     virtual void DrawMarkers(ui::dc& dc, bool with_numbers);
+    // Text of the decorations and the marker numbers: the alignment, the window
+    // text colour, a transparent background.
+    virtual void DrawLabel(ui::dc& dc, ui::point at, unsigned alignment, const std::string& text);
 
     // The tools' share of the mouse: a click of the polygon tool, and the button
     // going up in the chart, ROI box and marking tools.
@@ -105,11 +113,51 @@ public:
     void OnZoomOut();
     void OnFilePageSetup();
 
+    // The ROI tools and commands.
+    void OnRoiBoxes();
+    void OnRoiPolygon();
+    void OnRoiAll();
+    void OnRoiInvert();
+
+    // Markers, chart, decorations, fonts, export and the log window.
+    void OnMark();
+    void OnHideMarkers();
+    void OnChart();
+    void OnSaveChartAs();
+    void OnExitChart();
+    void OnDecorations();
+    void OnFonts();
+    void OnExport();
+    void OnLog();
+    // The log window's collector is made with the window and goes with it.
+    int on_create() override;
+    void on_destroy() override;
+
+    // The chart window behind `chart`, one for the program's view.
+    std::unique_ptr<dlgChart> chart_dialog;
+    // The chart line's ends in image pixels, and its samples (grown to the
+    // longest line charted).
+    ui::point chart_from, chart_to;
+    std::vector<double> chart_positions, chart_values;
+    std::unique_ptr<log_window> log_collector;
+
+    // Claims the plug-in operations' identifiers, runs and updates them, and
+    // closes an open chart before the program's own commands.
+    bool on_cmd_msg(int id, int code, ui::cmd_ui* ui, ui::handler_info* info) override;
+    // Runs a plug-in operation on the images list, reports its errors, then
+    // shows the list's current image again.
+    void run_2dare_command(int id);
+
 private:
     // Shows or hides the cursor, keeping the count.
     void show_cursor(bool show);
     // Rubber band of the box tools from the down point to the point.
     void xor_box(ui::point to);
+    void AddRoiCommands();
+    void AddMarkerCommands();
+    void AddChartCommands();
+    void AddDecorCommands();
+    void StartRoiTool(int tool, const ui::cursor& cursor);
 };
 
 // The class the document template names.

@@ -13,6 +13,11 @@ struct decors_options {
     int lattice = 0;
     int function = 0;
     int info = 0;
+
+    // Start-up: the switches, then the display font, from the settings; the page
+    // margins emptied. Exit: both written back.
+    void read();
+    void write() const;
 };
 
 decors_options& view_decorations();

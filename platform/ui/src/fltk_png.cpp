@@ -15,13 +15,17 @@ namespace ui::fltk {
 
 bool save_png(const window &w, const std::string &path) {
     Fl_Window *win = native_window(w);
-    if (!win || !win->shown())
+    return win && save_png(*win, path);
+}
+
+bool save_png(Fl_Window &win, const std::string &path) {
+    if (!win.shown())
         return false;
     Fl::flush();
-    int width = win->w(), height = win->h();
+    int width = win.w(), height = win.h();
     Fl_Image_Surface surface(width, height);
     surface.set_current();
-    surface.draw(win);
+    surface.draw(&win);
     Fl_RGB_Image *image = surface.image();
     Fl_Display_Device::display_device()->set_current();
     if (!image || image->d() < 3 || !image->data() || !image->data()[0]) {

@@ -22,6 +22,8 @@ UI_API Fl_Window *native_window(const window &w);
 UI_API Fl_Widget *widget(const dialog &d, int id);
 // Saves what a shown window draws as a PNG file; false when that failed.
 UI_API bool save_png(const window &w, const std::string &path);
+// The same for an FLTK window of no model (a message box).
+UI_API bool save_png(Fl_Window &win, const std::string &path);
 // Handles events until the window is shown and drawn, at most `seconds`; false
 // when it was not shown by then.
 UI_API bool wait_shown(const window &w, double seconds = 5.0);

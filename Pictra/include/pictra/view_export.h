@@ -1,0 +1,18 @@
+#pragma once
+
+// "&Export...": the view drawn as on screen into a file.
+#include "ui/dib.h"
+
+#include <string>
+
+class ImageView;
+
+// An SVG file when the extension is exactly "svg", otherwise a 24-bit BMP of the
+// view's client size on the window's background colour. Written through a
+// temporary file, so a failure leaves an older file as it was; it shows a message
+// with the path and the reason and returns false.
+bool export_view(ImageView& view, const std::string& path);
+
+// The BMP file of a 24-bit bitmap: "BM", the file size, 0, 0, offset 54, the
+// 40-byte header and the rows as stored (bottom-up, padded to 4 bytes).
+std::string bmp_file_bytes(const ui::dib& d);

@@ -1,0 +1,126 @@
+#include "pictra/view_export.h"
+#include "pictra/image_doc.h"
+#include "pictra/image_view.h"
+
+#include "api/file_dialogs.h"
+#include "api/path_utils.h"
+#include "api/replacement_file.h"
+#include "daxo/messages.h"
+#include "ui/dc.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace {
+
+void put16(std::string& out, std::uint16_t v) {
+    out.push_back(char(v & 0xFF));
+    out.push_back(char(v >> 8));
+}
+
+void put32(std::string& out, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+        out.push_back(char((v >> (8 * k)) & 0xFF));
+}
+
+void cannot_write(const std::string& path, const std::string& why) {
+    qor::message("Cannot write " + path + "\n" + why, false);
+}
+
+// The SVG drawing in a private temporary folder, read back; false with the reason.
+bool svg_bytes(ImageView& view, ui::size s, std::string& bytes, std::string& why) {
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    std::string folder =
+        ((ec ? std::filesystem::path("/tmp") : base) / "pictra_export_XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        why = std::strerror(errno);
+        return false;
+    }
+    const std::string temp = folder + "/view.svg";
+    bool ok = false;
+    {
+        ui::svg_dc dc(temp, s.cx, s.cy, "Pictra");
+        if (dc.ok()) {
+            view.on_draw(dc);
+            ok = dc.close();
+        }
+    }
+    if (ok) {
+        std::ifstream in(temp, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ok = !in.bad();
+    }
+    if (!ok)
+        why = "The drawing could not be made.";
+    std::filesystem::remove_all(folder, ec);
+    return ok;
+}
+
+} // namespace
+
+std::string bmp_file_bytes(const ui::dib& d) {
+    const std::uint32_t pixels = std::uint32_t(d.stride()) * std::uint32_t(d.height());
+    std::string out;
+    out.reserve(54 + pixels);
+    out += "BM";
+    put32(out, 54 + pixels);
+    put16(out, 0);
+    put16(out, 0);
+    put32(out, 54);
+    put32(out, 40);
+    put32(out, std::uint32_t(d.width()));
+    put32(out, std::uint32_t(d.height()));
+    put16(out, 1);
+    put16(out, 24);
+    put32(out, ui::BI_RGB);
+    put32(out, pixels);
+    for (int k = 0; k < 4; ++k)
+        put32(out, 0);
+    // Rows bottom-up, as the header's positive height says.
+    for (int r = 0; r < d.height(); ++r)
+        out.append(reinterpret_cast<const char*>(d.row(r)), std::size_t(d.stride()));
+    return out;
+}
+
+bool export_view(ImageView& view, const std::string& path) {
+    const ui::size s{std::max(view.client_size().cx, 1), std::max(view.client_size().cy, 1)};
+    std::string bytes, why;
+    if (file_ext(path) == "svg") {
+        if (!svg_bytes(view, s, bytes, why)) {
+            cannot_write(path, why);
+            return false;
+        }
+    } else {
+        ui::image_dc dc(s.cx, s.cy, ui::dc::kind::memory);
+        dc.set_bk_mode(ui::OPAQUE);
+        dc.fill_solid_rect({0, 0, s.cx, s.cy}, ui::get_sys_color(ui::COLOR_WINDOW));
+        view.on_draw(dc);
+        bytes = bmp_file_bytes(dc.to_dib());
+    }
+    replacement_file file(path);
+    bool ok = file.ok();
+    ok = ok && file.write(bytes);
+    ok = ok && file.commit();
+    if (!ok) {
+        const int error = errno;
+        cannot_write(path, std::strerror(error));
+    }
+    return ok;
+}
+
+void ImageView::OnExport() {
+    const ImageDoc* doc = GetDocument();
+    std::string path = file_name(doc ? doc->get_path_name() : std::string()) + "_view.svg";
+    if (!choose_file_of_types(false, {"Scalable Vector Graphics", "Windows Bitmap"},
+                              {"svg", "bmp"}, path))
+        return;
+    export_view(*this, path);
+}
