@@ -72,19 +72,25 @@ bool replacement_file::commit() {
     fd_ = -1;
     if (ok && !in_place_)
         ok = ::rename(temporary_.c_str(), target_.c_str()) == 0;
-    if (!ok && !in_place_)
+    if (!ok && !in_place_) {
+        const int why = errno;
         ::unlink(temporary_.c_str());
+        errno = why;
+    }
     temporary_.clear();
     return ok;
 }
 
+// Keeps errno, so that a caller can still report why the write failed.
 void replacement_file::discard() {
+    const int why = errno;
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
     if (!temporary_.empty())
         ::unlink(temporary_.c_str());
     temporary_.clear();
+    errno = why;
 }
 
 bool replace_file_contents(const std::string& path, std::string_view bytes) {

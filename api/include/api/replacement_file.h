@@ -32,5 +32,5 @@ private:
     bool failed_ = false;
 };
 
-// The whole text through a replacement_file; false on any failure.
+// The whole text through a replacement_file; false on any failure, errno saying why.
 bool replace_file_contents(const std::string& path, std::string_view bytes);
