@@ -2,6 +2,7 @@
 
 #include "api/generic_error.h"
 #include "api/log.h"
+#include "api/replacement_file.h"
 #include "api/units.h"
 
 #include <charconv>
@@ -126,11 +127,10 @@ void read_rows(std::istream& in, const std::string& path, int line_number, size_
     }
 }
 
+// A failed write leaves the previous table whole.
 void write_text(const std::string& path, const std::string& text, int line) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
+    if (!replace_file_contents(path, text))
         raise<FileError>(source, line, "Error opening file for writing!");
-    out << text;
 }
 
 } // namespace

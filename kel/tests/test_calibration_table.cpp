@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using varnok_test::read_file;
@@ -256,6 +258,11 @@ TEST(Kel_CalibrationTable, write_errors) {
     } catch (const qor::FileError& e) {
         EXPECT_EQ(e.line, 860);
         EXPECT_STREQ(e.file, "kelStr");
+    }
+    // A write that fails after the file opened is an error too, not a cut file.
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_THROW(t.save_file("/dev/full"), qor::FileError);
+        EXPECT_THROW(t.save_csv_file("/dev/full"), qor::FileError);
     }
 }
 
