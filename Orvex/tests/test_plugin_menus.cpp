@@ -1,6 +1,7 @@
 #include "orvex/plugin_menus.h"
 
 #include "ui/menu.h"
+#include "varnok_test/menu_lines.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -9,27 +10,7 @@
 
 namespace {
 
-// A menu as lines: "<id> <text>", "-" for a separator, "<text> {" ... "}" for a submenu.
-void describe(const ui::menu& m, std::vector<std::string>& out) {
-    for (const auto& it : m.items()) {
-        if (it.separator()) {
-            out.push_back("-");
-        } else if (it.popup) {
-            out.push_back(it.text + " {");
-            describe(*it.popup, out);
-            out.push_back("}");
-        } else {
-            out.push_back(std::to_string(it.id) + " " + it.text);
-        }
-    }
-}
-
-std::vector<std::string> lines_of(const ui::menu* m) {
-    std::vector<std::string> out;
-    if (m)
-        describe(*m, out);
-    return out;
-}
+using varnok_test::lines_of;
 
 std::unique_ptr<ui::menu> resource_bar() {
     auto file = std::make_unique<ui::menu>();

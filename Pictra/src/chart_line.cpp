@@ -64,15 +64,12 @@ bool write_chart_file(const std::string& path, const qor::image& im, ui::point a
         else
             out << " --- Bkgr --- \n";
     });
-    replacement_file file(path);
-    bool ok = file.ok();
-    ok = ok && file.write(out.str());
-    ok = ok && file.commit();
-    if (!ok) {
+    if (!replace_file_contents(path, out.str())) {
         const int why = errno;
         qor::message("Cannot write " + path + "\n" + std::strerror(why), false);
+        return false;
     }
-    return ok;
+    return true;
 }
 
 std::string next_chart_file_name() {

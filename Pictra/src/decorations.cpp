@@ -66,19 +66,16 @@ void decors_options::read() {
         this->*k.member = read_bool_setting("Decorations", k.key, false) ? 1 : 0;
 
     font_settings& s = display_font_settings();
+    s = font_settings{};
     const int height = stored_int("Height", 0);
     if (height != 0) {
-        s = font_settings{};
         s.height = height;
-        s.width = s.escapement = s.orientation = 0;
         s.weight = stored_int("Weight", 0);
         s.italic = std::uint8_t(stored_int("Italic", 0));
         s.underline = std::uint8_t(stored_int("Underline", 0));
         s.pitch_and_family = std::uint8_t(stored_int("PitchAndFamily", 0));
         // The face field holds 31 characters: a longer stored name is cut.
         s.face = qor::reg_get_string("Font", "FaceName", "System").substr(0, ui::LF_FACESIZE - 1);
-    } else {
-        s = font_settings{};
     }
     make_display_font();
     page_margins() = {};

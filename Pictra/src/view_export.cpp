@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,16 +18,6 @@
 #include <system_error>
 
 namespace {
-
-void put16(std::string& out, std::uint16_t v) {
-    out.push_back(char(v & 0xFF));
-    out.push_back(char(v >> 8));
-}
-
-void put32(std::string& out, std::uint32_t v) {
-    for (int k = 0; k < 4; ++k)
-        out.push_back(char((v >> (8 * k)) & 0xFF));
-}
 
 void cannot_write(const std::string& path, const std::string& why) {
     qor::message("Cannot write " + path + "\n" + why, false);
@@ -66,30 +55,6 @@ bool svg_bytes(ImageView& view, ui::size s, std::string& bytes, std::string& why
 
 } // namespace
 
-std::string bmp_file_bytes(const ui::dib& d) {
-    const std::uint32_t pixels = std::uint32_t(d.stride()) * std::uint32_t(d.height());
-    std::string out;
-    out.reserve(54 + pixels);
-    out += "BM";
-    put32(out, 54 + pixels);
-    put16(out, 0);
-    put16(out, 0);
-    put32(out, 54);
-    put32(out, 40);
-    put32(out, std::uint32_t(d.width()));
-    put32(out, std::uint32_t(d.height()));
-    put16(out, 1);
-    put16(out, 24);
-    put32(out, ui::BI_RGB);
-    put32(out, pixels);
-    for (int k = 0; k < 4; ++k)
-        put32(out, 0);
-    // Rows bottom-up, as the header's positive height says.
-    for (int r = 0; r < d.height(); ++r)
-        out.append(reinterpret_cast<const char*>(d.row(r)), std::size_t(d.stride()));
-    return out;
-}
-
 bool export_view(ImageView& view, const std::string& path) {
     const ui::size s{std::max(view.client_size().cx, 1), std::max(view.client_size().cy, 1)};
     std::string bytes, why;
@@ -103,17 +68,14 @@ bool export_view(ImageView& view, const std::string& path) {
         dc.set_bk_mode(ui::OPAQUE);
         dc.fill_solid_rect({0, 0, s.cx, s.cy}, ui::get_sys_color(ui::COLOR_WINDOW));
         view.on_draw(dc);
-        bytes = bmp_file_bytes(dc.to_dib());
+        bytes = ui::bmp_file_bytes(dc.to_dib());
     }
-    replacement_file file(path);
-    bool ok = file.ok();
-    ok = ok && file.write(bytes);
-    ok = ok && file.commit();
-    if (!ok) {
+    if (!replace_file_contents(path, bytes)) {
         const int error = errno;
         cannot_write(path, std::strerror(error));
+        return false;
     }
-    return ok;
+    return true;
 }
 
 void ImageView::OnExport() {

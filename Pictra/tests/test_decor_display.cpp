@@ -1,6 +1,8 @@
 // Runs under Xvfb: the program's real window with markers read from a file, the
 // axes, colour bar and title, a chart line dragged over the image and the log
 // window; the three windows are saved as pictures and checked.
+#include "display_fixture.h"
+
 #include "pictra/dlg_chart.h"
 #include "pictra/image_app.h"
 #include "pictra/image_view.h"
@@ -21,38 +23,16 @@
 #include "varnok_test/temp_folder.h"
 
 #include <FL/Fl.H>
-#include <cairo.h>
-#include <cstdio>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 
 namespace {
 
-const std::string shots = std::string(VARNOK_BUILD_DIR) + "/screenshots";
+using pictra_test::picture;
+using pictra_test::shots;
+
 const ui::colorref black = 0, white = ui::rgb(255, 255, 255), red = ui::rgb(255, 31, 31),
                    violet = ui::rgb(254, 31, 255);
-
-struct picture {
-    cairo_surface_t *s;
-    explicit picture(const std::string &png)
-        : s(cairo_image_surface_create_from_png(png.c_str())) {}
-    ~picture() { cairo_surface_destroy(s); }
-    bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
-    ui::colorref at(int x, int y) const {
-        const std::uint32_t v = reinterpret_cast<const std::uint32_t *>(
-            cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
-        return ui::rgb(int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF);
-    }
-};
-
-std::string line_of(const std::string &dump, const std::string &start) {
-    std::istringstream in(dump);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(start, 0) == 0)
-            return line;
-    return {};
-}
 
 // The width of the black outline around (x, y) on its row: from the first black
 // pixel left of it to the first right of it.
@@ -101,17 +81,12 @@ TEST(Pictra_DecorDisplay, markers_decorations_chart_and_log_in_the_real_windows)
         ASSERT_EQ(im->markers.size(), 3);
         view_decorations() = {1, 1, 0, 1, 1};
         ASSERT_TRUE(ui::fltk::wait_shown(*frame));
-        const ui::rect f = frame->window_rect();
-        const ui::size v = view->client_size();
-        frame->move_window(
-            {f.left, f.top, f.left + 500 + f.width() - v.cx, f.top + 460 + f.height() - v.cy});
-        frame->repaint_now();
+        pictra_test::size_view(*frame, *view, 500, 460);
         ASSERT_TRUE(ui::fltk::wait_shown(*frame));
 
-        int vx = 0, vy = 0, vw = 0, vh = 0;
-        std::sscanf(line_of(ui::fltk::describe(*frame), "view:").c_str(), "view: %d %d %d %d", &vx,
-                    &vy, &vw, &vh);
-        ASSERT_GT(vw, 100);
+        const ui::rect place = pictra_test::view_place(*frame);
+        const int vx = place.left, vy = place.top;
+        ASSERT_GT(place.width(), 100);
         const std::string main_png = shots + "/pictra_decorations.png";
         ASSERT_TRUE(ui::fltk::save_png(*frame, main_png));
         {

@@ -1,6 +1,7 @@
 // Runs under Xvfb: the program's main window as it comes up with the test
 // operations, an image opened from the command line, and the About box drawn by
 // the fltk backend.
+#include "display_fixture.h"
 #include "program_run.h"
 
 #include "pictra/dlg_about.h"
@@ -15,14 +16,14 @@
 
 #include <FL/Fl_Widget.H>
 #include <algorithm>
-#include <cairo.h>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sstream>
 
 namespace {
 
-const std::string shots = std::string(VARNOK_BUILD_DIR) + "/screenshots";
+using pictra_test::picture;
+using pictra_test::shots;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -56,10 +57,9 @@ TEST(Pictra_Display, the_program_shows_its_menus_and_bars_with_the_operations) {
     const pictra_test::run_result r = pictra_test::run(program, {"--snapshot", png}, true);
     ASSERT_EQ(r.status, 0) << r.err;
 
-    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
-    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-    EXPECT_GT(cairo_image_surface_get_width(s), 300);
-    cairo_surface_destroy(s);
+    const picture p(png);
+    ASSERT_TRUE(p.ok());
+    EXPECT_GT(p.width(), 300);
 
     const std::vector<std::string> dump =
         lines_of(varnok_test::read_file(shots + "/pictra_main.txt"));
@@ -99,16 +99,6 @@ TEST(Pictra_Display, the_program_shows_its_menus_and_bars_with_the_operations) {
         << status;
 }
 
-// The colour at (x, y) of a PNG file, or 0xFFFFFFFF when it is not there.
-ui::colorref png_pixel(cairo_surface_t* s, int x, int y) {
-    if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) ||
-        y >= cairo_image_surface_get_height(s))
-        return 0xFFFFFFFF;
-    const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(
-        cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
-    return ui::rgb(int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF);
-}
-
 TEST(Pictra_Display, an_image_from_the_command_line_is_drawn_with_row_0_at_the_bottom) {
     pictra_test::assembled_program program;
     {
@@ -141,8 +131,8 @@ TEST(Pictra_Display, an_image_from_the_command_line_is_drawn_with_row_0_at_the_b
     ASSERT_GT(w, 64);
     ASSERT_GT(h, 64);
 
-    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
-    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    const picture p(png);
+    ASSERT_TRUE(p.ok());
     const struct {
         int qx, qy; // quarter positions across and down the view
         ui::colorref colour;
@@ -154,8 +144,7 @@ TEST(Pictra_Display, an_image_from_the_command_line_is_drawn_with_row_0_at_the_b
         {1, 1, ui::rgb(255, 255, 255), "top left: background"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(png_pixel(s, x + c.qx * w / 4, y + c.qy * h / 4), c.colour) << c.what;
-    cairo_surface_destroy(s);
+        EXPECT_EQ(p.at(x + c.qx * w / 4, y + c.qy * h / 4), c.colour) << c.what;
 }
 
 TEST(Pictra_Display, the_about_box_draws_the_framed_icon_with_its_shadow) {
@@ -172,14 +161,9 @@ TEST(Pictra_Display, the_about_box_draws_the_framed_icon_with_its_shadow) {
     d.destroy_window();
     ui::stop();
 
-    cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
-    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-    auto pixel = [&](int x, int y) {
-        const unsigned char* data = cairo_image_surface_get_data(s);
-        const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(
-            data + (y0 + y) * cairo_image_surface_get_stride(s))[x0 + x];
-        return ui::rgb(int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF);
-    };
+    const picture p(png);
+    ASSERT_TRUE(p.ok());
+    auto pixel = [&](int x, int y) { return p.at(x0 + x, y0 + y); };
     const ui::colorref black = 0, shadow = ui::brush::stock(ui::DKGRAY_BRUSH).color;
     struct pixel_case {
         int x, y;
@@ -196,7 +180,6 @@ TEST(Pictra_Display, the_about_box_draws_the_framed_icon_with_its_shadow) {
         EXPECT_EQ(pixel(c.x, c.y), c.colour) << c.what;
     EXPECT_NE(pixel(w - 4, 3), shadow) << "the shadow starts 4 pixels down";
     EXPECT_NE(pixel(3, h - 1), shadow) << "the shadow starts 4 pixels in";
-    cairo_surface_destroy(s);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 // Start-up and exit of the image program, headless, with recording services.
+#include "view_fixture.h"
+
 #include "pictra/image_app.h"
 #include "pictra/main_frame.h"
 #include "pictra/resources.h"
@@ -35,13 +37,7 @@ struct program : testing::Test {
     varnok_test::ui_script script;
 
     // Nothing outside the framework: no plug-ins, no log change.
-    void quiet(ImageApp& app) {
-        app.services.set_interactive = [](bool) {};
-        app.services.set_log_threshold = [](int) {};
-        app.services.register_plugins = [](const char*, const char*) {};
-        app.services.set_owner_window = [](ui::window*) {};
-        app.services.program_folder = home.path() + "/";
-    }
+    void quiet(ImageApp& app) { pictra_test::quiet_services(app, home.path() + "/"); }
 };
 
 TEST_F(program, start_up_runs_its_steps_in_order_and_exit_writes_the_view_settings) {

@@ -1,5 +1,7 @@
 // The image document in the running program (headless): the file commands over
 // IMP files written through the format plug-in, the update rule and "&Fashion...".
+#include "view_fixture.h"
+
 #include "pictra/image_app.h"
 #include "pictra/image_doc.h"
 #include "pictra/resources.h"
@@ -67,15 +69,7 @@ struct document : testing::Test {
     document() {
         list.clear();
         fs::current_path(start.path());
-        app.services.set_interactive = [](bool) {};
-        app.services.set_log_threshold = [](int) {};
-        app.services.register_plugins = [](const char*, const char*) {};
-        app.services.set_owner_window = [](ui::window*) {};
-        app.services.program_folder = home.path() + "/";
-        std::string name = "Pictra", headless = "--headless";
-        char* argv[] = {name.data(), headless.data(), nullptr};
-        app.run(2, argv);
-        doc = dynamic_cast<ImageDoc*>(app.get_doc_template()->get_document());
+        doc = pictra_test::run_headless(app, home.path() + "/");
         frame = ui::main_window();
         for (const char* f : {"a.imp", "b.imp", "c.imp"})
             write_imp(files / f);

@@ -1,6 +1,5 @@
 // The image view in the running program (headless): drawing order, status line,
 // printing, zoom, pan, the tool state, keys and the context menu.
-#include "menu_lines.h"
 #include "view_fixture.h"
 
 #include "pictra/resources.h"
@@ -11,6 +10,7 @@
 #include "ui/cursor.h"
 #include "ui/events.h"
 #include "ui/menu.h"
+#include "varnok_test/menu_lines.h"
 
 #include <cairo.h>
 #include <functional>
@@ -626,10 +626,10 @@ TEST_F(View, tab_and_space_switch_images_and_show_the_new_one) {
 
 TEST_F(View, the_context_menu_offers_popup_0_and_runs_the_choice) {
     const auto menu = pictra::load_view_menu();
-    EXPECT_EQ(pictra_test::lines_of(menu->get_sub_menu(0)),
+    EXPECT_EQ(varnok_test::lines_of(menu->get_sub_menu(0)),
               (strings{"32001 Zoom &In", "32002 &Previous", "32003 Zoom &Out", "-",
                        "32013 ROI by Boxes", "32014 ROI by Polygon", "-", "32031 &Chart"}));
-    EXPECT_EQ(pictra_test::lines_of(menu->get_sub_menu(1)),
+    EXPECT_EQ(varnok_test::lines_of(menu->get_sub_menu(1)),
               (strings{"32051 &Save Chart As...", "32052 E&xit Chart"}));
 
     show(make_image(100, 100, "Pressure"));

@@ -1,5 +1,4 @@
 // Menu 100, the strings, the bars and the frame's creation with the operations.
-#include "menu_lines.h"
 #include "program_run.h"
 
 #include "pictra/main_frame.h"
@@ -9,6 +8,7 @@
 #include "daxo/plugins.h"
 #include "ui/bars.h"
 #include "ui/command.h"
+#include "varnok_test/menu_lines.h"
 #include "varnok_test/temp_folder.h"
 #include "varnok_test/ui_script.h"
 
@@ -18,8 +18,8 @@
 
 namespace {
 
-using pictra_test::lines_of;
-using pictra_test::titles_of;
+using varnok_test::lines_of;
+using varnok_test::titles_of;
 using strings = std::vector<std::string>;
 
 TEST(Pictra_Resources, menu_100_holds_the_program_commands) {

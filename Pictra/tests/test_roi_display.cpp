@@ -2,6 +2,7 @@
 // operations of an assembled program folder. "ROI All" and a ROI box dragged
 // with mouse events synthesised on the window, then operations chosen from the
 // real menu bar: one that negates the ROI, one that throws.
+#include "display_fixture.h"
 #include "program_run.h"
 
 #include "pictra/image_app.h"
@@ -22,39 +23,18 @@
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Window.H>
-#include <cairo.h>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <regex>
-#include <sstream>
 #include <string>
 
 namespace {
 
-const std::string shots = std::string(VARNOK_BUILD_DIR) + "/screenshots";
+using pictra_test::picture;
+using pictra_test::shots;
+
 const ui::colorref violet = ui::rgb(254, 31, 255), red = ui::rgb(255, 31, 31),
                    pale_violet = ui::rgb(254, 179, 255), pale_red = ui::rgb(255, 179, 179);
-
-struct picture {
-    cairo_surface_t* s;
-    explicit picture(const std::string& png)
-        : s(cairo_image_surface_create_from_png(png.c_str())) {}
-    ~picture() { cairo_surface_destroy(s); }
-    bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
-    ui::colorref at(ui::point p) const {
-        const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(
-            cairo_image_surface_get_data(s) + p.y * cairo_image_surface_get_stride(s))[p.x];
-        return ui::rgb(int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF);
-    }
-};
-
-std::string line_of(const std::string& dump, const std::string& start) {
-    std::istringstream in(dump);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(start, 0) == 0)
-            return line;
-    return {};
-}
 
 Fl_Menu_Bar* menu_bar_of(Fl_Window* w) {
     for (int i = 0; w && i < w->children(); ++i)
@@ -148,15 +128,11 @@ TEST(Pictra_RoiDisplay, a_roi_box_and_operations_from_the_menu_show_in_the_windo
         auto* view = dynamic_cast<ImageView*>(frame->get_active_view());
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(ui::fltk::wait_shown(*frame));
-        const ui::rect f = frame->window_rect();
-        const ui::size v = view->client_size();
-        frame->move_window(
-            {f.left, f.top, f.left + 414 + f.width() - v.cx, f.top + 414 + f.height() - v.cy});
-        frame->repaint_now();
+        pictra_test::size_view(*frame, *view, 414, 414);
         ui::fltk::wait_shown(*frame);
         ASSERT_EQ(view->client_size(), (ui::size{414, 414}));
-        int vx = 0, vy = 0;
-        std::sscanf(line_of(ui::fltk::describe(*frame), "view:").c_str(), "view: %d %d", &vx, &vy);
+        const ui::rect place = pictra_test::view_place(*frame);
+        const int vx = place.left, vy = place.top;
         Fl_Window* win = ui::fltk::native_window(*frame);
         ASSERT_NE(win, nullptr);
         // Where pixel (x, y) of the image lies in the window and its pictures.

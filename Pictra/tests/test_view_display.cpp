@@ -1,5 +1,7 @@
 // Runs under Xvfb: the image view in the program's real window, a mouse move
 // synthesised on the X server, and a zoom box.
+#include "display_fixture.h"
+
 #include "pictra/image_app.h"
 #include "pictra/image_view.h"
 #include "pictra/resources.h"
@@ -17,15 +19,15 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
-#include <cairo.h>
-#include <cstdio>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 
 namespace {
 
-const std::string shots = std::string(VARNOK_BUILD_DIR) + "/screenshots";
+using pictra_test::line_of;
+using pictra_test::picture;
+using pictra_test::shots;
+
 const ui::colorref white = ui::rgb(255, 255, 255), red = ui::rgb(255, 31, 31),
                    green = ui::rgb(31, 255, 31), violet = ui::rgb(254, 31, 255);
 
@@ -41,19 +43,6 @@ void write_fixture(const std::string& path) {
     write_image(im, path, "", true);
 }
 
-struct picture {
-    cairo_surface_t* s;
-    explicit picture(const std::string& png)
-        : s(cairo_image_surface_create_from_png(png.c_str())) {}
-    ~picture() { cairo_surface_destroy(s); }
-    bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
-    ui::colorref at(int x, int y) const {
-        const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(
-            cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
-        return ui::rgb(int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF);
-    }
-};
-
 // The part of the view that is not white (the view's background).
 ui::rect drawn_part(const picture& p, const ui::rect& view) {
     ui::rect r{view.right, view.bottom, view.left, view.top};
@@ -66,14 +55,6 @@ ui::rect drawn_part(const picture& p, const ui::rect& view) {
                 r.bottom = std::max(r.bottom, y + 1);
             }
     return r;
-}
-
-std::string line_of(const std::string& dump, const std::string& start) {
-    std::istringstream in(dump);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind(start, 0) == 0)
-            return line;
-    return {};
 }
 
 // Turns of the event loop until the status bar's first pane shows the text.
@@ -106,20 +87,14 @@ TEST(Pictra_ViewDisplay, an_image_is_shown_with_square_pixels_its_status_and_a_z
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(ui::fltk::wait_shown(*frame));
         // A square view: 400 x 400 pixels inside the margins, as the layout table has it.
-        const ui::rect f = frame->window_rect();
-        const ui::size v = view->client_size();
-        frame->move_window(
-            {f.left, f.top, f.left + 414 + f.width() - v.cx, f.top + 414 + f.height() - v.cy});
-        frame->repaint_now();
+        pictra_test::size_view(*frame, *view, 414, 414);
         ui::fltk::wait_shown(*frame);
         ASSERT_EQ(view->client_size(), (ui::size{414, 414}));
 
-        int vx = 0, vy = 0, vw = 0, vh = 0;
-        std::sscanf(line_of(ui::fltk::describe(*frame), "view:").c_str(), "view: %d %d %d %d", &vx,
-                    &vy, &vw, &vh);
-        ASSERT_GT(vw, 100);
-        ASSERT_GT(vh, 100);
-        const ui::rect in_png{vx, vy, vx + vw, vy + vh};
+        const ui::rect in_png = pictra_test::view_place(*frame);
+        const int vx = in_png.left, vy = in_png.top;
+        ASSERT_GT(in_png.width(), 100);
+        ASSERT_GT(in_png.height(), 100);
 
         const std::string first = shots + "/pictra_view.png";
         ASSERT_TRUE(ui::fltk::save_png(*frame, first));

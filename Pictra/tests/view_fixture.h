@@ -33,6 +33,24 @@ inline std::unique_ptr<qor::image> make_image(int nx, int ny, const std::string&
     return im;
 }
 
+// Nothing outside the framework: no plug-ins, no log change, no owner window.
+inline void quiet_services(ImageApp& app, const std::string& program_folder) {
+    app.services.set_interactive = [](bool) {};
+    app.services.set_log_threshold = [](int) {};
+    app.services.register_plugins = [](const char*, const char*) {};
+    app.services.set_owner_window = [](ui::window*) {};
+    app.services.program_folder = program_folder;
+}
+
+// The program run headless with quiet services; its document.
+inline ImageDoc* run_headless(ImageApp& app, const std::string& program_folder) {
+    quiet_services(app, program_folder);
+    std::string name = "Pictra", headless = "--headless";
+    char* argv[] = {name.data(), headless.data(), nullptr};
+    app.run(2, argv);
+    return dynamic_cast<ImageDoc*>(app.get_doc_template()->get_document());
+}
+
 struct view_fixture : testing::Test {
     varnok_test::temp_folder home;
     varnok_test::env_guard settings{"VARNOK_HOME", home.path().c_str()};
@@ -47,15 +65,7 @@ struct view_fixture : testing::Test {
         list.clear();
         view_decorations() = {};
         page_margins() = {};
-        app.services.set_interactive = [](bool) {};
-        app.services.set_log_threshold = [](int) {};
-        app.services.register_plugins = [](const char*, const char*) {};
-        app.services.set_owner_window = [](ui::window*) {};
-        app.services.program_folder = home.path() + "/";
-        std::string name = "Pictra", headless = "--headless";
-        char* argv[] = {name.data(), headless.data(), nullptr};
-        app.run(2, argv);
-        doc = dynamic_cast<ImageDoc*>(app.get_doc_template()->get_document());
+        doc = run_headless(app, home.path() + "/");
         frame = dynamic_cast<ui::frame_window*>(ui::main_window());
         view = frame ? dynamic_cast<ImageView*>(frame->get_active_view()) : nullptr;
     }

@@ -1,4 +1,5 @@
 #include "api/field_master.h"
+#include "grid_access.h"
 
 #include <cmath>
 #include <cstdint>
@@ -189,12 +190,6 @@ inline void add_cross(V& sum, const V& a, const V& b, const V& c, const V& d) {
     sum.z += ux * vy - uy * vx;
 }
 
-// A structured grid must address its nodes: ni, nj at least 1 and ni * nj
-// within the node count.
-bool grid_fits(int ni, int nj, int count) {
-    return ni >= 1 && nj >= 1 && std::int64_t(ni) * nj <= count;
-}
-
 // Adds one element's normal to its corners' sums; an element with a corner
 // outside the block's nodes adds nothing.
 template <class V>
@@ -223,7 +218,7 @@ template <class V>
 void FieldMaster<V>::structured_normal(int b, int n, V& out) const {
     const StructMesh* s = topology(b)->as_struct();
     const int count = nodes[b].size;
-    if (!s || !grid_fits(s->ni, s->nj, count) || n < 0 || n >= count)
+    if (!s || !grid::grid_fits(*s, count) || n < 0 || n >= count)
         return;
     const int ni = s->ni, nj = s->nj;
     const int i = n % ni, j = n / ni;
@@ -258,7 +253,7 @@ void FieldMaster<V>::compute_normals() {
         const V* p = nodes[b].data;
         const int count = nodes[b].size;
         const int ni = s->ni, nj = s->nj;
-        if (!grid_fits(ni, nj, count)) {
+        if (!grid::grid_fits(*s, count)) {
             for (int n = 0; n < count; ++n)
                 out[n].clear();
             continue;

@@ -2,6 +2,7 @@
 #include "api/generic_error.h"
 #include "api/log.h"
 #include "api/replacement_file.h"
+#include "api/string_utils.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -24,19 +25,6 @@ std::string trim(const std::string& s, const std::locale& loc) {
     while (e > b && is_blank(s[e - 1], loc))
         --e;
     return s.substr(b, e - b);
-}
-
-bool same_name(const std::string& in_file, const std::string& asked) {
-    if (in_file.size() != asked.size())
-        return false;
-    for (size_t i = 0; i < asked.size(); ++i) {
-        char a = in_file[i], b = asked[i];
-        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
-        if (a != b)
-            return false;
-    }
-    return true;
 }
 
 enum class line_kind { comment, header, key };
@@ -209,12 +197,12 @@ qor_ini_file::line_ref qor_ini_file::find_key(const std::string& section, const 
         if (p.kind == line_kind::comment)
             continue;
         if (p.kind == line_kind::header) {
-            if (insert && in_section && !same_name(p.name, section))
+            if (insert && in_section && !same_ascii_case(p.name, section))
                 return lines.insert(it, key + "=" + value);
-            in_section = same_name(p.name, section);
+            in_section = same_ascii_case(p.name, section);
             continue;
         }
-        if (in_section && same_name(p.name, key))
+        if (in_section && same_ascii_case(p.name, key))
             return it;
     }
     if (!insert)

@@ -17,6 +17,10 @@ const std::ctype<char>& user_ctype() {
     return std::use_facet<std::ctype<char>>(loc);
 }
 
+char ascii_lower_char(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
 std::string now_text(const char* format) {
     std::time_t t = std::time(nullptr);
     std::tm local{};
@@ -56,6 +60,21 @@ std::string to_upper(const std::string& text) {
     std::string out = text;
     user_ctype().toupper(out.data(), out.data() + out.size());
     return out;
+}
+
+std::string ascii_lower(std::string text) {
+    for (char& c : text)
+        c = ascii_lower_char(c);
+    return text;
+}
+
+bool same_ascii_case(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ascii_lower_char(a[i]) != ascii_lower_char(b[i]))
+            return false;
+    return true;
 }
 
 std::string option_value(const std::string& list, const std::string& key,

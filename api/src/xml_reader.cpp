@@ -2,6 +2,7 @@
 #include "api/generic_error.h"
 #include "api/log.h"
 #include "api/number_text.h"
+#include "api/string_utils.h"
 
 #include <cstdio>
 #include <sstream>
@@ -29,19 +30,6 @@ std::basic_string<XMLCh> narrow_to_xml(const std::string& text) {
 }
 
 namespace {
-
-bool same_ascii_case(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
 
 void report(const char* kind, const SAXParseException& e) {
     std::string file = xml_to_narrow(e.getSystemId());

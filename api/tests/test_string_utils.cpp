@@ -67,4 +67,13 @@ TEST(Api_StringUtils, case_mapping) {
     EXPECT_EQ(to_lower(""), "");
 }
 
+TEST(Api_StringUtils, ascii_case_leaves_other_bytes) {
+    EXPECT_EQ(ascii_lower("Key_Z9@[`\xC4"), "key_z9@[`\xC4");
+    EXPECT_TRUE(same_ascii_case("Section A", "sECTION a"));
+    EXPECT_TRUE(same_ascii_case("", ""));
+    EXPECT_FALSE(same_ascii_case("ab", "abc"));
+    EXPECT_FALSE(same_ascii_case("\xC4", "\xE4")); // not ASCII: no case
+    EXPECT_FALSE(same_ascii_case("@", "`"));
+}
+
 } // namespace

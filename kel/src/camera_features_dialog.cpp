@@ -2,7 +2,6 @@
 #include "project_names.h"
 
 #include "api/file_dialogs.h"
-#include "api/path_utils.h"
 #include "ui/data_exchange.h"
 
 namespace {
@@ -147,16 +146,10 @@ void dlgCameraFeatures::on_cancel() {
     dialog::on_cancel();
 }
 
-std::string dlgCameraFeatures::start_name() const {
-    if (camera_file_->empty())
-        return file_dir(*project_file_) + "*.cam";
-    return kel_detail::stored_name(*camera_file_, *project_file_);
-}
-
 // A cancelled file dialog leaves the camera file name as it was: the
 // pattern it started from never becomes the name.
 void dlgCameraFeatures::on_read() {
-    std::string path = start_name();
+    std::string path = kel_detail::file_dialog_start(*camera_file_, *project_file_, "*.cam");
     if (!choose_file(true, "Camera Features", "cam", path, "", nullptr))
         return;
     *camera_file_ = path;
@@ -166,7 +159,7 @@ void dlgCameraFeatures::on_read() {
 
 void dlgCameraFeatures::on_write() {
     update_data(true);
-    std::string path = start_name();
+    std::string path = kel_detail::file_dialog_start(*camera_file_, *project_file_, "*.cam");
     if (!choose_file(false, "Camera Features", "cam", path, "", nullptr))
         return;
     *camera_file_ = path;

@@ -18,6 +18,13 @@ std::string stored_name(const std::string& text, const std::string& naming_file)
     return text.empty() ? text : full_file_path(text, naming_file);
 }
 
+std::string file_dialog_start(const std::string& file, const std::string& project_file,
+                              const std::string& pattern) {
+    if (file.empty())
+        return file_dir(project_file) + pattern;
+    return stored_name(file, project_file);
+}
+
 names_page::names_page(const ui::dialog_template& t, std::vector<page_name> rows,
                        const std::string& project_file, bool read_only, bool main_owner)
     : property_page(t), rows_(std::move(rows)), project_file_(&project_file), read_only_(read_only),

@@ -2,7 +2,6 @@
 #include "project_names.h"
 
 #include "api/file_dialogs.h"
-#include "api/path_utils.h"
 #include "kel/flow_paint_files.h"
 #include "ui/data_exchange.h"
 
@@ -134,15 +133,9 @@ void dlgPaintFeatures::on_cancel() {
     dialog::on_cancel();
 }
 
-std::string dlgPaintFeatures::start_name() const {
-    if (paint_file_->empty())
-        return file_dir(*project_file_) + "*.clb";
-    return kel_detail::stored_name(*paint_file_, *project_file_);
-}
-
 // A cancelled file dialog leaves the paint file name as it was.
 void dlgPaintFeatures::on_read() {
-    std::string path = start_name();
+    std::string path = kel_detail::file_dialog_start(*paint_file_, *project_file_, "*.clb");
     if (!choose_file(true, "Paint Features", "clb", path, "", nullptr))
         return;
     *paint_file_ = path;
@@ -152,7 +145,7 @@ void dlgPaintFeatures::on_read() {
 
 void dlgPaintFeatures::on_write() {
     update_data(true);
-    std::string path = start_name();
+    std::string path = kel_detail::file_dialog_start(*paint_file_, *project_file_, "*.clb");
     if (!choose_file(false, "Paint Features", "clb", path, "", nullptr))
         return;
     *paint_file_ = path;

@@ -7,6 +7,7 @@
 #include "api/string_utils.h"
 #include "kel/ini_keys.h"
 #include "key_writer.h"
+#include "result_cards.h"
 
 #include <fstream>
 
@@ -14,6 +15,7 @@ namespace qor {
 
 namespace {
 
+using kel_detail::result_cards;
 using kel_detail::source;
 
 // The result name of older files ("Field", or "field_file" with the card named
@@ -60,24 +62,6 @@ struct camera_keys {
           wind_on_mark("wind_on_" + tag + "_mark_file"),
           wind_off_ROI("wind_off_" + tag + "_ROI_file"),
           wind_on_ROI("wind_on_" + tag + "_ROI_file") {}
-};
-
-// The result cards in their order, with their file fields.
-struct result_card {
-    const char* name;
-    std::string kelStr::*file;
-    std::string kelStr::*roi;
-    std::string kelStr::*mark;
-};
-
-const result_card result_cards[] = {
-    {"Irefe_Isens", &kelStr::Irefe_Isens_file, &kelStr::Irefe_Isens_ROI_file,
-     &kelStr::Irefe_Isens_mark_file},
-    {"Pressure", &kelStr::Pressure_file, &kelStr::Pressure_ROI_file, &kelStr::Pressure_mark_file},
-    {"P_Pstat", &kelStr::P_Pstat_file, &kelStr::P_Pstat_ROI_file, &kelStr::P_Pstat_mark_file},
-    {"Cp", &kelStr::Cp_file, &kelStr::Cp_ROI_file, &kelStr::Cp_mark_file},
-    {"Irefe_IT", &kelStr::Irefe_IT_file, &kelStr::Irefe_IT_ROI_file, &kelStr::Irefe_IT_mark_file},
-    {"T", &kelStr::T_file, &kelStr::T_ROI_file, &kelStr::T_mark_file},
 };
 
 // ---- Parameters: one read and one write per type ----

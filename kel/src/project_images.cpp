@@ -7,8 +7,12 @@
 #include "daxo/image_io.h"
 #include "daxo/messages.h"
 #include "kel/kel_globals.h"
+#include "result_cards.h"
 
 namespace {
+
+using kel_detail::result_card;
+using kel_detail::result_cards;
 
 // Nothing is asked of the reader for a name the project leaves empty.
 void read_named(qor::imagesList& list, const std::string& file, const std::string& name) {
@@ -32,26 +36,6 @@ const camera cameras[] = {
     {"refe", &qor::kelData::refe_cam, &qor::kelStr::refe_files},
     {"sens", &qor::kelData::sens_cam, &qor::kelStr::sens_files},
     {"T", &qor::kelData::T_cam, &qor::kelStr::T_files},
-};
-
-struct result_card {
-    const char* name;
-    std::string qor::kelStr::*file;
-    std::string qor::kelStr::*roi;
-    std::string qor::kelStr::*mark;
-};
-
-const result_card result_cards[] = {
-    {"Irefe_Isens", &qor::kelStr::Irefe_Isens_file, &qor::kelStr::Irefe_Isens_ROI_file,
-     &qor::kelStr::Irefe_Isens_mark_file},
-    {"Pressure", &qor::kelStr::Pressure_file, &qor::kelStr::Pressure_ROI_file,
-     &qor::kelStr::Pressure_mark_file},
-    {"P_Pstat", &qor::kelStr::P_Pstat_file, &qor::kelStr::P_Pstat_ROI_file,
-     &qor::kelStr::P_Pstat_mark_file},
-    {"Cp", &qor::kelStr::Cp_file, &qor::kelStr::Cp_ROI_file, &qor::kelStr::Cp_mark_file},
-    {"Irefe_IT", &qor::kelStr::Irefe_IT_file, &qor::kelStr::Irefe_IT_ROI_file,
-     &qor::kelStr::Irefe_IT_mark_file},
-    {"T", &qor::kelStr::T_file, &qor::kelStr::T_ROI_file, &qor::kelStr::T_mark_file},
 };
 
 // Images are known by the name of their data store; their own name is empty.

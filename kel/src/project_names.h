@@ -11,5 +11,9 @@ namespace kel_detail {
 std::string shown_name(const std::string& name, const std::string& naming_file);
 // A typed name made absolute in the naming file's folder; empty stays empty.
 std::string stored_name(const std::string& text, const std::string& naming_file);
+// Where a file dialog for a file the project names starts: that file, else the
+// pattern (e.g. "*.cam") in the project's folder.
+std::string file_dialog_start(const std::string& file, const std::string& project_file,
+                              const std::string& pattern);
 
 } // namespace kel_detail

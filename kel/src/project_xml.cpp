@@ -7,9 +7,12 @@
 #include "kel/flow_paint_files.h"
 #include "kel/kel_globals.h"
 #include "kel/project_file.h"
+#include "project_names.h"
+#include "result_cards.h"
 
 namespace {
 
+using kel_detail::result_cards;
 using qor::dataSetInterface;
 using qor::get;
 using qor::set;
@@ -21,22 +24,6 @@ void put(dataSetInterface& node, const std::string& path, const std::string& val
 std::string text(dataSetInterface& node, const std::string& path, const std::string& fallback) {
     return get<std::string>(node, path, fallback);
 }
-
-// The result cards in the order of the node's keys.
-struct result_card {
-    const char* name;
-    std::string qor::kelStr::*file;
-    std::string qor::kelStr::*mark;
-};
-
-const result_card result_cards[] = {
-    {"Irefe_Isens", &qor::kelStr::Irefe_Isens_file, &qor::kelStr::Irefe_Isens_mark_file},
-    {"Pressure", &qor::kelStr::Pressure_file, &qor::kelStr::Pressure_mark_file},
-    {"P_Pstat", &qor::kelStr::P_Pstat_file, &qor::kelStr::P_Pstat_mark_file},
-    {"Cp", &qor::kelStr::Cp_file, &qor::kelStr::Cp_mark_file},
-    {"Irefe_IT", &qor::kelStr::Irefe_IT_file, &qor::kelStr::Irefe_IT_mark_file},
-    {"T", &qor::kelStr::T_file, &qor::kelStr::T_mark_file},
-};
 
 // The grid and the other names of the record, in the order of the node's keys.
 struct record_key {
@@ -356,14 +343,12 @@ void write_kel_data(const std::string& path) {
     }
     // The globals stay as they are: the file gets a copy with relative names.
     qor::kelStr copy = g;
-    auto absolute = [&](const std::string& name) {
-        return name.empty() ? name : full_file_path(name, path);
-    };
-    const std::string refe_camera = absolute(copy.refe_files.camera_file);
-    const std::string sens_camera = absolute(copy.sens_files.camera_file);
-    const std::string T_camera = absolute(copy.T_files.camera_file);
-    const std::string paint = absolute(copy.paint_file);
-    const std::string T_paint = absolute(copy.T_paint_file);
+    using kel_detail::stored_name;
+    const std::string refe_camera = stored_name(copy.refe_files.camera_file, path);
+    const std::string sens_camera = stored_name(copy.sens_files.camera_file, path);
+    const std::string T_camera = stored_name(copy.T_files.camera_file, path);
+    const std::string paint = stored_name(copy.paint_file, path);
+    const std::string T_paint = stored_name(copy.T_paint_file, path);
     copy.file = path;
     qor::alt_path(copy);
     qor::write_kel_strings(path, copy);

@@ -1,8 +1,6 @@
 #pragma once
 
 // "&Export...": the view drawn as on screen into a file.
-#include "ui/dib.h"
-
 #include <string>
 
 class ImageView;
@@ -12,7 +10,3 @@ class ImageView;
 // temporary file, so a failure leaves an older file as it was; it shows a message
 // with the path and the reason and returns false.
 bool export_view(ImageView& view, const std::string& path);
-
-// The BMP file of a 24-bit bitmap: "BM", the file size, 0, 0, offset 54, the
-// 40-byte header and the rows as stored (bottom-up, padded to 4 bytes).
-std::string bmp_file_bytes(const ui::dib& d);

@@ -6,6 +6,10 @@
 // cannot be made).
 std::string to_lower(const std::string& text);
 std::string to_upper(const std::string& text);
+// ASCII case only, whatever the locale: for the names files and modules carry
+// (sections, keys, tags, extensions).
+std::string ascii_lower(std::string text);
+bool same_ascii_case(const std::string& a, const std::string& b);
 
 // The value of key in a list of key=value entries separated by blanks or ','.
 // An empty list or an empty value gives the default; an absent key gives "".

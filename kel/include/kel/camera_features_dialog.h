@@ -34,9 +34,6 @@ public:
 private:
     // The folder the flat-field file is named in: the camera file's.
     std::string flat_base() const;
-    // The start name of Read... and Write...: the camera file, else "*.cam"
-    // in the project's folder.
-    std::string start_name() const;
 
     qor::cameraFeatures* camera_;
     std::string* camera_file_;

@@ -25,8 +25,6 @@ public:
     void on_write();
 
 private:
-    std::string start_name() const;
-
     qor::paintFeatures* paint_;
     std::string* paint_file_;
     const std::string* project_file_;

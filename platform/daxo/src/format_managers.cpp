@@ -1,6 +1,7 @@
 #include "daxo/format_managers.h"
 #include "daxo/plg3d_plug_info.h"
 #include "daxo/plugins.h"
+#include "api/string_utils.h"
 
 #include <mutex>
 
@@ -18,13 +19,6 @@ installed& state() {
     return *s;
 }
 
-std::string lower_ascii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
-
 // The extension of a path as file names carry it: after the last dot, unless a
 // folder separator follows that dot.
 std::string extension_of(const std::string& path) {
@@ -32,7 +26,7 @@ std::string extension_of(const std::string& path) {
     auto sep = path.find_last_of("/\\");
     if (dot == std::string::npos || (sep != std::string::npos && sep > dot))
         return "";
-    return lower_ascii(path.substr(dot + 1));
+    return ascii_lower(path.substr(dot + 1));
 }
 
 bool offers(const plg2dFormatInfo& f, qor::Plug2DIO::use what) {
@@ -85,7 +79,7 @@ const plg2dFormatInfo* Plug2DIO::format_for(const std::string& path, use what) c
         return nullptr;
     for (const plg2dPlugInfo* plugin : plugins())
         for (const plg2dFormatInfo& f : plugin->formats)
-            if (lower_ascii(f.extension) == ext && offers(f, what))
+            if (ascii_lower(f.extension) == ext && offers(f, what))
                 return &f;
     return nullptr;
 }
@@ -108,7 +102,7 @@ bool Plug3DIO::format_for(const std::string& path, bool writing, plg3dFormatInfo
     std::vector<plg3dFormatInfo> formats;
     get_formats(formats);
     for (const plg3dFormatInfo& f : formats)
-        if (lower_ascii(f.extension) == ext &&
+        if (ascii_lower(f.extension) == ext &&
             (writing ? f.can_write && f.write : f.can_read && f.read)) {
             format = f;
             return true;

@@ -1,5 +1,6 @@
 #include "daxo/plugins.h"
 #include "api/log.h"
+#include "api/string_utils.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -11,13 +12,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
 
 struct registry {
     std::recursive_mutex guard;
@@ -36,7 +30,7 @@ registry& the_registry() {
 
 std::string extension_of(const std::string& name) {
     size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : lower(name.substr(dot + 1));
+    return dot == std::string::npos ? std::string() : ascii_lower(name.substr(dot + 1));
 }
 
 void load_module(registry& reg, const std::string& path, const std::string& name) {
@@ -85,13 +79,13 @@ std::string program_folder() {
 void register_plugin_kind(const std::string& extension, const std::string& export_name) {
     registry& reg = the_registry();
     std::lock_guard<std::recursive_mutex> lock(reg.guard);
-    reg.exports[lower(extension)] = export_name;
+    reg.exports[ascii_lower(extension)] = export_name;
 }
 
 const std::vector<plugin_module>& plugin_table(const std::string& extension) {
     registry& reg = the_registry();
     std::lock_guard<std::recursive_mutex> lock(reg.guard);
-    return reg.tables[lower(extension)];
+    return reg.tables[ascii_lower(extension)];
 }
 
 void register_plugins(const char* pattern, const char* folder) {

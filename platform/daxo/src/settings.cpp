@@ -10,6 +10,7 @@
 #include "daxo/settings.h"
 #include "api/log.h"
 #include "api/replacement_file.h"
+#include "api/string_utils.h"
 #include "internal.h"
 
 #include <cerrno>
@@ -43,14 +44,6 @@ bool make_folders(const std::string& folder) {
 } // namespace daxo
 
 namespace {
-
-std::string lower(const std::string& s) {
-    std::string r = s;
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return r;
-}
 
 std::string escape(const std::string& s, bool name) {
     static const char hex[] = "0123456789ABCDEF";
@@ -160,17 +153,15 @@ std::string format(const store& s) {
 }
 
 group* find_section(store& s, const std::string& name) {
-    std::string l = lower(name);
     for (group& sec : s)
-        if (lower(sec.name) == l)
+        if (same_ascii_case(sec.name, name))
             return &sec;
     return nullptr;
 }
 
 entry* find_entry(group& sec, const std::string& key) {
-    std::string l = lower(key);
     for (entry& e : sec.entries)
-        if (lower(e.key) == l)
+        if (same_ascii_case(e.key, key))
             return &e;
     return nullptr;
 }
@@ -198,11 +189,11 @@ struct cache {
     std::mutex guard;
     bool valid = false;
     struct stat seen {};
-    std::map<std::string, std::string> values; // lower(section) + '\n' + lower(key)
+    std::map<std::string, std::string> values; // cache_key(section, key)
 } settings_cache;
 
 std::string cache_key(const std::string& section, const std::string& key) {
-    return lower(section) + '\n' + lower(key);
+    return ascii_lower(section) + '\n' + ascii_lower(key);
 }
 
 bool same_file_state(const struct stat& a, const struct stat& b) {

@@ -2,6 +2,7 @@
 #include "ui/dialog.h"
 
 #include "api/log.h"
+#include "api/string_utils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,11 +14,6 @@ namespace ui {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char &c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool starts_with_nocase(const std::string &s, const std::string &prefix) {
     if (prefix.size() > s.size())
@@ -111,10 +107,10 @@ int control::add_string(const std::string &s) {
         return LB_ERR;
     int index = int(items_.size());
     if (has_style(style::sort)) {
-        std::string key = lower(s);
+        std::string key = ascii_lower(s);
         auto at = std::upper_bound(
             items_.begin(), items_.end(), key,
-            [](const std::string &k, const item &it) { return k < lower(it.text); });
+            [](const std::string &k, const item &it) { return k < ascii_lower(it.text); });
         index = int(at - items_.begin());
     }
     return insert_at(index, s);
@@ -191,10 +187,10 @@ int control::find_string_exact(int start, const std::string &text) const {
     if (n == 0)
         return LB_ERR;
     int first = (start < 0 || start >= n) ? 0 : start + 1;
-    std::string key = lower(text);
+    std::string key = ascii_lower(text);
     for (int k = 0; k < n; ++k) {
         int i = (first + k) % n;
-        if (lower(items_[i].text) == key)
+        if (ascii_lower(items_[i].text) == key)
             return i;
     }
     return LB_ERR;

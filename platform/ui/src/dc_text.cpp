@@ -1,12 +1,12 @@
 // Fonts and text of the DC, system colours and metrics, icons.
 #include "ui/dc.h"
 
+#include "api/string_utils.h"
 #include "text_utf8.h"
 
 #include <cairo.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -14,11 +14,6 @@ namespace ui {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char &c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // The Cairo size (em) of a requested height: negative is the character height,
 // positive the cell height (ascent + descent), 0 the usual dialog size.
@@ -63,7 +58,7 @@ std::string map_font_face(const std::string &face) {
         {"lucida console", "Monospace"},
         {"terminal", "Monospace"},
     };
-    auto it = faces.find(lower(face));
+    auto it = faces.find(ascii_lower(face));
     return it == faces.end() ? face : it->second;
 }
 

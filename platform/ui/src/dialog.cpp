@@ -57,19 +57,7 @@ void dialog::make_window(bool modal) {
     for (size_t i = 0; i < controls_.size(); ++i)
         controls_[i]->move(laid.frames[i]);
     layout_size_ = laid.client;
-    rect r = window_rect();
-    if (!has_position()) {
-        size screen = b.screen_size();
-        rect around{0, 0, screen.cx, screen.cy};
-        if (window *o = owner(); o && o->created())
-            around = o->window_rect();
-        int x = around.left + (around.width() - laid.client.cx) / 2;
-        int y = around.top + (around.height() - laid.client.cy) / 2;
-        r = {std::max(0, x), std::max(0, y), 0, 0};
-    }
-    r.right = r.left + laid.client.cx;
-    r.bottom = r.top + laid.client.cy;
-    set_rect_quiet(r);
+    set_rect_quiet(detail::opening_rect(*this, laid.client, b.screen_size()));
     modal_ = modal;
     ended_ = false;
     result_ = 0;
@@ -290,15 +278,7 @@ bool dialog::dlg_dir_list(std::string &path_spec, int list_id, int static_id, un
 
 bool dialog::dlg_dir_list_combo_box(std::string &path_spec, int combo_id, int static_id,
                                     unsigned attributes) {
-    if (!enter_spec(path_spec))
-        return false;
-    if (control *combo = item(combo_id)) {
-        combo->reset_content();
-        combo->dir(attributes, path_spec);
-    }
-    if (static_id != 0)
-        set_item_text(static_id, std::filesystem::current_path().string());
-    return true;
+    return dlg_dir_list(path_spec, combo_id, static_id, attributes); // lists and combos fill alike
 }
 
 int dialog::default_id() const {

@@ -1,6 +1,7 @@
 #include "ui/dib.h"
 
 #include "api/log.h"
+#include "api/replacement_file.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -57,64 +58,57 @@ bool dib::valid() const {
 
 namespace {
 
-void put16(std::vector<std::uint8_t> &out, std::uint32_t v) {
-    out.push_back(std::uint8_t(v));
-    out.push_back(std::uint8_t(v >> 8));
+void put16(std::string &out, std::uint32_t v) {
+    out.push_back(char(v & 0xFF));
+    out.push_back(char((v >> 8) & 0xFF));
 }
 
-void put32(std::vector<std::uint8_t> &out, std::uint32_t v) {
+void put32(std::string &out, std::uint32_t v) {
     put16(out, v & 0xFFFF);
     put16(out, v >> 16);
 }
 
 } // namespace
 
+std::string bmp_file_bytes(const dib &d) {
+    if (!d.valid())
+        return {};
+    const auto &h = d.info.header;
+    const std::uint32_t table = std::uint32_t(d.info.table_size()) * 4;
+    const std::uint32_t pixels = std::uint32_t(d.stride()) * std::uint32_t(d.height());
+    const std::uint32_t offset = 14 + 40 + table;
+    std::string out;
+    out.reserve(offset + pixels);
+    out += "BM";
+    put32(out, offset + pixels);
+    put32(out, 0);
+    put32(out, offset);
+    put32(out, 40);
+    put32(out, std::uint32_t(h.width));
+    put32(out, std::uint32_t(h.height));
+    put16(out, 1);
+    put16(out, h.bit_count);
+    put32(out, BI_RGB);
+    put32(out, pixels);
+    put32(out, std::uint32_t(h.x_pels_per_meter));
+    put32(out, std::uint32_t(h.y_pels_per_meter));
+    put32(out, h.clr_used);
+    put32(out, h.clr_important);
+    for (int i = 0; i < d.info.table_size(); ++i) {
+        const rgb_quad &q = d.info.colors[size_t(i)];
+        out += {char(q.blue), char(q.green), char(q.red), '\0'};
+    }
+    out.append(reinterpret_cast<const char *>(d.bits.data()), pixels);
+    return out;
+}
+
 bool write_bmp(const std::string &path, const dib &d) {
     if (!d.valid()) {
         get_log().set_level(2).write("BMP not written, bad bitmap: ").write(path);
         return false;
     }
-    const auto &h = d.info.header;
-    const std::uint32_t table = std::uint32_t(d.info.table_size()) * 4;
-    const std::uint32_t pixels = std::uint32_t(d.stride()) * std::uint32_t(d.height());
-    const std::uint32_t offset = 14 + 40 + table;
-    std::vector<std::uint8_t> head;
-    head.reserve(offset);
-    head.push_back('B');
-    head.push_back('M');
-    put32(head, offset + pixels);
-    put32(head, 0);
-    put32(head, offset);
-    put32(head, 40);
-    put32(head, std::uint32_t(h.width));
-    put32(head, std::uint32_t(h.height));
-    put16(head, 1);
-    put16(head, h.bit_count);
-    put32(head, BI_RGB);
-    put32(head, pixels);
-    put32(head, std::uint32_t(h.x_pels_per_meter));
-    put32(head, std::uint32_t(h.y_pels_per_meter));
-    put32(head, h.clr_used);
-    put32(head, h.clr_important);
-    for (int i = 0; i < d.info.table_size(); ++i) {
-        const rgb_quad &q = d.info.colors[size_t(i)];
-        head.insert(head.end(), {q.blue, q.green, q.red, 0});
-    }
     // A failed write never leaves a half file in place of a good one.
-    const std::string temp = path + ".part";
-    std::FILE *f = std::fopen(temp.c_str(), "wb");
-    if (!f) {
-        get_log().set_level(2).write("Cannot write ").write(path);
-        return false;
-    }
-    bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
-              std::fwrite(d.bits.data(), 1, pixels, f) == pixels;
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok)
-        std::filesystem::rename(temp, path, ec);
-    if (!ok || ec) {
-        std::filesystem::remove(temp, ec);
+    if (!replace_file_contents(path, bmp_file_bytes(d))) {
         get_log().set_level(2).write("Cannot write ").write(path);
         return false;
     }

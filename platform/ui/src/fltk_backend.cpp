@@ -43,41 +43,6 @@ void paint_cb(void *p) {
         n->dlg->paint_controls();
 }
 
-bool is_mouse(int e) {
-    return e == FL_PUSH || e == FL_RELEASE || e == FL_DRAG || e == FL_MOVE || e == FL_MOUSEWHEEL;
-}
-
-// A mouse event of FLTK in the client pixels of a window whose client origin is (ox, oy).
-void forward_mouse(window &w, int e, int ox, int oy) {
-    mouse_event m;
-    m.pt = {Fl::event_x() - ox, Fl::event_y() - oy};
-    m.flags = mouse_flags();
-    int b = Fl::event_button();
-    switch (e) {
-    case FL_PUSH:
-        if (b == FL_RIGHT_MOUSE)
-            m.kind = Fl::event_clicks() ? mouse_kind::right_double : mouse_kind::right_down;
-        else if (b == FL_MIDDLE_MOUSE)
-            m.kind = mouse_kind::middle_down;
-        else
-            m.kind = Fl::event_clicks() ? mouse_kind::left_double : mouse_kind::left_down;
-        break;
-    case FL_RELEASE:
-        m.kind = b == FL_RIGHT_MOUSE    ? mouse_kind::right_up
-                 : b == FL_MIDDLE_MOUSE ? mouse_kind::middle_up
-                                        : mouse_kind::left_up;
-        break;
-    case FL_MOUSEWHEEL:
-        m.kind = mouse_kind::wheel;
-        m.wheel_delta = -120 * Fl::event_dy();
-        break;
-    default:
-        m.kind = mouse_kind::move;
-        break;
-    }
-    w.user_mouse(m);
-}
-
 void on_tab(Fl_Widget *w, void *data) {
     auto *n = static_cast<native *>(data);
     if (n && n->sheet) {
@@ -155,7 +120,7 @@ int top_window::handle(int e) {
     }
     int taken = Fl_Double_Window::handle(e);
     n = owner;
-    if (n && n->dlg && !n->sheet && is_mouse(e) && (e == FL_MOVE || e == FL_DRAG || !taken)) {
+    if (n && n->dlg && !n->sheet && is_mouse_event(e) && (e == FL_MOVE || e == FL_DRAG || !taken)) {
         forward_mouse(*n->dlg, e, n->origin_x, n->origin_y);
         return 1;
     }
@@ -181,7 +146,7 @@ page_group::page_group(native *n, int x, int y, int w, int h) : Fl_Group(x, y, w
 
 int page_group::handle(int e) {
     int taken = Fl_Group::handle(e);
-    if (owner && owner->dlg && is_mouse(e) && (e == FL_MOVE || e == FL_DRAG || !taken)) {
+    if (owner && owner->dlg && is_mouse_event(e) && (e == FL_MOVE || e == FL_DRAG || !taken)) {
         forward_mouse(*owner->dlg, e, x(), y());
         return 1;
     }
@@ -221,6 +186,40 @@ unsigned mouse_flags() {
     if (s & FL_CTRL)
         f |= MK_CONTROL;
     return f;
+}
+
+bool is_mouse_event(int e) {
+    return e == FL_PUSH || e == FL_RELEASE || e == FL_DRAG || e == FL_MOVE || e == FL_MOUSEWHEEL;
+}
+
+void forward_mouse(window &w, int e, int ox, int oy) {
+    mouse_event m;
+    m.pt = {Fl::event_x() - ox, Fl::event_y() - oy};
+    m.flags = mouse_flags();
+    int b = Fl::event_button();
+    switch (e) {
+    case FL_PUSH:
+        if (b == FL_RIGHT_MOUSE)
+            m.kind = Fl::event_clicks() ? mouse_kind::right_double : mouse_kind::right_down;
+        else if (b == FL_MIDDLE_MOUSE)
+            m.kind = mouse_kind::middle_down;
+        else
+            m.kind = Fl::event_clicks() ? mouse_kind::left_double : mouse_kind::left_down;
+        break;
+    case FL_RELEASE:
+        m.kind = b == FL_RIGHT_MOUSE    ? mouse_kind::right_up
+                 : b == FL_MIDDLE_MOUSE ? mouse_kind::middle_up
+                                        : mouse_kind::left_up;
+        break;
+    case FL_MOUSEWHEEL:
+        m.kind = mouse_kind::wheel;
+        m.wheel_delta = -120 * Fl::event_dy();
+        break;
+    default:
+        m.kind = mouse_kind::move;
+        break;
+    }
+    w.user_mouse(m);
 }
 
 int text_width(const std::string &s) {

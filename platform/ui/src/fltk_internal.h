@@ -96,6 +96,10 @@ void cancel_scheduled(native &n);
 // Text with '&' marks removed ("&&" stays one '&').
 std::string plain_label(const std::string &s);
 unsigned mouse_flags();
+bool is_mouse_event(int fl_event);
+// The current FLTK mouse event to the model, in the client pixels of a window whose
+// client origin is (ox, oy).
+void forward_mouse(window &w, int fl_event, int ox, int oy);
 int text_width(const std::string &s);
 
 // Common dialogs shown with FLTK.

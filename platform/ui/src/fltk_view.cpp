@@ -14,42 +14,20 @@
 #include <FL/fl_draw.H>
 #include <GL/glx.h>
 
+#include <array>
+
 namespace ui::fltk_detail {
 
 namespace {
 
-bool is_mouse_event(int e) {
-    return e == FL_PUSH || e == FL_RELEASE || e == FL_DRAG || e == FL_MOVE || e == FL_MOUSEWHEEL;
-}
-
-void send_mouse(window &w, int e, int ox, int oy) {
-    mouse_event m;
-    m.pt = {Fl::event_x() - ox, Fl::event_y() - oy};
-    m.flags = mouse_flags();
-    const int b = Fl::event_button();
-    switch (e) {
-    case FL_PUSH:
-        if (b == FL_RIGHT_MOUSE)
-            m.kind = Fl::event_clicks() ? mouse_kind::right_double : mouse_kind::right_down;
-        else if (b == FL_MIDDLE_MOUSE)
-            m.kind = mouse_kind::middle_down;
-        else
-            m.kind = Fl::event_clicks() ? mouse_kind::left_double : mouse_kind::left_down;
-        break;
-    case FL_RELEASE:
-        m.kind = b == FL_RIGHT_MOUSE    ? mouse_kind::right_up
-                 : b == FL_MIDDLE_MOUSE ? mouse_kind::middle_up
-                                        : mouse_kind::left_up;
-        break;
-    case FL_MOUSEWHEEL:
-        m.kind = mouse_kind::wheel;
-        m.wheel_delta = -120 * Fl::event_dy();
-        break;
-    default:
-        m.kind = mouse_kind::move;
-        break;
-    }
-    w.user_mouse(m);
+// The model's picture at (x, y), painted first when due.
+void draw_picture(native *n, int x, int y) {
+    if (!n || !n->model)
+        return;
+    ui::window &v = *n->model;
+    if (v.paint_due() || !v.screen_canvas())
+        v.paint();
+    blit(*n, x, y);
 }
 
 // Mouse and keys of a view's widget go to the view; ox, oy: its client origin.
@@ -60,7 +38,7 @@ int view_event(native *n, Fl_Widget &self, int e, int ox, int oy) {
     if (e == FL_PUSH)
         self.take_focus();
     if (is_mouse_event(e)) {
-        send_mouse(w, e, ox, oy);
+        forward_mouse(w, e, ox, oy);
         return 1;
     }
     if (e == FL_ENTER || e == FL_LEAVE || e == FL_FOCUS || e == FL_UNFOCUS)
@@ -78,91 +56,37 @@ int view_event(native *n, Fl_Widget &self, int e, int ox, int oy) {
 class view_box : public Fl_Widget {
   public:
     view_box(native *n, int x, int y, int w, int h) : Fl_Widget(x, y, w, h), owner(n) {}
-    void draw() override {
-        if (!owner || !owner->model)
-            return;
-        ui::window &v = *owner->model;
-        if (v.paint_due() || !v.screen_canvas())
-            v.paint();
-        blit(*owner, x(), y());
-    }
+    void draw() override { draw_picture(owner, x(), y()); }
     int handle(int e) override { return view_event(owner, *this, e, x(), y()); }
     native *owner;
 };
+
+// GLX attributes, zero-ended: RGBA 8/8/8, double buffer, the depth given, stencil 8
+// and, when asked, 16-bit accumulation. Kept static: FLTK keeps the pointer.
+constexpr std::array<int, 19> glx_attributes(int depth, bool accumulation) {
+    std::array<int, 19> a{};
+    int n = 0;
+    for (int v : {GLX_RGBA, GLX_DOUBLEBUFFER, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
+                  GLX_DEPTH_SIZE, depth, GLX_STENCIL_SIZE, 8})
+        a[n++] = v;
+    if (accumulation)
+        for (int v : {GLX_ACCUM_RED_SIZE, 16, GLX_ACCUM_GREEN_SIZE, 16, GLX_ACCUM_BLUE_SIZE, 16})
+            a[n++] = v;
+    return a;
+}
 
 // The GL window of a view: double buffer, RGB 8/8/8, depth 32 else 24, stencil 8,
 // accumulation when the server offers it.
 class gl_box : public Fl_Gl_Window {
   public:
     gl_box(native *n, int x, int y, int w, int h) : Fl_Gl_Window(x, y, w, h), owner(n) {
-        static const int with_accum_32[] = {GLX_RGBA,
-                                            GLX_DOUBLEBUFFER,
-                                            GLX_RED_SIZE,
-                                            8,
-                                            GLX_GREEN_SIZE,
-                                            8,
-                                            GLX_BLUE_SIZE,
-                                            8,
-                                            GLX_DEPTH_SIZE,
-                                            32,
-                                            GLX_STENCIL_SIZE,
-                                            8,
-                                            GLX_ACCUM_RED_SIZE,
-                                            16,
-                                            GLX_ACCUM_GREEN_SIZE,
-                                            16,
-                                            GLX_ACCUM_BLUE_SIZE,
-                                            16,
-                                            0};
-        static const int with_accum_24[] = {GLX_RGBA,
-                                            GLX_DOUBLEBUFFER,
-                                            GLX_RED_SIZE,
-                                            8,
-                                            GLX_GREEN_SIZE,
-                                            8,
-                                            GLX_BLUE_SIZE,
-                                            8,
-                                            GLX_DEPTH_SIZE,
-                                            24,
-                                            GLX_STENCIL_SIZE,
-                                            8,
-                                            GLX_ACCUM_RED_SIZE,
-                                            16,
-                                            GLX_ACCUM_GREEN_SIZE,
-                                            16,
-                                            GLX_ACCUM_BLUE_SIZE,
-                                            16,
-                                            0};
-        static const int plain_32[] = {GLX_RGBA,
-                                       GLX_DOUBLEBUFFER,
-                                       GLX_RED_SIZE,
-                                       8,
-                                       GLX_GREEN_SIZE,
-                                       8,
-                                       GLX_BLUE_SIZE,
-                                       8,
-                                       GLX_DEPTH_SIZE,
-                                       32,
-                                       GLX_STENCIL_SIZE,
-                                       8,
-                                       0};
-        static const int plain_24[] = {GLX_RGBA,
-                                       GLX_DOUBLEBUFFER,
-                                       GLX_RED_SIZE,
-                                       8,
-                                       GLX_GREEN_SIZE,
-                                       8,
-                                       GLX_BLUE_SIZE,
-                                       8,
-                                       GLX_DEPTH_SIZE,
-                                       24,
-                                       GLX_STENCIL_SIZE,
-                                       8,
-                                       0};
+        static constexpr std::array<int, 19> choices[] = {
+            glx_attributes(32, true), glx_attributes(24, true), glx_attributes(32, false),
+            glx_attributes(24, false)};
         bool chosen = false;
-        for (const int *attributes : {with_accum_32, with_accum_24, plain_32, plain_24})
-            if (can_do(attributes)) {
-                mode(attributes);
+        for (const auto &attributes : choices)
+            if (can_do(attributes.data())) {
+                mode(attributes.data());
                 chosen = true;
                 break;
             }
@@ -187,14 +111,7 @@ class gl_box : public Fl_Gl_Window {
 class canvas_box_widget : public Fl_Box {
   public:
     canvas_box_widget(native *n, int x, int y, int w, int h) : Fl_Box(x, y, w, h), owner(n) {}
-    void draw() override {
-        if (!owner || !owner->model)
-            return;
-        ui::window &v = *owner->model;
-        if (v.paint_due() || !v.screen_canvas())
-            v.paint();
-        blit(*owner, x(), y());
-    }
+    void draw() override { draw_picture(owner, x(), y()); }
     native *owner;
 };
 

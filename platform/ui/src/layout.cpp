@@ -1,5 +1,7 @@
 #include "layout.h"
 
+#include "ui/window.h"
+
 #include <algorithm>
 #include <map>
 
@@ -222,6 +224,20 @@ layout_result layout_template(const dialog_template &t, const text_measure &meas
     }
     out.client = {client_w, by + buttons_h + margin};
     return out;
+}
+
+rect opening_rect(const window &w, size client, size screen) {
+    rect r = w.window_rect();
+    if (!w.has_position()) {
+        rect around{0, 0, screen.cx, screen.cy};
+        if (window *o = w.owner(); o && o->created())
+            around = o->window_rect();
+        r = {std::max(0, around.left + (around.width() - client.cx) / 2),
+             std::max(0, around.top + (around.height() - client.cy) / 2), 0, 0};
+    }
+    r.right = r.left + client.cx;
+    r.bottom = r.top + client.cy;
+    return r;
 }
 
 } // namespace ui::detail

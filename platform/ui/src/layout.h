@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace ui {
+class window;
+} // namespace ui
+
 namespace ui::detail {
 
 using text_measure = std::function<int(const std::string &)>;
@@ -20,5 +24,9 @@ struct layout_result {
 };
 
 layout_result layout_template(const dialog_template &t, const text_measure &measure);
+
+// Where a window of this client size opens: at its kept position, else centred on
+// its shown owner or on the screen, never beyond the screen's top left.
+rect opening_rect(const window &w, size client, size screen);
 
 } // namespace ui::detail

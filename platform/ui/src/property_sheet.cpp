@@ -184,23 +184,22 @@ void property_sheet::make_window(bool modal) {
             sheet_margin;
     page_rect_ = {sheet_margin, sheet_margin + tab_height,
                   sheet_margin + std::max(page.cx, buttons_w), sheet_margin + tab_height + page.cy};
-    rect r = window_rect();
-    if (!has_position()) {
-        size screen = b.screen_size();
-        rect around{0, 0, screen.cx, screen.cy};
-        if (window *o = owner(); o && o->created())
-            around = o->window_rect();
-        r = {std::max(0, around.left + (around.width() - w) / 2),
-             std::max(0, around.top + (around.height() - h) / 2), 0, 0};
-    }
-    r.right = r.left + w;
-    r.bottom = r.top + h;
-    set_rect_quiet(r);
+    set_rect_quiet(detail::opening_rect(*this, {w, h}, b.screen_size()));
     modal_ = modal;
     ended_ = false;
     result_ = 0;
     mark_created(true);
     b.open_window(*this, modal);
+}
+
+void property_sheet::open_sheet(bool modal) {
+    running_ = true;
+    make_window(modal);
+    int start = get_page(active_) ? active_ : 0;
+    active_ = -1;
+    if (!activate(start) && start != 0)
+        activate(0);
+    dispatch([&] { on_init_dialog(); });
 }
 
 void property_sheet::close_window() {
@@ -211,13 +210,7 @@ void property_sheet::close_window() {
 int property_sheet::do_modal() {
     if (running_)
         return -1;
-    running_ = true;
-    make_window(true);
-    int start = get_page(active_) ? active_ : 0;
-    active_ = -1;
-    if (!activate(start) && start != 0)
-        activate(0);
-    dispatch([&] { on_init_dialog(); });
+    open_sheet(true);
     if (!ended_) {
         detail::modal_scope modal;
         detail::current().run_modal(*this);
@@ -233,13 +226,7 @@ bool property_sheet::create(window *owner_window) {
         return false;
     if (owner_window)
         set_owner(owner_window);
-    running_ = true;
-    make_window(false);
-    int start = get_page(active_) ? active_ : 0;
-    active_ = -1;
-    if (!activate(start) && start != 0)
-        activate(0);
-    dispatch([&] { on_init_dialog(); });
+    open_sheet(false);
     return true;
 }
 

@@ -7,13 +7,13 @@
 #include "ui/view.h"
 
 #include "api/log.h"
+#include "api/string_utils.h"
 #include "backend.h"
 #include "canvas.h"
 
 #include <cairo.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <functional>
 
@@ -42,10 +42,7 @@ print_info make_print_info(bool preview) {
 }
 
 std::string lower_ext(const std::string &path) {
-    std::string e = std::filesystem::path(path).extension().string();
-    for (char &c : e)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return e;
+    return ascii_lower(std::filesystem::path(path).extension().string());
 }
 
 // A printer DC on a picture at a fraction of the printer's resolution.

@@ -5,10 +5,11 @@
 #include "ui/framework.h"
 #include "ui/gl.h"
 
+#include "gl_triangle.h"
+
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <GL/gl.h>
-#include <GL/glu.h>
 #include <cairo.h>
 #include <chrono>
 #include <cstdlib>
@@ -18,26 +19,9 @@
 
 namespace {
 
-void draw_triangle(float r, float g, float b) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(-1, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glColor3f(r, g, b);
-    glBegin(GL_TRIANGLES);
-    glVertex2f(-0.6f, -0.6f);
-    glVertex2f(0.6f, -0.6f);
-    glVertex2f(0.0f, 0.7f);
-    glEnd();
-}
-
-ui::colorref at(const ui::dib &d, int x, int y) {
-    const std::uint8_t *p = d.row(y) + 3 * x;
-    return ui::rgb(p[2], p[1], p[0]);
-}
+using sample::at;
+using sample::draw_triangle;
+using sample::triangle_view;
 
 bool write_png(const ui::dib &d, const std::string &path) {
     cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, d.width(), d.height());
@@ -55,18 +39,6 @@ bool write_png(const ui::dib &d, const std::string &path) {
     cairo_surface_destroy(s);
     return ok;
 }
-
-class triangle_view : public ui::gl_view {
-  public:
-    int draws = 0;
-    void on_draw(ui::dc &dc) override {
-        ++draws;
-        glViewport(0, 0, client_size().cx, client_size().cy);
-        draw_triangle(1, 0, 0);
-        if (!dc.is_printing())
-            swap_buffers();
-    }
-};
 
 template <class F> bool wait_for(F done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

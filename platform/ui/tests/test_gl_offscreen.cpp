@@ -5,33 +5,16 @@
 #include "varnok_test/log_capture.h"
 #include "varnok_test/ui_script.h"
 
+#include "gl_triangle.h"
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
 namespace {
 
-void draw_triangle(float r, float g, float b) {
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(-1, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glColor3f(r, g, b);
-    glBegin(GL_TRIANGLES);
-    glVertex2f(-0.6f, -0.6f);
-    glVertex2f(0.6f, -0.6f);
-    glVertex2f(0.0f, 0.7f);
-    glEnd();
-}
-
-// Pixel (x, y) from the bottom of a 24-bit DIB read as BGR.
-ui::colorref at(const ui::dib &d, int x, int y) {
-    const std::uint8_t *p = d.row(y) + 3 * x;
-    return ui::rgb(p[2], p[1], p[0]);
-}
+using sample::at;
+using sample::draw_triangle;
 
 TEST(Ui_GlOffscreen, a_context_draws_a_triangle_read_back_into_a_dib) {
     ui::gl_offscreen ctx(64, 48);
@@ -121,17 +104,10 @@ TEST(Ui_GlOffscreen, glyph_lists_draw_text_and_never_overwrite_other_lists) {
     ctx.end();
 }
 
-class triangle_view : public ui::gl_view {
+// Notes whether its context is current in a mouse handler.
+class triangle_view : public sample::triangle_view {
   public:
-    int draws = 0;
     bool current_in_mouse = false;
-    void on_draw(ui::dc &dc) override {
-        ++draws;
-        glViewport(0, 0, client_size().cx, client_size().cy);
-        draw_triangle(1, 0, 0);
-        if (!dc.is_printing())
-            swap_buffers();
-    }
     void on_lbutton_down(unsigned, ui::point) override {
         GLint viewport[4] = {};
         glGetIntegerv(GL_VIEWPORT, viewport);

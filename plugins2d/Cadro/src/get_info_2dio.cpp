@@ -1,6 +1,7 @@
 // The one entry of the plug-in.
 #include "cadro/imp_objects.h"
 #include "cadro/io_imp.h"
+#include "frame2d/plugin_record.h"
 
 namespace {
 
@@ -12,18 +13,13 @@ extern "C" __attribute__((visibility("default"))) plg2dPlugInfo* GetInfo2DIO() {
     // Made on the first call, gone at unload; they hold no state.
     static imp_reader reader;
     static imp_writer writer;
-    record.name = "2DIO Plugin Cadro";
-    record.formats.clear();
-    plg2dFormatInfo imp;
-    imp.can_read = true;
-    imp.can_write = true;
-    imp.extension = "imp";
-    imp.name = "IMP";
-    imp.write = write_imp_file;
-    imp.read = read_imp_file;
-    imp.writer = &writer;
-    imp.reader = &reader;
-    record.formats.push_back(imp);
-    record.reserved = 0;
-    return &record;
+    return fill_plugin_record(record, "Cadro",
+                              {{.can_read = true,
+                                .can_write = true,
+                                .extension = "imp",
+                                .name = "IMP",
+                                .write = write_imp_file,
+                                .read = read_imp_file,
+                                .writer = &writer,
+                                .reader = &reader}});
 }

@@ -22,12 +22,6 @@ using imp_io::source;
 
 constexpr int max_size = 16000;
 
-bool same_without_case(const std::string& a, const std::string& b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
-}
-
 // The reader takes the last word of the names list that is not one of these,
 // and finds fields by id without case.
 bool is_reserved_name(const std::string& name) {
@@ -38,8 +32,8 @@ bool is_reserved_name(const std::string& name) {
 // the array folder: it must stay one word, one file, and not a reserved field.
 void check_function_name(const std::string& name) {
     bool usable = !name.empty() && name != "." && name != ".." &&
-                  !same_without_case(name, "Bkgr") && !same_without_case(name, "ROI") &&
-                  !same_without_case(name, "Mask");
+                  !same_ascii_case(name, "Bkgr") && !same_ascii_case(name, "ROI") &&
+                  !same_ascii_case(name, "Mask");
     for (unsigned char c : name)
         if (c < 0x20 || c == ' ' || c == '/' || c == '\\')
             usable = false;

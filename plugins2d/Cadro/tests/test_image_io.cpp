@@ -6,9 +6,9 @@
 #include "imp_fixture.h"
 #include "varnok_test/expect_error.h"
 #include "varnok_test/log_capture.h"
+#include "varnok_test/plugin_2dio.h"
 #include "varnok_test/temp_folder.h"
 
-#include <dlfcn.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -34,27 +34,13 @@ protected:
     qor::imagesList list;
 };
 
-const qor::plugin_module* cadro_module() {
-    for (const auto& m : qor::plugin_table("2dio"))
-        if (fs::path(m.file).filename() == "Cadro.2dio")
-            return &m;
-    return nullptr;
-}
-
 TEST_F(Cadro_ImageIo, loaded_from_the_program_folder_with_one_format) {
-    const qor::plugin_module* m = cadro_module();
+    const qor::plugin_module* m = varnok_test::module_2dio("Cadro");
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(fs::canonical(fs::path(m->file).parent_path()), fs::canonical(VARNOK_BIN_DIR));
 
-    using entry = plg2dPlugInfo* (*)();
-    auto get_info = reinterpret_cast<entry>(dlsym(m->handle, "GetInfo2DIO"));
-    ASSERT_NE(get_info, nullptr);
-    plg2dPlugInfo* first = get_info();
-    plg2dPlugInfo* second = get_info();
-    EXPECT_EQ(first, second);
-    EXPECT_EQ(first, m->info);
-    EXPECT_EQ(first->reserved, 0u);
-    EXPECT_EQ(first->name, "2DIO Plugin Cadro");
+    plg2dPlugInfo* first = varnok_test::checked_2dio_record("Cadro");
+    ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->formats.size(), 1u);
     const plg2dFormatInfo& f = first->formats[0];
     EXPECT_TRUE(f.can_read && f.can_write);

@@ -1,4 +1,5 @@
 // The one entry of the plug-in.
+#include "frame2d/plugin_record.h"
 #include "halm/io_b16.h"
 #include "halm/pco_objects.h"
 
@@ -12,18 +13,13 @@ extern "C" __attribute__((visibility("default"))) plg2dPlugInfo* GetInfo2DIO() {
     // Made on the first call, gone at unload; they hold no state.
     static pco_reader reader;
     static pco_writer writer;
-    record.name = "2DIO Plugin Halm";
-    record.formats.clear();
-    plg2dFormatInfo b16;
-    b16.can_read = true;
-    b16.can_write = true;
-    b16.extension = "b16";
-    b16.name = "PCO";
-    b16.write = write_b16_image;
-    b16.read = read_b16_file;
-    b16.writer = &writer;
-    b16.reader = &reader;
-    record.formats.push_back(b16);
-    record.reserved = 0;
-    return &record;
+    return fill_plugin_record(record, "Halm",
+                              {{.can_read = true,
+                                .can_write = true,
+                                .extension = "b16",
+                                .name = "PCO",
+                                .write = write_b16_image,
+                                .read = read_b16_file,
+                                .writer = &writer,
+                                .reader = &reader}});
 }

@@ -3,23 +3,15 @@
 // PCO files written byte by byte by the tests, and small readers of what the
 // plug-in wrote.
 #include "api/image.h"
+#include "varnok_test/le_bytes.h"
 
 #include <cstdint>
 #include <string>
 
 namespace b16_fixture {
 
-inline void put(std::string& bytes, std::size_t at, std::uint64_t value, int size) {
-    for (int k = 0; k < size; ++k)
-        bytes[at + std::size_t(k)] = char((value >> (8 * k)) & 0xff);
-}
-
-inline std::uint64_t get(const std::string& bytes, std::size_t at, int size) {
-    std::uint64_t v = 0;
-    for (int k = 0; k < size; ++k)
-        v |= std::uint64_t(static_cast<unsigned char>(bytes[at + std::size_t(k)])) << (8 * k);
-    return v;
-}
+using varnok_test::get;
+using varnok_test::put;
 
 // The stored count at column x of stored row i of the test's files: 0
 // (background) where x + i is a multiple of 5.

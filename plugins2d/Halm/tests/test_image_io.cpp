@@ -3,13 +3,10 @@
 #include "b16_fixture.h"
 #include "daxo/image_io.h"
 #include "daxo/plugins.h"
+#include "varnok_test/plugin_2dio.h"
 #include "varnok_test/temp_folder.h"
 
-#include <dlfcn.h>
-#include <filesystem>
 #include <gtest/gtest.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -24,17 +21,10 @@ class Halm_ImageIo : public testing::Test {
     qor::imagesList list;
 };
 
+// Its one format, after the checks of its record.
 const plg2dFormatInfo* b16_format() {
-    for (const auto& m : qor::plugin_table("2dio"))
-        if (fs::path(m.file).filename() == "Halm.2dio") {
-            auto get_info = reinterpret_cast<plg2dPlugInfo* (*)()>(dlsym(m.handle, "GetInfo2DIO"));
-            plg2dPlugInfo* info = get_info ? get_info() : nullptr;
-            if (!info || info != m.info || get_info() != info || info->reserved != 0 ||
-                info->name != "2DIO Plugin Halm" || info->formats.size() != 1)
-                return nullptr;
-            return &info->formats[0];
-        }
-    return nullptr;
+    plg2dPlugInfo* info = varnok_test::checked_2dio_record("Halm");
+    return info && info->formats.size() == 1 ? &info->formats[0] : nullptr;
 }
 
 TEST_F(Halm_ImageIo, one_format_with_its_objects) {

@@ -1,4 +1,5 @@
 // The one entry of the plug-in.
+#include "frame2d/plugin_record.h"
 #include "nidor/io_spe.h"
 
 namespace {
@@ -8,16 +9,11 @@ plg2dPlugInfo record;
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) plg2dPlugInfo* GetInfo2DIO() {
-    record.name = "2DIO Plugin Nidor";
-    record.formats.clear();
-    plg2dFormatInfo spe;
-    spe.can_read = true;
-    spe.can_write = true;
-    spe.extension = "spe";
-    spe.name = "Princeton";
-    spe.write = write_spe;
-    spe.read = read_spe_file;
-    record.formats.push_back(spe);
-    record.reserved = 0;
-    return &record;
+    return fill_plugin_record(record, "Nidor",
+                              {{.can_read = true,
+                                .can_write = true,
+                                .extension = "spe",
+                                .name = "Princeton",
+                                .write = write_spe,
+                                .read = read_spe_file}});
 }

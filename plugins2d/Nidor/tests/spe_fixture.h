@@ -3,6 +3,7 @@
 // SPE files written byte by byte by the tests, and small readers of what the
 // plug-in wrote.
 #include "api/image.h"
+#include "varnok_test/le_bytes.h"
 #include "varnok_test/temp_folder.h"
 
 #include <cstdint>
@@ -11,17 +12,8 @@
 
 namespace spe_fixture {
 
-inline void put(std::string& bytes, std::size_t at, std::uint64_t value, int size) {
-    for (int k = 0; k < size; ++k)
-        bytes[at + std::size_t(k)] = char((value >> (8 * k)) & 0xff);
-}
-
-inline std::uint64_t get(const std::string& bytes, std::size_t at, int size) {
-    std::uint64_t v = 0;
-    for (int k = 0; k < size; ++k)
-        v |= std::uint64_t(static_cast<unsigned char>(bytes[at + std::size_t(k)])) << (8 * k);
-    return v;
-}
+using varnok_test::get;
+using varnok_test::put;
 
 // The stored value at column x of file row i: above 16 bits for 32-bit data,
 // 0 (background) where the sum is a multiple of 7.

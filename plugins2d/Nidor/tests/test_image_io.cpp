@@ -4,13 +4,10 @@
 #include "daxo/plugins.h"
 #include "spe_fixture.h"
 #include "varnok_test/expect_error.h"
+#include "varnok_test/plugin_2dio.h"
 #include "varnok_test/temp_folder.h"
 
-#include <dlfcn.h>
-#include <filesystem>
 #include <gtest/gtest.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -25,24 +22,9 @@ class Nidor_ImageIo : public testing::Test {
     qor::imagesList list;
 };
 
-const qor::plugin_module* nidor_module() {
-    for (const auto& m : qor::plugin_table("2dio"))
-        if (fs::path(m.file).filename() == "Nidor.2dio")
-            return &m;
-    return nullptr;
-}
-
 TEST_F(Nidor_ImageIo, one_format_without_objects) {
-    const qor::plugin_module* m = nidor_module();
-    ASSERT_NE(m, nullptr);
-    using entry = plg2dPlugInfo* (*)();
-    auto get_info = reinterpret_cast<entry>(dlsym(m->handle, "GetInfo2DIO"));
-    ASSERT_NE(get_info, nullptr);
-    plg2dPlugInfo* first = get_info();
-    EXPECT_EQ(get_info(), first);
-    EXPECT_EQ(first, m->info);
-    EXPECT_EQ(first->reserved, 0u);
-    EXPECT_EQ(first->name, "2DIO Plugin Nidor");
+    plg2dPlugInfo* first = varnok_test::checked_2dio_record("Nidor");
+    ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->formats.size(), 1u);
     const plg2dFormatInfo& f = first->formats[0];
     EXPECT_TRUE(f.can_read && f.can_write);

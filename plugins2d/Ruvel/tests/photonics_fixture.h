@@ -3,6 +3,7 @@
 // Photonics files written by the tests: zero-filled FLF files of a given
 // length with chosen bytes, and TIF files of 512 rows of 975 bytes with a
 // directory giving width and height.
+#include "varnok_test/le_bytes.h"
 #include "varnok_test/temp_folder.h"
 
 #include <cstdint>
@@ -53,7 +54,7 @@ struct tif_file {
         std::string b(8 + 512 * 975, '\0');
         b[0] = b[1] = 'I';
         b[2] = 42;
-        put32(b, 4, ifd);
+        varnok_test::put(b, 4, ifd, 4);
         for (int r = 0; r < 512; ++r) {
             std::size_t at = 8 + std::size_t(r) * 975;
             std::fill_n(b.begin() + std::ptrdiff_t(at), 972, char(pixel_byte));
@@ -72,7 +73,7 @@ struct tif_file {
             dir[std::size_t(2 + 12 * e)] = char(e + 1);
             dir[std::size_t(2 + 12 * e + 2)] = 3;
             dir[std::size_t(2 + 12 * e + 4)] = 1;
-            put32(dir, std::size_t(2 + 12 * e + 8), values[e]);
+            varnok_test::put(dir, std::size_t(2 + 12 * e + 8), values[e], 4);
         }
         if (ifd < (1u << 30)) {
             if (b.size() < ifd + dir.size())
@@ -85,11 +86,6 @@ struct tif_file {
     }
 
     void write(const std::string& path) const { varnok_test::write_file(path, bytes()); }
-
-    static void put32(std::string& b, std::size_t at, std::uint32_t v) {
-        for (int k = 0; k < 4; ++k)
-            b[at + std::size_t(k)] = char(v >> (8 * k));
-    }
 };
 
 } // namespace photonics_fixture

@@ -5,9 +5,9 @@
 #include "daxo/plugins.h"
 #include "photonics_fixture.h"
 #include "varnok_test/expect_error.h"
+#include "varnok_test/plugin_2dio.h"
 #include "varnok_test/temp_folder.h"
 
-#include <dlfcn.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -26,24 +26,9 @@ protected:
     qor::imagesList list;
 };
 
-const qor::plugin_module* ruvel_module() {
-    for (const auto& m : qor::plugin_table("2dio"))
-        if (fs::path(m.file).filename() == "Ruvel.2dio")
-            return &m;
-    return nullptr;
-}
-
 TEST_F(Ruvel_ImageIo, two_read_only_records) {
-    const qor::plugin_module* m = ruvel_module();
-    ASSERT_NE(m, nullptr);
-    using entry = plg2dPlugInfo* (*)();
-    auto get_info = reinterpret_cast<entry>(dlsym(m->handle, "GetInfo2DIO"));
-    ASSERT_NE(get_info, nullptr);
-    plg2dPlugInfo* first = get_info();
-    EXPECT_EQ(get_info(), first);
-    EXPECT_EQ(first, m->info);
-    EXPECT_EQ(first->reserved, 0u);
-    EXPECT_EQ(first->name, "2DIO Plugin Ruvel");
+    plg2dPlugInfo* first = varnok_test::checked_2dio_record("Ruvel");
+    ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->formats.size(), 2u);
     const char* extensions[] = {"flf", "tif"};
     for (int k = 0; k < 2; ++k) {

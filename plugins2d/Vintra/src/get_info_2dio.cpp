@@ -1,4 +1,5 @@
 // The one entry of the plug-in.
+#include "frame2d/plugin_record.h"
 #include "vintra/io_crw.h"
 
 namespace {
@@ -10,15 +11,10 @@ plg2dPlugInfo record;
 extern "C" __attribute__((visibility("default"))) plg2dPlugInfo* GetInfo2DIO() {
     // Made on the first call, gone at unload; it holds no state.
     static ext_crw_reader reader;
-    record.name = "2DIO Plugin Vintra";
-    record.formats.clear();
-    plg2dFormatInfo crw;
-    crw.can_read = true;
-    crw.extension = "crw";
-    crw.name = "CRW";
-    crw.read = read_crw_file;
-    crw.reader = &reader;
-    record.formats.push_back(crw);
-    record.reserved = 0;
-    return &record;
+    return fill_plugin_record(record, "Vintra",
+                              {{.can_read = true,
+                                .extension = "crw",
+                                .name = "CRW",
+                                .read = read_crw_file,
+                                .reader = &reader}});
 }

@@ -4,9 +4,9 @@
 #include "daxo/image_io.h"
 #include "daxo/plugins.h"
 #include "varnok_test/expect_error.h"
+#include "varnok_test/plugin_2dio.h"
 #include "varnok_test/temp_folder.h"
 
-#include <dlfcn.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -26,19 +26,8 @@ protected:
 };
 
 TEST_F(Vintra_ImageIo, one_read_only_record_with_a_reader) {
-    const qor::plugin_module* m = nullptr;
-    for (const auto& module : qor::plugin_table("2dio"))
-        if (fs::path(module.file).filename() == "Vintra.2dio")
-            m = &module;
-    ASSERT_NE(m, nullptr);
-    using entry = plg2dPlugInfo* (*)();
-    auto get_info = reinterpret_cast<entry>(dlsym(m->handle, "GetInfo2DIO"));
-    ASSERT_NE(get_info, nullptr);
-    plg2dPlugInfo* first = get_info();
-    EXPECT_EQ(get_info(), first);
-    EXPECT_EQ(first, m->info);
-    EXPECT_EQ(first->reserved, 0u);
-    EXPECT_EQ(first->name, "2DIO Plugin Vintra");
+    plg2dPlugInfo* first = varnok_test::checked_2dio_record("Vintra");
+    ASSERT_NE(first, nullptr);
     ASSERT_EQ(first->formats.size(), 1u);
     const plg2dFormatInfo& f = first->formats[0];
     EXPECT_TRUE(f.can_read);

@@ -64,9 +64,13 @@ class UI_API dib {
     std::vector<std::uint8_t> bits;
 };
 
-// Writes a BMP file: 14-byte file header ("BM", file size, 0, 0, offset of the
-// pixels), the 40-byte header, the colour table and the rows as stored. False,
-// and no file left, when it cannot be written.
+// The BMP file of a bitmap: 14-byte file header ("BM", file size, 0, 0, offset of
+// the pixels), the 40-byte header, the colour table and the rows as stored.
+// Empty for a bitmap that is not valid().
+UI_API std::string bmp_file_bytes(const dib &d);
+
+// Writes bmp_file_bytes through a temporary file. False, and an older file left
+// as it was, when it cannot be written.
 UI_API bool write_bmp(const std::string &path, const dib &d);
 
 // Nearest-neighbour stretch of a DIB's rectangle (xs, ys, ws, hs; ys counts rows

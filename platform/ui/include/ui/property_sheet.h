@@ -106,6 +106,8 @@ class UI_API property_sheet : public window {
   private:
     bool activate(int index);
     void make_window(bool modal);
+    // Makes the window, shows the first page and runs the init hook.
+    void open_sheet(bool modal);
     void close_window();
 
     std::vector<property_page *> pages_;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pictra_test {
+namespace varnok_test {
 
 inline void describe(const ui::menu& m, std::vector<std::string>& out) {
     for (const auto& it : m.items()) {
@@ -37,4 +37,4 @@ inline std::vector<std::string> titles_of(const ui::menu& bar) {
     return out;
 }
 
-} // namespace pictra_test
+} // namespace varnok_test

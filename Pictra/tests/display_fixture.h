@@ -1,0 +1,70 @@
+#pragma once
+
+// What the tests that run under Xvfb share: the folder of their pictures, a saved
+// picture read back, the lines of a window's description and the main window
+// sized around its view.
+#include "ui/fltk_backend.h"
+#include "ui/frame.h"
+#include "ui/types.h"
+#include "ui/view.h"
+
+#include <cairo.h>
+#include <cstdint>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+namespace pictra_test {
+
+const std::string shots = std::string(VARNOK_BUILD_DIR) + "/screenshots";
+
+// A PNG file as cairo reads it.
+struct picture {
+    cairo_surface_t* s;
+    explicit picture(const std::string& png)
+        : s(cairo_image_surface_create_from_png(png.c_str())) {}
+    ~picture() { cairo_surface_destroy(s); }
+    picture(const picture&) = delete;
+    picture& operator=(const picture&) = delete;
+    bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
+    int width() const { return cairo_image_surface_get_width(s); }
+    int height() const { return cairo_image_surface_get_height(s); }
+    // The colour at (x, y), or 0xFFFFFFFF when it is not on the picture.
+    ui::colorref at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width() || y >= height())
+            return 0xFFFFFFFF;
+        const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(
+            cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
+        return ui::rgb(int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF);
+    }
+    ui::colorref at(ui::point p) const { return at(p.x, p.y); }
+};
+
+// The first line of a description that starts with `start`, or "".
+inline std::string line_of(const std::string& dump, const std::string& start) {
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(start, 0) == 0)
+            return line;
+    return {};
+}
+
+// Where the view lies in the frame's pictures: its "view: x y w h" line.
+inline ui::rect view_place(const ui::frame_window& frame) {
+    int x = 0, y = 0, w = 0, h = 0;
+    std::sscanf(line_of(ui::fltk::describe(frame), "view:").c_str(), "view: %d %d %d %d", &x, &y,
+                &w, &h);
+    return {x, y, x + w, y + h};
+}
+
+// The frame resized so that the view's client area becomes width x height, and
+// repainted.
+inline void size_view(ui::frame_window& frame, const ui::view& view, int width, int height) {
+    const ui::rect f = frame.window_rect();
+    const ui::size v = view.client_size();
+    frame.move_window(
+        {f.left, f.top, f.left + width + f.width() - v.cx, f.top + height + f.height() - v.cy});
+    frame.repaint_now();
+}
+
+} // namespace pictra_test
