@@ -1,0 +1,45 @@
+#pragma once
+// One trial of the brute-force marker correspondence search: points shifted
+// by a candidate offset are paired greedily with their nearest reference
+// points, and the trial's pairing replaces the best one when it scores higher.
+
+#include <span>
+#include <vector>
+
+// pairs^4 / sqrt(max(mean, 1e-4)).
+double pairing_score(int pairs, double mean);
+
+// Work arrays of match_nearest_points, owned by the caller and reused from
+// trial to trial: once they have grown to the set sizes, a trial allocates
+// nothing.
+class match_workspace {
+  public:
+    match_workspace() = default;
+
+  private:
+    friend struct match_trial;
+    std::vector<unsigned char> _taken;     // per reference point, this trial
+    std::vector<int> _points, _references; // the trial's pairs
+    // Buckets of reference points on a square grid (indices ascending per cell).
+    std::vector<int> _cell_start, _cell_items;
+    double _x0 = 0, _y0 = 0, _cell = 1;
+    int _columns = 0, _rows = 0;
+    bool _grid = false;
+};
+
+// One trial. For each point k in order, (x[k] + shift_x, y[k] + shift_y) is
+// paired with its nearest reference point (squared distance below 1e10; ties
+// go to the lower reference index) when that reference is still free in this
+// trial and the squared distance is at most `limit`. `mean` starts at 0 and
+// sums the squared squared distances of the accepted pairs. With at least 6
+// pairs it becomes that sum over the pair count, and when
+// pairing_score(pairs, mean) is strictly greater than best_score the trial
+// becomes the best: best_count, best_score and the first `pairs` entries of
+// point_index and reference_index (0-based) are written. Index arrays hold
+// at least min(n, m) entries.
+void match_nearest_points(double limit, double shift_x, double shift_y, int n,
+                          std::span<const double> x, std::span<const double> y, int m,
+                          std::span<const double> ref_x, std::span<const double> ref_y,
+                          int &best_count, std::span<int> point_index,
+                          std::span<int> reference_index, double &mean, double &best_score,
+                          match_workspace &work);

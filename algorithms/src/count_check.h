@@ -1,0 +1,29 @@
+#pragma once
+// Checks an array argument against the count a routine is about to read or
+// write: a short array is a caller's fault, raised as an IndexError naming the
+// routine's source file and line.
+
+#include "api/generic_error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <source_location>
+
+namespace algo::detail {
+
+constexpr const char *file_part(const char *path) {
+    const char *last = path;
+    for (const char *p = path; *p; ++p)
+        if (*p == '/' || *p == '\\')
+            last = p + 1;
+    return last;
+}
+
+// need <= 0 asks for nothing.
+inline void require_size(std::size_t have, std::int64_t need,
+                         std::source_location at = std::source_location::current()) {
+    if (need > 0 && std::uint64_t(need) > have)
+        qor::raise<qor::IndexError>(file_part(at.file_name()), int(at.line()));
+}
+
+} // namespace algo::detail

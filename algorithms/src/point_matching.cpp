@@ -1,0 +1,234 @@
+#include "algorithms/point_matching.h"
+
+#include "count_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// A reference point farther than this (squared) is never taken as nearest.
+constexpr double far_away = 1e10;
+// Below this many reference points the plain scan is as fast as the grid.
+constexpr int grid_min_references = 32;
+// Query cells beyond this are clamped; such points are far outside 1e10.
+constexpr double cell_clamp = 1e12;
+
+inline double squared_distance(double px, double py, double rx, double ry) {
+    const double dx = px - rx, dy = py - ry;
+    return dx * dx + dy * dy;
+}
+
+} // namespace
+
+double pairing_score(int pairs, double mean) {
+    const double p = pairs;
+    return p * p * p * p / std::sqrt(std::max(mean, 1e-4));
+}
+
+// The nearest search of one trial: a plain scan over all reference points, or
+// for larger sets the same answer from buckets on a grid. The grid search
+// visits rings of cells around the query and stops once a ring lies farther
+// than the best distance found; it keeps the lower index on equal distances,
+// as the scan does.
+struct match_trial {
+    match_workspace &w;
+    const double *rx;
+    const double *ry;
+    int m;
+
+    void build_grid() {
+        w._grid = false;
+        if (m < grid_min_references)
+            return;
+        double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+        int finite = 0;
+        for (int j = 0; j < m; ++j) {
+            if (!std::isfinite(rx[j]) || !std::isfinite(ry[j]))
+                continue;
+            x0 = std::min(x0, rx[j]);
+            x1 = std::max(x1, rx[j]);
+            y0 = std::min(y0, ry[j]);
+            y1 = std::max(y1, ry[j]);
+            ++finite;
+        }
+        const double width = x1 - x0, height = y1 - y0;
+        if (finite == 0 || !std::isfinite(width) || !std::isfinite(height))
+            return;
+        // About one reference point per cell; never finer than a millionth of
+        // the coordinates' size, never more than about 4 cells per point.
+        const double wanted = finite;
+        double cell = (width > 0 && height > 0) ? std::sqrt(width * height / wanted)
+                                                : std::max(width, height) / wanted;
+        const double scale =
+            std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1), 1.0});
+        cell = std::max(cell, 1e-6 * scale);
+        double columns = std::floor(width / cell) + 1, rows = std::floor(height / cell) + 1;
+        while (columns * rows > 4.0 * finite + 16) {
+            cell *= 1.5;
+            columns = std::floor(width / cell) + 1;
+            rows = std::floor(height / cell) + 1;
+        }
+        w._x0 = x0;
+        w._y0 = y0;
+        w._cell = cell;
+        w._columns = int(columns);
+        w._rows = int(rows);
+        const int cells = w._columns * w._rows;
+
+        // Counting sort by cell; each cell lists its points in index order.
+        w._cell_start.assign(std::size_t(cells) + 1, 0);
+        w._cell_items.resize(std::size_t(finite));
+        for (int j = 0; j < m; ++j)
+            if (std::isfinite(rx[j]) && std::isfinite(ry[j]))
+                ++w._cell_start[cell_of(j) + 1];
+        for (int c = 0; c < cells; ++c)
+            w._cell_start[c + 1] += w._cell_start[c];
+        for (int j = 0; j < m; ++j)
+            if (std::isfinite(rx[j]) && std::isfinite(ry[j]))
+                w._cell_items[w._cell_start[cell_of(j)]++] = j;
+        for (int c = cells; c > 0; --c)
+            w._cell_start[c] = w._cell_start[c - 1];
+        w._cell_start[0] = 0;
+        w._grid = true;
+    }
+
+    int clamp_index(double v, double origin, int count) const {
+        const double c = std::floor((v - origin) / w._cell);
+        return int(std::clamp(c, 0.0, double(count - 1)));
+    }
+    int cell_of(int j) const {
+        return clamp_index(rx[j], w._x0, w._columns) +
+               clamp_index(ry[j], w._y0, w._rows) * w._columns;
+    }
+
+    // Index of the nearest reference point (-1 when none is nearer than
+    // far_away) and its squared distance.
+    int nearest(double px, double py, double &best) const {
+        return w._grid ? nearest_grid(px, py, best) : nearest_plain(px, py, best);
+    }
+
+    int nearest_plain(double px, double py, double &best) const {
+        best = far_away;
+        int found = -1;
+        for (int j = 0; j < m; ++j) {
+            const double d = squared_distance(px, py, rx[j], ry[j]);
+            if (d < best) {
+                best = d;
+                found = j;
+            }
+        }
+        return found;
+    }
+
+    int nearest_grid(double px, double py, double &best) const {
+        best = far_away;
+        int found = -1;
+        if (!std::isfinite(px) || !std::isfinite(py))
+            return found;
+        using i64 = std::int64_t;
+        const i64 qi = i64(std::clamp(std::floor((px - w._x0) / w._cell), -cell_clamp, cell_clamp));
+        const i64 qj = i64(std::clamp(std::floor((py - w._y0) / w._cell), -cell_clamp, cell_clamp));
+        const i64 last_i = w._columns - 1, last_j = w._rows - 1;
+        const i64 r_first = std::max({i64(0), -qi, qi - last_i, -qj, qj - last_j});
+        const i64 r_last =
+            std::max({std::abs(qi), std::abs(qi - last_i), std::abs(qj), std::abs(qj - last_j)});
+        const auto visit = [&](i64 ci, i64 cj) {
+            const std::size_t c = std::size_t(cj * w._columns + ci);
+            for (int s = w._cell_start[c]; s < w._cell_start[c + 1]; ++s) {
+                const int j = w._cell_items[std::size_t(s)];
+                const double d = squared_distance(px, py, rx[j], ry[j]);
+                if (d < best || (d == best && found >= 0 && j < found)) {
+                    best = d;
+                    found = j;
+                }
+            }
+        };
+        const auto visit_row = [&](i64 cj, i64 i0, i64 i1) {
+            if (cj < 0 || cj > last_j)
+                return;
+            for (i64 ci = std::max(i0, i64(0)); ci <= std::min(i1, last_i); ++ci)
+                visit(ci, cj);
+        };
+        const auto visit_column = [&](i64 ci, i64 j0, i64 j1) {
+            if (ci < 0 || ci > last_i)
+                return;
+            for (i64 cj = std::max(j0, i64(0)); cj <= std::min(j1, last_j); ++cj)
+                visit(ci, cj);
+        };
+        for (i64 r = r_first; r <= r_last; ++r) {
+            // Every point of ring r lies at least r - 1 cells away; the 0.01
+            // cell covers rounding in the cell indices.
+            if (r >= 2) {
+                const double gap = (double(r) - 1.01) * w._cell;
+                if (gap * gap > best)
+                    break;
+            }
+            if (r == 0) {
+                visit_row(qj, qi, qi);
+                continue;
+            }
+            visit_row(qj - r, qi - r, qi + r);
+            visit_row(qj + r, qi - r, qi + r);
+            visit_column(qi - r, qj - r + 1, qj + r - 1);
+            visit_column(qi + r, qj - r + 1, qj + r - 1);
+        }
+        return found;
+    }
+
+    void run(double limit, double shift_x, double shift_y, int n, const double *x, const double *y,
+             int &best_count, int *point_index, int *reference_index, double &mean,
+             double &best_score) {
+        w._taken.assign(std::size_t(m), 0);
+        w._points.clear();
+        w._references.clear();
+        w._points.reserve(std::size_t(std::min(n, m)));
+        w._references.reserve(std::size_t(std::min(n, m)));
+        build_grid();
+
+        mean = 0;
+        for (int k = 0; k < n; ++k) {
+            double d2;
+            const int j = nearest(x[k] + shift_x, y[k] + shift_y, d2);
+            if (j < 0 || w._taken[std::size_t(j)] || !(d2 <= limit))
+                continue;
+            w._taken[std::size_t(j)] = 1;
+            w._points.push_back(k);
+            w._references.push_back(j);
+            mean += d2 * d2;
+        }
+        const int pairs = int(w._points.size());
+        if (pairs < 6)
+            return;
+        mean /= pairs;
+        const double score = pairing_score(pairs, mean);
+        if (!(score > best_score))
+            return;
+        best_count = pairs;
+        best_score = score;
+        std::copy(w._points.begin(), w._points.end(), point_index);
+        std::copy(w._references.begin(), w._references.end(), reference_index);
+    }
+};
+
+void match_nearest_points(double limit, double shift_x, double shift_y, int n,
+                          std::span<const double> x, std::span<const double> y, int m,
+                          std::span<const double> ref_x, std::span<const double> ref_y,
+                          int &best_count, std::span<int> point_index,
+                          std::span<int> reference_index, double &mean, double &best_score,
+                          match_workspace &work) {
+    n = std::max(n, 0);
+    m = std::max(m, 0);
+    using algo::detail::require_size;
+    require_size(x.size(), n);
+    require_size(y.size(), n);
+    require_size(ref_x.size(), m);
+    require_size(ref_y.size(), m);
+    require_size(point_index.size(), std::min(n, m));
+    require_size(reference_index.size(), std::min(n, m));
+
+    match_trial trial{work, ref_x.data(), ref_y.data(), m};
+    trial.run(limit, shift_x, shift_y, n, x.data(), y.data(), best_count, point_index.data(),
+              reference_index.data(), mean, best_score);
+}
