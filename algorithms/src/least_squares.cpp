@@ -15,21 +15,42 @@ std::int64_t square(int n) {
     return std::int64_t(n) * n;
 }
 
-// Row k += row i over all n columns.
-void add_row(double *m, int n, int to, int from) {
-    double *d = m + std::size_t(to) * n;
-    const double *s = m + std::size_t(from) * n;
-    for (int c = 0; c < n; ++c)
-        d[c] += s[c];
-}
+// A work copy W of a square matrix with R, the identity, carried beside it:
+// every row operation is done on both.
+class carried_identity {
+  public:
+    carried_identity(std::span<const double> matrix, int n)
+        : _n(n), _w(matrix.begin(), matrix.begin() + std::ptrdiff_t(square(n))),
+          _r(std::size_t(square(n)), 0.0) {
+        for (int i = 0; i < n; ++i)
+            R(i)[i] = 1;
+    }
 
-// The first row below `row` with a non-zero entry in column `col`, or -1.
-int first_nonzero_below(const double *w, int n, int row, int col) {
-    for (int k = row + 1; k < n; ++k)
-        if (w[std::size_t(k) * n + col] != 0)
-            return k;
-    return -1;
-}
+    double *W(int row) { return _w.data() + std::size_t(row) * _n; }
+    double *R(int row) { return _r.data() + std::size_t(row) * _n; }
+
+    // A zero pivot (i, i) is repaired by adding to row i the first later row
+    // with a non-zero entry in column i; false when there is none.
+    bool repair_pivot(int i) {
+        if (W(i)[i] != 0)
+            return true;
+        for (int k = i + 1; k < _n; ++k)
+            if (W(k)[i] != 0) {
+                for (int c = 0; c < _n; ++c) {
+                    W(i)[c] += W(k)[c];
+                    R(i)[c] += R(k)[c];
+                }
+                return true;
+            }
+        return false;
+    }
+
+    const std::vector<double> &carried() const { return _r; }
+
+  private:
+    int _n;
+    std::vector<double> _w, _r;
+};
 
 struct normal_system {
     std::vector<double> matrix; // params x params, row-major
@@ -80,58 +101,51 @@ bool invert_matrix(std::span<const double> matrix, int n, std::span<double> inve
         return false;
     require_size(matrix.size(), square(n));
     require_size(inverse.size(), square(n));
-    const std::size_t nn = std::size_t(square(n));
-    std::vector<double> w(matrix.begin(), matrix.begin() + nn);
-    std::vector<double> r(nn, 0.0);
-    for (int i = 0; i < n; ++i)
-        r[std::size_t(i) * n + i] = 1;
-    const auto W = [&](int row) { return w.data() + std::size_t(row) * n; };
-    const auto R = [&](int row) { return r.data() + std::size_t(row) * n; };
+    carried_identity m(matrix, n);
 
     for (int i = 0; i + 1 < n; ++i) {
-        if (W(i)[i] == 0) {
-            const int k = first_nonzero_below(w.data(), n, i, i);
-            if (k < 0)
-                return false;
-            add_row(w.data(), n, i, k);
-            add_row(r.data(), n, i, k);
-        }
-        const double pivot = W(i)[i];
+        if (!m.repair_pivot(i))
+            return false;
+        double *wi = m.W(i), *ri = m.R(i);
+        const double pivot = wi[i];
         for (int c = 0; c < n; ++c)
-            R(i)[c] /= pivot;
+            ri[c] /= pivot;
         for (int c = i; c < n; ++c)
-            W(i)[c] /= pivot;
+            wi[c] /= pivot;
         for (int k = i + 1; k < n; ++k) {
-            const double o = W(k)[i];
+            double *wk = m.W(k), *rk = m.R(k);
+            const double o = wk[i];
             if (o == 0)
                 continue;
             for (int c = 0; c < n; ++c)
-                R(k)[c] = R(k)[c] / o - R(i)[c];
+                rk[c] = rk[c] / o - ri[c];
             for (int c = i + 1; c < n; ++c)
-                W(k)[c] = W(k)[c] / o - W(i)[c];
-            W(k)[i] = 0;
+                wk[c] = wk[c] / o - wi[c];
+            wk[i] = 0;
         }
     }
-    if (W(n - 1)[n - 1] == 0)
+    if (m.W(n - 1)[n - 1] == 0)
         return false;
     for (int row = n - 1; row >= 1; --row) {
-        const double d = W(row)[row];
+        double *wr = m.W(row), *rr = m.R(row);
+        const double d = wr[row];
         for (int c = 0; c < n; ++c)
-            R(row)[c] /= d;
+            rr[c] /= d;
         for (int above = row - 1; above >= 0; --above) {
-            const double o = W(above)[row];
+            double *wa = m.W(above), *ra = m.R(above);
+            const double o = wa[row];
             if (o == 0)
                 continue;
             for (int c = 0; c < n; ++c)
-                R(above)[c] = R(above)[c] / o - R(row)[c];
+                ra[c] = ra[c] / o - rr[c];
             for (int c = 0; c < row; ++c)
-                W(above)[c] = W(above)[c] / o - W(row)[c];
+                wa[c] = wa[c] / o - wr[c];
         }
     }
-    const double d0 = W(0)[0];
+    const double d0 = m.W(0)[0];
     for (int c = 0; c < n; ++c)
-        R(0)[c] /= d0;
-    std::copy(r.begin(), r.end(), inverse.begin());
+        m.R(0)[c] /= d0;
+    std::copy(m.carried().begin(), m.carried().end(), inverse.begin());
     return true;
 }
 
@@ -190,42 +204,34 @@ bool invert_by_elimination(std::span<const double> matrix, int n, std::span<doub
         return false;
     require_size(matrix.size(), square(n));
     require_size(inverse.size(), square(n));
-    const std::size_t nn = std::size_t(square(n));
-    std::vector<double> u(matrix.begin(), matrix.begin() + nn);
-    std::vector<double> e(nn, 0.0);
-    for (int i = 0; i < n; ++i)
-        e[std::size_t(i) * n + i] = 1;
-    const auto U = [&](int row) { return u.data() + std::size_t(row) * n; };
-    const auto E = [&](int row) { return e.data() + std::size_t(row) * n; };
+    carried_identity m(matrix, n);
 
     for (int j = 0; j + 1 < n; ++j) {
-        if (U(j)[j] == 0) {
-            const int k = first_nonzero_below(u.data(), n, j, j);
-            if (k < 0)
-                return false;
-            add_row(u.data(), n, j, k);
-            add_row(e.data(), n, j, k);
-        }
-        const double pivot = U(j)[j];
+        if (!m.repair_pivot(j))
+            return false;
+        const double *uj = m.W(j), *ej = m.R(j);
+        const double pivot = uj[j];
         for (int r = j + 1; r < n; ++r) {
-            const double f = U(r)[j] / pivot;
+            double *ur = m.W(r), *er = m.R(r);
+            const double f = ur[j] / pivot;
             for (int c = j; c < n; ++c)
-                U(r)[c] -= f * U(j)[c];
+                ur[c] -= f * uj[c];
             for (int c = 0; c < n; ++c)
-                E(r)[c] -= f * E(j)[c];
+                er[c] -= f * ej[c];
         }
     }
-    if (U(n - 1)[n - 1] == 0)
+    if (m.W(n - 1)[n - 1] == 0)
         return false;
     // Column by column: x_k = (e_k - sum over t > k of u_kt x_t) / u_kk.
-    std::vector<double> x(static_cast<std::size_t>(n));
-    std::vector<double> result(nn);
+    const std::size_t nn = std::size_t(square(n));
+    std::vector<double> x(static_cast<std::size_t>(n)), result(nn);
     for (int col = 0; col < n; ++col) {
         for (int k = n - 1; k >= 0; --k) {
-            double s = E(k)[col];
+            const double *uk = m.W(k);
+            double s = m.R(k)[col];
             for (int t = k + 1; t < n; ++t)
-                s -= U(k)[t] * x[std::size_t(t)];
-            x[std::size_t(k)] = s / U(k)[k];
+                s -= uk[t] * x[std::size_t(t)];
+            x[std::size_t(k)] = s / uk[k];
         }
         for (int k = 0; k < n; ++k)
             result[std::size_t(k) * n + col] = x[std::size_t(k)];

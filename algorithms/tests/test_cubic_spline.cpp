@@ -1,5 +1,7 @@
 #include "algorithms/cubic_spline.h"
 
+#include "store_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -8,19 +10,13 @@ namespace {
 
 using storef = qor::arrayStore<float, 1>;
 
-storef make(const std::vector<float> &v) {
-    storef s(int(v.size()));
-    std::copy(v.begin(), v.end(), s.data);
-    return s;
-}
-
 // Knots 0, 1, 3, 4, 6 and four intervals with distinct coefficients.
 struct spline {
-    storef x = make({0, 1, 3, 4, 6});
-    storef a = make({1, 2, 3, 4});
-    storef b = make({0.5f, -1, 0.25f, 2});
-    storef c = make({0.1f, 0.2f, -0.3f, 0.4f});
-    storef d = make({0.01f, -0.02f, 0.03f, 0.05f});
+    storef x = store_of<float>({0, 1, 3, 4, 6});
+    storef a = store_of<float>({1, 2, 3, 4});
+    storef b = store_of<float>({0.5f, -1, 0.25f, 2});
+    storef c = store_of<float>({0.1f, 0.2f, -0.3f, 0.4f});
+    storef d = store_of<float>({0.01f, -0.02f, 0.03f, 0.05f});
 
     // The polynomial of interval k (1-based) at t, in float.
     std::pair<float, float> at(int k, float t) const {

@@ -1,5 +1,7 @@
 #include "algorithms/power_polynomial.h"
 
+#include "store_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,12 +11,6 @@ namespace {
 
 using store1 = qor::arrayStore<double, 1>;
 using store2 = qor::arrayStore<double, 2>;
-
-store1 make1(const std::vector<double> &v) {
-    store1 s(int(v.size()));
-    std::copy(v.begin(), v.end(), s.data);
-    return s;
-}
 
 // columns x rows, given row by row (row M holds the coefficients of v^M).
 store2 make2(int columns, const std::vector<double> &by_rows) {
@@ -27,7 +23,7 @@ store2 make2(int columns, const std::vector<double> &by_rows) {
 }
 
 TEST(Algorithms_PowerPolynomial, one_and_two_variables) {
-    const store1 c = make1({1, -2, 0.5});
+    const store1 c = store_of<double>({1, -2, 0.5});
     EXPECT_EQ(poly1d_eval(c, 2, 3.0), 1 - 6 + 4.5);
     EXPECT_EQ(poly1d_eval(c, 1, 3.0), -5) << "only c0 ... cn";
     EXPECT_EQ(poly1d_eval(c, -1, 3.0), 0);
@@ -46,7 +42,8 @@ TEST(Algorithms_PowerPolynomial, one_and_two_variables) {
 TEST(Algorithms_PowerPolynomial, residuals_return_the_rms_and_the_first_index_at_the_maximum) {
     // f = 1 + u; residuals 0, 2, 1, 2.
     const store2 a = make2(2, {1, 1});
-    const store1 u = make1({0, 1, 2, 3}), v = make1({7, 7, 7, 7}), z = make1({1, 4, 2, 2});
+    const store1 u = store_of<double>({0, 1, 2, 3}), v = store_of<double>({7, 7, 7, 7}),
+                 z = store_of<double>({1, 4, 2, 2});
     double mean = 0, rms = 0, max = 0;
     int index = -1;
     EXPECT_DOUBLE_EQ(poly2d_residuals(4, z, u, v, 0, 1, a, mean, rms, max, index), std::sqrt(3.0));

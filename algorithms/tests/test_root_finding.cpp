@@ -1,5 +1,7 @@
 #include "algorithms/root_finding.h"
 
+#include "store_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,14 +12,8 @@ namespace {
 using store1 = qor::arrayStore<double, 1>;
 using store2 = qor::arrayStore<double, 2>;
 
-store1 make1(const std::vector<double> &v) {
-    store1 s(int(v.size()));
-    std::copy(v.begin(), v.end(), s.data);
-    return s;
-}
-
 TEST(Algorithms_RootBisect, status_and_root) {
-    const store1 p = make1({-2, 1}); // x - 2
+    const store1 p = store_of<double>({-2, 1}); // x - 2
     struct Case {
         const char *name;
         double lo, hi, tol;
@@ -44,7 +40,7 @@ TEST(Algorithms_RootBisect, status_and_root) {
 
 TEST(Algorithms_RootBrent, finds_the_root_in_its_bracket) {
     // (x - 1)(x^2 + 1) = x^3 - x^2 + x - 1: one real root.
-    const store1 p = make1({-1, 1, -1, 1});
+    const store1 p = store_of<double>({-1, 1, -1, 1});
     double value = 99;
     int status = -1;
     const double root = poly1d_root_brent(p, 3, -3, 4, 1e-12, 100, value, status);

@@ -1,7 +1,9 @@
 #include "algorithms/surface_fit.h"
 
 #include "algorithms/quiet_mode.h"
-#include "daxo/messages.h"
+
+#include "message_recorder.h"
+#include "store_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,26 +17,9 @@ using store1 = qor::arrayStore<double, 1>;
 using store2 = qor::arrayStore<double, 2>;
 using list = std::vector<double>;
 
-store1 make1(const list &v) {
-    store1 s(int(v.size()));
-    std::copy(v.begin(), v.end(), s.data);
-    return s;
-}
-
 list values(const store1 &s) {
     return list(s.data, s.data + s.count);
 }
-
-struct message_recorder {
-    std::vector<std::string> texts;
-    message_recorder() {
-        qor::set_message_hook([this](qor::message_kind, const std::string &t) {
-            texts.push_back(t);
-            return false;
-        });
-    }
-    ~message_recorder() { qor::set_message_hook(nullptr); }
-};
 
 // Points and the outputs of a driver, with sentinels to see what is written.
 struct fit_run {
@@ -46,7 +31,8 @@ struct fit_run {
     qor::arrayStore<int, 1> removed;
 
     fit_run(const list &zs, const list &us, const list &vs)
-        : z(make1(zs)), u(make1(us)), v(make1(vs)), n(int(zs.size())), removed(int(zs.size())) {
+        : z(store_of<double>(zs)), u(store_of<double>(us)), v(store_of<double>(vs)),
+          n(int(zs.size())), removed(int(zs.size())) {
         a.fill(-7);
         removed.fill(0);
     }
@@ -200,7 +186,7 @@ TEST(Algorithms_SurfaceFit, bad_arguments_give_status_1_and_write_nothing) {
         EXPECT_EQ(r.a(0, 0), -7) << c.name;
     }
     int status = -1;
-    const store1 one = make1({1});
+    const store1 one = store_of<double>({1});
     poly_surface_fit(1, one, one, one, 0, 1, small, status);
     EXPECT_EQ(status, 1) << "fewer points than terms";
 }
