@@ -1,6 +1,7 @@
 #include "algorithms/circle_offsets.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -12,15 +13,16 @@ struct walk_end {
 };
 
 template <class Visit> walk_end midpoint_walk(int r, Visit visit) {
-    int x = 0, y = r, d = 3 - 2 * r;
+    int x = 0, y = r;
+    std::int64_t d = 3 - 2 * std::int64_t(r);
     bool lowered = false;
     while (x < y) {
         visit(x, y);
         if (d < 0) {
-            d += 4 * x + 6;
+            d += 4 * std::int64_t(x) + 6;
             lowered = false;
         } else {
-            d += 4 * (x - y) + 10;
+            d += 4 * (std::int64_t(x) - y) + 10;
             --y;
             lowered = true;
         }

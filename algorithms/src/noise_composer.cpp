@@ -149,7 +149,7 @@ void noise_composer(float_store &data, const bool_store &bkgr, const bool_store 
                     float normal_multiplicative, int degrees_of_freedom, float chi_additive,
                     float chi_multiplicative, float poisson_additive, float poisson_multiplicative,
                     float ratio, float diameter, std::optional<std::uint32_t> seed) {
-    (void)diameter;
+    (void)diameter; // for the Gaussian smoothing pass
     if (!data.data)
         return;
     const int w = data.size[0], h = data.size[1];

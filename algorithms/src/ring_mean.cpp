@@ -16,6 +16,9 @@ void subtract_ring_mean(qor::arrayStore<int, 2> &store, const bool_store &mask, 
         algo::report("subtract_ring_mean: Error in Dimensions");
         return;
     }
+    // Beyond twice the longer side no ring pixel can lie inside: mean 0, as for r = 0.
+    if (std::int64_t(r) > 2 * std::int64_t(std::max(w, h)))
+        r = 0;
     std::vector<int> dx, dy;
     circle_outline_offsets(r, dx, dy);
     const std::size_t n = dx.size();

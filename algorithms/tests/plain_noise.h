@@ -35,22 +35,25 @@ inline std::vector<double> gaussian(std::size_t n, double &s) {
     return g;
 }
 
+// v := (m cm + 1) v, then v := a ca + v, factor and increment rounded to float.
+inline void mult_then_add(std::vector<double> &v, const std::vector<double> &m, float cm,
+                          const std::vector<double> &a, float ca) {
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = double(float(m[i] * cm + 1)) * v[i];
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = double(float(a[i] * ca)) + v[i];
+}
+
 inline void flat(std::vector<double> &v, float ca, float cm, double &s) {
-    std::vector<double> w = uniform(v.size(), s);
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = double(float(w[i] * cm + 1)) * v[i];
-    w = uniform(v.size(), s);
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = double(float(w[i] * ca)) + v[i];
+    std::vector<double> m = uniform(v.size(), s);
+    std::vector<double> a = uniform(v.size(), s);
+    mult_then_add(v, m, cm, a, ca);
 }
 
 inline void normal(std::vector<double> &v, float ca, float cm, double &s) {
-    std::vector<double> g = gaussian(v.size(), s);
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = double(float(g[i] * cm + 1)) * v[i];
-    g = gaussian(v.size(), s);
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = double(float(g[i] * ca)) + v[i];
+    std::vector<double> m = gaussian(v.size(), s);
+    std::vector<double> a = gaussian(v.size(), s);
+    mult_then_add(v, m, cm, a, ca);
 }
 
 inline std::vector<double> chi_square_sum(std::size_t n, int k, double &s) {
@@ -64,12 +67,9 @@ inline std::vector<double> chi_square_sum(std::size_t n, int k, double &s) {
 }
 
 inline void chi_square(std::vector<double> &v, int k, float ca, float cm, double &s) {
-    std::vector<double> q = chi_square_sum(v.size(), k, s);
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = double(float(cm * q[i] + 1)) * v[i];
-    q = chi_square_sum(v.size(), k, s);
-    for (std::size_t i = 0; i < v.size(); ++i)
-        v[i] = double(float(q[i] * ca)) + v[i];
+    std::vector<double> m = chi_square_sum(v.size(), k, s);
+    std::vector<double> a = chi_square_sum(v.size(), k, s);
+    mult_then_add(v, m, cm, a, ca);
 }
 
 inline void poisson(std::vector<double> &v, float ca, float cm, double &s) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <random>
 #include <vector>
 
@@ -83,13 +84,16 @@ TEST(Algorithms_SubtractRingMean, equals_the_plain_form_on_random_stores) {
         }
 }
 
-TEST(Algorithms_SubtractRingMean, radius_zero_keeps_the_positive_part) {
-    int_store s(3, 1);
-    s(0, 0) = -5, s(1, 0) = 0, s(2, 0) = 7;
-    bool_store mask(3, 1);
-    mask.fill(false);
-    subtract_ring_mean(s, mask, 0);
-    EXPECT_EQ(values(s), (std::vector<int>{0, 0, 7}));
+TEST(Algorithms_SubtractRingMean, no_ring_inside_keeps_the_positive_part) {
+    // Radius 0 has no offsets; a radius far beyond the store has none inside.
+    for (int r : {0, 1000000, INT_MAX}) {
+        int_store s(3, 1);
+        s(0, 0) = -5, s(1, 0) = 0, s(2, 0) = 7;
+        bool_store mask(3, 1);
+        mask.fill(false);
+        subtract_ring_mean(s, mask, r);
+        EXPECT_EQ(values(s), (std::vector<int>{0, 0, 7})) << r;
+    }
 }
 
 TEST(Algorithms_SubtractRingMean, refuses_a_mask_of_another_size) {
