@@ -106,10 +106,10 @@ fft_floats::fft_floats(std::size_t count) : _data(nullptr) {
     if (count > SIZE_MAX / sizeof(float))
         throw std::bad_alloc();
     const std::size_t bytes = count * sizeof(float);
-    // Large work grids are fresh memory on every call: on huge pages the first
-    // touch faults a few times instead of once per small page.
+    // Work grids are fresh memory on every call: on huge pages the first touch
+    // faults once per 2 MB instead of once per small page.
     const std::size_t huge = std::size_t(2) << 20;
-    const bool large = bytes >= 2 * huge;
+    const bool large = bytes >= huge;
     void* p = nullptr;
     if (posix_memalign(&p, large ? huge : 64, bytes) != 0)
         throw std::bad_alloc();

@@ -24,24 +24,31 @@ float grid_scale(int n) {
     return 1.0f / float(std::int64_t(n) * n);
 }
 
+// Calls row(grid row, image row, columns) for the rows of the n × n grid that meet
+// the image, each cut to the image, the grid and the first limit elements.
+template <class Grid, class Image, class Row>
+void overlap_rows(Grid* grid, Image& image, int n, std::int64_t limit, Row row) {
+    const int rows = std::min(image.size[1], n);
+    for (int y = 0; y < rows; ++y) {
+        const int cols = row_columns(image.size[0], n, y, limit);
+        if (cols == 0)
+            break;
+        row(grid + 2 * std::int64_t(n) * y, image.row(y), cols);
+    }
+}
+
 } // namespace
 
 void pack_real_to_complex(const float_store& image, complex_store& data, int n) {
     const std::int64_t limit = whole_elements(data, n);
     if (limit == 0 || !image.data)
         return;
-    const int rows = std::min(image.size[1], n);
-    for (int y = 0; y < rows; ++y) {
-        const int cols = row_columns(image.size[0], n, y, limit);
-        if (cols == 0)
-            break;
-        const float* s = image.row(y);
-        float* d = data.data + 2 * std::int64_t(n) * y;
+    overlap_rows(data.data, image, n, limit, [](float* d, const float* s, int cols) {
         for (int x = 0; x < cols; ++x) {
             d[2 * x] = s[x];
             d[2 * x + 1] = 0.0f;
         }
-    }
+    });
 }
 
 void unpack_real_scaled(const complex_store& data, float_store& image, int n) {
@@ -51,16 +58,10 @@ void unpack_real_scaled(const complex_store& data, float_store& image, int n) {
     const std::int64_t limit =
         std::min<std::int64_t>(std::int64_t((data.count + 1) / 2), std::int64_t(n) * n);
     const float scale = grid_scale(n);
-    const int rows = std::min(image.size[1], n);
-    for (int y = 0; y < rows; ++y) {
-        const int cols = row_columns(image.size[0], n, y, limit);
-        if (cols == 0)
-            break;
-        const float* s = data.data + 2 * std::int64_t(n) * y;
-        float* d = image.row(y);
+    overlap_rows(data.data, image, n, limit, [scale](const float* s, float* d, int cols) {
         for (int x = 0; x < cols; ++x)
             d[x] = s[2 * x] * scale;
-    }
+    });
 }
 
 void complex_magnitude_to_image(const complex_store& data, float_store& image, int n) {
@@ -68,18 +69,12 @@ void complex_magnitude_to_image(const complex_store& data, float_store& image, i
     if (limit == 0 || !image.data)
         return;
     const float scale = grid_scale(n);
-    const int rows = std::min(image.size[1], n);
-    for (int y = 0; y < rows; ++y) {
-        const int cols = row_columns(image.size[0], n, y, limit);
-        if (cols == 0)
-            break;
-        const float* s = data.data + 2 * std::int64_t(n) * y;
-        float* d = image.row(y);
+    overlap_rows(data.data, image, n, limit, [scale](const float* s, float* d, int cols) {
         for (int x = 0; x < cols; ++x) {
             const float re = s[2 * x], im = s[2 * x + 1];
             d[x] = std::sqrt(re * re + im * im) * scale;
         }
-    }
+    });
 }
 
 void conjugate_complex(complex_store& data, int n) {

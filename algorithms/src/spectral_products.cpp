@@ -21,6 +21,16 @@ std::int64_t common_elements(const char* name, const complex_store& A, const com
     return std::min<std::int64_t>(std::int64_t(whole), std::int64_t(n) * n);
 }
 
+// op(A's real, A's imaginary, B's real, B's imaginary) on each common element.
+template <class Op>
+void combine(const char* name, complex_store& A, const complex_store& B, int n, Op op) {
+    const std::int64_t count = common_elements(name, A, B, n);
+    float* a = A.data;
+    const float* b = B.data;
+    for (std::int64_t e = 0; e < count; ++e)
+        op(a[2 * e], a[2 * e + 1], b[2 * e], b[2 * e + 1]);
+}
+
 enum class spectral_kind { convolution, correlation, phase_only };
 
 void correlate_through_fft(float_store& A, const float_store& B, int n, spectral_kind kind) {
@@ -47,22 +57,15 @@ void correlate_through_fft(float_store& A, const float_store& B, int n, spectral
 } // namespace
 
 void CMulData(complex_store& A, const complex_store& B, int n) {
-    const std::int64_t count = common_elements("CMulData", A, B, n);
-    float* a = A.data;
-    const float* b = B.data;
-    for (std::int64_t e = 0; e < count; ++e) {
-        const float ar = a[2 * e], ai = a[2 * e + 1], br = b[2 * e], bi = b[2 * e + 1];
-        a[2 * e] = ar * br - ai * bi;
-        a[2 * e + 1] = ar * bi + ai * br;
-    }
+    combine("CMulData", A, B, n, [](float& ar, float& ai, float br, float bi) {
+        const float re = ar * br - ai * bi;
+        const float im = ar * bi + ai * br;
+        ar = re, ai = im;
+    });
 }
 
 void CNormData(complex_store& A, const complex_store& B, int n) {
-    const std::int64_t count = common_elements("CNormData", A, B, n);
-    float* a = A.data;
-    const float* b = B.data;
-    for (std::int64_t e = 0; e < count; ++e) {
-        const float ar = a[2 * e], ai = a[2 * e + 1], br = b[2 * e], bi = b[2 * e + 1];
+    combine("CNormData", A, B, n, [](float& ar, float& ai, float br, float bi) {
         const float m = std::sqrt(ai * ai + ar * ar) * std::sqrt(bi * bi + br * br);
         float re = ar * br - ai * bi;
         float im = ar * bi + ai * br;
@@ -70,9 +73,8 @@ void CNormData(complex_store& A, const complex_store& B, int n) {
             re = re / m;
             im = im / m;
         }
-        a[2 * e] = re;
-        a[2 * e + 1] = im;
-    }
+        ar = re, ai = im;
+    });
 }
 
 void quaterc(float_store& S, int n) {
