@@ -113,11 +113,9 @@ void zl_sources::solve(const double *target_x, const double *target_y, double co
     substitute(by, coef_y);
 }
 
-} // namespace algo::detail
-
-bool ZlMatrix(std::span<const double> source_x, std::span<const double> source_y,
-              std::span<const double> target_x, std::span<const double> target_y, int n,
-              int terms, std::span<double, 10> coef_x, std::span<double, 10> coef_y) {
+bool zl_fit(std::span<const double> source_x, std::span<const double> source_y,
+            std::span<const double> target_x, std::span<const double> target_y, int n, int terms,
+            std::span<double, 10> coef_x, std::span<double, 10> coef_y, bool report) {
     std::fill(coef_x.begin(), coef_x.end(), 0.0);
     std::fill(coef_y.begin(), coef_y.end(), 0.0);
     if (terms == 0) {
@@ -127,7 +125,6 @@ bool ZlMatrix(std::span<const double> source_x, std::span<const double> source_y
     }
     if (n > zl_max_pairs || n < terms || !poly_map_terms_valid(terms))
         return false;
-    using algo::detail::require_size;
     require_size(source_x.size(), n);
     require_size(source_y.size(), n);
     require_size(target_x.size(), n);
@@ -143,11 +140,21 @@ bool ZlMatrix(std::span<const double> source_x, std::span<const double> source_y
         coef_y[0] = sy / n;
         return true;
     }
-    algo::detail::zl_sources sources;
+    zl_sources sources;
     if (!sources.factor(source_x.data(), source_y.data(), n, terms)) {
-        algo::report_always("   ZlMatrix AT*A is NOT positive.\n   Rank [A] < NumPar");
+        if (report)
+            algo::report_always("   ZlMatrix AT*A is NOT positive.\n   Rank [A] < NumPar");
         return false;
     }
     sources.solve(target_x.data(), target_y.data(), coef_x.data(), coef_y.data());
     return true;
+}
+
+} // namespace algo::detail
+
+bool ZlMatrix(std::span<const double> source_x, std::span<const double> source_y,
+              std::span<const double> target_x, std::span<const double> target_y, int n,
+              int terms, std::span<double, 10> coef_x, std::span<double, 10> coef_y) {
+    return algo::detail::zl_fit(source_x, source_y, target_x, target_y, n, terms, coef_x, coef_y,
+                                true);
 }

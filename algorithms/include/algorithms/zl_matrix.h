@@ -25,6 +25,12 @@ bool ZlMatrix(std::span<const double> source_x, std::span<const double> source_y
 
 namespace algo::detail {
 
+// ZlMatrix, with the message on a matrix that is not positive definite shown
+// only when `report` is set.
+bool zl_fit(std::span<const double> source_x, std::span<const double> source_y,
+            std::span<const double> target_x, std::span<const double> target_y, int n, int terms,
+            std::span<double, 10> coef_x, std::span<double, 10> coef_y, bool report);
+
 // The factored normal matrix of one set of source points, so that several
 // target sets can be fitted to the same sources. Each solve gives exactly the
 // coefficients that ZlMatrix gives for those pairs. Keeps pointers to the
