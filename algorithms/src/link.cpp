@@ -116,7 +116,7 @@ bool prepare(search_state &s, const search_input &in) {
         return false;
     s.fixed = fixed;
     s.limit2 = double(in.window) * double(in.window);
-    s.work.prepare(s.pattern, s.image);
+    s.work.prepare(s.pattern, s.image, s.limit2, true);
     const std::size_t most = std::size_t(std::max(s.pattern.size(), s.image.size()));
     s.best_pattern.assign(most, 0);
     s.best_image.assign(most, 0);
@@ -261,8 +261,55 @@ bool move_rotate_search(search_state &s) {
 
 } // namespace
 
-void pairing_work::prepare(const marker_list &pattern, const marker_list &image) {
+void reach_raster::build(const std::vector<double> &x, const std::vector<double> &y,
+                         double limit2) {
+    _on = false;
+    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    for (std::size_t k = 0; k < x.size(); ++k)
+        if (std::isfinite(x[k]) && std::isfinite(y[k])) {
+            x0 = std::min(x0, x[k]);
+            x1 = std::max(x1, x[k]);
+            y0 = std::min(y0, y[k]);
+            y1 = std::max(y1, y[k]);
+        }
+    if (!(limit2 >= 0) || !std::isfinite(limit2) || !(x0 <= x1) || !std::isfinite(x1 - x0) ||
+        !std::isfinite(y1 - y0))
+        return;
+    // The margin covers rounding in the cell positions.
+    const double extent = std::max(x1 - x0, y1 - y0), window = std::sqrt(limit2);
+    const double reach =
+        window + 1e-6 * (1 + window + extent + std::max({std::fabs(x0), std::fabs(x1),
+                                                          std::fabs(y0), std::fabs(y1)}));
+    // Cells about the pairing radius, at most 2048 x 2048 of them.
+    const double cell = std::max({window, (extent + 2 * reach) / 2047, 1e-9});
+    _x0 = x0 - reach;
+    _y0 = y0 - reach;
+    _per_cell = 1 / cell;
+    _columns = int((x1 + reach - _x0) * _per_cell) + 1;
+    _rows = int((y1 + reach - _y0) * _per_cell) + 1;
+    _bits.assign((std::size_t(_columns) * std::size_t(_rows) + 63) / 64, 0);
+    const auto index = [&](double v, double origin, int count) {
+        return std::clamp(int(std::floor((v - origin) * _per_cell)), 0, count - 1);
+    };
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        if (!std::isfinite(x[k]) || !std::isfinite(y[k]))
+            continue;
+        const int i0 = index(x[k] - reach, _x0, _columns), i1 = index(x[k] + reach, _x0, _columns);
+        const int j0 = index(y[k] - reach, _y0, _rows), j1 = index(y[k] + reach, _y0, _rows);
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                const std::size_t cell = std::size_t(j) * std::size_t(_columns) + std::size_t(i);
+                _bits[cell / 64] |= std::uint64_t(1) << (cell % 64);
+            }
+    }
+    _on = true;
+}
+
+void pairing_work::prepare(const marker_list &pattern, const marker_list &image, double limit2,
+                           bool raster) {
     _grid.build(image.rx.data(), image.ry.data(), image.size());
+    if (raster)
+        _reach.build(image.rx, image.ry, limit2);
     _taken.assign(std::size_t(image.size()), 0);
     _pairing = 0;
     const std::size_t most = std::size_t(std::min(pattern.size(), image.size()));
@@ -284,6 +331,27 @@ bool pairing_work::take(int j) {
         return false;
     _taken[std::size_t(j)] = _pairing;
     return true;
+}
+
+int pairing_work::pairs_needed(const prune_rule &rule, int most) {
+    if (rule.best != _rule.best || rule.floor != _rule.floor) {
+        const auto passes = [&](int q) {
+            const double bound = pairing_score(q, 0);
+            return bound > rule.best && !(bound < rule.floor);
+        };
+        // The bound grows with the pairs: the first q that passes.
+        int lo = 0, hi = most + 1;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (passes(mid))
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        _rule = rule;
+        _needed = lo;
+    }
+    return _needed;
 }
 
 bool search_state::take_best_pairing() {
@@ -312,11 +380,14 @@ int pair_through_map(int terms, search_state &s, const prune_rule *prune) {
     pairing_work &w = s.work;
     w.next_pairing();
     const int n = p.size();
+    // Stop when the markers still to come cannot bring this many pairs.
+    const int needed = std::max(6, prune ? w.pairs_needed(*prune, n) : 0);
     int pairs = 0;
     for (int k = 0; k < n; ++k) {
         double cx = p.rx[k], cy = p.ry[k], d2 = 0;
         poly_map_eval(terms, p.rx[k], p.ry[k], cx, cy);
-        const int j = w.grid().nearest_within(cx, cy, s.limit2, d2);
+        const int j =
+            w.reach().may_reach(cx, cy) ? w.grid().nearest_within(cx, cy, s.limit2, d2) : -1;
         if (j >= 0 && w.take(j)) {
             w.pattern_index[pairs] = k;
             w.image_index[pairs] = j;
@@ -327,15 +398,8 @@ int pair_through_map(int terms, search_state &s, const prune_rule *prune) {
             ++pairs;
             continue;
         }
-        // The markers still to come bound what this pairing can reach.
-        const int reachable = pairs + n - 1 - k;
-        if (reachable < 6)
+        if (pairs + n - 1 - k < needed)
             return -1;
-        if (prune) {
-            const double bound = pairing_score(reachable, 0);
-            if (!(bound > prune->best) || bound < prune->floor)
-                return -1;
-        }
     }
     return pairs;
 }
@@ -417,7 +481,7 @@ void link_score_pairs(int terms, double limit2, int pattern_count,
     keep_all(s.pattern, n);
     keep_all(s.image, m);
     s.limit2 = limit2;
-    s.work.prepare(s.pattern, s.image);
+    s.work.prepare(s.pattern, s.image, limit2, false);
     s.best_pattern.assign(std::size_t(std::min(n, m)), 0);
     s.best_image.assign(std::size_t(std::min(n, m)), 0);
     s.best_score = best_score;

@@ -4,6 +4,8 @@
 
 #include "algorithms/point_matching.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -29,23 +31,56 @@ struct prune_rule {
     double floor;
 };
 
+// A raster over the image markers whose cells are marked where an image
+// marker may lie within the pairing radius: a point in an unmarked cell (or
+// outside the raster) has none, which most points carried through a wrong map
+// learn from one look-up.
+class reach_raster {
+  public:
+    // Off (every point may reach) unless limit2 is finite and not negative.
+    void build(const std::vector<double> &x, const std::vector<double> &y, double limit2);
+    bool may_reach(double px, double py) const {
+        if (!_on)
+            return true;
+        const double fx = (px - _x0) * _per_cell, fy = (py - _y0) * _per_cell;
+        if (!(fx >= 0 && fx < _columns && fy >= 0 && fy < _rows))
+            return false;
+        const std::size_t cell = std::size_t(fy) * std::size_t(_columns) + std::size_t(fx);
+        return (_bits[cell / 64] >> (cell % 64)) & 1;
+    }
+
+  private:
+    bool _on = false;
+    double _x0 = 0, _y0 = 0, _per_cell = 1;
+    int _columns = 0, _rows = 0;
+    std::vector<std::uint64_t> _bits; // one per cell, row by row
+};
+
 // Scratch of the pairings, reused from one to the next.
 class pairing_work {
   public:
-    void prepare(const marker_list &pattern, const marker_list &image);
+    // raster: whether many pairings will follow, which pays for the raster.
+    void prepare(const marker_list &pattern, const marker_list &image, double limit2,
+                 bool raster);
     const nearest_point_grid &grid() const { return _grid; }
+    const reach_raster &reach() const { return _reach; }
     // Starts a pairing: no image marker is taken.
     void next_pairing();
     // Takes image marker j; false when this pairing took it already.
     bool take(int j);
+    // The fewest pairs whose best possible score the rule lets pass.
+    int pairs_needed(const prune_rule &rule, int most);
 
     std::vector<int> pattern_index, image_index;
     std::vector<double> carried_x, carried_y, image_x, image_y;
 
   private:
     nearest_point_grid _grid; // over the retained image markers
+    reach_raster _reach;
     std::vector<unsigned> _taken;
     unsigned _pairing = 0;
+    prune_rule _rule{-1, -1}; // the rule pairs_needed last answered
+    int _needed = 0;
 };
 
 // The state of one search call.

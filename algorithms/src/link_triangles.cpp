@@ -119,32 +119,33 @@ class triangle_filter {
     // No side of a passing triangle is longer than this.
     double longest_side() const { return _perimeter * (1 + 1e-9); }
 
-    // Q1 = (x1, y1) ... with the side lengths d12 = |Q2 - Q1|, d13, d23.
+    // Q1 = (x1, y1) ... with the side lengths d12 = |Q2 - Q1| and d13.
     bool passes(double x1, double y1, double x2, double y2, double x3, double y3, double d12,
-                double d13, double d23) const {
-        if (orientation_sign(x2 - x1, y2 - y1, x3 - x1, y3 - y1) != _orientation)
+                double d13) const {
+        if (orientation_sign(x2 - x1, y2 - y1, x3 - x1, y3 - y1) != _orientation ||
+            !angle_ok((x2 - x1) * (x3 - x1) + (y2 - y1) * (y3 - y1), d12 * d13))
             return false;
+        const double d23 = std::sqrt((x3 - x2) * (x3 - x2) + (y3 - y2) * (y3 - y2));
         const double perimeter = d12 + d23 + d13;
-        if (!(perimeter >= 0.5 * _perimeter && perimeter <= 2 * _perimeter))
-            return false;
-        return angle_ok((x2 - x1) * (x3 - x1) + (y2 - y1) * (y3 - y1), d12 * d13) &&
+        return perimeter >= 0.5 * _perimeter && perimeter <= 2 * _perimeter &&
                angle_ok((x1 - x2) * (x3 - x2) + (y1 - y2) * (y3 - y2), d12 * d23) &&
                angle_ok((x1 - x3) * (x2 - x3) + (y1 - y3) * (y2 - y3), d13 * d23);
     }
 
   private:
     // Whether triangle_angle of two vectors with this dot product and this
-    // product of lengths lies in [lo, hi].
+    // product of lengths lies in [lo, hi]. Far from the limits the cosine
+    // decides; the margin is far above the rounding of the products.
     bool angle_ok(double dot, double lengths) const {
+        if (_by_cosine && lengths > 0 && lengths < INFINITY) {
+            if (dot < _inside_max * lengths && dot > _inside_min * lengths)
+                return true;
+            if (dot > _outside_max * lengths || dot < _outside_min * lengths)
+                return false;
+        }
         double angle = 0;
         if (lengths != 0) {
             const double k = dot / lengths;
-            if (_by_cosine) {
-                if (k < _inside_max && k > _inside_min)
-                    return true;
-                if (k > _outside_max || k < _outside_min)
-                    return false;
-            }
             angle = std::fabs(k) < 1 ? std::acos(k) : 0;
         }
         return angle >= _lo && angle <= _hi;
@@ -212,7 +213,7 @@ double likely_best_score(search_state &s, const base_triangle &b, const candidat
             const int k = s.work.grid().nearest_within(x3, y3, reach * reach, d2);
             if (k < 0 || k == i || k == j ||
                 !b.filter.passes(q.rx[i], q.ry[i], q.rx[j], q.ry[j], q.rx[k], q.ry[k],
-                                 distance(q, i, j), distance(q, i, k), distance(q, j, k)))
+                                 distance(q, i, j), distance(q, i, k)))
                 continue;
             const double tx[3] = {q.rx[i], q.rx[j], q.rx[k]}, ty[3] = {q.ry[i], q.ry[j], q.ry[k]};
             b.map_onto(tx, ty);
@@ -221,7 +222,8 @@ double likely_best_score(search_state &s, const base_triangle &b, const candidat
                 const int a = t * n / probes;
                 double cx = 0, cy = 0;
                 poly_map_eval(3, p.rx[a], p.ry[a], cx, cy);
-                hits += s.work.grid().nearest_within(cx, cy, s.limit2, d2) >= 0;
+                hits += s.work.reach().may_reach(cx, cy) &&
+                        s.work.grid().nearest_within(cx, cy, s.limit2, d2) >= 0;
             }
             if (2 * hits < probes)
                 continue;
@@ -259,7 +261,7 @@ bool triangle_search(search_state &s) {
                 const double d13 = from_first[std::size_t(k)];
                 if (k == i || k == j || !(d13 <= longest) ||
                     !b.filter.passes(q.rx[i], q.ry[i], q.rx[j], q.ry[j], q.rx[k], q.ry[k], d12,
-                                     d13, distance(q, j, k)))
+                                     d13))
                     continue;
                 const double tx[3] = {q.rx[i], q.rx[j], q.rx[k]};
                 const double ty[3] = {q.ry[i], q.ry[j], q.ry[k]};

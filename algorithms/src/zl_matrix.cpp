@@ -51,6 +51,8 @@ bool zl_sources::factor(const double *x, const double *y, int n, int terms) {
     double row[10];
     for (int p = 0; p < n; ++p) {
         scaled_row(x[p], y[p], terms, row);
+        if (p < cached_rows)
+            std::copy(row, row + terms, _rows[p]);
         for (int i = 0; i < terms; ++i)
             for (int j = 0; j <= i; ++j)
                 a[packed(i, j)] += row[i] * row[j];
@@ -80,37 +82,52 @@ void zl_sources::solve(const double *target_x, const double *target_y, double co
                        double coef_y[10]) const {
     const int t = _terms;
     double bx[10] = {}, by[10] = {};
-    double row[10];
+    double computed[10];
     for (int p = 0; p < _n; ++p) {
-        scaled_row(_x[p], _y[p], t, row);
+        const double *row = _rows[p];
+        if (p >= cached_rows) {
+            scaled_row(_x[p], _y[p], t, computed);
+            row = computed;
+        }
         for (int i = 0; i < t; ++i) {
             bx[i] += row[i] * target_x[p];
             by[i] += row[i] * target_y[p];
         }
     }
-    const auto substitute = [&](const double b[10], double coef[10]) {
-        double v[10] = {};
-        int first = 0;
-        while (first < t && b[first] == 0)
-            ++first;
-        for (int i = first; i < t; ++i) {
-            double s = b[i];
-            for (int k = first; k < i; ++k)
-                s -= _l[packed(i, k)] * v[k];
-            v[i] = s * _inv[i];
+    // L v = b from the first non-zero element of b, then L^T s = v; both
+    // right-hand sides side by side.
+    int fx = 0, fy = 0;
+    while (fx < t && bx[fx] == 0)
+        ++fx;
+    while (fy < t && by[fy] == 0)
+        ++fy;
+    double vx[10] = {}, vy[10] = {};
+    for (int i = 0; i < t; ++i) {
+        double sx = bx[i], sy = by[i];
+        for (int k = fx; k < i; ++k)
+            sx -= _l[packed(i, k)] * vx[k];
+        for (int k = fy; k < i; ++k)
+            sy -= _l[packed(i, k)] * vy[k];
+        if (i >= fx)
+            vx[i] = sx * _inv[i];
+        if (i >= fy)
+            vy[i] = sy * _inv[i];
+    }
+    for (int i = t - 1; i >= 0; --i) {
+        double sx = vx[i], sy = vy[i];
+        for (int k = i + 1; k < t; ++k) {
+            sx -= _l[packed(k, i)] * vx[k];
+            sy -= _l[packed(k, i)] * vy[k];
         }
-        for (int i = t - 1; i >= 0; --i) {
-            double s = v[i];
-            for (int k = i + 1; k < t; ++k)
-                s -= _l[packed(k, i)] * v[k];
-            v[i] = s * _inv[i];
-        }
-        std::fill(coef, coef + 10, 0.0);
-        for (int i = 0; i < t; ++i)
-            coef[record_of[i]] = scale_of[i] * v[i];
-    };
-    substitute(bx, coef_x);
-    substitute(by, coef_y);
+        vx[i] = sx * _inv[i];
+        vy[i] = sy * _inv[i];
+    }
+    std::fill(coef_x, coef_x + 10, 0.0);
+    std::fill(coef_y, coef_y + 10, 0.0);
+    for (int i = 0; i < t; ++i) {
+        coef_x[record_of[i]] = scale_of[i] * vx[i];
+        coef_y[record_of[i]] = scale_of[i] * vy[i];
+    }
 }
 
 bool zl_fit(std::span<const double> source_x, std::span<const double> source_y,

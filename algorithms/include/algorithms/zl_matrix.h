@@ -46,6 +46,9 @@ class zl_sources {
                double coef_y[10]) const;
 
   private:
+    // The terms of the first pairs, kept for the solves (a triangle's fits).
+    static constexpr int cached_rows = 3;
+    double _rows[cached_rows][10] = {};
     const double *_x = nullptr;
     const double *_y = nullptr;
     int _n = 0;
