@@ -334,7 +334,7 @@ bool pairing_work::take(int j) {
 }
 
 int pairing_work::pairs_needed(const prune_rule &rule, int most) {
-    if (rule.best != _rule.best || rule.floor != _rule.floor) {
+    if (rule.best != _rule.best || rule.floor != _rule.floor || most != _most) {
         const auto passes = [&](int q) {
             const double bound = pairing_score(q, 0);
             return bound > rule.best && !(bound < rule.floor);
@@ -349,6 +349,7 @@ int pairing_work::pairs_needed(const prune_rule &rule, int most) {
                 lo = mid + 1;
         }
         _rule = rule;
+        _most = most;
         _needed = lo;
     }
     return _needed;

@@ -79,8 +79,8 @@ class pairing_work {
     reach_raster _reach;
     std::vector<unsigned> _taken;
     unsigned _pairing = 0;
-    prune_rule _rule{-1, -1}; // the rule pairs_needed last answered
-    int _needed = 0;
+    prune_rule _rule{-1, -1}; // the question pairs_needed last answered
+    int _most = -1, _needed = 0;
 };
 
 // The state of one search call.

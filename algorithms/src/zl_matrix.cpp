@@ -84,11 +84,11 @@ void zl_sources::solve(const double *target_x, const double *target_y, double co
     double bx[10] = {}, by[10] = {};
     double computed[10];
     for (int p = 0; p < _n; ++p) {
-        const double *row = _rows[p];
-        if (p >= cached_rows) {
+        const double *row = computed;
+        if (p < cached_rows)
+            row = _rows[p];
+        else
             scaled_row(_x[p], _y[p], t, computed);
-            row = computed;
-        }
         for (int i = 0; i < t; ++i) {
             bx[i] += row[i] * target_x[p];
             by[i] += row[i] * target_y[p];
