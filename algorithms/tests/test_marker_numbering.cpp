@@ -94,6 +94,17 @@ void expect_numbered(const qor::markersArray &image, const marker_set &at,
     EXPECT_EQ(image.length_unit, "") << name;
 }
 
+// forward_map, evaluated with `terms` terms, carries the image markers onto
+// the pattern.
+void expect_fitted_map(int terms, const marker_set &image, const marker_set &pattern) {
+    for (int k = 0; k < image.size(); ++k) {
+        double x = 0, y = 0;
+        poly_map_eval(terms, image.x[k], image.y[k], x, y);
+        EXPECT_NEAR(x, pattern.x[k], 1e-6) << "marker " << k;
+        EXPECT_NEAR(y, pattern.y[k], 1e-6) << "marker " << k;
+    }
+}
+
 using MarkerNumbering = MapStateTest;
 
 TEST_F(MarkerNumbering, shifted_image_takes_the_pattern_numbers) {
@@ -120,11 +131,7 @@ TEST_F(MarkerNumbering, shifted_image_takes_the_pattern_numbers) {
                                      0),
                   0u)
             << rec.texts[0];
-        // forward_map carries the image markers onto the pattern.
-        double x = 0, y = 0;
-        poly_map_eval(10, at.x[3], at.y[3], x, y);
-        EXPECT_NEAR(x, p.x[3], 1e-6);
-        EXPECT_NEAR(y, p.y[3], 1e-6);
+        expect_fitted_map(10, at, p);
     }
 }
 
@@ -264,11 +271,7 @@ TEST_F(MarkerNumbering, answer_no_keeps_the_list_and_the_fitted_map) {
     numerate_markers(pattern, image, 5, true);
     ASSERT_FALSE(rec.texts.empty());
     expect_same_list(image, original, "answered No");
-    // 14 pairs: 6 terms, carrying image markers onto the pattern.
-    double x = 0, y = 0;
-    poly_map_eval(6, at.x[5], at.y[5], x, y);
-    EXPECT_NEAR(x, p.x[5], 1e-6);
-    EXPECT_NEAR(y, p.y[5], 1e-6);
+    expect_fitted_map(6, at, p); // 14 pairs
 }
 
 TEST_F(MarkerNumbering, rebuilt_list_numbers_unnumbered_markers_and_drops_strangers) {
