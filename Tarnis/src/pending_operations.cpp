@@ -1,6 +1,6 @@
 // Operations whose bodies are not built yet. A pending action tells the user
-// that its item is not available yet and changes nothing; a pending enable test
-// keeps its item disabled. Each block goes when its bodies arrive.
+// that its item is not available yet and changes nothing. Each block goes when
+// its bodies arrive.
 
 #include "tarnis/background_operations.h"
 #include "tarnis/edit_operations.h"
@@ -10,7 +10,6 @@
 #include "tarnis/marker_operations.h"
 #include "tarnis/marker_steps.h"
 #include "tarnis/memory_cell_operations.h"
-#include "tarnis/pipeline_frame.h"
 #include "tarnis/project_opening.h"
 #include "tarnis/resection_steps.h"
 #include "tarnis/roi_copy_paste.h"
@@ -37,10 +36,6 @@ void not_available(const std::string& item_text) {
 #define PENDING_ACTION(body, item_text)                                                            \
     void body(qor::imagesList&) {                                                                  \
         not_available(item_text);                                                                  \
-    }
-#define PENDING_TEST(test)                                                                         \
-    bool test(const qor::imagesList&) {                                                            \
-        return false;                                                                              \
     }
 
 // memory_cell_operations.h
@@ -183,13 +178,3 @@ PENDING_ACTION(bconvert_resect_outputs_action, "Resect Output Fields...")
 
 // field_calculation.h
 PENDING_ACTION(bconvert_field_calculation_action, "Field Calculation...")
-
-// pipeline_frame.h
-PENDING_TEST(source_images_present)
-PENDING_TEST(sources_with_markers)
-PENDING_TEST(dark_images_present)
-PENDING_TEST(flat_images_present)
-PENDING_TEST(single_paint_images_present)
-PENDING_TEST(wind_off_sens_has_markers)
-PENDING_TEST(output_cards_present)
-PENDING_TEST(output_cards_resectable)

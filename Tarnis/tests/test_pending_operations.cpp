@@ -1,5 +1,5 @@
-// The records whose functions are not built yet, by position. Whoever builds a
-// function takes its positions out of these lists.
+// The records whose actions are not built yet, by position. Whoever builds an
+// action takes its position out of the list.
 #include "tarnis/menu_record.h"
 
 #include "tarnis_fixtures.h"
@@ -21,11 +21,6 @@ const std::vector<int> pending_actions = {
     108, 109, 111, 113, 115,                                                   //
     116, 120, 121, 122, 124, 125, 126, 128, 130, 132, 133, 134, 135, 136, 137, // Z Eveveva
     138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 151, 152,      //
-};
-
-const std::vector<int> pending_enable_tests = {
-    126, 128, 130, 132, 133, 134, 135, 136, 137, 138, 139,
-    140, 141, 142, 143, 144, 145, 147, 148, 149, 151,
 };
 
 const plg2dapi_plug_info& record() {
@@ -71,15 +66,6 @@ TEST(Tarnis_Pending, action_tells_and_changes_nothing) {
         EXPECT_EQ(list.history().size(), history);
         EXPECT_TRUE(list.snapshot.empty());
         tarnis_test::expect_same_image(*list.current(), before);
-    }
-}
-
-TEST(Tarnis_Pending, enable_test_keeps_the_record_disabled) {
-    qor::imagesList list;
-    project_like(list);
-    for (int position : pending_enable_tests) {
-        SCOPED_TRACE(position);
-        EXPECT_FALSE(record().formats.at(std::size_t(position)).enabled(list));
     }
 }
 
