@@ -77,6 +77,11 @@ void add_radios(std::vector<ui::control_template> &controls, int first,
         controls.push_back(ui::radio(first++, text, box));
 }
 
+void map_empty(ui::dialog &d, ui::event e, std::initializer_list<int> ids) {
+    for (int id : ids)
+        d.on(e, id, [] {});
+}
+
 operation_dialog::operation_dialog(const ui::dialog_template &t, std::string section,
                                    ui::window *parent)
     : dialog(t, parent), section_(std::move(section)) {}
@@ -152,12 +157,16 @@ bool operation_dialog::on_init_dialog() {
 }
 
 void operation_dialog::refresh() {
+    check_radio_groups();
+    enable_controls();
+}
+
+void operation_dialog::check_radio_groups() {
     for (const field &f : fields())
         if (f.what == field::kind::radio && !f.buttons.empty()) {
             auto [lo, hi] = std::minmax_element(f.buttons.begin(), f.buttons.end());
             check_radio_button(*lo, *hi, radio_code_button(f));
         }
-    enable_controls();
 }
 
 void operation_dialog::on_ok() {

@@ -9,6 +9,7 @@ using tarnis::add_radios;
 using tarnis::display;
 using tarnis::edit;
 using tarnis::id_run;
+using tarnis::map_empty;
 using tarnis::operation_template;
 using tarnis::radio;
 namespace style = ui::style;
@@ -130,12 +131,6 @@ const ui::dialog_template &morph_template() {
         return operation_template(348, "Morphological Filters Set", std::move(c));
     }();
     return t;
-}
-
-// Handlers that the dialogs map and leave empty.
-void map_empty(ui::dialog &d, ui::event e, std::initializer_list<int> ids) {
-    for (int id : ids)
-        d.on(e, id, [] {});
 }
 
 } // namespace

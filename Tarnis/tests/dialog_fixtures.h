@@ -2,6 +2,7 @@
 
 // Operation dialogs under test: an empty settings store of the test's own, the
 // headless script, and the remembered values back at their defaults.
+#include "tarnis/geometry_dialogs.h"
 #include "tarnis/smoothing_dialogs.h"
 
 #include "daxo/settings.h"
@@ -25,6 +26,7 @@ inline void reset_statics() {
     CD3Filter::statics = {};
     CAuto_Wiener_filter::statics = {};
     CRanged_Filters::statics = {};
+    FlipRot::statics = {};
 }
 
 class dialog_test : public testing::Test {

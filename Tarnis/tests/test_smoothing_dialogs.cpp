@@ -2,7 +2,7 @@
 // range ends, radio codes and the rules of "Ranged Filters".
 #include "tarnis/smoothing_dialogs.h"
 
-#include "dialog_fixtures.h"
+#include "dialog_checks.h"
 #include "ui/data_exchange.h"
 
 #include <gtest/gtest.h>
@@ -19,52 +19,11 @@ using tarnis_test::controls_of;
 using ui::IDCANCEL;
 using ui::IDOK;
 
-using maker = std::function<std::unique_ptr<ui::dialog>()>;
-template <class D> maker make() {
-    return [] { return std::make_unique<D>(); };
-}
+using tarnis_test::make;
+using tarnis_test::maker;
+using tarnis_test::template_case;
 
 class Tarnis_SmoothingDialogs : public tarnis_test::dialog_test {};
-
-// The label a template shows for a control: an edit's own label, else the
-// static right before a control laid out beside it, else the control's text.
-std::string label_of(const ui::dialog_template &t, int id) {
-    for (std::size_t i = 0; i < t.controls.size(); ++i) {
-        const ui::control_template &c = t.controls[i];
-        if (c.id != id)
-            continue;
-        if (!c.label.empty())
-            return c.label;
-        if (c.kind == ui::control_kind::edit && i > 0 && (c.styles & ui::style::beside) &&
-            t.controls[i - 1].kind == ui::control_kind::static_text)
-            return t.controls[i - 1].text;
-        return c.text;
-    }
-    return "<none>";
-}
-
-std::string group_of(const ui::dialog_template &t, int id) {
-    const ui::control_template *c = t.find(id);
-    const ui::control_template *box = c ? t.find(c->group) : nullptr;
-    return box ? box->text : "";
-}
-
-struct labelled {
-    int id;
-    std::string label;
-    std::string group = ""; // the group box's text
-};
-
-struct template_case {
-    maker dialog;
-    int id;
-    std::string caption;
-    std::vector<labelled> edits;       // every edit of the template
-    std::vector<labelled> radios = {}; // some of its radio buttons
-    int radio_count = 0;
-    std::set<int> digits_only = {};
-    std::set<int> disabled = {};
-};
 
 TEST_F(Tarnis_SmoothingDialogs, templates) {
     const std::vector<template_case> cases = {
@@ -149,43 +108,8 @@ TEST_F(Tarnis_SmoothingDialogs, templates) {
           {1686, "Close-Open Filter", "Filter Type"}},
          16},
     };
-    for (const template_case &c : cases) {
-        SCOPED_TRACE(c.caption);
-        auto d = c.dialog();
-        const ui::dialog_template &t = d->get_template();
-        EXPECT_EQ(t.id, c.id);
-        EXPECT_EQ(t.caption, c.caption);
-        ASSERT_NE(t.find(ui::IDOK), nullptr);
-        ASSERT_NE(t.find(ui::IDCANCEL), nullptr);
-
-        std::set<int> edits, digits, disabled;
-        int radios = 0;
-        for (const auto &ct : t.controls) {
-            if (ct.kind == ui::control_kind::edit)
-                edits.insert(ct.id);
-            if (ct.styles & ui::style::number)
-                digits.insert(ct.id);
-            if (ct.styles & ui::style::disabled)
-                disabled.insert(ct.id);
-            radios += ct.kind == ui::control_kind::radio;
-        }
-        std::set<int> listed;
-        for (const labelled &e : c.edits) {
-            listed.insert(e.id);
-            EXPECT_EQ(label_of(t, e.id), e.label) << e.id;
-            EXPECT_EQ(group_of(t, e.id), e.group) << e.id;
-        }
-        EXPECT_EQ(edits, listed);
-        for (const labelled &r : c.radios) {
-            ASSERT_NE(t.find(r.id), nullptr) << r.id;
-            EXPECT_EQ(t.find(r.id)->kind, ui::control_kind::radio) << r.id;
-            EXPECT_EQ(label_of(t, r.id), r.label) << r.id;
-            EXPECT_EQ(group_of(t, r.id), r.group) << r.id;
-        }
-        EXPECT_EQ(radios, c.radio_count);
-        EXPECT_EQ(digits, c.digits_only);
-        EXPECT_EQ(disabled, c.disabled);
-    }
+    for (const template_case &c : cases)
+        tarnis_test::check_template(c);
 }
 
 struct first_use_case {
@@ -403,35 +327,14 @@ TEST_F(Tarnis_SmoothingDialogs, ranged_filters_image_and_user_pairs) {
 
 // Each button gives its code and is then the only one checked.
 TEST_F(Tarnis_SmoothingDialogs, radio_codes) {
-    struct group_case {
-        maker dialog;
-        std::string caption;
-        int first, last;
-        std::function<int(ui::dialog &)> code;
+    const tarnis_test::radio_group_case groups[] = {
+        {make<Cs3x3iter>(), "3x3 Iterative Filters Set", tarnis_test::consecutive(1650, 1668), 1650,
+         1668, [](ui::dialog &d) { return static_cast<Cs3x3iter &>(d).m_kind; }},
+        {make<Cmorph>(), "Morphological Filters Set", tarnis_test::consecutive(1671, 1686), 1671,
+         1686, [](ui::dialog &d) { return static_cast<Cmorph &>(d).m_kind; }},
     };
-    const std::vector<group_case> groups = {
-        {make<Cs3x3iter>(), "3x3 Iterative Filters Set", 1650, 1668,
-         [](ui::dialog &d) { return static_cast<Cs3x3iter &>(d).m_kind; }},
-        {make<Cmorph>(), "Morphological Filters Set", 1671, 1686,
-         [](ui::dialog &d) { return static_cast<Cmorph &>(d).m_kind; }},
-    };
-    for (const group_case &g : groups) {
-        SCOPED_TRACE(g.caption);
-        auto d = g.dialog();
-        auto &entry = script->dialog(g.caption);
-        for (int id = g.first; id <= g.last; ++id)
-            entry.click(id).then([&, id](ui::window &) {
-                EXPECT_EQ(g.code(*d), id - g.first + 1) << id;
-                EXPECT_EQ(d->get_checked_radio_button(g.first, g.last), id);
-                int checked = 0;
-                for (int k = g.first; k <= g.last; ++k)
-                    checked += d->is_dlg_button_checked(k);
-                EXPECT_EQ(checked, 1);
-            });
-        entry.ok();
-        EXPECT_EQ(d->do_modal(), IDOK);
-        EXPECT_EQ(g.code(*d), g.last - g.first + 1);
-    }
+    for (const auto &g : groups)
+        tarnis_test::check_radio_group(script, g);
 }
 
 // A stored code that matches no button checks none and is stored unchanged.

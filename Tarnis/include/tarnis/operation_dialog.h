@@ -65,6 +65,8 @@ ui::dialog_template operation_template(int id, const char *caption,
 // Appends radio buttons in the group box, one per text, numbered from `first`.
 void add_radios(std::vector<ui::control_template> &controls, int first,
                 std::initializer_list<const char *> texts, int box);
+// Maps handlers that do nothing, one per control.
+void map_empty(ui::dialog &d, ui::event e, std::initializer_list<int> ids);
 
 // Process-wide last-used values of a dialog class: they start at the defaults
 // written in V, each new dialog starts from them, and the operation copies the
@@ -84,6 +86,8 @@ class operation_dialog : public ui::dialog {
     // The message OK would show for the first field out of its range, in the
     // exchange order; empty when all pass. Needs no window.
     std::string check_ranges();
+    // The settings section; empty for a dialog that stores nothing.
+    const std::string &section() const { return section_; }
 
     // Loads the settings, fills the controls, checks the radio buttons and applies
     // the class's enabling rules.
@@ -109,8 +113,10 @@ class operation_dialog : public ui::dialog {
     virtual bool check_values() { return true; }
 
     // Checks the button of each radio group's code (none when no button has it),
-    // then applies the enabling rules.
-    void refresh();
+    // then applies the enabling rules. Runs on opening and after each radio click.
+    virtual void refresh();
+    // The first half of the refresh: the radio groups only.
+    void check_radio_groups();
 
   private:
     std::vector<field> exchanged();
