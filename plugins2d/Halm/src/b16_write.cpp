@@ -67,12 +67,9 @@ constexpr std::size_t text_room = b16::header_size - b16::text_at - 1;
 void fill_scaled(unsigned char* out, const qor::arrayStore<float, 2>& values,
                  const qor::arrayStore<bool, 2>* mask, const raw16_scaling& s) {
     const int width = values.size[0], height = values.size[1];
-    for (int k = 0; k < height; ++k) {
+    for (int k = 0; k < height; ++k, out += std::size_t(width) * 2) {
         const int y = height - 1 - k;
-        const float* v = values.row(y);
-        const bool* m = mask ? mask->row(y) : nullptr;
-        for (int x = 0; x < width; ++x, out += 2)
-            put_u16(out, (m && m[x]) ? 0 : raw16_count(v[x], s));
+        raw16_row(values.row(y), mask ? mask->row(y) : nullptr, width, s, out);
     }
 }
 
