@@ -59,21 +59,22 @@ std::vector<unsigned char> header_of(int width, int height, const std::string& t
 // above 32767; in between the truncation is the count. So the row runs
 // without branches and vectorises.
 inline std::uint16_t count_of(float value, double scale, double offset) {
-    const float v = float(double(value) * scale + offset);
-    double r = v >= 0.0f ? double(v) + 0.5 : 0.0;
+    const double v = double(float(double(value) * scale + offset)); // narrowed, as the file wants
+    double r = v >= 0.0 ? v + 0.5 : 0.0;
     r = r >= 1.0 ? r : 1.0;
     r = r < double(spe::max_count) ? r : double(spe::max_count);
     return std::uint16_t(std::int32_t(r));
 }
 
-// One file row: 0 for background, the fixed count when every value is one,
-// else the value's count.
+// One file row: 0 for background (where a mask is given), else the fixed
+// count when every value is one, else the value's count.
+template <bool Masked>
 void counts_row(const float* __restrict v, const bool* __restrict background, int n,
                 std::uint16_t fixed, double scale, double offset, std::uint16_t* __restrict out) {
     const auto* b = reinterpret_cast<const unsigned char*>(background);
     for (int x = 0; x < n; ++x) {
         const std::uint16_t count = fixed ? fixed : count_of(v[x], scale, offset);
-        out[x] = background ? std::uint16_t(count & (std::uint16_t(b[x] & 1u) - 1u)) : count;
+        out[x] = Masked ? std::uint16_t(count & (std::uint16_t(b[x] & 1u) - 1u)) : count;
     }
 }
 
@@ -130,8 +131,13 @@ void write_spe(const qor::image* im, const std::string& path) {
         const int rows = std::min(block_rows, height - r0);
         for (int r = r0; r < r0 + rows; ++r) {
             const int y = height - 1 - r;
-            counts_row(values.row(y), bkgr ? bkgr->row(y) : nullptr, width, fixed, spe_scale,
-                       spe_offset, block.data() + std::size_t(r - r0) * std::size_t(width));
+            std::uint16_t* out = block.data() + std::size_t(r - r0) * std::size_t(width);
+            if (bkgr)
+                counts_row<true>(values.row(y), bkgr->row(y), width, fixed, spe_scale, spe_offset,
+                                 out);
+            else
+                counts_row<false>(values.row(y), nullptr, width, fixed, spe_scale, spe_offset,
+                                  out);
         }
         const std::size_t bytes = std::size_t(rows) * std::size_t(width) * 2;
         if (std::fwrite(block.data(), 1, bytes, file.get()) != bytes)
