@@ -155,57 +155,54 @@ float range_lanes::max() const {
 
 sum_lanes::sum_lanes() { std::fill_n(lanes_, 8, 0.0); }
 
-void sum_lanes::add_row(const float* values, const bool* skip, const bool* keep, int n) {
+namespace {
+
+// Picks the counted values of a row chunk by chunk and folds each group of
+// eight (values and weights, as two halves of four) into the four lanes of
+// two doubles; returns the count.
+template <class Fold>
+std::uint32_t fold_counted(const float* values, const bool* skip, const bool* keep, int n,
+                           d2* lanes, Fold fold) {
     alignas(64) float picked[chunk], weight[chunk];
-    d2 s[4];
-    std::memcpy(s, lanes_, sizeof s);
     std::uint32_t counted = 0;
     by_chunks(n, [&](int i0, int m) {
         counted += with_flags(skip, keep, [&](auto s, auto k) {
             return pick_weighted(values + i0, skip ? skip + i0 : nullptr,
                                  keep ? keep + i0 : nullptr, m, picked, weight, s, k);
         });
-        const int padded = padded_length(m);
-        for (int i = 0; i < padded; i += 8) {
+        for (int i = 0; i < padded_length(m); i += 8) {
             const f4 a = load4(picked + i), b = load4(picked + i + 4);
-            s[0] += low_half(a);
-            s[1] += high_half(a);
-            s[2] += low_half(b);
-            s[3] += high_half(b);
+            const f4 wa = load4(weight + i), wb = load4(weight + i + 4);
+            lanes[0] += fold(low_half(a), low_half(wa));
+            lanes[1] += fold(high_half(a), high_half(wa));
+            lanes[2] += fold(low_half(b), low_half(wb));
+            lanes[3] += fold(high_half(b), high_half(wb));
         }
     });
+    return counted;
+}
+
+} // namespace
+
+void sum_lanes::add_row(const float* values, const bool* skip, const bool* keep, int n) {
+    d2 s[4];
+    std::memcpy(s, lanes_, sizeof s);
+    count_ += fold_counted(values, skip, keep, n, s, [](d2 x, d2) { return x; });
     std::memcpy(lanes_, s, sizeof s);
-    count_ += counted;
 }
 
 void sum_lanes::add_squares_row(const float* values, const bool* skip, const bool* keep, int n,
                                 double centre) {
-    alignas(64) float picked[chunk], weight[chunk];
     d2 s[4];
     std::memcpy(s, lanes_, sizeof s);
-    std::uint32_t counted = 0;
     const d2 c = {centre, centre};
     // A pixel that does not count reads as 0 with weight 0: its finite square
     // times 0 adds nothing.
-    by_chunks(n, [&](int i0, int m) {
-        counted += with_flags(skip, keep, [&](auto s, auto k) {
-            return pick_weighted(values + i0, skip ? skip + i0 : nullptr,
-                                 keep ? keep + i0 : nullptr, m, picked, weight, s, k);
-        });
-        const int padded = padded_length(m);
-        for (int i = 0; i < padded; i += 8) {
-            const f4 a = load4(picked + i), b = load4(picked + i + 4);
-            const f4 wa = load4(weight + i), wb = load4(weight + i + 4);
-            const d2 e0 = low_half(a) - c, e1 = high_half(a) - c;
-            const d2 e2 = low_half(b) - c, e3 = high_half(b) - c;
-            s[0] += e0 * e0 * low_half(wa);
-            s[1] += e1 * e1 * high_half(wa);
-            s[2] += e2 * e2 * low_half(wb);
-            s[3] += e3 * e3 * high_half(wb);
-        }
+    count_ += fold_counted(values, skip, keep, n, s, [c](d2 x, d2 w) {
+        const d2 e = x - c;
+        return e * e * w;
     });
     std::memcpy(lanes_, s, sizeof s);
-    count_ += counted;
 }
 
 double sum_lanes::sum() const {

@@ -4,6 +4,8 @@
 // on which fast loops are compared with their plain forms.
 #include "api/image.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -57,6 +59,18 @@ inline std::unique_ptr<qor::image> random_image(const random_image_spec& s) {
         r.data[k] = inside(gen);
     }
     return im;
+}
+
+// A reader's image: the range it kept equals the one a scan of the image finds.
+inline void expect_kept_range_as_scanned(const qor::image& im) {
+    ASSERT_TRUE(im.has_known_range());
+    double kept_min, kept_max, min, max;
+    im.min_max(kept_min, kept_max);
+    qor::image scanned(im);
+    scanned.data(); // may change: the range is found anew
+    scanned.min_max(min, max);
+    EXPECT_EQ(scanned.range_scans, 1u);
+    EXPECT_EQ(std::pair(kept_min, kept_max), std::pair(min, max));
 }
 
 } // namespace varnok_test

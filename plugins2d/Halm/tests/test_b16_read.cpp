@@ -1,6 +1,7 @@
 #include "b16_fixture.h"
 #include "halm/io_b16.h"
 #include "varnok_test/expect_error.h"
+#include "varnok_test/random_image.h"
 #include "varnok_test/temp_folder.h"
 
 #include <bit>
@@ -133,13 +134,7 @@ TEST_F(Halm_B16Read, random_files_read_as_the_plain_form) {
                              std::bit_cast<std::uint32_t>(value);
             }
         EXPECT_EQ(wrong, 0);
-        ASSERT_TRUE(im.has_known_range());
-        double kept_min, kept_max, min, max;
-        im.min_max(kept_min, kept_max);
-        qor::image scanned(im);
-        scanned.data(); // may change: the range is found anew
-        scanned.min_max(min, max);
-        EXPECT_EQ(std::pair(kept_min, kept_max), std::pair(min, max));
+        varnok_test::expect_kept_range_as_scanned(im);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "nidor/io_spe.h"
 #include "spe_fixture.h"
 #include "varnok_test/expect_error.h"
+#include "varnok_test/random_image.h"
 #include "varnok_test/log_capture.h"
 #include "varnok_test/temp_folder.h"
 
@@ -155,14 +156,7 @@ TEST_F(Nidor_SpeRead, random_files_read_as_the_plain_form) {
                                  std::bit_cast<std::uint32_t>(value);
                 }
             EXPECT_EQ(wrong, 0);
-            ASSERT_TRUE(im.has_known_range());
-            double kept_min, kept_max, min, max;
-            im.min_max(kept_min, kept_max);
-            qor::image scanned(im);
-            scanned.data(); // may change: the range is found anew
-            scanned.min_max(min, max);
-            EXPECT_EQ(scanned.range_scans, 1u);
-            EXPECT_EQ(std::pair(kept_min, kept_max), std::pair(min, max));
+            varnok_test::expect_kept_range_as_scanned(im);
         }
 }
 
