@@ -7,107 +7,146 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <type_traits>
+
+// Where the processor has AVX2 the rows run in a copy made for its wider
+// registers. The lanes and every operation on them are the same (no fused
+// multiply-add), so the results are too. The helpers below are inlined into
+// each copy.
+#define QOR_LANES_CLONES __attribute__((target_clones("avx2", "default")))
+#define QOR_INLINE [[gnu::always_inline]] inline
+// The 32-byte vector types never cross a call: every helper is inlined.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace qor {
 
 namespace {
 
 using f4 = float __attribute__((vector_size(16)));
-using d2 = double __attribute__((vector_size(16)));
+using d4 = double __attribute__((vector_size(32)));
+using i4 = std::int32_t __attribute__((vector_size(16)));
+using l4 = std::int64_t __attribute__((vector_size(32)));
 
 constexpr int chunk = 512; // a multiple of 16
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-inline float pick(std::uint32_t take, float a, float b) {
+QOR_INLINE float pick(std::uint32_t take, float a, float b) {
     const std::uint32_t m = 0u - take;
     return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & m) |
                                 (std::bit_cast<std::uint32_t>(b) & ~m));
 }
 
-inline std::uint32_t counted_flag(const unsigned char* s, const unsigned char* k, int i,
-                                  std::true_type, std::true_type) {
-    return k[i] & ~s[i] & 1u;
-}
-inline std::uint32_t counted_flag(const unsigned char* s, const unsigned char*, int i,
-                                  std::true_type, std::false_type) {
-    return ~s[i] & 1u;
-}
-inline std::uint32_t counted_flag(const unsigned char*, const unsigned char* k, int i,
-                                  std::false_type, std::true_type) {
-    return k[i] & 1u;
-}
-inline std::uint32_t counted_flag(const unsigned char*, const unsigned char*, int,
-                                  std::false_type, std::false_type) {
-    return 1u;
+// 1 where the pixel counts: its skip flag clear and its keep flag set.
+template <bool Skip, bool Keep>
+QOR_INLINE std::uint32_t counted_flag(const unsigned char* s, const unsigned char* k, int i) {
+    return (Keep ? k[i] : 1u) & ~(Skip ? s[i] : 0u) & 1u;
 }
 
-// Calls f with the two flag kinds as types, so each loop is made for the rows it gets.
-template <class F>
-auto with_flags(const bool* skip, const bool* keep, F f) {
-    if (skip && keep)
-        return f(std::true_type{}, std::true_type{});
-    if (skip)
-        return f(std::true_type{}, std::false_type{});
-    if (keep)
-        return f(std::false_type{}, std::true_type{});
-    return f(std::false_type{}, std::false_type{});
-}
-
-inline int padded_length(int n) { return (n + 15) & ~15; }
+QOR_INLINE int padded_length(int n) { return (n + 15) & ~15; }
 
 // Counted values into low (others +inf) and high (others -inf), padded alike
-// to a multiple of 16.
-template <class S, class K>
-void pick_extremes(const float* __restrict v, const bool* skip, const bool* keep, int n,
-                   float* __restrict low, float* __restrict high, S with_skip, K with_keep) {
+// to a multiple of 16; the buffers hold n + 16 values.
+template <bool Skip, bool Keep>
+QOR_INLINE void pick_extremes(const float* __restrict v, const bool* skip, const bool* keep,
+                              int n, float* __restrict low, float* __restrict high) {
     const auto* s = reinterpret_cast<const unsigned char*>(skip);
     const auto* k = reinterpret_cast<const unsigned char*>(keep);
     for (int i = 0; i < n; ++i) {
-        const std::uint32_t c = counted_flag(s, k, i, with_skip, with_keep);
+        const std::uint32_t c = counted_flag<Skip, Keep>(s, k, i);
         low[i] = pick(c, v[i], inf);
         high[i] = pick(c, v[i], -inf);
     }
-    for (int i = n; i < padded_length(n); ++i) {
-        low[i] = inf;
-        high[i] = -inf;
+    for (int i = 0; i < 16; ++i) { // the padding, and a little more: a fixed length, inlined
+        low[n + i] = inf;
+        high[n + i] = -inf;
     }
 }
 
-// Counted values into out (others 0) with their weight 1 (others 0), padded
-// with zeros; returns the count.
-template <class S, class K>
-std::uint32_t pick_weighted(const float* __restrict v, const bool* skip, const bool* keep, int n,
-                            float* __restrict out, float* __restrict weight, S with_skip,
-                            K with_keep) {
+// Counted values into out (others 0) with their mask all ones (others 0),
+// padded with zeros; the buffers hold n + 16 values. Returns the count.
+template <bool Skip, bool Keep>
+QOR_INLINE std::uint32_t pick_masked(const float* __restrict v, const bool* skip,
+                                     const bool* keep, int n, float* __restrict out,
+                                     std::uint32_t* __restrict mask) {
     const auto* s = reinterpret_cast<const unsigned char*>(skip);
     const auto* k = reinterpret_cast<const unsigned char*>(keep);
     std::uint32_t counted = 0;
     for (int i = 0; i < n; ++i) {
-        const std::uint32_t c = counted_flag(s, k, i, with_skip, with_keep);
+        const std::uint32_t c = counted_flag<Skip, Keep>(s, k, i);
         out[i] = pick(c, v[i], 0.0f);
-        weight[i] = float(c);
+        mask[i] = 0u - c;
         counted += c;
     }
-    for (int i = n; i < padded_length(n); ++i)
-        out[i] = weight[i] = 0.0f;
+    for (int i = 0; i < 16; ++i) { // the padding, and a little more: a fixed length, inlined
+        out[n + i] = 0.0f;
+        mask[n + i] = 0u;
+    }
     return counted;
 }
 
-inline f4 load4(const float* p) {
-    f4 v;
+// The loops above, made for the flag rows given (a null row is no test).
+QOR_INLINE void pick_extremes(const float* v, const bool* skip, const bool* keep, int n,
+                              float* low, float* high) {
+    if (skip && keep)
+        pick_extremes<true, true>(v, skip, keep, n, low, high);
+    else if (skip)
+        pick_extremes<true, false>(v, skip, keep, n, low, high);
+    else if (keep)
+        pick_extremes<false, true>(v, skip, keep, n, low, high);
+    else
+        pick_extremes<false, false>(v, skip, keep, n, low, high);
+}
+
+QOR_INLINE std::uint32_t pick_masked(const float* v, const bool* skip, const bool* keep, int n,
+                                     float* out, std::uint32_t* mask) {
+    if (skip && keep)
+        return pick_masked<true, true>(v, skip, keep, n, out, mask);
+    if (skip)
+        return pick_masked<true, false>(v, skip, keep, n, out, mask);
+    if (keep)
+        return pick_masked<false, true>(v, skip, keep, n, out, mask);
+    return pick_masked<false, false>(v, skip, keep, n, out, mask);
+}
+
+template <class V>
+QOR_INLINE V load(const void* p) {
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-inline d2 low_half(f4 v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), d2); }
-inline d2 high_half(f4 v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), d2); }
+// A group of four counted values in double: the values, or their squared
+// distances from the centre (masked to +0 where a pixel does not count).
+template <bool Squares>
+QOR_INLINE d4 term(f4 values, i4 mask, d4 centre) {
+    const d4 x = __builtin_convertvector(values, d4);
+    if constexpr (Squares) {
+        const d4 e = x - centre;
+        return d4(l4(e * e) & __builtin_convertvector(mask, l4));
+    } else {
+        (void)mask, (void)centre;
+        return x;
+    }
+}
 
-// Calls fold(offset, length) for each chunk of the row.
-template <class Fold>
-void by_chunks(int n, Fold fold) {
-    for (int i0 = 0; i0 < n; i0 += chunk)
-        fold(i0, std::min(chunk, n - i0));
+// Picks the counted values of a row chunk by chunk and folds each group of
+// eight into the eight lanes (value k of a group into lane k); returns the
+// count.
+template <bool Squares>
+QOR_INLINE std::uint32_t fold_counted(const float* values, const bool* skip, const bool* keep,
+                                      int n, d4* lanes, d4 centre) {
+    alignas(64) float picked[chunk + 16];
+    alignas(64) std::uint32_t mask[chunk + 16];
+    std::uint32_t counted = 0;
+    for (int i0 = 0; i0 < n; i0 += chunk) {
+        const int m = std::min(chunk, n - i0);
+        counted += pick_masked(values + i0, skip ? skip + i0 : nullptr,
+                               keep ? keep + i0 : nullptr, m, picked, mask);
+        for (int i = 0; i < padded_length(m); i += 8) {
+            lanes[0] += term<Squares>(load<f4>(picked + i), load<i4>(mask + i), centre);
+            lanes[1] += term<Squares>(load<f4>(picked + i + 4), load<i4>(mask + i + 4), centre);
+        }
+    }
+    return counted;
 }
 
 } // namespace
@@ -117,24 +156,23 @@ range_lanes::range_lanes() {
     std::fill_n(hi_, 16, -inf);
 }
 
-void range_lanes::add_row(const float* values, const bool* skip, const bool* keep, int n) {
-    alignas(64) float low[chunk], high[chunk];
+QOR_LANES_CLONES void range_lanes::add_row(const float* values, const bool* skip,
+                                           const bool* keep, int n) {
+    alignas(64) float low[chunk + 16], high[chunk + 16];
     f4 l[4], h[4];
     std::memcpy(l, lo_, sizeof l);
     std::memcpy(h, hi_, sizeof h);
-    by_chunks(n, [&](int i0, int m) {
-        with_flags(skip, keep, [&](auto s, auto k) {
-            pick_extremes(values + i0, skip ? skip + i0 : nullptr, keep ? keep + i0 : nullptr, m,
-                          low, high, s, k);
-            return 0;
-        });
+    for (int i0 = 0; i0 < n; i0 += chunk) {
+        const int m = std::min(chunk, n - i0);
+        pick_extremes(values + i0, skip ? skip + i0 : nullptr, keep ? keep + i0 : nullptr, m,
+                      low, high);
         for (int i = 0; i < padded_length(m); i += 16)
             for (int q = 0; q < 4; ++q) {
-                const f4 a = load4(low + i + 4 * q), b = load4(high + i + 4 * q);
+                const f4 a = load<f4>(low + i + 4 * q), b = load<f4>(high + i + 4 * q);
                 l[q] = a < l[q] ? a : l[q];
                 h[q] = b > h[q] ? b : h[q];
             }
-    });
+    }
     std::memcpy(lo_, l, sizeof l);
     std::memcpy(hi_, h, sizeof h);
 }
@@ -155,53 +193,19 @@ float range_lanes::max() const {
 
 sum_lanes::sum_lanes() { std::fill_n(lanes_, 8, 0.0); }
 
-namespace {
-
-// Picks the counted values of a row chunk by chunk and folds each group of
-// eight (values and weights, as two halves of four) into the four lanes of
-// two doubles; returns the count.
-template <class Fold>
-std::uint32_t fold_counted(const float* values, const bool* skip, const bool* keep, int n,
-                           d2* lanes, Fold fold) {
-    alignas(64) float picked[chunk], weight[chunk];
-    std::uint32_t counted = 0;
-    by_chunks(n, [&](int i0, int m) {
-        counted += with_flags(skip, keep, [&](auto s, auto k) {
-            return pick_weighted(values + i0, skip ? skip + i0 : nullptr,
-                                 keep ? keep + i0 : nullptr, m, picked, weight, s, k);
-        });
-        for (int i = 0; i < padded_length(m); i += 8) {
-            const f4 a = load4(picked + i), b = load4(picked + i + 4);
-            const f4 wa = load4(weight + i), wb = load4(weight + i + 4);
-            lanes[0] += fold(low_half(a), low_half(wa));
-            lanes[1] += fold(high_half(a), high_half(wa));
-            lanes[2] += fold(low_half(b), low_half(wb));
-            lanes[3] += fold(high_half(b), high_half(wb));
-        }
-    });
-    return counted;
-}
-
-} // namespace
-
-void sum_lanes::add_row(const float* values, const bool* skip, const bool* keep, int n) {
-    d2 s[4];
+QOR_LANES_CLONES void sum_lanes::add_row(const float* values, const bool* skip,
+                                         const bool* keep, int n) {
+    d4 s[2];
     std::memcpy(s, lanes_, sizeof s);
-    count_ += fold_counted(values, skip, keep, n, s, [](d2 x, d2) { return x; });
+    count_ += fold_counted<false>(values, skip, keep, n, s, d4{});
     std::memcpy(lanes_, s, sizeof s);
 }
 
-void sum_lanes::add_squares_row(const float* values, const bool* skip, const bool* keep, int n,
-                                double centre) {
-    d2 s[4];
+QOR_LANES_CLONES void sum_lanes::add_squares_row(const float* values, const bool* skip,
+                                                 const bool* keep, int n, double centre) {
+    d4 s[2];
     std::memcpy(s, lanes_, sizeof s);
-    const d2 c = {centre, centre};
-    // A pixel that does not count reads as 0 with weight 0: its finite square
-    // times 0 adds nothing.
-    count_ += fold_counted(values, skip, keep, n, s, [c](d2 x, d2 w) {
-        const d2 e = x - c;
-        return e * e * w;
-    });
+    count_ += fold_counted<true>(values, skip, keep, n, s, d4{centre, centre, centre, centre});
     std::memcpy(lanes_, s, sizeof s);
 }
 
