@@ -2,17 +2,14 @@
 // values into a small buffer (a select per pixel, which the compiler
 // vectorises), the second folds the buffer into the lanes with whole vectors.
 #include "api/counted_lanes.h"
+#include "api/wide_loops.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
 
-// Where the processor has AVX2 the rows run in a copy made for its wider
-// registers. The lanes and every operation on them are the same (no fused
-// multiply-add), so the results are too. The helpers below are inlined into
-// each copy.
-#define QOR_LANES_CLONES __attribute__((target_clones("avx2", "default")))
+// The helpers below are inlined into each copy of the row loops.
 #define QOR_INLINE [[gnu::always_inline]] inline
 // The 32-byte vector types never cross a call: every helper is inlined.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -156,7 +153,7 @@ range_lanes::range_lanes() {
     std::fill_n(hi_, 16, -inf);
 }
 
-QOR_LANES_CLONES void range_lanes::add_row(const float* values, const bool* skip,
+QOR_WIDE_LOOPS void range_lanes::add_row(const float* values, const bool* skip,
                                            const bool* keep, int n) {
     alignas(64) float low[chunk + 16], high[chunk + 16];
     f4 l[4], h[4];
@@ -193,7 +190,7 @@ float range_lanes::max() const {
 
 sum_lanes::sum_lanes() { std::fill_n(lanes_, 8, 0.0); }
 
-QOR_LANES_CLONES void sum_lanes::add_row(const float* values, const bool* skip,
+QOR_WIDE_LOOPS void sum_lanes::add_row(const float* values, const bool* skip,
                                          const bool* keep, int n) {
     d4 s[2];
     std::memcpy(s, lanes_, sizeof s);
@@ -201,7 +198,7 @@ QOR_LANES_CLONES void sum_lanes::add_row(const float* values, const bool* skip,
     std::memcpy(lanes_, s, sizeof s);
 }
 
-QOR_LANES_CLONES void sum_lanes::add_squares_row(const float* values, const bool* skip,
+QOR_WIDE_LOOPS void sum_lanes::add_squares_row(const float* values, const bool* skip,
                                                  const bool* keep, int n, double centre) {
     d4 s[2];
     std::memcpy(s, lanes_, sizeof s);

@@ -101,8 +101,10 @@ inline void read_through_plugin(const std::string& path) {
     list.clear();
 }
 
-// A format of 16-bit counts after a header: read through read_image against
-// a plain read of the file and the conversion of its counts to floats.
+// A format of 16-bit counts after a header, read through read_image. Its
+// limit is the least a reader must do: a plain read of the file, then new
+// value and background arrays filled by the format's conversion (count *
+// scale + offset in double, 0 for background), in a plain loop.
 inline void counts_read(benchmark::State& state, const std::string& extension,
                         std::size_t header) {
     load_plugins();
@@ -111,21 +113,28 @@ inline void counts_read(benchmark::State& state, const std::string& extension,
     const std::string path = dir / ("a." + extension);
     write_image(*camera_image(n), path, "", true);
     std::vector<char> file;
-    std::vector<float> values(std::size_t(n) * std::size_t(n));
+    const std::size_t pixels = std::size_t(n) * std::size_t(n);
+    const double scale = 1.0 / 3276.6, offset = -1.5;
     bench::run_with_peer(
         state, [&] { read_through_plugin(path); },
         [&] {
             read_whole(path, file);
             const auto* counts = reinterpret_cast<const std::uint16_t*>(file.data() + header);
-            for (std::size_t k = 0; k < values.size(); ++k)
-                values[k] = float(counts[k]);
-            benchmark::ClobberMemory();
+            std::unique_ptr<float[]> values(new float[pixels]);
+            std::unique_ptr<bool[]> background(new bool[pixels]);
+            for (std::size_t k = 0; k < pixels; ++k) {
+                const std::uint16_t c = counts[k];
+                values[k] = c ? float(double(c) * scale + offset) : 0.0f;
+                background[k] = c == 0;
+            }
+            benchmark::DoNotOptimize(values.get());
+            benchmark::DoNotOptimize(background.get());
         });
-    state.SetItemsProcessed(state.iterations() * std::int64_t(n) * n);
+    state.SetItemsProcessed(state.iterations() * std::int64_t(pixels));
 }
 
-// The same written through write_image against the conversion of floats to
-// counts and a plain write of as many bytes.
+// The same written through write_image. The limit: the values scaled to
+// counts with rounding (0 for background) and a plain write of as many bytes.
 inline void counts_write(benchmark::State& state, const std::string& extension,
                          std::size_t header) {
     load_plugins();
@@ -134,13 +143,15 @@ inline void counts_write(benchmark::State& state, const std::string& extension,
     auto im = camera_image(n);
     const std::string path = dir / ("a." + extension), plain = dir / ("b." + extension);
     std::vector<char> file(header + std::size_t(n) * std::size_t(n) * 2);
+    const double scale = 3276.6, offset = 1.5;
     bench::run_with_peer(
         state, [&] { write_image(*im, path, "", true); },
         [&] {
             auto* counts = reinterpret_cast<std::uint16_t*>(file.data() + header);
             const float* v = im->data_const().data;
+            const bool* b = im->bkgr_const().data;
             for (std::size_t k = 0; k < im->data_const().count; ++k)
-                counts[k] = std::uint16_t(v[k]);
+                counts[k] = b[k] ? 0 : std::uint16_t(double(v[k]) * scale + offset + 0.5);
             write_whole(plain, file.data(), file.size());
         });
     state.SetItemsProcessed(state.iterations() * std::int64_t(n) * n);

@@ -58,8 +58,10 @@ void* qor_file_io::open(const std::string& path, bool read_only, std::uint32_t b
         size = 0;
         qor::raise<qor::SystemError>(source, 37, "Error in CreateFileMapping", error);
     }
-    void* address =
-        mmap(nullptr, size, read_only ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+    // The whole file is read or written at once: its pages are mapped in one
+    // go rather than one fault at a time.
+    void* address = mmap(nullptr, size, read_only ? PROT_READ : PROT_READ | PROT_WRITE,
+                         MAP_SHARED | MAP_POPULATE, file, 0);
     if (address == MAP_FAILED) {
         error = errno;
         ::close(file);
@@ -67,6 +69,13 @@ void* qor_file_io::open(const std::string& path, bool read_only, std::uint32_t b
         size = 0;
         qor::raise<qor::SystemError>(source, 40, "Error in MapViewOfFile", error);
     }
+#ifdef MADV_POPULATE_WRITE
+    // A shared mapping is populated for reading only: the pages to be written
+    // are made writable in one call too (older systems refuse, and fault them
+    // one by one as before).
+    if (!read_only)
+        madvise(address, size, MADV_POPULATE_WRITE);
+#endif
     view = address;
     return view;
 }

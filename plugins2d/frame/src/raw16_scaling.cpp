@@ -1,6 +1,7 @@
 #include "frame2d/raw16_scaling.h"
 
 #include "api/counted_lanes.h"
+#include "api/wide_loops.h"
 
 #include <algorithm>
 #include <bit>
@@ -66,7 +67,7 @@ void to_raw16(qor::arrayStore<std::uint16_t, 2>& target, const qor::arrayStore<f
 namespace {
 
 template <bool Masked>
-void counts_of(const float* __restrict v, const bool* __restrict mask, int n, double scale,
+[[gnu::always_inline]] inline void counts_of(const float* __restrict v, const bool* __restrict mask, int n, double scale,
                double offset, std::uint16_t fixed, std::uint16_t* __restrict out) {
     const auto* m = reinterpret_cast<const unsigned char*>(mask);
     for (int x = 0; x < n; ++x) {
@@ -77,8 +78,8 @@ void counts_of(const float* __restrict v, const bool* __restrict mask, int n, do
 
 } // namespace
 
-void raw16_row(const float* values, const bool* mask, int n, const raw16_scaling& s,
-               unsigned char* counts) {
+QOR_WIDE_LOOPS void raw16_row(const float* values, const bool* mask, int n,
+                              const raw16_scaling& s, unsigned char* counts) {
     const std::uint16_t fixed = s.all_zero ? 1 : s.constant ? 65535 : 0;
     // The counts may lie at any even or odd offset of a mapped file.
     alignas(64) std::uint16_t row[1024];
@@ -92,8 +93,9 @@ void raw16_row(const float* values, const bool* mask, int n, const raw16_scaling
     }
 }
 
-void raw16_row_to_values(const unsigned char* counts, int n, double scale, double offset,
-                         float* __restrict values, bool* __restrict background) {
+QOR_WIDE_LOOPS void raw16_row_to_values(const unsigned char* counts, int n, double scale,
+                                        double offset, float* __restrict values,
+                                        bool* __restrict background) {
     auto* b = reinterpret_cast<unsigned char*>(background);
     alignas(64) std::uint16_t row[1024];
     for (int x0 = 0; x0 < n; x0 += 1024) {
