@@ -306,7 +306,8 @@ const random_op_case random_op_cases[] = {
 };
 
 // The definition's loop over the image's own stores.
-void plain_rows(qor::image& self, const qor::image& other, bool with_roi, const random_op_case& op) {
+void plain_rows(qor::image& self, const qor::image& other, bool with_roi,
+                const random_op_case& op) {
     auto& v = self.data();
     auto& b = self.bkgr();
     const auto& r = self.roi();

@@ -13,5 +13,11 @@ void b16_write(benchmark::State& state) { file_bench::counts_write(state, "b16",
 
 } // namespace
 
-BENCHMARK(b16_read)->ArgName("n")->Arg(512)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(b16_read)
+    ->ArgName("n")
+    ->Arg(512)
+    ->Arg(2048)
+    ->Arg(4096)
+    ->Arg(8192)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(b16_write)->ArgName("n")->Arg(512)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);

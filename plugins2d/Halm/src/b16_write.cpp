@@ -95,7 +95,9 @@ void write_b16_image(const qor::image* im, const std::string& path) {
     if (!fitted_image_info_text(*im, float(s.offset), float(s.scale), text_room, text))
         qor::raise<qor::FileError>(b16::source, image_lines.refused);
     write_file(path, width, height, text, image_lines,
-               [&](unsigned char* out, int k0, int k1) { fill_scaled(out, k0, k1, values, bkgr, s); });
+               [&](unsigned char* out, int k0, int k1) {
+                   fill_scaled(out, k0, k1, values, bkgr, s);
+               });
 }
 
 void write_b16_float_array(const qor::arrayStore<float, 2>& values, const std::string& path) {

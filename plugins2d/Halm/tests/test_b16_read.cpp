@@ -127,7 +127,8 @@ TEST_F(Halm_B16Read, random_files_read_as_the_plain_form) {
         int wrong = 0;
         for (int t = 0; t < ny; ++t)
             for (int c = 0; c < nx; ++c) {
-                const std::uint16_t s = stored[std::size_t(ny - 1 - t) * std::size_t(width) + std::size_t(c)];
+                const std::uint16_t s =
+                    stored[std::size_t(ny - 1 - t) * std::size_t(width) + std::size_t(c)];
                 const float value = s ? float(double(s) * scale + offset) : 0.0f;
                 wrong += im.bkgr_const()(c, t) != (s == 0) || !im.roi_mask()(c, t) ||
                          std::bit_cast<std::uint32_t>(im.data_const()(c, t)) !=

@@ -249,7 +249,8 @@ TEST_F(Halm_B16Write, a_read_only_folder_keeps_the_old_file) {
 TEST_F(Halm_B16Write, random_images_hold_the_masked_counts) {
     for (auto [nx, ny, special] : {std::tuple{13, 9, false}, {1031, 7, false}, {17, 5, true}}) {
         SCOPED_TRACE(testing::Message() << nx << "x" << ny);
-        auto im = varnok_test::random_image({nx, ny, std::uint32_t(nx + 3 * ny), 0.2, 1.0, special});
+        auto im =
+            varnok_test::random_image({nx, ny, std::uint32_t(nx + 3 * ny), 0.2, 1.0, special});
         const std::string path = dir / "r.b16";
         write_b16_image(im.get(), path);
         const std::string file = read_file(path);

@@ -13,5 +13,11 @@ void spe_write(benchmark::State& state) { file_bench::counts_write(state, "spe",
 
 } // namespace
 
-BENCHMARK(spe_read)->ArgName("n")->Arg(512)->Arg(2048)->Arg(4096)->Arg(8192)->Unit(benchmark::kMillisecond);
+BENCHMARK(spe_read)
+    ->ArgName("n")
+    ->Arg(512)
+    ->Arg(2048)
+    ->Arg(4096)
+    ->Arg(8192)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(spe_write)->ArgName("n")->Arg(512)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);

@@ -126,7 +126,8 @@ void write_spe(const qor::image* im, const std::string& path) {
         fail_write();
     // Rows are converted into a block of about a megabyte, written at once.
     const int block_rows = std::max(1, int((std::size_t(1) << 20) / (std::size_t(width) * 2 + 1)));
-    std::vector<std::uint16_t> block(std::size_t(width) * std::size_t(std::min(block_rows, height)));
+    std::vector<std::uint16_t> block(std::size_t(width) *
+                                     std::size_t(std::min(block_rows, height)));
     for (int r0 = 0; r0 < height; r0 += block_rows) {
         const int rows = std::min(block_rows, height - r0);
         for (int r = r0; r < r0 + rows; ++r) {

@@ -148,7 +148,8 @@ TEST_F(Nidor_SpeRead, random_files_read_as_the_plain_form) {
             int wrong = 0;
             for (int t = 0; t < ny; ++t)
                 for (int c = 0; c < nx; ++c) {
-                    const std::uint32_t s = stored[std::size_t(ny - 1 - t) * std::size_t(width) + std::size_t(c)];
+                    const std::uint32_t s =
+                        stored[std::size_t(ny - 1 - t) * std::size_t(width) + std::size_t(c)];
                     const float value =
                         s ? float(double(type == 1 ? float(s) : float(s)) * scale + offset) : 0.0f;
                     wrong += im.bkgr_const()(c, t) != (s == 0) || !im.roi_mask()(c, t) ||

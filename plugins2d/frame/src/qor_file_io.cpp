@@ -53,7 +53,8 @@ void qor_file_io::write_block(const void* bytes, std::size_t size) {
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
-            qor::raise<qor::SystemError>(source, 59, "Error in WriteFile", put < 0 ? errno : ENOSPC);
+            qor::raise<qor::SystemError>(source, 59, "Error in WriteFile",
+                                         put < 0 ? errno : ENOSPC);
         p += put;
         size -= std::size_t(put);
     }

@@ -62,13 +62,11 @@ void to_raw16(qor::arrayStore<std::uint16_t, 2>& target, const qor::arrayStore<f
     }
 }
 
-} // namespace
-
-namespace {
-
 template <bool Masked>
-[[gnu::always_inline]] inline void counts_of(const float* __restrict v, const bool* __restrict mask, int n, double scale,
-               double offset, std::uint16_t fixed, std::uint16_t* __restrict out) {
+[[gnu::always_inline]] inline void counts_of(const float* __restrict v,
+                                             const bool* __restrict mask, int n, double scale,
+                                             double offset, std::uint16_t fixed,
+                                             std::uint16_t* __restrict out) {
     const auto* m = reinterpret_cast<const unsigned char*>(mask);
     for (int x = 0; x < n; ++x) {
         const std::uint16_t count = fixed ? fixed : raw16_rounded(v[x], scale, offset);
@@ -81,7 +79,7 @@ template <bool Masked>
 QOR_WIDE_LOOPS void raw16_row(const float* values, const bool* mask, int n,
                               const raw16_scaling& s, unsigned char* counts) {
     const std::uint16_t fixed = s.all_zero ? 1 : s.constant ? 65535 : 0;
-    // The counts may lie at any even or odd offset of a mapped file.
+    // The counts may lie at any offset of the caller's bytes: copied in whole.
     alignas(64) std::uint16_t row[1024];
     for (int x0 = 0; x0 < n; x0 += 1024) {
         const int m = std::min(1024, n - x0);

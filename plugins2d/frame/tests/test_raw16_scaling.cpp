@@ -151,7 +151,8 @@ TEST(Frame_Raw16Scaling, rows_equal_the_plain_forms) {
         const raw16_scaling s = raw16_scale_masked(values, mask);
         const raw16_scaling want = plain_scale(values, mask);
         EXPECT_EQ(std::bit_cast<std::uint64_t>(s.scale), std::bit_cast<std::uint64_t>(want.scale));
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(s.offset), std::bit_cast<std::uint64_t>(want.offset));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(s.offset),
+                  std::bit_cast<std::uint64_t>(want.offset));
         EXPECT_EQ(s.constant, want.constant);
         EXPECT_EQ(s.all_zero, want.all_zero);
 
@@ -172,7 +173,8 @@ TEST(Frame_Raw16Scaling, rows_equal_the_plain_forms) {
             for (int x = 0; x < nx; ++x) {
                 const std::uint16_t c = stored(x, y);
                 const float want_value = c ? float(double(c) * (1.0 / 3.0) + -7.25) : 0.0f;
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(back[x]), std::bit_cast<std::uint32_t>(want_value));
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(back[x]),
+                          std::bit_cast<std::uint32_t>(want_value));
                 ASSERT_EQ(background[x], c == 0 ? 1 : 0);
             }
         }
