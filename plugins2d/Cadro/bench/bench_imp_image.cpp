@@ -8,8 +8,8 @@
 namespace {
 
 // The arrays of an image written to a.imp.
-std::string values_file(const file_bench::scratch& dir) { return dir / "a.imp_files/Pressure.gz"; }
-std::string mask_file(const file_bench::scratch& dir) { return dir / "a.imp_files/Bkgr.gz"; }
+std::string values_file(const file_bench::scratch& dir) { return dir / "a_files/Pressure.gz"; }
+std::string mask_file(const file_bench::scratch& dir) { return dir / "a_files/Bkgr.gz"; }
 
 void gz_put(const std::string& path, const char* mode, const void* bytes, std::size_t size) {
     gzFile f = gzopen(path.c_str(), mode);
