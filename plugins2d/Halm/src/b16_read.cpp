@@ -41,17 +41,17 @@ void read_b16(qor::image& im, const std::string& path, qor::qorRect region) {
     // Image row t is stored row y end - 1 - t; rows and columns of the image
     // count from the region's start. Every element of the three stores is
     // written, and the range of the values found on the way.
-    const unsigned char* pixels = p + b16::header_size;
     const int nx = r.x1 - r.x0;
     qor::arrayStore<float, 2>& values = im.data();
     qor::arrayStore<bool, 2>& bkgr = im.bkgr();
     qor::range_lanes range;
-    for (int t = 0; t < r.y1 - r.y0; ++t) {
-        const unsigned char* s =
-            pixels + (std::size_t(r.y1 - 1 - t) * std::size_t(width) + std::size_t(r.x0)) * 2;
-        raw16_row_to_values(s, nx, scale, offset, values.row(t), bkgr.row(t));
-        range.add_row(values.row(t), bkgr.row(t), nullptr, nx);
-    }
+    for_file_rows(file, b16::header_size, std::size_t(width) * 2, r.y0, r.y1,
+                  [&](int stored_row, const unsigned char* stored) {
+                      const int t = r.y1 - 1 - stored_row;
+                      raw16_row_to_values(stored + std::size_t(r.x0) * 2, nx, scale, offset,
+                                          values.row(t), bkgr.row(t));
+                      range.add_row(values.row(t), bkgr.row(t), nullptr, nx);
+                  });
     im.roi().fill(true);
     im.keep_counted_range(range);
     im.info.name = path;

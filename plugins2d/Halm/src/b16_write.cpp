@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -59,11 +59,13 @@ void write_file(const std::string& path, int width, int height, const std::strin
         file.write_block(header, sizeof header);
         const std::size_t row_bytes = std::size_t(width) * 2;
         const int block_rows = std::max(1, int((std::size_t(1) << 20) / (row_bytes + 1)));
-        std::vector<unsigned char> block(row_bytes * std::size_t(std::min(block_rows, height)));
+        // Filled before it is written: no clearing.
+        std::unique_ptr<unsigned char[]> block(
+            new unsigned char[row_bytes * std::size_t(std::max(1, std::min(block_rows, height)))]);
         for (int k0 = 0; k0 < height; k0 += block_rows) {
             const int k1 = std::min(height, k0 + block_rows);
-            fill_rows(block.data(), k0, k1);
-            file.write_block(block.data(), row_bytes * std::size_t(k1 - k0));
+            fill_rows(block.get(), k0, k1);
+            file.write_block(block.get(), row_bytes * std::size_t(k1 - k0));
         }
         file.close();
     }

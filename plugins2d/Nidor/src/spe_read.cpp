@@ -19,19 +19,19 @@ namespace {
 // values and background flags. Every element of the three stores is written,
 // and the range of the values found on the way.
 template <class Row>
-void take_rows(qor::image& im, const unsigned char* data, std::size_t row_bytes,
+void take_rows(qor::image& im, const qor_file_io& file, std::size_t row_bytes,
                std::size_t value_bytes, const qor::qorRect& r, Row row) {
     const int nx = r.x1 - r.x0;
     qor::arrayStore<float, 2>& values = im.data();
     qor::arrayStore<bool, 2>& bkgr = im.bkgr();
     qor::range_lanes range;
-    for (int i = r.y0; i < r.y1; ++i) {
-        const int y = (r.y1 - 1) - i;
-        const unsigned char* s =
-            data + std::size_t(i) * row_bytes + std::size_t(r.x0) * value_bytes;
-        row(s, nx, values.row(y), bkgr.row(y));
-        range.add_row(values.row(y), bkgr.row(y), nullptr, nx);
-    }
+    for_file_rows(file, spe::header_size, row_bytes, r.y0, r.y1,
+                  [&](int i, const unsigned char* stored) {
+                      const int y = (r.y1 - 1) - i;
+                      row(stored + std::size_t(r.x0) * value_bytes, nx, values.row(y),
+                          bkgr.row(y));
+                      range.add_row(values.row(y), bkgr.row(y), nullptr, nx);
+                  });
     im.roi().fill(true);
     im.keep_counted_range(range);
 }
@@ -78,14 +78,13 @@ void read_spe(qor::image& im, const std::string& path, qor::qorRect region) {
     parse_image_info(im, std::string(text, std::find(text, header_end, '\0')), offset, scale);
     im.info.type = 4;
 
-    const unsigned char* data = p + spe::header_size;
     const std::size_t row_bytes = std::size_t(width) * value_bytes;
     if (type == spe::type_u16)
-        take_rows(im, data, row_bytes, 2, r, [&](const unsigned char* s, int n, float* v, bool* b) {
+        take_rows(im, file, row_bytes, 2, r, [&](const unsigned char* s, int n, float* v, bool* b) {
             raw16_row_to_values(s, n, scale, offset, v, b);
         });
     else
-        take_rows(im, data, row_bytes, 4, r, [&](const unsigned char* s, int n, float* v, bool* b) {
+        take_rows(im, file, row_bytes, 4, r, [&](const unsigned char* s, int n, float* v, bool* b) {
             u32_row(s, n, scale, offset, v, b);
         });
     im.info.name = path;

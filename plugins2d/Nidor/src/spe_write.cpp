@@ -126,13 +126,15 @@ void write_spe(const qor::image* im, const std::string& path) {
         fail_write();
     // Rows are converted into a block of about a megabyte, written at once.
     const int block_rows = std::max(1, int((std::size_t(1) << 20) / (std::size_t(width) * 2 + 1)));
-    std::vector<std::uint16_t> block(std::size_t(width) *
-                                     std::size_t(std::min(block_rows, height)));
+    // Filled before it is written: no clearing.
+    const std::size_t block_values =
+        std::size_t(width) * std::size_t(std::max(1, std::min(block_rows, height)));
+    std::unique_ptr<std::uint16_t[]> block(new std::uint16_t[block_values]);
     for (int r0 = 0; r0 < height; r0 += block_rows) {
         const int rows = std::min(block_rows, height - r0);
         for (int r = r0; r < r0 + rows; ++r) {
             const int y = height - 1 - r;
-            std::uint16_t* out = block.data() + std::size_t(r - r0) * std::size_t(width);
+            std::uint16_t* out = block.get() + std::size_t(r - r0) * std::size_t(width);
             if (bkgr)
                 counts_row<true>(values.row(y), bkgr->row(y), width, fixed, spe_scale, spe_offset,
                                  out);
@@ -141,7 +143,7 @@ void write_spe(const qor::image* im, const std::string& path) {
                                   out);
         }
         const std::size_t bytes = std::size_t(rows) * std::size_t(width) * 2;
-        if (std::fwrite(block.data(), 1, bytes, file.get()) != bytes)
+        if (std::fwrite(block.get(), 1, bytes, file.get()) != bytes)
             fail_write();
     }
     if (std::fclose(file.release()) != 0)

@@ -60,6 +60,20 @@ void qor_file_io::write_block(const void* bytes, std::size_t size) {
     }
 }
 
+void qor_file_io::read_at(void* out, std::size_t bytes, std::uint64_t offset) const {
+    char* p = static_cast<char*>(out);
+    while (bytes > 0) {
+        const ssize_t got = ::pread(file, p, bytes, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            qor::raise<qor::SystemError>(source, 61, "Error in ReadFile", got < 0 ? errno : EIO);
+        p += got;
+        bytes -= std::size_t(got);
+        offset += std::uint64_t(got);
+    }
+}
+
 void* qor_file_io::open(const std::string& path, bool read_only, std::uint32_t bytes) {
     close();
     file = open_file(path, read_only ? O_RDONLY : O_RDWR | O_CREAT);
@@ -84,10 +98,8 @@ void* qor_file_io::open(const std::string& path, bool read_only, std::uint32_t b
         size = 0;
         qor::raise<qor::SystemError>(source, 37, "Error in CreateFileMapping", error);
     }
-    // The whole file is read or written at once: its pages are mapped in one
-    // go rather than one fault at a time.
-    void* address = mmap(nullptr, size, read_only ? PROT_READ : PROT_READ | PROT_WRITE,
-                         MAP_SHARED | MAP_POPULATE, file, 0);
+    void* address =
+        mmap(nullptr, size, read_only ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
     if (address == MAP_FAILED) {
         error = errno;
         ::close(file);
@@ -95,13 +107,6 @@ void* qor_file_io::open(const std::string& path, bool read_only, std::uint32_t b
         size = 0;
         qor::raise<qor::SystemError>(source, 40, "Error in MapViewOfFile", error);
     }
-#ifdef MADV_POPULATE_WRITE
-    // A shared mapping is populated for reading only: the pages to be written
-    // are made writable in one call too (older systems refuse, and fault them
-    // one by one as before).
-    if (!read_only)
-        madvise(address, size, MADV_POPULATE_WRITE);
-#endif
     view = address;
     return view;
 }
