@@ -158,3 +158,19 @@ inline void counts_write(benchmark::State& state, const std::string& extension,
 }
 
 } // namespace file_bench
+
+// The read (512 to 8192 square) and write (512 to 4096) benchmarks of a
+// format of 16-bit counts with its extension and header size.
+#define FILE_BENCH_COUNTS(ext, header)                                                         \
+    void ext##_read(benchmark::State& state) { file_bench::counts_read(state, #ext, header); }  \
+    void ext##_write(benchmark::State& state) {                                                \
+        file_bench::counts_write(state, #ext, header);                                         \
+    }                                                                                          \
+    BENCHMARK(ext##_read)                                                                      \
+        ->ArgName("n")                                                                         \
+        ->Arg(512)                                                                             \
+        ->Arg(2048)                                                                            \
+        ->Arg(4096)                                                                            \
+        ->Arg(8192)                                                                            \
+        ->Unit(benchmark::kMillisecond);                                                       \
+    BENCHMARK(ext##_write)->ArgName("n")->Arg(512)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)
