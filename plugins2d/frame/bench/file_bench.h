@@ -173,4 +173,9 @@ inline void counts_write(benchmark::State& state, const std::string& extension,
         ->Arg(4096)                                                                            \
         ->Arg(8192)                                                                            \
         ->Unit(benchmark::kMillisecond);                                                       \
-    BENCHMARK(ext##_write)->ArgName("n")->Arg(512)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond)
+    BENCHMARK(ext##_write)                                                                     \
+        ->ArgName("n")                                                                         \
+        ->Arg(512)                                                                             \
+        ->Arg(2048)                                                                            \
+        ->Arg(4096)                                                                            \
+        ->Unit(benchmark::kMillisecond)
