@@ -74,7 +74,8 @@ function(varnok_plugin name)
   add_library(${name} MODULE ${srcs})
   _varnok_hidden(${name})
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports)
-  file(WRITE ${script} "{ global: ${A_EXPORT}; local: *; };\n")
+  # Written only when its text changes, so a configure relinks nothing.
+  file(CONFIGURE OUTPUT ${script} CONTENT "{ global: ${A_EXPORT}; local: *; };\n" @ONLY)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".${A_KIND}"
     LINK_DEPENDS ${script})
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--version-script=${script})
@@ -139,6 +140,8 @@ function(varnok_benchmarks)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
       BUILD_RPATH "${VARNOK_BIN_DIR}")
     target_link_libraries(${exe} PRIVATE ${A_LINK} benchmark::benchmark benchmark::benchmark_main)
+    # peer.h: the ratio to a peer or a limit measured in the same program.
+    target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/algorithms/bench)
   endforeach()
 endfunction()
 

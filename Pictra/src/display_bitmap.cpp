@@ -85,8 +85,7 @@ bool ImageDoc::build_display_bitmap(int width, int height, bool reset) {
     qor::image* im = list.current();
     if (!im || width < 0 || height < 0)
         return false;
-    display_min = im->min_value();
-    display_max = im->max_value();
+    im->min_max(display_min, display_max); // the range a reader kept, or one scan
     const qor::value_range range = list.current_range();
     if (range.first > range.second)
         list.set_current_range(display_min, display_max);
@@ -138,9 +137,11 @@ bool ImageDoc::refresh_display() {
     // A bitmap made for another size is rebuilt by its caller first.
     if (w != im->nx || rows != im->ny)
         return false;
-    const float* values = im->data().data;
-    const bool* bkgr = im->bkgr().data;
-    const bool* roi = im->roi().data;
+    // Read only: a range the image keeps stays valid.
+    const qor::image& shown = *im;
+    const float* values = shown.data_const().data;
+    const bool* bkgr = shown.bkgr_const().data;
+    const bool* roi = shown.roi_mask().data;
 
     double range = display_max - display_min;
     if (!(range > 1e-5))

@@ -8,13 +8,38 @@
 #include "ui/types.h"
 #include "ui/view.h"
 
+#include <FL/Fl.H>
 #include <cairo.h>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 
 namespace pictra_test {
+
+// An unbalanced clip stack in the drawing code shows only as FLTK's warning
+// "fl_push_no_clip: clip stack overflow!": it fails the display test that
+// drew it (other warnings are printed as FLTK prints them). Runs of the
+// program are checked on their standard error.
+inline constexpr const char* clip_overflow = "clip stack overflow";
+
+inline void fail_on_clip_overflow(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::fputs(text, stderr);
+    if (std::string(text).find(clip_overflow) != std::string::npos)
+        ADD_FAILURE() << "FLTK: " << text;
+}
+
+struct clip_overflow_fails {
+    clip_overflow_fails() { Fl::warning = fail_on_clip_overflow; }
+};
+inline const clip_overflow_fails clip_overflow_check;
 
 const std::string shots = std::string(VARNOK_BUILD_DIR) + "/screenshots";
 

@@ -56,6 +56,7 @@ TEST(Pictra_Display, the_program_shows_its_menus_and_bars_with_the_operations) {
     std::remove(png.c_str());
     const pictra_test::run_result r = pictra_test::run(program, {"--snapshot", png}, true);
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find(pictra_test::clip_overflow), std::string::npos) << r.err;
 
     const picture p(png);
     ASSERT_TRUE(p.ok());
@@ -119,6 +120,7 @@ TEST(Pictra_Display, an_image_from_the_command_line_is_drawn_with_row_0_at_the_b
     const pictra_test::run_result r =
         pictra_test::run(program, {"quad.imp", "--snapshot", png}, true);
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find(pictra_test::clip_overflow), std::string::npos) << r.err;
 
     const std::vector<std::string> dump =
         lines_of(varnok_test::read_file(shots + "/pictra_quad.txt"));

@@ -356,3 +356,39 @@ TEST_F(document, a_palette_chosen_before_cancel_stays_for_the_next_rebuild) {
 }
 
 } // namespace
+
+namespace {
+
+// Opening a camera image: the reader finds the range in its own pass, and
+// neither the list nor the display bitmap looks for it again, so the pixels
+// are passed over twice before the first paint (reader, bitmap).
+TEST_F(document, opening_finds_the_range_only_in_the_reader) {
+    const int n = 2048;
+    qor::image written;
+    written.recreate(n, n);
+    written.data().name = "Pressure";
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            written.data()(x, y) = float(x - y) * 0.25f;
+            written.bkgr()(x, y) = (x * 31 + y * 17) % 23 == 0;
+        }
+    const std::string path = files / "big.spe";
+    write_image(written, path, "", true);
+
+    ASSERT_TRUE(doc->on_open_document(path));
+    const qor::image* shown = list.current();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->range_scans, 0u);
+    EXPECT_TRUE(shown->has_known_range());
+
+    qor::image scanned(*shown);
+    scanned.data(); // may change: found anew
+    double min = 0, max = 0;
+    scanned.min_max(min, max);
+    EXPECT_EQ(scanned.range_scans, 1u);
+    EXPECT_EQ(doc->display_min, min);
+    EXPECT_EQ(doc->display_max, max);
+    EXPECT_EQ(list.current_range(), (qor::value_range{min, max}));
+}
+
+} // namespace

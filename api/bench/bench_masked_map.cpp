@@ -1,6 +1,12 @@
+// Masked add and divide of two image-sized maps, each with the ratio to a
+// memcpy of the bytes it reads (both maps' values and masks, and the ROI).
 #include "api/masked_map.h"
 
+#include "peer.h"
+
 #include <benchmark/benchmark.h>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -32,11 +38,20 @@ void run(benchmark::State& state, Op op) {
     image_stores a(n), b(n);
     masked_map<float> target(a.values, a.background);
     const masked_map<float> operand(b.values, b.background);
-    for (auto _ : state) {
-        op(target, operand, with_roi ? &a.roi : nullptr);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * std::int64_t(n) * n);
+    const std::size_t pixels = std::size_t(n) * std::size_t(n);
+    const std::size_t bytes = pixels * (2 * sizeof(float) + 2 + (with_roi ? 1 : 0));
+    std::vector<char> from(bytes, 1), to(bytes, 0);
+    bench::run_with_peer(
+        state,
+        [&] {
+            op(target, operand, with_roi ? &a.roi : nullptr);
+            benchmark::ClobberMemory();
+        },
+        [&] {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::ClobberMemory();
+        });
+    state.SetItemsProcessed(state.iterations() * std::int64_t(pixels));
 }
 
 void masked_add(benchmark::State& state) {

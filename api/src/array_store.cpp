@@ -1,7 +1,9 @@
 #include "api/array_store.h"
 
 #include <climits>
+#include <cstdlib>
 #include <new>
+#include <sys/mman.h>
 
 namespace qor::detail {
 
@@ -18,5 +20,21 @@ std::uint64_t shape_count(const int* sizes, int n, std::size_t element_size, int
     }
     return count;
 }
+
+void* allocate_large(std::size_t bytes) {
+    constexpr std::size_t huge_page = std::size_t(2) << 20;
+    // Whole huge pages, so the last one is ours too.
+    if (bytes > SIZE_MAX - huge_page)
+        throw std::bad_alloc();
+    const std::size_t rounded = (bytes + huge_page - 1) & ~(huge_page - 1);
+    void* p = nullptr;
+    if (posix_memalign(&p, huge_page, rounded) != 0)
+        throw std::bad_alloc();
+    // Where the system has no huge pages this fails and changes nothing.
+    madvise(p, rounded, MADV_HUGEPAGE);
+    return p;
+}
+
+void free_large(void* p) noexcept { std::free(p); }
 
 } // namespace qor::detail

@@ -55,7 +55,7 @@ std::uint64_t image::memory_size() const {
 }
 
 void image::create(image_size size, bool with_data, bool with_bkgr, bool with_roi, int type) {
-    release(); // nothing owned may be left behind by the new parts
+    release(); // nothing owned may be left behind by the new parts; forgets the range
     nx = size[0];
     ny = size[1];
     dim_list = {nx, ny};
@@ -83,6 +83,7 @@ void image::create(image_size size, bool with_data, bool with_bkgr, bool with_ro
 }
 
 void image::release() {
+    forget_range();
     if (data_owned)
         delete data_store;
     if (bkgr_owned)
@@ -146,9 +147,12 @@ void image::assign(const image& other) {
     }
     markers = other.markers;
     info = other.info;
+    range_known_ = other.range_known_; // the same pixels
+    known_range_ = other.known_range_;
 }
 
 void image::clear_values() {
+    forget_range();
     if (data_store)
         data_store->fill(0.0f);
     if (bkgr_store)
@@ -164,18 +168,21 @@ void image::clear_values() {
 arrayStore<float, 2>& image::data() {
     if (!data_store)
         raise<AlgoError>(header_file, 335);
+    forget_range();
     return *data_store;
 }
 
 arrayStore<bool, 2>& image::bkgr() {
     if (!bkgr_store)
         raise<AlgoError>(header_file, 343);
+    forget_range();
     return *bkgr_store;
 }
 
 arrayStore<bool, 2>& image::roi() {
     if (!roi_store)
         raise<AlgoError>(header_file, 351);
+    forget_range();
     return *roi_store;
 }
 
@@ -206,18 +213,21 @@ const arrayStore<bool, 2>& image::roi_mask() const {
 void image::fill_data(float v) {
     if (!data_store)
         raise<AlgoError>(source_file, 150);
+    forget_range();
     data_store->fill(v);
 }
 
 void image::fill_background(bool b) {
     if (!bkgr_store)
         raise<AlgoError>(source_file, 157);
+    forget_range();
     bkgr_store->fill(b);
 }
 
 void image::fill_roi(bool b) {
     if (!roi_store)
         raise<AlgoError>(source_file, 164);
+    forget_range();
     roi_store->fill(b);
 }
 

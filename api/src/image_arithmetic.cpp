@@ -19,6 +19,7 @@ template <class Op>
 image& image::combine(const image& other, int line, Op op) {
     if (!data_store || !bkgr_store || !other.data_store || !other.bkgr_store)
         raise<AlgoError>(source_file, line);
+    forget_range();
     float_map self(*data_store, *bkgr_store);
     const float_map view(*other.data_store, *other.bkgr_store);
     op(self, view, roi_store);
@@ -49,6 +50,7 @@ template <class Op>
 image& image::each(int line, Op op) {
     if (!data_store || !bkgr_store)
         raise<AlgoError>(source_file, line);
+    forget_range();
     float_map self(*data_store, *bkgr_store);
     op(self, roi_store);
     return *this;
@@ -96,6 +98,7 @@ image& image::with_array(const arrayStore<T, 2>& values, int line, Op op) {
     if (!masked_ops::same_sizes(d, b) || !masked_ops::same_sizes(d, values) ||
         (roi_store && !masked_ops::same_sizes(d, *roi_store)))
         raise<IndexError>(masked_ops::error_file, masked_ops::error_line);
+    forget_range();
     const int w = d.size[0];
     for (int j = 0; j < d.size[1]; ++j) {
         float* v = d.row(j);

@@ -35,31 +35,74 @@ counted_stores stores_of(const image& im) {
 
 } // namespace
 
-// Calls f(i, j, value) for every counted pixel, row by row.
-template <class F>
-void for_each_counted(const counted_stores& s, F&& f) {
-    const int w = s.nx();
+namespace {
+
+// The range found over every counted pixel.
+range_lanes counted_range(const counted_stores& s) {
+    range_lanes lanes;
+    for (int j = 0; j < s.ny(); ++j)
+        lanes.add_row(s.d.row(j), s.b.row(j), s.r.row(j), s.nx());
+    return lanes;
+}
+
+// The first counted pixel, row by row, whose value equals the target; false
+// when none does.
+bool first_counted_equal(const counted_stores& s, float target, int& x, int& y) {
     for (int j = 0; j < s.ny(); ++j) {
         const float* v = s.d.row(j);
         const bool* b = s.b.row(j);
         const bool* r = s.r.row(j);
-        for (int i = 0; i < w; ++i)
-            if (!b[i] && r[i])
-                f(i, j, v[i]);
+        for (int i = 0; i < s.nx(); ++i)
+            if (!b[i] && r[i] && v[i] == target) {
+                x = i;
+                y = j;
+                return true;
+            }
     }
+    return false;
+}
+
+// The lanes' extremes as one running comparison from the largest finite
+// double (and its negative) gives them. Where both zeros count, that
+// comparison keeps the first zero it meets, so its sign is looked up.
+value_range finished_range(const counted_stores& s, const range_lanes& lanes) {
+    const float lo = lanes.min(), hi = lanes.max();
+    value_range r{largest_double, -largest_double};
+    if (double(lo) < largest_double)
+        r.first = lo;
+    if (double(hi) > -largest_double)
+        r.second = hi;
+    if (lo == 0.0f || hi == 0.0f) {
+        int x = 0, y = 0;
+        if (first_counted_equal(s, 0.0f, x, y)) {
+            const double zero = s.d(x, y);
+            if (lo == 0.0f)
+                r.first = zero;
+            if (hi == 0.0f)
+                r.second = zero;
+        }
+    }
+    return r;
+}
+
+} // namespace
+
+void image::keep_counted_range(const range_lanes& found) {
+    known_range_ = finished_range(stores_of(*this), found);
+    range_known_ = true;
 }
 
 void image::min_max(double& min, double& max) const {
-    double lo = largest_double, hi = -largest_double;
-    for_each_counted(stores_of(*this), [&](int, int, float v) {
-        const double x = v;
-        if (x < lo)
-            lo = x;
-        if (x > hi)
-            hi = x;
-    });
-    min = lo;
-    max = hi;
+    const counted_stores s = stores_of(*this);
+    if (!range_known_) {
+        ++range_scans;
+        const value_range r = finished_range(s, counted_range(s));
+        min = r.first;
+        max = r.second;
+        return;
+    }
+    min = known_range_.first;
+    max = known_range_.second;
 }
 
 double image::min_value() const {
@@ -74,46 +117,35 @@ double image::max_value() const {
     return max;
 }
 
+// The extremes first, then the first pixel that holds each.
 void image::min_max_at(double& min, int& min_x, int& min_y, double& max, int& max_x,
                        int& max_y) const {
-    double lo = largest_double, hi = -largest_double;
-    for_each_counted(stores_of(*this), [&](int i, int j, float v) {
-        const double x = v;
-        if (x < lo) {
-            lo = x;
-            min_x = i;
-            min_y = j;
-        }
-        if (x > hi) {
-            hi = x;
-            max_x = i;
-            max_y = j;
-        }
-    });
-    min = lo;
-    max = hi;
+    const counted_stores s = stores_of(*this);
+    const range_lanes lanes = counted_range(s);
+    const float lo = lanes.min(), hi = lanes.max();
+    min = largest_double;
+    max = -largest_double;
+    if (double(lo) < largest_double && first_counted_equal(s, lo, min_x, min_y))
+        min = s.d(min_x, min_y);
+    if (double(hi) > -largest_double && first_counted_equal(s, hi, max_x, max_y))
+        max = s.d(max_x, max_y);
 }
 
 double image::mean_value() const {
-    double sum = 0.0;
-    std::uint64_t n = 0;
-    for_each_counted(stores_of(*this), [&](int, int, float v) {
-        sum += v;
-        ++n;
-    });
-    return n ? sum / double(n) : -largest_double;
+    const counted_stores s = stores_of(*this);
+    sum_lanes sum;
+    for (int j = 0; j < s.ny(); ++j)
+        sum.add_row(s.d.row(j), s.b.row(j), s.r.row(j), s.nx());
+    return sum.count() ? sum.sum() / double(sum.count()) : -largest_double;
 }
 
 double image::std_deviation() const {
     const double mean = mean_value();
-    double sum = 0.0;
-    std::uint64_t n = 0;
-    for_each_counted(stores_of(*this), [&](int, int, float v) {
-        const double e = double(v) - mean;
-        sum += e * e;
-        ++n;
-    });
-    return n ? std::sqrt(sum / double(n)) : -largest_double;
+    const counted_stores s = stores_of(*this);
+    sum_lanes sum;
+    for (int j = 0; j < s.ny(); ++j)
+        sum.add_squares_row(s.d.row(j), s.b.row(j), s.r.row(j), s.nx(), mean);
+    return sum.count() ? std::sqrt(sum.sum() / double(sum.count())) : -largest_double;
 }
 
 // The window minimum and maximum are separable: first along each row, then

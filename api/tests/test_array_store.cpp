@@ -283,3 +283,39 @@ TEST(Api_ArrayStore, element_types_of_the_suite) {
 }
 
 } // namespace
+
+namespace {
+
+// Image-sized stores start on a 2 MB boundary (huge pages where the system
+// has them); smaller ones come from new[]. Either kind is freed as it came.
+TEST(Api_ArrayStore, large_stores_start_on_2_mb_boundaries) {
+    struct size_case {
+        int nx, ny;
+        bool large;
+    };
+    for (const size_case& c : {size_case{2048, 1024, true}, size_case{2047, 1024, false},
+                               size_case{4096, 4096, true}}) {
+        SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny);
+        qor::arrayStore<float, 2> s(c.nx, c.ny);
+        EXPECT_EQ(s.large, c.large);
+        if (c.large)
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s.data) % (std::size_t(2) << 20), 0u);
+        s(c.nx - 1, c.ny - 1) = 5.0f;
+        qor::arrayStore<float, 2> copy;
+        copy = s;
+        EXPECT_EQ(copy.large, c.large);
+        EXPECT_EQ(copy(c.nx - 1, c.ny - 1), 5.0f);
+        qor::arrayStore<float, 2> moved(std::move(copy));
+        EXPECT_EQ(moved.large, c.large);
+        EXPECT_FALSE(copy.large);
+        float* taken = moved.data;
+        const bool large = moved.large;
+        moved.detach();
+        if (large)
+            qor::detail::free_large(taken);
+        else
+            delete[] taken;
+    }
+}
+
+} // namespace

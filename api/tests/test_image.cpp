@@ -318,3 +318,51 @@ TEST(Api_Image, recreate_from_stores_copies_them_and_refuses_other_sizes) {
 }
 
 } // namespace
+
+namespace {
+
+// A range found by a reader stands until a part may change; then the image
+// scans again. Copies keep it, and the images list takes it without a scan.
+TEST(Api_Image, a_kept_range_stands_until_a_part_may_change) {
+    auto im = image_fixture::make_image(5, 3, {4, -2, 7, 1, 0}, {{false, true}});
+    const qor::image& shown = *im;
+    qor::range_lanes lanes;
+    for (int j = 0; j < 3; ++j)
+        lanes.add_row(shown.data_const().row(j), shown.bkgr_const().row(j), nullptr, 5);
+    im->keep_counted_range(lanes);
+    EXPECT_TRUE(im->has_known_range());
+
+    struct step {
+        const char* name;
+        std::function<void(qor::image&)> change;
+    };
+    const step changes[] = {
+        {"data", [](qor::image& i) { i.data(); }},
+        {"bkgr", [](qor::image& i) { i.bkgr(); }},
+        {"roi", [](qor::image& i) { i.roi(); }},
+        {"fill_roi", [](qor::image& i) { i.fill_roi(true); }},
+        {"add_constant", [](qor::image& i) { i.add_constant(1.0f); }},
+        {"recreate", [](qor::image& i) { i.recreate(5, 3); }},
+    };
+    for (const step& s : changes) {
+        SCOPED_TRACE(s.name);
+        qor::image copy(*im);
+        EXPECT_TRUE(copy.has_known_range());
+        double min = 0, max = 0;
+        copy.min_max(min, max);
+        EXPECT_EQ(std::pair(min, max), std::pair(0.0, 7.0)); // -2 is background
+        copy.update_draw_range();
+        EXPECT_EQ(copy.range_scans, 0u);
+        s.change(copy);
+        EXPECT_FALSE(copy.has_known_range());
+        copy.min_max(min, max);
+        EXPECT_EQ(copy.range_scans, 1u);
+    }
+    // Reading parts leaves it.
+    shown.data_const();
+    shown.bkgr_const();
+    shown.roi_mask();
+    EXPECT_TRUE(im->has_known_range());
+}
+
+} // namespace

@@ -1,7 +1,9 @@
 #include "api/generic_error.h"
 #include "api/image.h"
 #include "image_fixture.h"
+#include "varnok_test/random_image.h"
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -84,6 +86,118 @@ TEST(Api_ImageStatistics, every_statistic_needs_both_masks) {
             }
         }
     }
+}
+
+// The plain forms: one running comparison and one running sum, row by row.
+struct plain_statistics {
+    double min = largest, max = -largest;
+    int min_x = -1, min_y = -1, max_x = -1, max_y = -1;
+    double sum = 0.0, squares = 0.0;
+    std::uint64_t count = 0;
+
+    explicit plain_statistics(const image& im) {
+        const auto& d = im.data_const();
+        const auto& b = im.bkgr_const();
+        const auto& r = im.roi_mask();
+        for (int pass = 0; pass < 2; ++pass)
+            for (int j = 0; j < d.size[1]; ++j)
+                for (int i = 0; i < d.size[0]; ++i) {
+                    if (b(i, j) || !r(i, j))
+                        continue;
+                    const double x = d(i, j);
+                    if (pass == 1) {
+                        const double e = x - sum / double(count);
+                        squares += e * e;
+                        continue;
+                    }
+                    if (x < min) {
+                        min = x;
+                        min_x = i;
+                        min_y = j;
+                    }
+                    if (x > max) {
+                        max = x;
+                        max_x = i;
+                        max_y = j;
+                    }
+                    sum += x;
+                    ++count;
+                }
+    }
+};
+
+void expect_within_1e12(double fast, double plain) {
+    if (std::isnan(plain))
+        EXPECT_TRUE(std::isnan(fast));
+    else if (std::isinf(plain))
+        EXPECT_EQ(fast, plain);
+    else
+        EXPECT_LE(std::fabs(fast - plain), 1e-12 * std::fabs(plain)) << fast << " " << plain;
+}
+
+// The partial-lane loops against the plain forms on random images of odd
+// sizes with random masks: extremes, their positions and the signs of zeros
+// bit for bit; mean and deviation within 1e-12 relative (the lanes add in
+// another order).
+TEST(Api_ImageStatistics, lanes_equal_the_plain_loops) {
+    struct size_case {
+        int nx, ny;
+        bool special;
+        double background, roi;
+    };
+    const size_case cases[] = {
+        {1, 1, false, 0.0, 1.0},  {3, 5, false, 0.2, 0.7},   {17, 9, false, 0.2, 0.7},
+        {33, 7, true, 0.2, 0.7},  {513, 3, false, 0.5, 0.5}, {1031, 5, false, 0.1, 0.9},
+        {7, 13, false, 1.0, 1.0}, {9, 9, true, 0.3, 0.3},
+    };
+    for (const auto& c : cases)
+        for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny << " seed " << seed);
+            auto im = varnok_test::random_image({c.nx, c.ny, seed, c.background, c.roi, c.special});
+            const plain_statistics want(*im);
+            double min = 0, max = 0;
+            im->min_max(min, max);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(min), std::bit_cast<std::uint64_t>(want.min));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(max), std::bit_cast<std::uint64_t>(want.max));
+            int min_x = -1, min_y = -1, max_x = -1, max_y = -1;
+            im->min_max_at(min, min_x, min_y, max, max_x, max_y);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(min), std::bit_cast<std::uint64_t>(want.min));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(max), std::bit_cast<std::uint64_t>(want.max));
+            EXPECT_EQ(std::pair(min_x, min_y), std::pair(want.min_x, want.min_y));
+            EXPECT_EQ(std::pair(max_x, max_y), std::pair(want.max_x, want.max_y));
+            if (want.count == 0) {
+                EXPECT_EQ(im->mean_value(), -largest);
+                EXPECT_EQ(im->std_deviation(), -largest);
+                continue;
+            }
+            expect_within_1e12(im->mean_value(), want.sum / double(want.count));
+            expect_within_1e12(im->std_deviation(), std::sqrt(want.squares / double(want.count)));
+        }
+}
+
+// With whole numbers every partial sum is exact, so the mean shows that the
+// count is exact too.
+TEST(Api_ImageStatistics, mean_of_whole_numbers_is_exact) {
+    auto im = varnok_test::random_image({1027, 9, 3, 0.3, 0.8, false});
+    auto& d = im->data();
+    for (std::uint64_t k = 0; k < d.count; ++k)
+        d.data[k] = std::round(d.data[k]);
+    const plain_statistics want(*im);
+    EXPECT_EQ(im->mean_value(), want.sum / double(want.count));
+}
+
+// Zeros of both signs: the running comparison keeps the first zero it meets.
+TEST(Api_ImageStatistics, extremes_keep_the_sign_of_the_first_zero) {
+    for (float first : {0.0f, -0.0f})
+        for (float others : {5.0f, -5.0f}) {
+            std::vector<float> values(40, others);
+            values[23] = first;
+            values[37] = -first;
+            auto im = make_image(40, 1, values);
+            const double zero = others > 0 ? im->min_value() : im->max_value();
+            EXPECT_EQ(zero, 0.0);
+            EXPECT_EQ(std::signbit(zero), std::signbit(first));
+        }
 }
 
 TEST(Api_ImageStatistics, local_range_of_a_hand_computed_image) {

@@ -1,7 +1,9 @@
 #include "api/masked_map.h"
 #include "varnok_test/log_capture.h"
+#include "varnok_test/random_image.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -240,6 +242,133 @@ void expect_same_field(const masked_vector_map& a, const masked_vector_map& b) {
     for (std::uint64_t k = 0; k < a.values.count; ++k) {
         EXPECT_TRUE(a.values.data[k] == b.values.data[k]) << k;
         EXPECT_EQ(a.background.data[k], b.background.data[k]) << k;
+    }
+}
+
+// The branch-free rows against the plain form: the loop of the definition,
+// pixel by pixel with its tests, on random images of odd sizes with random
+// background and ROI masks (NaN, infinities and signed zeros among the values).
+// Results must agree bit for bit.
+using plain_pixel = std::function<bool(float& v, float o)>; // false: becomes background
+struct random_op_case {
+    const char* name;
+    std::function<void(map_f&, const map_f&, const arrayStore<bool, 2>*)> fast;
+    plain_pixel plain;
+    bool with_other; // map with map; else map with a constant (o unused)
+};
+
+const float c = 3.5f;
+const random_op_case random_op_cases[] = {
+    {"assign", [](map_f& m, const map_f& o, auto r) { m.assign(o, r); },
+     [](float& v, float o) { v = o; return true; }, true},
+    {"add", [](map_f& m, const map_f& o, auto r) { m.add(o, r); },
+     [](float& v, float o) { v = v + o; return true; }, true},
+    {"subtract", [](map_f& m, const map_f& o, auto r) { m.subtract(o, r); },
+     [](float& v, float o) { v = v - o; return true; }, true},
+    {"multiply", [](map_f& m, const map_f& o, auto r) { m.multiply(o, r); },
+     [](float& v, float o) { v = v * o; return true; }, true},
+    {"divide", [](map_f& m, const map_f& o, auto r) { m.divide(o, r); },
+     [](float& v, float o) {
+         if (o == 0)
+             return false;
+         v = v / o;
+         return true;
+     },
+     true},
+    {"mask_below", [](map_f& m, const map_f&, auto r) { m.mask_below(c, r); },
+     [](float& v, float) { return !(c > v); }, false},
+    {"limit_above", [](map_f& m, const map_f&, auto r) { m.limit_above(c, r); },
+     [](float& v, float) {
+         if (c < v)
+             v = c;
+         return true;
+     },
+     false},
+    {"limit_below", [](map_f& m, const map_f&, auto r) { m.limit_below(c, r); },
+     [](float& v, float) {
+         if (c > v)
+             v = c;
+         return true;
+     },
+     false},
+    {"fill", [](map_f& m, const map_f&, auto r) { m.fill(c, r); },
+     [](float& v, float) { v = c; return true; }, false},
+    {"add constant", [](map_f& m, const map_f&, auto r) { m.add(c, r); },
+     [](float& v, float) { v = v + c; return true; }, false},
+    {"subtract constant", [](map_f& m, const map_f&, auto r) { m.subtract(c, r); },
+     [](float& v, float) { v = v - c; return true; }, false},
+    {"multiply constant", [](map_f& m, const map_f&, auto r) { m.multiply(c, r); },
+     [](float& v, float) { v = v * c; return true; }, false},
+    {"divide constant", [](map_f& m, const map_f&, auto r) { m.divide(c, r); },
+     [](float& v, float) { v = v / c; return true; }, false},
+    {"divide by constant 0", [](map_f& m, const map_f&, auto r) { m.divide(0.0f, r); },
+     [](float&, float) { return false; }, false},
+};
+
+// The definition's loop over the image's own stores.
+void plain_rows(qor::image& self, const qor::image& other, bool with_roi,
+                const random_op_case& op) {
+    auto& v = self.data();
+    auto& b = self.bkgr();
+    const auto& r = self.roi();
+    for (int j = 0; j < v.size[1]; ++j)
+        for (int i = 0; i < v.size[0]; ++i) {
+            if (with_roi && !r(i, j))
+                continue;
+            if (op.with_other) {
+                if (b(i, j) || other.bkgr_const()(i, j)) {
+                    b(i, j) = true;
+                    continue;
+                }
+            } else if (b(i, j))
+                continue;
+            float value = v(i, j);
+            if (op.plain(value, op.with_other ? other.data_const()(i, j) : 0.0f))
+                v(i, j) = value;
+            else
+                b(i, j) = true;
+        }
+}
+
+void expect_same_pixels(const qor::image& a, const qor::image& b) {
+    const auto& av = a.data_const();
+    ASSERT_EQ(av.count, b.data_const().count);
+    EXPECT_EQ(std::memcmp(av.data, b.data_const().data, av.count * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(a.bkgr_const().data, b.bkgr_const().data, av.count), 0);
+}
+
+TEST(Api_MaskedMap, branch_free_rows_equal_the_plain_loop) {
+    const std::pair<int, int> sizes[] = {{1, 1}, {3, 5}, {17, 9}, {33, 7}, {1, 31}, {129, 3}};
+    for (const auto& op : random_op_cases)
+        for (auto [nx, ny] : sizes)
+            for (bool with_roi : {false, true}) {
+                SCOPED_TRACE(testing::Message() << op.name << " " << nx << "x" << ny
+                                                << (with_roi ? " roi" : ""));
+                const std::uint32_t seed = std::uint32_t(nx * 131 + ny);
+                auto fast = varnok_test::random_image({nx, ny, seed});
+                auto plain = std::make_unique<qor::image>(*fast);
+                auto other = varnok_test::random_image({nx, ny, seed + 7});
+                map_f m(fast->data(), fast->bkgr());
+                op.fast(m, map_f(other->data_const(), other->bkgr_const()),
+                        with_roi ? &fast->roi_mask() : nullptr);
+                plain_rows(*plain, *other, with_roi, op);
+                expect_same_pixels(*fast, *plain);
+            }
+}
+
+// A map combined with itself reads its operands from the same buffers it writes.
+TEST(Api_MaskedMap, a_map_combined_with_itself_equals_the_plain_loop) {
+    for (const auto& op : random_op_cases) {
+        if (!op.with_other)
+            continue;
+        SCOPED_TRACE(op.name);
+        auto fast = varnok_test::random_image({19, 11, 5});
+        auto plain = std::make_unique<qor::image>(*fast);
+        auto operand = std::make_unique<qor::image>(*fast);
+        map_f m(fast->data(), fast->bkgr());
+        op.fast(m, m, &fast->roi_mask());
+        plain_rows(*plain, *operand, true, op);
+        expect_same_pixels(*fast, *plain);
     }
 }
 

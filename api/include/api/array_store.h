@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace qor {
 
@@ -41,6 +42,15 @@ namespace detail {
 // Element count of a shape; fills the strides. Negative sizes, and counts whose
 // bytes or strides do not fit, throw std::bad_alloc like any failed allocation.
 std::uint64_t shape_count(const int* sizes, int n, std::size_t element_size, int* strides);
+
+// Stores from this size up are image-sized: they start on a 2 MB boundary and
+// ask the system for huge pages, so filling a fresh one does not fault in
+// thousands of small pages.
+inline constexpr std::size_t large_store_bytes = std::size_t(8) << 20;
+// Uncleared memory of at least the given bytes; std::bad_alloc on failure.
+// Freed with free_large.
+void* allocate_large(std::size_t bytes);
+void free_large(void* p) noexcept;
 } // namespace detail
 
 // Dense array of N dimensions (x fastest). It owns its buffer, or is attached to
@@ -54,6 +64,9 @@ public:
 
     T* data = nullptr;
     bool owned = false;
+    // The owned buffer came from detail::allocate_large (else from new[]); a
+    // caller that detaches such a buffer frees it with detail::free_large.
+    bool large = false;
     int size[N] = {};
     int requested[N] = {};
     int stride[N] = {};
@@ -100,6 +113,7 @@ public:
         name.swap(src.name);
         data = src.data;
         owned = src.owned;
+        large = src.large;
         dim_list = src.dim_list;
         count = src.count;
         for (int k = 0; k < N; ++k) {
@@ -136,15 +150,24 @@ public:
     // (contents undefined) when none is given and the count is not 0. A buffer the
     // store still holds is released first, unless it is the one given.
     void init(const shape& s, T* buffer = nullptr, bool own = false) {
+        bool from_large = buffer && buffer == data && large; // its own buffer, kept
         if (data) {
             if (owned && data != buffer)
-                delete[] data;
+                release(data, large);
             detach();
         }
         int strides[N];
         std::uint64_t n = detail::shape_count(s.data(), N, sizeof(T), strides);
         if (!buffer && n > 0) {
-            buffer = new T[n];
+            if constexpr (std::is_trivially_default_constructible_v<T> &&
+                          std::is_trivially_destructible_v<T>) {
+                if (n * sizeof(T) >= detail::large_store_bytes) {
+                    buffer = static_cast<T*>(detail::allocate_large(n * sizeof(T)));
+                    from_large = true;
+                }
+            }
+            if (!buffer)
+                buffer = new T[n];
             own = true;
         }
         for (int k = 0; k < N; ++k) {
@@ -155,12 +178,14 @@ public:
         count = n;
         data = buffer;
         owned = buffer && own;
+        large = from_large;
     }
 
     // Forgets the buffer without freeing it.
     void detach() {
         data = nullptr;
         owned = false;
+        large = false;
         dim_list = shape{};
         count = 0;
         for (int k = 0; k < N; ++k) {
@@ -171,7 +196,7 @@ public:
 
     void clear() {
         if (owned)
-            delete[] data;
+            release(data, large);
         detach();
     }
 
@@ -283,6 +308,14 @@ public:
         requires(N == 2)
     {
         return data + std::ptrdiff_t(j) * stride[1];
+    }
+
+private:
+    static void release(T* buffer, bool from_large) {
+        if (from_large)
+            detail::free_large(buffer);
+        else
+            delete[] buffer;
     }
 };
 

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "api/array_store.h"
+#include "api/counted_lanes.h"
 #include "api/markers.h"
 #include "api/masked_map.h"
 #include "api/object_id.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -95,6 +97,9 @@ public:
     int ny = 0;
     ::displacement_maps* maps = nullptr; // always owned
     std::vector<int> dim_list{0, 0};
+    // Passes over the pixels made to find the range of the counted pixels;
+    // tests read it to see that a range is not found twice.
+    mutable std::atomic<std::uint32_t> range_scans{0};
 
     image();
     image(int nx, int ny);
@@ -123,7 +128,8 @@ public:
     // Values 0, no background, every pixel in the ROI, displacement maps reset.
     void clear_values();
 
-    // The parts; each throws AlgoError when it is absent.
+    // The parts; each throws AlgoError when it is absent. A part handed out
+    // for writing may change, so the image forgets a range it was given.
     arrayStore<float, 2>& data();
     arrayStore<bool, 2>& bkgr();
     arrayStore<bool, 2>& roi();
@@ -153,6 +159,11 @@ public:
     // when none counts).
     void update_draw_range();
     void delete_draw_options();
+    // A reader that found the range of the counted pixels in its own pass
+    // gives it here; min_max answers with it (no further pass) until a part of
+    // the image may change.
+    void keep_counted_range(const range_lanes& found);
+    bool has_known_range() const { return range_known_; }
 
     void create_displacement_maps();
     void delete_displacement_maps();
@@ -205,6 +216,10 @@ public:
                       std::vector<line_sample>& samples) const;
 
 private:
+    bool range_known_ = false;
+    value_range known_range_{};
+    void forget_range() { range_known_ = false; }
+
     template <class Op>
     image& combine(const image& other, int line, Op op);
     template <class Op>

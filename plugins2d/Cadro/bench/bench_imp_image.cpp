@@ -1,72 +1,79 @@
-// Writing and reading IMP images of camera size, with a background mask.
-#include "cadro/io_imp.h"
+// IMP images read through read_image and written through write_image, each
+// with the ratio to its limit: the same bytes inflated from the same gzip
+// files, or deflated at the settings the writer uses and written.
+#include "../../frame/bench/file_bench.h"
 
-#include <benchmark/benchmark.h>
-#include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
+#include <zlib.h>
 
 namespace {
 
-// A smooth pressure-like field with a little noise, background around the rim.
-std::unique_ptr<qor::image> camera_image(int n) {
-    auto im = std::make_unique<qor::image>(n, n);
-    im->clear_values();
-    im->data().name = "Pressure";
-    std::uint32_t noise = 12345;
-    for (int y = 0; y < n; ++y) {
-        float* v = im->data().row(y);
-        bool* b = im->bkgr().row(y);
-        for (int x = 0; x < n; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            v[x] = 1000.0f * std::sin(0.004f * float(x)) * std::cos(0.003f * float(y)) +
-                   float(noise >> 24) * 0.01f;
-            b[x] = x < 16 || y < 16 || x >= n - 16 || y >= n - 16;
-        }
+// The arrays of an image written to a.imp.
+std::string values_file(const file_bench::scratch& dir) { return dir / "a_files/Pressure.gz"; }
+std::string mask_file(const file_bench::scratch& dir) { return dir / "a_files/Bkgr.gz"; }
+
+void gz_put(const std::string& path, const char* mode, const void* bytes, std::size_t size) {
+    gzFile f = gzopen(path.c_str(), mode);
+    gzbuffer(f, 1u << 18);
+    for (std::size_t done = 0; done < size;) {
+        const unsigned n = unsigned(std::min<std::size_t>(std::size_t(1) << 22, size - done));
+        gzwrite(f, static_cast<const char*>(bytes) + done, n);
+        done += n;
     }
-    return im;
+    gzclose(f);
 }
 
-struct scratch {
-    std::string folder;
-    scratch() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "imp-bench-XXXXXX").string();
-        folder = mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+void gz_take(const std::string& path, void* bytes, std::size_t size) {
+    gzFile f = gzopen(path.c_str(), "rb");
+    gzbuffer(f, 1u << 18);
+    for (std::size_t done = 0; done < size;) {
+        const unsigned n = unsigned(std::min<std::size_t>(std::size_t(1) << 22, size - done));
+        const int got = gzread(f, static_cast<char*>(bytes) + done, n);
+        if (got <= 0)
+            break;
+        done += std::size_t(got);
     }
-    ~scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-};
+    gzclose(f);
+}
 
-void BM_write_imp_image(benchmark::State& state) {
+void imp_write(benchmark::State& state) {
+    file_bench::load_plugins();
     const int n = int(state.range(0));
-    auto im = camera_image(n);
-    scratch dir;
-    const std::string path = dir.folder + "/a.imp";
-    for (auto _ : state)
-        write_imp_image(*im, path);
-    state.SetBytesProcessed(state.iterations() * std::int64_t(n) * n * 5);
+    file_bench::scratch dir;
+    auto im = file_bench::camera_image(n);
+    const std::string path = dir / "a.imp";
+    const auto& values = im->data_const();
+    const auto& mask = im->bkgr_const();
+    bench::run_with_peer(
+        state, [&] { write_image(*im, path, "", true); },
+        [&] {
+            gz_put(dir / "v.gz", "wb1h", values.data, values.count * sizeof(float));
+            gz_put(dir / "m.gz", "wb1", mask.data, mask.count);
+        });
+    state.SetItemsProcessed(state.iterations() * std::int64_t(n) * n);
+    const double bytes = double(std::filesystem::file_size(values_file(dir)) +
+                                std::filesystem::file_size(mask_file(dir)));
+    state.counters["stored/raw"] = bytes / double(values.count * 5);
 }
 
-void BM_read_imp_image(benchmark::State& state) {
+void imp_read(benchmark::State& state) {
+    file_bench::load_plugins();
     const int n = int(state.range(0));
-    scratch dir;
-    const std::string path = dir.folder + "/a.imp";
-    write_imp_image(*camera_image(n), path);
-    for (auto _ : state) {
-        qor::image im;
-        read_imp_image(im, path);
-        benchmark::DoNotOptimize(im.data().data);
-    }
-    state.SetBytesProcessed(state.iterations() * std::int64_t(n) * n * 5);
+    file_bench::scratch dir;
+    const std::string path = dir / "a.imp";
+    write_image(*file_bench::camera_image(n), path, "", true);
+    std::vector<float> values(std::size_t(n) * std::size_t(n));
+    std::vector<char> mask(values.size());
+    bench::run_with_peer(
+        state, [&] { file_bench::read_through_plugin(path); },
+        [&] {
+            gz_take(values_file(dir), values.data(), values.size() * sizeof(float));
+            gz_take(mask_file(dir), mask.data(), mask.size());
+            benchmark::ClobberMemory();
+        });
+    state.SetItemsProcessed(state.iterations() * std::int64_t(n) * n);
 }
-
-BENCHMARK(BM_write_imp_image)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_read_imp_image)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCHMARK(imp_write)->ArgName("n")->Arg(512)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(imp_read)->ArgName("n")->Arg(512)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);

@@ -3,8 +3,10 @@
 #include "imp_fixture.h"
 #include "varnok_test/expect_error.h"
 #include "varnok_test/log_capture.h"
+#include "varnok_test/random_image.h"
 #include "varnok_test/temp_folder.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,6 +114,37 @@ TEST(Cadro_ImpArrays, written_arrays_inflate_to_the_raw_bytes) {
     EXPECT_EQ(read_gz(dir / "M.gz"), std::string("\0\1\0\1\0\1", 6));
     EXPECT_TRUE(log.contains("Writing compressed array:" + (dir / "F.gz"), 5));
     EXPECT_TRUE(log.contains("writing compressed array:" + (dir / "M.gz"), 5));
+}
+
+// Arrays of camera-like size and odd shape, written at the default level as
+// files made before the faster settings were, and at the settings used now:
+// both read back bit for bit, and the new files inflate with plain gzip.
+TEST(Cadro_ImpArrays, old_and_new_settings_read_back_bit_for_bit) {
+    temp_folder dir;
+    auto im = varnok_test::random_image({1031, 67, 9, 0.3, 1.0, true});
+    const floats& values = im->data_const();
+    const bools& mask = im->bkgr_const();
+    const std::string value_bytes(reinterpret_cast<const char*>(values.data), values.count * 4);
+    const std::string mask_bytes(reinterpret_cast<const char*>(mask.data), mask.count);
+    write_gz(dir / "old_F.gz", value_bytes);
+    write_gz(dir / "old_M.gz", mask_bytes);
+    {
+        safe_write save;
+        write_float_data(save, dir / "F", values);
+        write_mask_data(save, dir / "M", mask);
+        save.commit("test", 1);
+    }
+    EXPECT_EQ(read_gz(dir / "F.gz"), value_bytes);
+    EXPECT_EQ(read_gz(dir / "M.gz"), mask_bytes);
+    for (const char* stem : {"old_", ""}) {
+        SCOPED_TRACE(stem);
+        floats v;
+        bools m;
+        read_float_data(dir / (std::string(stem) + "F"), v, 1031, 67);
+        read_mask_data(dir / (std::string(stem) + "M"), m, 1031, 67);
+        EXPECT_EQ(std::memcmp(v.data, values.data, values.count * 4), 0);
+        EXPECT_EQ(std::memcmp(m.data, mask.data, mask.count), 0);
+    }
 }
 
 TEST(Cadro_ImpArrays, gzip_open_failure_is_a_system_error_with_code_0) {

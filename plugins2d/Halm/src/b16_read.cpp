@@ -5,6 +5,7 @@
 #include "frame2d/image_info.h"
 #include "frame2d/little_endian.h"
 #include "frame2d/qor_file_io.h"
+#include "frame2d/raw16_scaling.h"
 #include "frame2d/read_function.h"
 #include "frame2d/reader_region.h"
 
@@ -31,31 +32,28 @@ void read_b16(qor::image& im, const std::string& path, qor::qorRect region) {
     const char* field_end = reinterpret_cast<const char*>(p + b16::header_size);
     const std::string info(text, std::find(text, field_end, '\0'));
 
-    const qor::qorRect r = reader_region(width, height, im, region);
+    const qor::qorRect r = reader_region(width, height, im, region, false);
     if (r.is_empty())
         qor::raise<qor::FileError>(b16::source, 91);
     double offset = 0.0, scale = 1.0;
     parse_image_info(im, info, offset, scale);
 
     // Image row t is stored row y end - 1 - t; rows and columns of the image
-    // count from the region's start.
-    const unsigned char* pixels = p + b16::header_size;
+    // count from the region's start. Every element of the three stores is
+    // written, and the range of the values found on the way.
     const int nx = r.x1 - r.x0;
-    for (int t = 0; t < r.y1 - r.y0; ++t) {
-        const unsigned char* s =
-            pixels + (std::size_t(r.y1 - 1 - t) * std::size_t(width) + std::size_t(r.x0)) * 2;
-        float* v = im.data().row(t);
-        bool* b = im.bkgr().row(t);
-        for (int c = 0; c < nx; ++c, s += 2) {
-            const std::uint16_t stored = get_u16(s);
-            if (stored == 0) {
-                b[c] = true;
-                continue;
-            }
-            v[c] = float(double(stored) * scale + offset);
-            b[c] = false;
-        }
-    }
+    qor::arrayStore<float, 2>& values = im.data();
+    qor::arrayStore<bool, 2>& bkgr = im.bkgr();
+    qor::range_lanes range;
+    for_file_rows(file, b16::header_size, std::size_t(width) * 2, r.y0, r.y1,
+                  [&](int stored_row, const unsigned char* stored) {
+                      const int t = r.y1 - 1 - stored_row;
+                      raw16_row_to_values(stored + std::size_t(r.x0) * 2, nx, scale, offset,
+                                          values.row(t), bkgr.row(t));
+                      range.add_row(values.row(t), bkgr.row(t), nullptr, nx);
+                  });
+    im.roi().fill(true);
+    im.keep_counted_range(range);
     im.info.name = path;
     file.close();
 }

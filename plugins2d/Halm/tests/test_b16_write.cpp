@@ -1,7 +1,10 @@
 #include "b16_fixture.h"
 #include "frame2d/free_space.h"
+#include "frame2d/image_info.h"
+#include "frame2d/raw16_scaling.h"
 #include "halm/io_b16.h"
 #include "varnok_test/expect_error.h"
+#include "varnok_test/random_image.h"
 #include "varnok_test/temp_folder.h"
 
 #include <cerrno>
@@ -238,6 +241,32 @@ TEST_F(Halm_B16Write, a_read_only_folder_keeps_the_old_file) {
                                          "Error in CreateFile", EACCES));
     fs::permissions(dir.path(), fs::perms::owner_all);
     EXPECT_EQ(read_file(path), "old file");
+}
+
+// Random images of odd sizes with random background: the file holds the
+// frame's masked counts (compared with their plain form in the frame's tests),
+// last row first, and the text of their scaling.
+TEST_F(Halm_B16Write, random_images_hold_the_masked_counts) {
+    for (auto [nx, ny, special] : {std::tuple{13, 9, false}, {1031, 7, false}, {17, 5, true}}) {
+        SCOPED_TRACE(testing::Message() << nx << "x" << ny);
+        auto im =
+            varnok_test::random_image({nx, ny, std::uint32_t(nx + 3 * ny), 0.2, 1.0, special});
+        const std::string path = dir / "r.b16";
+        write_b16_image(im.get(), path);
+        const std::string file = read_file(path);
+        ASSERT_EQ(file.size(), 128u + std::size_t(nx) * ny * 2);
+        const raw16_scaling s = raw16_scale_masked(im->data_const(), im->bkgr_const());
+        std::string text;
+        ASSERT_TRUE(fitted_image_info_text(*im, float(s.offset), float(s.scale), 109, text));
+        EXPECT_EQ(text_of(file), text);
+        qor::arrayStore<std::uint16_t, 2> want;
+        float_to_raw16_masked(want, im->data_const(), im->bkgr_const(), s, true);
+        int wrong = 0;
+        for (int i = 0; i < ny; ++i)
+            for (int x = 0; x < nx; ++x)
+                wrong += count_at(file, nx, x, i) != want(x, i);
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace

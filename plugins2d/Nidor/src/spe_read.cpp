@@ -6,6 +6,7 @@
 #include "frame2d/image_info.h"
 #include "frame2d/little_endian.h"
 #include "frame2d/qor_file_io.h"
+#include "frame2d/raw16_scaling.h"
 #include "frame2d/read_function.h"
 #include "frame2d/reader_region.h"
 
@@ -14,27 +15,33 @@
 namespace {
 
 // Rows of the region, the file's first row becoming the image's last; a
-// stored 0 is background.
-template <class Fetch>
-void take_rows(qor::image& im, const unsigned char* data, std::size_t row_bytes,
-               std::size_t value_bytes, const qor::qorRect& r, double offset, double scale,
-               Fetch fetch) {
+// stored 0 is background with value 0. `row` converts n stored values into
+// values and background flags. Every element of the three stores is written,
+// and the range of the values found on the way.
+template <class Row>
+void take_rows(qor::image& im, const qor_file_io& file, std::size_t row_bytes,
+               std::size_t value_bytes, const qor::qorRect& r, Row row) {
     const int nx = r.x1 - r.x0;
-    for (int i = r.y0; i < r.y1; ++i) {
-        const int y = (r.y1 - 1) - i;
-        const unsigned char* s =
-            data + std::size_t(i) * row_bytes + std::size_t(r.x0) * value_bytes;
-        float* v = im.data().row(y);
-        bool* b = im.bkgr().row(y);
-        for (int x = 0; x < nx; ++x, s += value_bytes) {
-            auto stored = fetch(s);
-            if (stored == 0) {
-                b[x] = true;
-                continue;
-            }
-            v[x] = float(double(stored) * scale + offset);
-            b[x] = false;
-        }
+    qor::arrayStore<float, 2>& values = im.data();
+    qor::arrayStore<bool, 2>& bkgr = im.bkgr();
+    qor::range_lanes range;
+    for_file_rows(file, spe::header_size, row_bytes, r.y0, r.y1,
+                  [&](int i, const unsigned char* stored) {
+                      const int y = (r.y1 - 1) - i;
+                      row(stored + std::size_t(r.x0) * value_bytes, nx, values.row(y),
+                          bkgr.row(y));
+                      range.add_row(values.row(y), bkgr.row(y), nullptr, nx);
+                  });
+    im.roi().fill(true);
+    im.keep_counted_range(range);
+}
+
+// 32-bit counts go through single precision first.
+void u32_row(const unsigned char* s, int n, double scale, double offset, float* v, bool* b) {
+    for (int x = 0; x < n; ++x, s += 4) {
+        const std::uint32_t stored = get_u32(s);
+        v[x] = stored ? float(double(float(stored)) * scale + offset) : 0.0f;
+        b[x] = stored == 0;
     }
 }
 
@@ -60,7 +67,7 @@ void read_spe(qor::image& im, const std::string& path, qor::qorRect region) {
         size < spe::header_size + std::uint64_t(width) * std::uint64_t(height) * value_bytes)
         qor::raise<qor::FileError>(spe::source, 251);
 
-    qor::qorRect r = reader_region(width, height, im, region);
+    qor::qorRect r = reader_region(width, height, im, region, false);
     if (r.is_empty())
         qor::raise<qor::FileError>(spe::source, type == spe::type_u16 ? 190 : 220);
 
@@ -71,14 +78,15 @@ void read_spe(qor::image& im, const std::string& path, qor::qorRect region) {
     parse_image_info(im, std::string(text, std::find(text, header_end, '\0')), offset, scale);
     im.info.type = 4;
 
-    const unsigned char* data = p + spe::header_size;
     const std::size_t row_bytes = std::size_t(width) * value_bytes;
     if (type == spe::type_u16)
-        take_rows(im, data, row_bytes, 2, r, offset, scale,
-                  [](const unsigned char* s) { return get_u16(s); });
+        take_rows(im, file, row_bytes, 2, r, [&](const unsigned char* s, int n, float* v, bool* b) {
+            raw16_row_to_values(s, n, scale, offset, v, b);
+        });
     else
-        take_rows(im, data, row_bytes, 4, r, offset, scale,
-                  [](const unsigned char* s) { return float(get_u32(s)); });
+        take_rows(im, file, row_bytes, 4, r, [&](const unsigned char* s, int n, float* v, bool* b) {
+            u32_row(s, n, scale, offset, v, b);
+        });
     im.info.name = path;
     file.close();
 }

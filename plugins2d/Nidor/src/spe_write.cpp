@@ -1,6 +1,7 @@
 #include "nidor/io_spe.h"
 #include "spe_layout.h"
 
+#include "api/counted_lanes.h"
 #include "api/generic_error.h"
 #include "api/string_utils.h"
 #include "frame2d/free_space.h"
@@ -8,11 +9,16 @@
 #include "frame2d/little_endian.h"
 #include "frame2d/safe_write.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+// Counts are written as they lie in memory here.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -49,14 +55,27 @@ std::vector<unsigned char> header_of(int width, int height, const std::string& t
 }
 
 // Nearest count, halves away from zero, kept within 1..32767 (NaN gives 1).
-std::uint16_t count_of(float value) {
-    float v = float(double(value) * spe_scale + spe_offset);
-    double r = v >= 0.0f ? double(v) + 0.5 : double(v) - 0.5;
-    if (!(r >= 1.0))
-        return 1;
-    if (r >= double(spe::max_count + 1))
-        return spe::max_count;
-    return std::uint16_t(r);
+// A negative v rounds below 1, and so does NaN; from 32768 up the count is
+// above 32767; in between the truncation is the count. So the row runs
+// without branches and vectorises.
+inline std::uint16_t count_of(float value, double scale, double offset) {
+    const double v = double(float(double(value) * scale + offset)); // narrowed, as the file wants
+    double r = v >= 0.0 ? v + 0.5 : 0.0;
+    r = r >= 1.0 ? r : 1.0;
+    r = r < double(spe::max_count) ? r : double(spe::max_count);
+    return std::uint16_t(std::int32_t(r));
+}
+
+// One file row: 0 for background (where a mask is given), else the fixed
+// count when every value is one, else the value's count.
+template <bool Masked>
+void counts_row(const float* __restrict v, const bool* __restrict background, int n,
+                std::uint16_t fixed, double scale, double offset, std::uint16_t* __restrict out) {
+    const auto* b = reinterpret_cast<const unsigned char*>(background);
+    for (int x = 0; x < n; ++x) {
+        const std::uint16_t count = fixed ? fixed : count_of(v[x], scale, offset);
+        out[x] = Masked ? std::uint16_t(count & (std::uint16_t(b[x] & 1u) - 1u)) : count;
+    }
 }
 
 } // namespace
@@ -72,19 +91,13 @@ void write_spe(const qor::image* im, const std::string& path) {
     if (width > spe::max_count || height > spe::max_count)
         fail_write();
 
-    float lo = 1e30f, hi = -1e30f;
-    for (int y = 0; y < height; ++y) {
-        const float* v = values.row(y);
-        const bool* b = bkgr ? bkgr->row(y) : nullptr;
-        for (int x = 0; x < width; ++x) {
-            if (b && b[x])
-                continue;
-            if (v[x] < lo)
-                lo = v[x];
-            if (v[x] > hi)
-                hi = v[x];
-        }
-    }
+    // The extremes of one running comparison from 1e30 and -1e30; which zero
+    // they hold does not change the scaling.
+    qor::range_lanes lanes;
+    for (int y = 0; y < height; ++y)
+        lanes.add_row(values.row(y), bkgr ? bkgr->row(y) : nullptr, nullptr, width);
+    const float lo = lanes.min() < 1e30f ? lanes.min() : 1e30f;
+    const float hi = lanes.max() > -1e30f ? lanes.max() : -1e30f;
     float range = hi - lo;
     std::uint16_t fixed = 0; // the count of every value, when they are all one
     if (std::fabs(range) < 1e-10f && std::fabs(hi) < 1e-10f) {
@@ -111,15 +124,26 @@ void write_spe(const qor::image* im, const std::string& path) {
     file_ptr file(std::fopen(save.temporary_for(path).c_str(), "wb"));
     if (!file || std::fwrite(header.data(), 1, header.size(), file.get()) != header.size())
         fail_write();
-    std::vector<unsigned char> line(std::size_t(width) * 2);
-    for (int r = 0; r < height; ++r) {
-        const int y = height - 1 - r;
-        const float* v = values.row(y);
-        const bool* b = bkgr ? bkgr->row(y) : nullptr;
-        unsigned char* out = line.data();
-        for (int x = 0; x < width; ++x, out += 2)
-            put_u16(out, (b && b[x]) ? 0 : fixed ? fixed : count_of(v[x]));
-        if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size())
+    // Rows are converted into a block of about a megabyte, written at once.
+    const int block_rows = std::max(1, int((std::size_t(1) << 20) / (std::size_t(width) * 2 + 1)));
+    // Filled before it is written: no clearing.
+    const std::size_t block_values =
+        std::size_t(width) * std::size_t(std::max(1, std::min(block_rows, height)));
+    std::unique_ptr<std::uint16_t[]> block(new std::uint16_t[block_values]);
+    for (int r0 = 0; r0 < height; r0 += block_rows) {
+        const int rows = std::min(block_rows, height - r0);
+        for (int r = r0; r < r0 + rows; ++r) {
+            const int y = height - 1 - r;
+            std::uint16_t* out = block.get() + std::size_t(r - r0) * std::size_t(width);
+            if (bkgr)
+                counts_row<true>(values.row(y), bkgr->row(y), width, fixed, spe_scale, spe_offset,
+                                 out);
+            else
+                counts_row<false>(values.row(y), nullptr, width, fixed, spe_scale, spe_offset,
+                                  out);
+        }
+        const std::size_t bytes = std::size_t(rows) * std::size_t(width) * 2;
+        if (std::fwrite(block.get(), 1, bytes, file.get()) != bytes)
             fail_write();
     }
     if (std::fclose(file.release()) != 0)

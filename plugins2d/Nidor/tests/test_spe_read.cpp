@@ -1,10 +1,13 @@
 #include "nidor/io_spe.h"
 #include "spe_fixture.h"
 #include "varnok_test/expect_error.h"
+#include "varnok_test/random_image.h"
 #include "varnok_test/log_capture.h"
 #include "varnok_test/temp_folder.h"
 
+#include <bit>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -115,6 +118,47 @@ TEST_F(Nidor_SpeRead, failures_leave_the_list_unchanged) {
         EXPECT_EQ(list.count(), 1);
         EXPECT_EQ(list.history().size(), 1u);
     }
+}
+
+// Random files of odd sizes, a fifth of the pixels background, read against
+// the plain per-pixel form: values bit for bit, every pixel in the ROI, and
+// the range kept on the image equal to a scan of the image.
+TEST_F(Nidor_SpeRead, random_files_read_as_the_plain_form) {
+    const std::string text = "f=x cp1=-123.5 cp2=37.25";
+    const double offset = 123.5 / 37.25, scale = 1.0 / 37.25;
+    for (int type : {3, 1})
+        for (auto [width, height] : {std::pair{13, 9}, {1031, 7}, {5, 4}}) {
+            SCOPED_TRACE(testing::Message() << type << " " << width << "x" << height);
+            std::mt19937 gen(std::uint32_t(width * 7 + height + type));
+            std::uniform_int_distribution<std::uint32_t> count(1, type == 1 ? 4000000000u : 65535u);
+            std::bernoulli_distribution background(0.2);
+            std::string file = spe_file(width, height, type, text);
+            const int bytes = type == 1 ? 4 : 2;
+            std::vector<std::uint32_t> stored(std::size_t(width) * std::size_t(height));
+            for (std::size_t k = 0; k < stored.size(); ++k) {
+                stored[k] = background(gen) ? 0 : count(gen);
+                put(file, 4100 + k * std::size_t(bytes), stored[k], bytes);
+            }
+            const std::string path = dir / "r.spe";
+            write_file(path, file);
+            qor::image im;
+            read_spe(im, path, {});
+            const int nx = width - width % 4, ny = height - height % 4;
+            ASSERT_EQ(im.size(), (qor::image_size{nx, ny}));
+            int wrong = 0;
+            for (int t = 0; t < ny; ++t)
+                for (int c = 0; c < nx; ++c) {
+                    const std::uint32_t s =
+                        stored[std::size_t(ny - 1 - t) * std::size_t(width) + std::size_t(c)];
+                    const float value =
+                        s ? float(double(type == 1 ? float(s) : float(s)) * scale + offset) : 0.0f;
+                    wrong += im.bkgr_const()(c, t) != (s == 0) || !im.roi_mask()(c, t) ||
+                             std::bit_cast<std::uint32_t>(im.data_const()(c, t)) !=
+                                 std::bit_cast<std::uint32_t>(value);
+                }
+            EXPECT_EQ(wrong, 0);
+            varnok_test::expect_kept_range_as_scanned(im);
+        }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "frame2d/free_space.h"
+#include "frame2d/image_info.h"
 #include "nidor/io_spe.h"
 #include "spe_fixture.h"
 #include "varnok_test/expect_error.h"
+#include "varnok_test/random_image.h"
 #include "varnok_test/temp_folder.h"
 
 #include <cmath>
@@ -195,6 +197,76 @@ TEST_F(Nidor_SpeWrite, failed_writes_keep_the_old_file) {
         throws<qor::FileError>([&] { write_spe(im.get(), path); }, "Nidor", 363, "File error!"));
     fs::permissions(dir.path(), fs::perms::owner_all);
     EXPECT_EQ(read_file(path), "old file");
+}
+
+// The plain form of the writer: a running comparison from 1e30 and -1e30,
+// then each count by its tests.
+struct plain_spe {
+    double scale = 1.0, offset = 0.0;
+    std::uint16_t fixed = 0;
+
+    explicit plain_spe(const qor::image& im) {
+        float lo = 1e30f, hi = -1e30f;
+        const auto& v = im.data_const();
+        const auto& b = im.bkgr_const();
+        for (std::uint64_t k = 0; k < v.count; ++k) {
+            if (b.data[k])
+                continue;
+            if (v.data[k] < lo)
+                lo = v.data[k];
+            if (v.data[k] > hi)
+                hi = v.data[k];
+        }
+        const float range = hi - lo;
+        if (std::fabs(range) < 1e-10f && std::fabs(hi) < 1e-10f) {
+            offset = 1.0;
+            fixed = 1;
+        } else if (std::fabs(range) < 1e-10f) {
+            scale = 32767.0 / double(hi);
+            fixed = 32767;
+        } else {
+            scale = double(float(32766) / range);
+            offset = 1.0 - double(lo) * scale;
+        }
+    }
+    std::uint16_t count(float value, bool background) const {
+        if (background)
+            return 0;
+        if (fixed)
+            return fixed;
+        const float v = float(double(value) * scale + offset);
+        const double r = v >= 0.0f ? double(v) + 0.5 : double(v) - 0.5;
+        if (!(r >= 1.0))
+            return 1;
+        if (r >= 32768.0)
+            return 32767;
+        return std::uint16_t(r);
+    }
+};
+
+// Random images of odd sizes with random background (NaN, infinities and
+// signed zeros among the values, in some) against the plain form: the same
+// text and the same counts.
+TEST_F(Nidor_SpeWrite, random_images_write_as_the_plain_form) {
+    for (auto [nx, ny, special] : {std::tuple{13, 9, false}, {1031, 7, false}, {17, 5, true},
+                                   {3, 3, false}}) {
+        SCOPED_TRACE(testing::Message() << nx << "x" << ny);
+        auto im = varnok_test::random_image({nx, ny, std::uint32_t(nx * ny), 0.2, 1.0, special});
+        const plain_spe want(*im);
+        const std::string path = dir / "r.spe";
+        write_spe(im.get(), path);
+        const std::string file = read_file(path);
+        ASSERT_EQ(file.size(), 4100u + std::size_t(nx) * ny * 2);
+        std::string text;
+        ASSERT_TRUE(fitted_image_info_text(*im, float(want.offset), float(want.scale), 2271, text));
+        EXPECT_EQ(text_of(file), text);
+        int wrong = 0;
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                wrong += count_at(file, nx, x, ny - 1 - y) !=
+                         want.count(im->data_const()(x, y), im->bkgr_const()(x, y));
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace

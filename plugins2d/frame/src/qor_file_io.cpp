@@ -26,17 +26,57 @@ qor_file_io::~qor_file_io() {
     }
 }
 
-void* qor_file_io::open(const std::string& path, bool read_only, std::uint32_t bytes) {
-    close();
-    file = read_only ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC)
-                     : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+namespace {
+
+int open_file(const std::string& path, int flags) {
+    const int file = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (file < 0) {
-        int error = errno;
-        file = -1;
+        const int error = errno;
         if (error == ENOENT)
             qor::raise<qor::FileError>(source, 31, "Can't find file!");
         qor::raise<qor::SystemError>(source, 33, "Error in CreateFile", error);
     }
+    return file;
+}
+
+} // namespace
+
+void qor_file_io::open_for_blocks(const std::string& path) {
+    close();
+    file = open_file(path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+void qor_file_io::write_block(const void* bytes, std::size_t size) {
+    const char* p = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t put = ::write(file, p, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            qor::raise<qor::SystemError>(source, 59, "Error in WriteFile",
+                                         put < 0 ? errno : ENOSPC);
+        p += put;
+        size -= std::size_t(put);
+    }
+}
+
+void qor_file_io::read_at(void* out, std::size_t bytes, std::uint64_t offset) const {
+    char* p = static_cast<char*>(out);
+    while (bytes > 0) {
+        const ssize_t got = ::pread(file, p, bytes, off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            qor::raise<qor::SystemError>(source, 61, "Error in ReadFile", got < 0 ? errno : EIO);
+        p += got;
+        bytes -= std::size_t(got);
+        offset += std::uint64_t(got);
+    }
+}
+
+void* qor_file_io::open(const std::string& path, bool read_only, std::uint32_t bytes) {
+    close();
+    file = open_file(path, read_only ? O_RDONLY : O_RDWR | O_CREAT);
     // The mapping: the whole file for reading; for writing the file grows to
     // the size asked and is never cut.
     int error = 0;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-qor::qorRect reader_region(int nx, int ny, qor::image& im, const qor::qorRect& region) {
+qor::qorRect reader_region(int nx, int ny, qor::image& im, const qor::qorRect& region,
+                           bool cleared) {
     std::int64_t x0, x1, y0, y1; // wide: a region far outside the file must not overflow
     if (region.is_empty()) {
         x0 = 0;
@@ -22,6 +23,9 @@ qor::qorRect reader_region(int nx, int ny, qor::image& im, const qor::qorRect& r
     }
     if (x1 - x0 < 4 || y1 - y0 < 4)
         return {};
-    im.recreate(int(x1 - x0), int(y1 - y0));
+    if (cleared)
+        im.recreate(int(x1 - x0), int(y1 - y0));
+    else
+        im.create({int(x1 - x0), int(y1 - y0)}, true, true, true, 5);
     return {std::int32_t(x0), std::int32_t(y0), std::int32_t(x1), std::int32_t(y1)};
 }

@@ -1,0 +1,8 @@
+#pragma once
+
+// Marks a function whose loops run over whole image rows: where the processor
+// has AVX2 a copy made for its wider registers runs instead. Floating-point
+// operations stay the same operations in the same order (no fused
+// multiply-add, no reassociation), so the results are the same bit for bit.
+// Helpers the function calls must be inlined into it to share the copy.
+#define QOR_WIDE_LOOPS __attribute__((target_clones("avx2", "default")))
