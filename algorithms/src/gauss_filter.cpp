@@ -1,7 +1,8 @@
 #include "algorithms/gauss_filter.h"
 
 #include "count_check.h"
-#include "float_lanes.h"
+#include "lane_kernels.h"
+#include "row_ring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,12 +10,6 @@
 #include <vector>
 
 namespace {
-
-using algo::detail::f32x4;
-using algo::detail::lanes;
-using algo::detail::load4;
-using algo::detail::select4;
-using algo::detail::store4;
 
 struct kernel {
     int hw = 2;
@@ -57,61 +52,6 @@ kernel make_kernel(float diameter, int reach) {
     return k;
 }
 
-// Per-pixel flags, made once per call (the masks do not change).
-constexpr std::uint8_t skipped = 1;
-constexpr std::uint8_t column_full = 2; // every tap of the column pass inside and used
-constexpr std::uint8_t row_full = 4;    // every tap of the row pass inside and used
-constexpr std::uint8_t above_full = 8;  // scratch while the column flags are made
-
-std::vector<std::uint8_t> pixel_flags(const bool_store &bkgr, const bool_store &roi, int hw) {
-    const int nx = bkgr.size[0], ny = bkgr.size[1];
-    std::vector<std::uint8_t> f(std::size_t(nx) * std::size_t(ny));
-    auto at = [&](int y) { return f.data() + std::size_t(y) * std::size_t(nx); };
-    for (int y = 0; y < ny; ++y) {
-        const bool *b = bkgr.row(y);
-        const bool *r = roi.row(y);
-        std::uint8_t *g = at(y);
-        for (int x = 0; x < nx; ++x)
-            g[x] = algo::processed(b[x], r[x]) ? 0 : skipped;
-    }
-    // Column runs of used pixels, from above, then from below.
-    std::vector<int> run(std::size_t(nx), 0);
-    for (int y = 0; y < ny; ++y) {
-        std::uint8_t *g = at(y);
-        for (int x = 0; x < nx; ++x) {
-            run[std::size_t(x)] = (g[x] & skipped) ? 0 : run[std::size_t(x)] + 1;
-            if (run[std::size_t(x)] > hw)
-                g[x] |= above_full;
-        }
-    }
-    std::fill(run.begin(), run.end(), 0);
-    for (int y = ny - 1; y >= 0; --y) {
-        std::uint8_t *g = at(y);
-        for (int x = 0; x < nx; ++x) {
-            run[std::size_t(x)] = (g[x] & skipped) ? 0 : run[std::size_t(x)] + 1;
-            if (run[std::size_t(x)] > hw && (g[x] & above_full))
-                g[x] |= column_full;
-            g[x] &= std::uint8_t(~above_full);
-        }
-    }
-    // Row runs, from the left into run, then from the right.
-    for (int y = 0; y < ny; ++y) {
-        std::uint8_t *g = at(y);
-        int left = 0;
-        for (int x = 0; x < nx; ++x) {
-            left = (g[x] & skipped) ? 0 : left + 1;
-            run[std::size_t(x)] = left;
-        }
-        int right = 0;
-        for (int x = nx - 1; x >= 0; --x) {
-            right = (g[x] & skipped) ? 0 : right + 1;
-            if (right > hw && run[std::size_t(x)] > hw)
-                g[x] |= row_full;
-        }
-    }
-    return f;
-}
-
 // One pass's result for a pixel from its sum and its weights.
 inline float normalised(float s, float w, float old) {
     if (!(double(w) > 1.0e-10))
@@ -120,132 +60,179 @@ inline float normalised(float s, float w, float old) {
     return double(std::fabs(q)) < 1.0e20 ? q : old;
 }
 
-// sums[x] = the sum over t of w[t] * rows[t][x], t in tap order, for x in
-// [x0, x1). Several blocks of lanes run side by side to hide the adds' latency.
-void weighted_sum(const float *const *rows, const float *w, int taps, float *sums, int x0, int x1) {
-    int x = x0;
-    for (; x + 4 * lanes <= x1; x += 4 * lanes) {
-        f32x4 a = {}, b = {}, c = {}, d = {};
-        for (int t = 0; t < taps; ++t) {
-            const float *p = rows[t] + x;
-            const float wt = w[t];
-            a += wt * load4(p);
-            b += wt * load4(p + lanes);
-            c += wt * load4(p + 2 * lanes);
-            d += wt * load4(p + 3 * lanes);
+// One iteration streams down the rows: the column pass of row y reads the
+// data rows y - hw .. y + hw, and the row pass turns its result into the new
+// row y.
+class gauss_rows {
+  public:
+    gauss_rows(float_store &data, const bool_store &bkgr, const bool_store &roi, const kernel &k)
+        : _data(data), _bkgr(bkgr), _roi(roi), _k(k), _nx(data.size[0]), _ny(data.size[1]),
+          _hw(k.hw), _lanes(algo::detail::lane_kernels_for_this_processor()), _w(k.w.data() + k.hw),
+          _skipped(std::size_t(_nx)), _column_full(std::size_t(_nx)), _row_full(std::size_t(_nx)),
+          _run(std::size_t(_nx)), _sums(std::size_t(_nx)), _mid(std::size_t(_nx)),
+          _rows(std::size_t(2 * _hw + 1)), _skipped_before(std::size_t(_ny) + 1, 0) {
+        // Skipped pixels in the rows above each row, to find windows without any.
+        for (int y = 0; y < _ny; ++y) {
+            const bool *b = _bkgr.row(y);
+            const bool *r = _roi.row(y);
+            int n = 0;
+            for (int x = 0; x < _nx; ++x)
+                n += !algo::processed(b[x], r[x]);
+            _skipped_before[std::size_t(y) + 1] = _skipped_before[std::size_t(y)] + n;
         }
-        store4(sums + x, a);
-        store4(sums + x + lanes, b);
-        store4(sums + x + 2 * lanes, c);
-        store4(sums + x + 3 * lanes, d);
     }
-    for (; x + lanes <= x1; x += lanes) {
-        f32x4 a = {};
-        for (int t = 0; t < taps; ++t)
-            a += w[t] * load4(rows[t] + x);
-        store4(sums + x, a);
-    }
-    for (; x < x1; ++x) {
-        float a = 0;
-        for (int t = 0; t < taps; ++t)
-            a += w[t] * rows[t][x];
-        sums[x] = a;
-    }
-}
 
-// The results of a row: full pixels from their sums, eight at a time where
-// all eight are full; the others tap by tap through `partial(x)`.
-template <class Partial>
-void finish_row(const std::uint8_t *g, std::uint8_t full, const float *sums, const float *own,
-                float *o, int nx, float full_sum, Partial partial) {
-    const bool sum_ok = double(full_sum) > 1.0e-10;
-    auto one = [&](int x) {
-        if (g[x] & skipped)
-            o[x] = own[x];
-        else if (g[x] & full)
-            o[x] = normalised(sums[x], full_sum, own[x]);
-        else
-            o[x] = partial(x);
-    };
-    int x = 0;
-    for (; x + lanes <= nx; x += lanes) {
-        bool all = sum_ok;
-        for (int j = 0; j < lanes; ++j)
-            all &= (g[x + j] & full) != 0;
-        if (!all) {
-            for (int j = 0; j < lanes; ++j)
-                one(x + j);
-            continue;
+    void iteration() {
+        // Skipped pixels per column among the window's rows inside the image.
+        std::fill(_skipped.begin(), _skipped.end(), 0);
+        for (int y = 0; y <= std::min(_hw - 1, _ny - 1); ++y)
+            count_row(y, 1);
+        algo::detail::rewrite_rows(_data, _hw, _ring, [&](int y, float *out) {
+            if (y + _hw < _ny)
+                count_row(y + _hw, 1);
+            if (y - _hw - 1 >= 0)
+                count_row(y - _hw - 1, -1);
+            column_pass(y);
+            row_pass(y, out);
+        });
+    }
+
+  private:
+    bool used(int x, int y) const { return algo::processed(_bkgr(x, y), _roi(x, y)); }
+
+    // Skipped pixels in rows y0 .. y1 - 1.
+    std::int64_t skipped_in(int y0, int y1) const {
+        return _skipped_before[std::size_t(y1)] - _skipped_before[std::size_t(y0)];
+    }
+
+    void count_row(int y, int delta) {
+        if (skipped_in(y, y + 1) == 0)
+            return;
+        const bool *b = _bkgr.row(y);
+        const bool *r = _roi.row(y);
+        for (int x = 0; x < _nx; ++x)
+            _skipped[std::size_t(x)] += algo::processed(b[x], r[x]) ? 0 : delta;
+    }
+
+    // Column pass of row y into _mid.
+    void column_pass(int y) {
+        const float *own = _data.row(y);
+        const bool interior = y >= _hw && y + _hw < _ny;
+        if (interior) {
+            for (int t = 0; t <= 2 * _hw; ++t)
+                _rows[std::size_t(t)] = _data.row(y - _hw + t);
+            _lanes.weighted_sum(_rows.data(), _w - _hw, 2 * _hw + 1, _sums.data(), 0, _nx);
+            if (skipped_in(y - _hw, y + _hw + 1) == 0) { // every pixel has every tap
+                full_range(own, _mid.data(), 0, _nx);
+                return;
+            }
         }
-        // |q| < 1e20 in double and in float agree: no float lies in [1e20, 1e20f).
-        const f32x4 q = load4(sums + x) / full_sum;
-        const f32x4 keep = load4(own + x);
-        store4(o + x, select4((q < 1e20f) & (q > -1e20f), q, keep));
-    }
-    for (; x < nx; ++x)
-        one(x);
-}
-
-struct pass_context {
-    const kernel &k;
-    const std::uint8_t *flags;
-    int nx, ny;
-    std::vector<float> &sums;         // one row
-    std::vector<const float *> &rows; // one per tap
-};
-
-// Column pass over rows [y0, y1): reads `in`, writes `out`.
-void column_pass(const pass_context &c, const float_store &in, float_store &out, int y0, int y1) {
-    const int hw = c.k.hw, nx = c.nx, ny = c.ny, taps = 2 * hw + 1;
-    const float *w = c.k.w.data() + hw; // w[t], t = -hw .. hw
-    float *sums = c.sums.data();
-    for (int y = y0; y < y1; ++y) {
-        const std::uint8_t *g = c.flags + std::size_t(y) * std::size_t(nx);
-        if (y >= hw && y + hw < ny) {
-            for (int t = 0; t < taps; ++t)
-                c.rows[std::size_t(t)] = in.row(y - hw + t);
-            weighted_sum(c.rows.data(), w - hw, taps, sums, 0, nx);
-        }
-        const float *own = in.row(y);
-        finish_row(g, column_full, sums, own, out.row(y), nx, c.k.full_sum, [&](int x) {
+        for (int x = 0; x < _nx; ++x)
+            _column_full[std::size_t(x)] = interior && _skipped[std::size_t(x)] == 0;
+        finish(y, _column_full.data(), own, _mid.data(), [&](int x) {
             float s = 0, sw = 0;
-            const int t0 = std::max(-hw, -y), t1 = std::min(hw, ny - 1 - y);
+            const int t0 = std::max(-_hw, -y), t1 = std::min(_hw, _ny - 1 - y);
             for (int t = t0; t <= t1; ++t)
-                if (!(g[std::ptrdiff_t(t) * nx + x] & skipped)) {
-                    s += w[t] * in.row(y + t)[x];
-                    sw += w[t];
+                if (used(x, y + t)) {
+                    s += _w[t] * _data.row(y + t)[x];
+                    sw += _w[t];
                 }
             return normalised(s, sw, own[x]);
         });
     }
-}
 
-// Row pass over rows [y0, y1): reads `in`, writes `out`.
-void row_pass(const pass_context &c, const float_store &in, float_store &out, int y0, int y1) {
-    const int hw = c.k.hw, nx = c.nx, taps = 2 * hw + 1;
-    const float *w = c.k.w.data() + hw;
-    float *sums = c.sums.data();
-    for (int y = y0; y < y1; ++y) {
-        const float *r = in.row(y);
-        const std::uint8_t *g = c.flags + std::size_t(y) * std::size_t(nx);
-        if (2 * hw < nx) {
-            // Tap t of pixel x reads r[x - hw + t]: row t is the row shifted.
-            for (int t = 0; t < taps; ++t)
-                c.rows[std::size_t(t)] = r - hw + t;
-            weighted_sum(c.rows.data(), w - hw, taps, sums, hw, nx - hw);
-        }
-        finish_row(g, row_full, sums, r, out.row(y), nx, c.k.full_sum, [&](int x) {
+    // Row pass of _mid (row y) into out.
+    void row_pass(int y, float *out) {
+        const float *r = _mid.data();
+        const bool *b = _bkgr.row(y);
+        const bool *m = _roi.row(y);
+        auto partial = [&](int x) {
             float s = 0, sw = 0;
-            const int t0 = std::max(-hw, -x), t1 = std::min(hw, nx - 1 - x);
+            const int t0 = std::max(-_hw, -x), t1 = std::min(_hw, _nx - 1 - x);
             for (int t = t0; t <= t1; ++t)
-                if (!(g[x + t] & skipped)) {
-                    s += w[t] * r[x + t];
-                    sw += w[t];
+                if (algo::processed(b[x + t], m[x + t])) {
+                    s += _w[t] * r[x + t];
+                    sw += _w[t];
                 }
             return normalised(s, sw, r[x]);
-        });
+        };
+        if (2 * _hw < _nx) {
+            // Tap t of pixel x reads r[x - hw + t]: each tap's row is the row shifted.
+            for (int t = 0; t <= 2 * _hw; ++t)
+                _rows[std::size_t(t)] = r - _hw + t;
+            _lanes.weighted_sum(_rows.data(), _w - _hw, 2 * _hw + 1, _sums.data(), _hw, _nx - _hw);
+            if (skipped_in(y, y + 1) == 0) { // every pixel has every tap but near the ends
+                for (int x = 0; x < _hw; ++x)
+                    out[x] = partial(x);
+                full_range(r, out, _hw, _nx - _hw);
+                for (int x = _nx - _hw; x < _nx; ++x)
+                    out[x] = partial(x);
+                return;
+            }
+        }
+        int left = 0;
+        for (int x = 0; x < _nx; ++x) {
+            left = algo::processed(b[x], m[x]) ? left + 1 : 0;
+            _run[std::size_t(x)] = left;
+        }
+        int right = 0;
+        for (int x = _nx - 1; x >= 0; --x) {
+            right = algo::processed(b[x], m[x]) ? right + 1 : 0;
+            _row_full[std::size_t(x)] = right > _hw && _run[std::size_t(x)] > _hw;
+        }
+        finish(y, _row_full.data(), r, out, partial);
     }
-}
+
+    // Pixels x0 .. x1 - 1 all have every tap: results from their sums.
+    void full_range(const float *own, float *out, int x0, int x1) {
+        if (double(_k.full_sum) > 1.0e-10)
+            _lanes.normalise(_sums.data() + x0, own + x0, out + x0, x1 - x0, _k.full_sum);
+        else
+            std::copy(own + x0, own + x1, out + x0);
+    }
+
+    // The results of a row: pixels with every tap from their sums, runs of them
+    // across the lanes; the others tap by tap through `partial(x)`; pixels not
+    // processed keep their values.
+    template <class Partial>
+    void finish(int y, const std::uint8_t *full, const float *own, float *out, Partial partial) {
+        const bool *b = _bkgr.row(y);
+        const bool *m = _roi.row(y);
+        const bool sum_ok = double(_k.full_sum) > 1.0e-10;
+        int x = 0;
+        while (x < _nx) {
+            if (sum_ok && full[x]) {
+                int end = x + 1;
+                while (end < _nx && full[end])
+                    ++end;
+                full_range(own, out, x, end);
+                x = end;
+                continue;
+            }
+            if (!algo::processed(b[x], m[x]))
+                out[x] = own[x];
+            else if (full[x])
+                out[x] = normalised(_sums[std::size_t(x)], _k.full_sum, own[x]);
+            else
+                out[x] = partial(x);
+            ++x;
+        }
+    }
+
+    float_store &_data;
+    const bool_store &_bkgr, &_roi;
+    const kernel &_k;
+    const int _nx, _ny, _hw;
+    const algo::detail::lane_kernels &_lanes;
+    const float *_w; // w[t], t = -hw .. hw
+    std::vector<int> _skipped;
+    std::vector<std::uint8_t> _column_full, _row_full;
+    std::vector<int> _run;
+    std::vector<float> _sums, _mid;
+    std::vector<const float *> _rows; // one per tap
+    std::vector<float> _ring;
+    std::vector<std::int64_t> _skipped_before; // per row, from the top
+};
 
 } // namespace
 
@@ -256,15 +243,9 @@ void gauss_filter(float_store &data, const bool_store &bkgr, const bool_store &r
     if (iterations <= 0 || nx == 0 || ny == 0)
         return;
     const kernel k = make_kernel(diameter, std::max(nx, ny));
-    const std::vector<std::uint8_t> flags = pixel_flags(bkgr, roi, k.hw);
-    float_store work(nx, ny);
-    std::vector<float> sums(static_cast<std::size_t>(nx));
-    std::vector<const float *> rows(std::size_t(2 * k.hw + 1));
-    const pass_context c{k, flags.data(), nx, ny, sums, rows};
-    for (int i = 0; i < iterations; ++i) {
-        column_pass(c, data, work, 0, ny);
-        row_pass(c, work, data, 0, ny);
-    }
+    gauss_rows rows(data, bkgr, roi, k);
+    for (int i = 0; i < iterations; ++i)
+        rows.iteration();
 }
 
 void gauss_filter_fast(float_store &data, const bool_store &bkgr, const bool_store &roi,

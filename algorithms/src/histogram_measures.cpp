@@ -1,6 +1,7 @@
 #include "algorithms/histogram_measures.h"
 
 #include "count_check.h"
+#include "lane_kernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,24 +34,24 @@ void overfall(const float_store &data, const bool_store *bkgr, const bool_store 
     };
 
     // Row extremes of the rows a centre row needs, kept in a ring of side rows.
-    std::vector<double> lo(std::size_t(side) * std::size_t(nx)), hi(lo.size());
+    // Pixels that take no part enter as NaN, which no comparison picks, as it
+    // picks no NaN value of the image.
+    const std::size_t w = std::size_t(nx);
+    std::vector<double> lo(std::size_t(side) * w), hi(lo.size()), values(w), cmin(w), cmax(w);
     auto fill = [&](int y) {
-        double *l = lo.data() + std::size_t(y % side) * std::size_t(nx);
-        double *u = hi.data() + std::size_t(y % side) * std::size_t(nx);
+        double *l = lo.data() + std::size_t(y % side) * w;
+        double *u = hi.data() + std::size_t(y % side) * w;
         const float *d = data.row(y);
-        for (int X = x0; X < x1; ++X) {
-            double mn = 1e30, mx = -1e30;
-            for (int x = X - h; x <= X + h; ++x) {
-                if (!used(x, y))
-                    continue;
-                const double v = d[x];
-                if (v > mx)
-                    mx = v;
-                if (v < mn)
-                    mn = v;
+        for (int x = 0; x < nx; ++x)
+            values[std::size_t(x)] = used(x, y) ? double(d[x]) : std::nan("");
+        std::fill(l + x0, l + x1, 1e30);
+        std::fill(u + x0, u + x1, -1e30);
+        for (int dx = -h; dx <= h; ++dx) {
+            const double *v = values.data() + dx;
+            for (int X = x0; X < x1; ++X) {
+                u[X] = v[X] > u[X] ? v[X] : u[X];
+                l[X] = v[X] < l[X] ? v[X] : l[X];
             }
-            l[X] = mn;
-            u[X] = mx;
         }
     };
     for (int y = x0 - h; y < x0 + h; ++y)
@@ -61,18 +62,20 @@ void overfall(const float_store &data, const bool_store *bkgr, const bool_store 
     std::int64_t counted = 0;
     for (int Y = int(m); Y < y1; ++Y) {
         fill(Y + h);
+        std::fill(cmin.begin() + x0, cmin.begin() + x1, 1e30);
+        std::fill(cmax.begin() + x0, cmax.begin() + x1, -1e30);
+        for (int y = Y - h; y <= Y + h; ++y) {
+            const double *l = lo.data() + std::size_t(y % side) * w;
+            const double *u = hi.data() + std::size_t(y % side) * w;
+            for (int X = x0; X < x1; ++X) {
+                cmax[std::size_t(X)] = u[X] > cmax[std::size_t(X)] ? u[X] : cmax[std::size_t(X)];
+                cmin[std::size_t(X)] = l[X] < cmin[std::size_t(X)] ? l[X] : cmin[std::size_t(X)];
+            }
+        }
         for (int X = x0; X < x1; ++X) {
             if (!used(X, Y))
                 continue;
-            double mn = 1e30, mx = -1e30;
-            for (int y = Y - h; y <= Y + h; ++y) {
-                const std::size_t i = std::size_t(y % side) * std::size_t(nx) + std::size_t(X);
-                if (hi[i] > mx)
-                    mx = hi[i];
-                if (lo[i] < mn)
-                    mn = lo[i];
-            }
-            const double range = mx - mn;
+            const double range = cmax[std::size_t(X)] - cmin[std::size_t(X)];
             sum = float(double(sum) + range);
             if (range > top)
                 top = range;
@@ -154,52 +157,66 @@ void grey_class_means(const int_store &levels, int a, float L, float &grey_mean,
     const int lo = any ? int(m) : 0, hx = any ? nx - int(m) : 0, hy = any ? ny - int(m) : 0;
     auto level = [&](int x, int y) { return clamp_level(levels(x, y)); };
 
-    std::vector<float> measure(std::size_t(count), 0.0f);
+    auto measure = [&](int X, int Y) {
+        const double pc = p[level(X, Y)];
+        double sum = 0;
+        int positions = 0;
+        for (int dy = -half; dy <= half; ++dy)
+            for (int dx = -half; dx <= half; ++dx) {
+                if (dx == 0 || dy == 0)
+                    continue;
+                const double pn = p[level(X + dx, Y + dy)];
+                const double f = pn * pc;
+                const double g = (1 - pn) * (1 - pc) + f;
+                ++positions;
+                if (g > 0.001)
+                    sum += f / g;
+            }
+        return positions > 0 ? float(sum / positions * 255.99) : 0.0f;
+    };
     double least = 1e30, most = -1e30;
     for (int Y = lo; Y < hy; ++Y)
         for (int X = lo; X < hx; ++X) {
-            const double pc = p[level(X, Y)];
-            double sum = 0;
-            int positions = 0;
-            for (int dy = -half; dy <= half; ++dy)
-                for (int dx = -half; dx <= half; ++dx) {
-                    if (dx == 0 || dy == 0)
-                        continue;
-                    const double pn = p[level(X + dx, Y + dy)];
-                    const double f = pn * pc;
-                    const double g = (1 - pn) * (1 - pc) + f;
-                    ++positions;
-                    if (g > 0.001)
-                        sum += f / g;
-                }
-            const float v = positions > 0 ? float(sum / positions * 255.99) : 0.0f;
-            measure[std::size_t(Y) * std::size_t(nx) + std::size_t(X)] = v;
-            least = std::min(least, double(v));
-            most = std::max(most, double(v));
+            const double v = measure(X, Y);
+            least = std::min(least, v);
+            most = std::max(most, v);
         }
     if (!(most - least > 0))
         return;
 
-    // Stretch to 0 .. 255, then smooth over the full window.
-    std::vector<int> stretched(std::size_t(count), 0);
-    for (int Y = lo; Y < hy; ++Y)
+    // Stretched measures (0 outside the range), made again row by row into a
+    // ring of the smoothing window's rows.
+    const int side = 2 * half + 1;
+    const std::size_t w = std::size_t(nx);
+    std::vector<int> stretched(std::size_t(side) * w, 0);
+    auto stretch_row = [&](int Y) {
+        int *n = stretched.data() + std::size_t(Y % side) * w;
+        std::fill(n, n + nx, 0);
+        if (Y < lo || Y >= hy)
+            return;
         for (int X = lo; X < hx; ++X) {
-            const std::size_t i = std::size_t(Y) * std::size_t(nx) + std::size_t(X);
-            const double s = std::trunc((measure[i] - least) * 255.99 / (most - least));
-            stretched[i] = s < 0 ? 0 : s > 255 ? 255 : int(s);
+            const double s = std::trunc((double(measure(X, Y)) - least) * 255.99 / (most - least));
+            n[X] = s < 0 ? 0 : s > 255 ? 255 : int(s);
         }
+    };
     const double limit = std::trunc(double(L) + 0.499);
-    const double window = double(2 * half + 1) * double(2 * half + 1);
+    const double window = double(side) * double(side);
     float rare_sum = 0, frequent_sum = 0;
     std::int64_t rare = 0, frequent = 0;
-    for (int Y = 0; Y < ny; ++Y)
+    for (int Y = 0; Y < std::min(half, ny); ++Y)
+        stretch_row(Y);
+    for (int Y = 0; Y < ny; ++Y) {
+        if (Y + half < ny)
+            stretch_row(Y + half);
         for (int X = 0; X < nx; ++X) {
             double s;
             if (X >= lo && X < hx && Y >= lo && Y < hy) {
                 std::int64_t n = 0;
-                for (int dy = -half; dy <= half; ++dy)
+                for (int dy = -half; dy <= half; ++dy) {
+                    const int *row = stretched.data() + std::size_t((Y + dy) % side) * w;
                     for (int dx = -half; dx <= half; ++dx)
-                        n += stretched[std::size_t(Y + dy) * std::size_t(nx) + std::size_t(X + dx)];
+                        n += row[X + dx];
+                }
                 s = std::trunc(double(n) / window + 0.499);
             } else {
                 s = levels(X, Y);
@@ -212,6 +229,7 @@ void grey_class_means(const int_store &levels, int a, float L, float &grey_mean,
                 ++frequent;
             }
         }
+    }
     rare_mean = rare > 0 ? rare_sum / float(rare) : 0.0f;
     frequent_mean = frequent > 0 ? frequent_sum / float(frequent) : 0.0f;
     rare_share = float(rare) / float(count);
@@ -224,10 +242,10 @@ void texture_coefficient(const int_store &levels, float &coefficient) {
         return; // no pixel has a whole window, so every R is 0
     // The kernels are outer products, Kx = s^T d and Ky = d^T s with the
     // smoothing s and the difference d, so the integer sums can run along the
-    // row, then down the column. Rows pass through rings of five.
+    // row, then down the column; row sums pass through rings of five rows.
     const int s[5] = {1, 4, 6, 4, 1}, d[5] = {-1, -2, 0, 2, 1};
     const std::size_t w = std::size_t(nx);
-    std::vector<std::int64_t> hs(5 * w), hd(5 * w), grad(5 * w), zero(w, 0);
+    std::vector<std::int64_t> hs(5 * w), hd(5 * w);
     auto row_sums = [&](int y) {
         std::int64_t *a = hs.data() + std::size_t(y % 5) * w;
         std::int64_t *b = hd.data() + std::size_t(y % 5) * w;
@@ -245,43 +263,80 @@ void texture_coefficient(const int_store &levels, float &coefficient) {
     auto magnitude = [](std::int64_t g) {
         return std::int64_t(std::trunc(std::fabs(float(g)) + 0.5f));
     };
-    // Gradient row y (2 <= y < ny - 2) from the row sums of rows y - 2 .. y + 2.
+    // Gradient rows (0 on the two-pixel frame) in a ring of five rows held
+    // twice over, so that the five rows around any row lie one after another.
+    std::vector<std::int64_t> ints(10 * w, 0);
+    std::vector<float> floats(10 * w, 0.0f);
+    std::int64_t row_top[5] = {};
+    int next_sum = 0;
     auto gradient_row = [&](int y) {
-        std::int64_t *g = grad.data() + std::size_t(y % 5) * w;
+        std::int64_t *g = ints.data() + std::size_t(y % 5) * w;
         std::fill(g, g + nx, 0);
-        for (int x = 2; x < nx - 2; ++x) {
-            std::int64_t gx = 0, gy = 0;
-            for (int i = 0; i < 5; ++i) {
-                const std::size_t k = std::size_t((y - 2 + i) % 5) * w + std::size_t(x);
-                gx += s[i] * hd[k];
-                gy += d[i] * hs[k];
-            }
-            g[x] = magnitude(gy) + magnitude(gx);
-        }
-    };
-    auto gradient = [&](int y) {
-        return y >= 2 && y < ny - 2 ? grad.data() + std::size_t(y % 5) * w : zero.data();
-    };
-    // R: the 14th largest gradient of each 5 x 5 window (the 12th smallest).
-    double total = 0;
-    std::int64_t win[25];
-    int next_sum = 0, next_grad = 2;
-    for (int Y = 2; Y < ny - 2; ++Y) {
-        // Gradient rows up to Y + 2, each once its sums up to two rows below exist.
-        for (; next_grad <= Y + 2 && next_grad < ny - 2; ++next_grad) {
-            for (; next_sum <= next_grad + 2; ++next_sum)
+        std::int64_t top = 0;
+        if (y >= 2 && y < ny - 2) {
+            for (; next_sum <= y + 2; ++next_sum)
                 row_sums(next_sum);
-            gradient_row(next_grad);
-        }
-        for (int x = 2; x < nx - 2; ++x) {
-            int k = 0;
-            for (int dy = -2; dy <= 2; ++dy) {
-                const std::int64_t *g = gradient(Y + dy);
-                for (int dx = -2; dx <= 2; ++dx)
-                    win[k++] = g[x + dx];
+            for (int x = 2; x < nx - 2; ++x) {
+                std::int64_t gx = 0, gy = 0;
+                for (int i = 0; i < 5; ++i) {
+                    const std::size_t k = std::size_t((y - 2 + i) % 5) * w + std::size_t(x);
+                    gx += s[i] * hd[k];
+                    gy += d[i] * hs[k];
+                }
+                g[x] = magnitude(gy) + magnitude(gx);
+                top = std::max(top, g[x]);
             }
-            std::nth_element(win, win + 11, win + 25);
-            total += double(win[11]);
+        }
+        row_top[y % 5] = top;
+        std::copy_n(g, nx, g + 5 * w);
+        float *f = floats.data() + std::size_t(y % 5) * w;
+        for (int x = 0; x < nx; ++x)
+            f[x] = float(g[x]);
+        std::copy_n(f, nx, f + 5 * w);
+    };
+    // R: the 14th largest gradient of each 5 x 5 window (the 12th smallest),
+    // 0 on the frame; summed row by row in double precision. Gradients below
+    // 2^24 are exact as floats, and a network ranks them.
+    std::ptrdiff_t offset[25];
+    for (int k = 0; k < 25; ++k)
+        offset[k] = std::ptrdiff_t(k / 5 - 2) * nx + (k % 5 - 2);
+    const algo::detail::lane_kernels &lanes = algo::detail::lane_kernels_for_this_processor();
+    const int L = lanes.lanes, x1 = nx - 2;
+    std::vector<float> rank(w);
+    double total = 0;
+    for (int y = 0; y < 4; ++y)
+        gradient_row(y);
+    for (int y = 2; y < ny - 2; ++y) {
+        gradient_row(y + 2);
+        const std::size_t centre = std::size_t((y - 2) % 5 + 2) * w;
+        if (*std::max_element(row_top, row_top + 5) < (std::int64_t(1) << 24)) {
+            const float *row = floats.data() + centre;
+            int x = 2;
+            if (x1 - 2 >= L) // blocks, the last one moved back to end at x1
+                for (;; x += L) {
+                    x = std::min(x, x1 - L);
+                    lanes.select(25, 11, false, row + x, offset, rank.data() + x);
+                    if (x + L == x1)
+                        break;
+                }
+            for (x = x1 - 2 >= L ? x1 : 2; x < x1; ++x) {
+                float win[25];
+                for (int k = 0; k < 25; ++k)
+                    win[k] = row[x + offset[k]];
+                std::nth_element(win, win + 11, win + 25);
+                rank[std::size_t(x)] = win[11];
+            }
+            for (x = 2; x < x1; ++x)
+                total += double(rank[std::size_t(x)]);
+        } else { // levels far outside 0 .. 255: rank the integers
+            const std::int64_t *row = ints.data() + centre;
+            for (int x = 2; x < x1; ++x) {
+                std::int64_t win[25];
+                for (int k = 0; k < 25; ++k)
+                    win[k] = row[x + offset[k]];
+                std::nth_element(win, win + 11, win + 25);
+                total += double(win[11]);
+            }
         }
     }
     coefficient = float(total / double(std::int64_t(nx) * ny));

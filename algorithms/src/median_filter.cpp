@@ -2,24 +2,21 @@
 
 #include "algorithms/sorting.h"
 #include "count_check.h"
+#include "lane_kernels.h"
+#include "row_ring.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include "median_network.h"
-#endif
 
 namespace {
 
-// The window: offsets in window order and as element distances within a store.
+// The window: offsets in window order, and as element distances in the store.
 struct window {
     std::vector<int> dx, dy;
     std::vector<std::ptrdiff_t> step;
-    std::vector<int> half_row; // largest |dx| of row dy = -hw .. hw (circle only)
+    std::vector<int> half_row; // largest |dx| of the rows dy = -hw .. hw (circle)
     int hw = 0;
     int count() const { return int(dx.size()); }
 };
@@ -29,28 +26,27 @@ struct window {
 window make_window(int hw, bool circle, int nx, int ny) {
     window w;
     w.hw = hw;
-    const std::int64_t n = 2 * std::int64_t(hw) + 1;
-    const float h = float(n) * 0.5f;
+    const float h = float(2 * std::int64_t(hw) + 1) * 0.5f;
     const float r2 = h * h;
+    auto inside = [&](std::int64_t dx, std::int64_t dy) {
+        return !circle || float(dx * dx + dy * dy) <= r2;
+    };
     const int ry = int(std::min<std::int64_t>(hw, ny - 1));
     const int rx = int(std::min<std::int64_t>(hw, nx - 1));
     for (int dy = -ry; dy <= ry; ++dy)
-        for (int dx = -rx; dx <= rx; ++dx) {
-            const std::int64_t d2 = std::int64_t(dx) * dx + std::int64_t(dy) * dy;
-            if (circle && !(float(d2) <= r2))
-                continue;
-            w.dx.push_back(dx);
-            w.dy.push_back(dy);
-            w.step.push_back(std::ptrdiff_t(dy) * nx + dx);
-        }
-    if (circle && hw <= 253) {
+        for (int dx = -rx; dx <= rx; ++dx)
+            if (inside(dx, dy)) {
+                w.dx.push_back(dx);
+                w.dy.push_back(dy);
+                w.step.push_back(std::ptrdiff_t(dy) * nx + dx);
+            }
+    if (circle && hw <= 253)
         for (int dy = -hw; dy <= hw; ++dy) {
             int a = 0;
-            while (a < hw && float(std::int64_t(a + 1) * (a + 1) + std::int64_t(dy) * dy) <= r2)
+            while (a < hw && inside(a + 1, dy))
                 ++a;
             w.half_row.push_back(a);
         }
-    }
     return w;
 }
 
@@ -73,139 +69,172 @@ float median_value(std::vector<float> &v, std::vector<float> &scratch, int m) {
     return v[std::size_t(k)];
 }
 
-constexpr std::uint8_t used = 1; // processed
-constexpr std::uint8_t full = 2; // every offset inside the image and processed
-
-// Whether a fast block path exists for this many offsets.
-bool has_network(int m) {
-#if defined(__SSE2__)
-    return m == 9 || m == 21 || m == 25 || m == 37 || m == 49;
-#else
-    (void)m;
-    return false;
-#endif
-}
-
-// Medians of four pixels starting at src + x (lanes x .. x + 3), all full.
-// Returns the lanes to redo plainly.
-int median_block(int m, const float *at, const std::ptrdiff_t *step, float *out) {
-#if defined(__SSE2__)
-    using algo::detail::median4;
-    switch (m) {
-    case 9:
-        return median4<9>(at, step, out);
-    case 21:
-        return median4<21>(at, step, out);
-    case 25:
-        return median4<25>(at, step, out);
-    case 37:
-        return median4<37>(at, step, out);
-    case 49:
-        return median4<49>(at, step, out);
+// One pass of either median over the rows, in place.
+class median_rows {
+  public:
+    // Without masks every pixel of [hw, nx - hw) x [hw, ny - hw) takes the full
+    // square; with them the processed pixels take their processed neighbours.
+    median_rows(float_store &data, const bool_store *bkgr, const bool_store *roi, const window &w)
+        : _data(data), _bkgr(bkgr), _roi(roi), _w(w), _nx(data.size[0]), _ny(data.size[1]),
+          _lanes(algo::detail::lane_kernels_for_this_processor()),
+          _blocks(algo::detail::has_selection_network(w.count(), (w.count() + 1) / 2 - 1)),
+          _v(std::size_t(w.count()) + 1), _scratch(std::size_t(w.count()) + 1),
+          _full(std::size_t(_nx)), _skipped_before(std::size_t(_ny) + 1, 0) {
+        if (masked()) // skipped pixels in the rows above each row
+            for (int y = 0; y < _ny; ++y) {
+                const bool *b = bkgr->row(y);
+                const bool *r = roi->row(y);
+                int n = 0;
+                for (int x = 0; x < _nx; ++x)
+                    n += !algo::processed(b[x], r[x]);
+                _skipped_before[std::size_t(y) + 1] = _skipped_before[std::size_t(y)] + n;
+            }
+        // The circle's full windows: each row's used run through a pixel,
+        // 1 + its shorter side (capped at 255), kept for the window's rows.
+        _reach_rows = masked() && !w.half_row.empty() && 2 * w.hw < _nx && 2 * w.hw < _ny;
+        if (_reach_rows) {
+            _reach.resize(std::size_t(2 * w.hw + 1) * std::size_t(_nx));
+            _left.resize(std::size_t(_nx));
+        }
     }
-#endif
-    (void)m, (void)at, (void)step, (void)out;
-    return 0xf;
-}
 
-struct median_rows {
-    const window &w;
-    int nx, ny;
-    const std::uint8_t *flags; // per pixel; null: every pixel in the range is full
-    std::vector<float> v, scratch;
+    void pass() {
+        if (_reach_rows)
+            for (int y = 0; y < _w.hw; ++y)
+                reach_row(y);
+        algo::detail::rewrite_rows(_data, _w.hw, _ring, [&](int y, float *out) { row(y, out); });
+    }
 
-    median_rows(const window &win, int nx_, int ny_, const std::uint8_t *f)
-        : w(win), nx(nx_), ny(ny_), flags(f), v(std::size_t(win.count()) + 1),
-          scratch(std::size_t(win.count()) + 1) {}
+  private:
+    bool masked() const { return _bkgr != nullptr; }
+    std::int64_t skipped_in(int y0, int y1) const {
+        return _skipped_before[std::size_t(y1)] - _skipped_before[std::size_t(y0)];
+    }
+    bool used(int x, int y) const {
+        return !masked() || algo::processed((*_bkgr)(x, y), (*_roi)(x, y));
+    }
+    std::uint8_t *reach_of(int y) {
+        return _reach.data() + std::size_t(y % (2 * _w.hw + 1)) * std::size_t(_nx);
+    }
 
-    // The plain median of pixel (x, y): every offset inside and used.
-    float one(const float_store &src, int x, int y) {
-        const int m = w.count();
+    void reach_row(int y) {
+        const bool *b = _bkgr->row(y);
+        const bool *r = _roi->row(y);
+        std::uint8_t *q = reach_of(y);
+        int run = 0;
+        for (int x = 0; x < _nx; ++x) {
+            run = algo::processed(b[x], r[x]) ? run + 1 : 0;
+            _left[std::size_t(x)] = run;
+        }
+        run = 0;
+        for (int x = _nx - 1; x >= 0; --x) {
+            run = algo::processed(b[x], r[x]) ? run + 1 : 0;
+            q[x] = std::uint8_t(std::min({run, _left[std::size_t(x)], 255}));
+        }
+    }
+
+    // Which pixels of row y (masked) have every offset inside and used.
+    void full_flags(int y) {
+        const int hw = _w.hw;
+        std::uint8_t *f = _full.data();
+        if (!_reach_rows || y < hw || y + hw >= _ny) {
+            std::fill(_full.begin(), _full.end(), 0);
+            return;
+        }
+        std::fill(_full.begin(), _full.end(), 1);
+        for (int dy = -hw; dy <= hw; ++dy) {
+            const std::uint8_t *q = reach_of(y + dy);
+            const int need = _w.half_row[std::size_t(dy + hw)];
+            for (int x = 0; x < _nx; ++x)
+                f[x] &= q[x] > need;
+        }
+    }
+
+    // The plain median of pixel (x, y) over its used neighbours inside.
+    float one(int x, int y) {
+        const int m = _w.count();
         int n = 0;
         for (int i = 0; i < m; ++i) {
-            const int X = x + w.dx[std::size_t(i)], Y = y + w.dy[std::size_t(i)];
-            if (X < 0 || X >= nx || Y < 0 || Y >= ny)
-                continue;
-            if (flags && !(flags[std::size_t(Y) * std::size_t(nx) + std::size_t(X)] & used))
-                continue;
-            v[std::size_t(++n)] = src(X, Y);
+            const int X = x + _w.dx[std::size_t(i)], Y = y + _w.dy[std::size_t(i)];
+            if (X >= 0 && X < _nx && Y >= 0 && Y < _ny && used(X, Y))
+                _v[std::size_t(++n)] = _data(X, Y);
         }
-        return median_value(v, scratch, n);
+        return median_value(_v, _scratch, n);
     }
 
-    // Row y, pixels x0 .. x1 - 1 that are used (all of them without flags).
-    void row(const float_store &src, float_store &dst, int y, int x0, int x1) {
-        const float *s = src.row(y);
-        float *d = dst.row(y);
-        const std::uint8_t *g = flags ? flags + std::size_t(y) * std::size_t(nx) : nullptr;
-        const bool blocks = has_network(w.count());
-        auto is_full = [&](int x) { return !g || (g[x] & full); };
-        int x = x0;
-        while (x < x1) {
-            if (g && !(g[x] & used)) {
-                ++x;
+    // The medians of pixels x0 .. x1 - 1 of row y, all full: blocks of lanes,
+    // the last one moved back to end at x1 (its overlap computed twice alike).
+    void full_run(int y, float *out, int x0, int x1) {
+        const int lanes = _lanes.lanes, m = _w.count();
+        if (!_blocks || x1 - x0 < lanes) {
+            for (int x = x0; x < x1; ++x)
+                out[x] = one(x, y);
+            return;
+        }
+        const float *s = _data.row(y);
+        for (int x = x0;; x += lanes) {
+            x = std::min(x, x1 - lanes);
+            const int redo =
+                _lanes.select(m, (m + 1) / 2 - 1, true, s + x, _w.step.data(), out + x);
+            for (int j = 0; j < lanes; ++j)
+                if ((redo >> j) & 1)
+                    out[x + j] = one(x + j, y);
+            if (x + lanes == x1)
+                break;
+        }
+    }
+
+    void row(int y, float *out) {
+        const int hw = _w.hw;
+        if (_reach_rows && y + hw < _ny)
+            reach_row(y + hw);
+        const bool interior = y >= hw && y + hw < _ny && 2 * hw < _nx;
+        const bool clean =
+            !masked() || skipped_in(std::max(y - hw, 0), std::min(y + hw + 1, _ny)) == 0;
+        if (clean) { // every pixel of the window's rows is used
+            if (!interior) {
+                for (int x = 0; x < _nx; ++x)
+                    out[x] = masked() ? one(x, y) : 0.0f; // the whole median's band is 0
+                return;
+            }
+            for (int x = 0; x < hw; ++x) {
+                out[x] = masked() ? one(x, y) : 0.0f;
+                out[_nx - 1 - x] = masked() ? one(_nx - 1 - x, y) : 0.0f;
+            }
+            full_run(y, out, hw, _nx - hw);
+            return;
+        }
+        std::copy_n(_data.row(y), _nx, out);
+        full_flags(y);
+        const std::uint8_t *f = _full.data();
+        int x = 0;
+        while (x < _nx) {
+            if (f[x]) {
+                int end = x + 1;
+                while (end < _nx && f[end])
+                    ++end;
+                full_run(y, out, x, end);
+                x = end;
                 continue;
             }
-            if (blocks && x + 4 <= x1 && is_full(x) && is_full(x + 1) && is_full(x + 2) &&
-                is_full(x + 3)) {
-                float r[4];
-                const int redo = median_block(w.count(), s + x, w.step.data(), r);
-                for (int j = 0; j < 4; ++j)
-                    d[x + j] = (redo >> j) & 1 ? one(src, x + j, y) : r[j];
-                x += 4;
-                continue;
-            }
-            d[x] = one(src, x, y);
+            if (used(x, y))
+                out[x] = one(x, y);
             ++x;
         }
     }
-};
 
-// Marks the used pixels and those whose whole window is used.
-std::vector<std::uint8_t> circle_flags(const bool_store &bkgr, const bool_store &roi,
-                                       const window &w) {
-    const int nx = bkgr.size[0], ny = bkgr.size[1];
-    const std::size_t n = std::size_t(nx) * std::size_t(ny);
-    std::vector<std::uint8_t> f(n);
-    for (int y = 0; y < ny; ++y) {
-        const bool *b = bkgr.row(y);
-        const bool *r = roi.row(y);
-        for (int x = 0; x < nx; ++x)
-            f[std::size_t(y) * std::size_t(nx) + std::size_t(x)] =
-                algo::processed(b[x], r[x]) ? used : 0;
-    }
-    if (w.half_row.empty() || 2 * w.hw + 1 > ny || 2 * w.hw + 1 > nx)
-        return f;
-    // reach(x, y): how far the used run through the pixel extends to both sides
-    // (1 + the smaller side, 0 for a pixel not used), capped at 255.
-    std::vector<std::uint8_t> reach(n);
-    std::vector<int> left(static_cast<std::size_t>(nx));
-    for (int y = 0; y < ny; ++y) {
-        const std::uint8_t *g = f.data() + std::size_t(y) * std::size_t(nx);
-        std::uint8_t *q = reach.data() + std::size_t(y) * std::size_t(nx);
-        int run = 0;
-        for (int x = 0; x < nx; ++x) {
-            run = (g[x] & used) ? run + 1 : 0;
-            left[std::size_t(x)] = run;
-        }
-        run = 0;
-        for (int x = nx - 1; x >= 0; --x) {
-            run = (g[x] & used) ? run + 1 : 0;
-            q[x] = std::uint8_t(std::min({run, left[std::size_t(x)], 255}));
-        }
-    }
-    const int hw = w.hw;
-    for (int y = hw; y + hw < ny; ++y)
-        for (int x = 0; x < nx; ++x) {
-            bool ok = true;
-            for (int dy = -hw; dy <= hw && ok; ++dy)
-                ok = reach[std::size_t(y + dy) * std::size_t(nx) + std::size_t(x)] >
-                     w.half_row[std::size_t(dy + hw)];
-            if (ok)
-                f[std::size_t(y) * std::size_t(nx) + std::size_t(x)] |= full;
-        }
-    return f;
-}
+    float_store &_data;
+    const bool_store *_bkgr, *_roi;
+    const window &_w;
+    const int _nx, _ny;
+    const algo::detail::lane_kernels &_lanes;
+    const bool _blocks;
+    bool _reach_rows = false;
+    std::vector<float> _v, _scratch, _ring;
+    std::vector<std::uint8_t> _full, _reach;
+    std::vector<int> _left;
+    std::vector<std::int64_t> _skipped_before;
+};
 
 } // namespace
 
@@ -217,20 +246,9 @@ void median_filter(float_store &data, const bool_store &bkgr, const bool_store &
     if (iterations <= 0 || hw < 0 || nx == 0 || ny == 0)
         return;
     const window w = make_window(hw, true, nx, ny);
-    const std::vector<std::uint8_t> flags = circle_flags(bkgr, roi, w);
-    // Both buffers hold the unprocessed pixels as they are; each pass writes the
-    // processed ones of the other.
-    float_store work(nx, ny);
-    std::copy_n(data.data, data.count, work.data);
-    float_store *src = &data, *dst = &work;
-    median_rows rows(w, nx, ny, flags.data());
-    for (int i = 0; i < iterations; ++i) {
-        for (int y = 0; y < ny; ++y)
-            rows.row(*src, *dst, y, 0, nx);
-        std::swap(src, dst);
-    }
-    if (src != &data)
-        std::copy_n(src->data, src->count, data.data);
+    median_rows rows(data, &bkgr, &roi, w);
+    for (int i = 0; i < iterations; ++i)
+        rows.pass();
 }
 
 void median_filter_whole(float_store &data, const bool_store &bkgr, const bool_store &roi,
@@ -241,26 +259,11 @@ void median_filter_whole(float_store &data, const bool_store &bkgr, const bool_s
     if (iterations <= 0 || hw <= 0 || nx == 0 || ny == 0)
         return; // a window of one pixel, or none, changes nothing
     if (2 * std::int64_t(hw) + 1 > nx || 2 * std::int64_t(hw) + 1 > ny) {
-        data.fill(0.0f);
+        data.fill(0.0f); // no pixel has a whole window
         return;
     }
     const window w = make_window(hw, false, nx, ny);
-    float_store work(nx, ny);
-    float_store *src = &data, *dst = &work;
-    median_rows rows(w, nx, ny, nullptr);
-    for (int i = 0; i < iterations; ++i) {
-        for (int y = 0; y < ny; ++y) {
-            float *d = dst->row(y);
-            if (y < hw || y >= ny - hw) {
-                std::fill(d, d + nx, 0.0f);
-                continue;
-            }
-            std::fill(d, d + hw, 0.0f);
-            std::fill(d + nx - hw, d + nx, 0.0f);
-            rows.row(*src, *dst, y, hw, nx - hw);
-        }
-        std::swap(src, dst);
-    }
-    if (src != &data)
-        std::copy_n(src->data, src->count, data.data);
+    median_rows rows(data, nullptr, nullptr, w);
+    for (int i = 0; i < iterations; ++i)
+        rows.pass();
 }

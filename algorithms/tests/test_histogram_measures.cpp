@@ -2,6 +2,7 @@
 
 #include "api/generic_error.h"
 #include "image_samples.h"
+#include "lane_width_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -193,15 +194,19 @@ float plain_texture(const int_store &q) {
 
 TEST(Algorithms_TextureCoefficient, equals_the_plain_kernels) {
     std::mt19937 rng(17);
-    const samples::shape shapes[] = {{4, 4}, {5, 5}, {3, 9}, {9, 5}, {17, 11}, {33, 31}};
-    for (auto [nx, ny] : shapes) {
-        const int_store q = levels_of(nx, ny, [&](int, int) { return int(rng() % 256); });
-        float c = -1;
-        texture_coefficient(q, c);
-        EXPECT_EQ(c, plain_texture(q)) << nx << "x" << ny;
-        if (nx < 5 || ny < 5) {
-            EXPECT_EQ(c, 0) << nx << "x" << ny;
-        }
+    const samples::shape shapes[] = {{4, 4}, {5, 5}, {3, 9}, {9, 5}, {17, 11}, {33, 31}, {67, 9}};
+    for (int width : {4, 8, 16}) {
+        const lane_width_limit limit(width);
+        for (auto [nx, ny] : shapes)
+            for (unsigned top : {256u, 100000000u}) { // levels; gradients too large for floats
+                const int_store q = levels_of(nx, ny, [&](int, int) { return int(rng() % top); });
+                float c = -1;
+                texture_coefficient(q, c);
+                EXPECT_EQ(c, plain_texture(q)) << nx << "x" << ny << " lanes " << width;
+                if (nx < 5 || ny < 5) {
+                    EXPECT_EQ(c, 0) << nx << "x" << ny;
+                }
+            }
     }
     float c = -1;
     texture_coefficient(filled(9, 9, 30), c);

@@ -1,6 +1,7 @@
 #include "algorithms/median_filter.h"
 
 #include "image_samples.h"
+#include "lane_width_limit.h"
 #include "plain_filters.h"
 
 #include <gtest/gtest.h>
@@ -106,27 +107,37 @@ float_store tied_image(int nx, int ny, std::mt19937 &rng) {
 }
 
 TEST(Algorithms_MedianFilter, equals_the_plain_filters_on_random_images) {
+    // Every lane width; random values and values full of ties, zeros of both
+    // signs and NaN; masks that leave every pixel processed, most or about half.
     std::mt19937 rng(21);
-    for (auto [nx, ny] : samples::odd_shapes)
-        for (int size : {-3, 0, 2, 3, 4, 5, 6, 7, 9, 13})
-            for (int kind = 0; kind < 3; ++kind) {
-                const float_store d0 =
-                    kind == 2 ? tied_image(nx, ny, rng) : samples::random_image(nx, ny, rng);
-                const double p = kind == 1 ? 0.6 : 0.97;
-                const bool_store b = samples::random_mask(nx, ny, rng, 1 - p);
-                const bool_store r = samples::random_mask(nx, ny, rng, p);
-                const int iterations = 1 + int(rng() % 3);
-                float_store fast = copy_of(d0), ref = copy_of(d0);
-                median_filter(fast, b, r, iterations, size);
-                plain::median(ref, b, r, iterations, size);
-                ASSERT_TRUE(same_bits(fast, ref)) << nx << "x" << ny << " size " << size;
-                if (size < 0)
-                    continue;
-                fast = copy_of(d0), ref = copy_of(d0);
-                median_filter_whole(fast, b, r, iterations, size);
-                plain::median_whole(ref, iterations, size);
-                ASSERT_TRUE(same_bits(fast, ref)) << nx << "x" << ny << " whole " << size;
-            }
+    std::vector<samples::shape> shapes(std::begin(samples::odd_shapes),
+                                       std::end(samples::odd_shapes));
+    shapes.push_back({67, 41});
+    for (int width : {4, 8, 16}) {
+        const lane_width_limit limit(width);
+        for (auto [nx, ny] : shapes)
+            for (int size : {-3, 0, 2, 3, 4, 5, 6, 7, 9, 13})
+                for (int kind = 0; kind < 5; ++kind) {
+                    const float_store d0 =
+                        kind % 2 ? tied_image(nx, ny, rng) : samples::random_image(nx, ny, rng);
+                    const double p = kind < 2 ? 1.0 : kind < 4 ? 0.97 : 0.5;
+                    const bool_store b = samples::random_mask(nx, ny, rng, 1 - p);
+                    const bool_store r = samples::random_mask(nx, ny, rng, p);
+                    const int iterations = 1 + int(rng() % 3);
+                    float_store fast = copy_of(d0), ref = copy_of(d0);
+                    median_filter(fast, b, r, iterations, size);
+                    plain::median(ref, b, r, iterations, size);
+                    ASSERT_TRUE(same_bits(fast, ref))
+                        << nx << "x" << ny << " size " << size << " lanes " << width;
+                    if (size < 0)
+                        continue;
+                    fast = copy_of(d0), ref = copy_of(d0);
+                    median_filter_whole(fast, b, r, iterations, size);
+                    plain::median_whole(ref, iterations, size);
+                    ASSERT_TRUE(same_bits(fast, ref))
+                        << nx << "x" << ny << " whole " << size << " lanes " << width;
+                }
+    }
 }
 
 } // namespace
