@@ -17,6 +17,15 @@ namespace {
 struct extremes {
     float min = 1e30f, max = -1e30f;
     int min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+    void put(float &lo, std::int32_t &lo_x, std::int32_t &lo_y, float &hi, std::int32_t &hi_x,
+             std::int32_t &hi_y) const {
+        lo = min;
+        lo_x = min_x;
+        lo_y = min_y;
+        hi = max;
+        hi_x = max_x;
+        hi_y = max_y;
+    }
     void add(float v, int x, int y) {
         if (v < min) {
             min = v;
@@ -161,22 +170,13 @@ void image_summary_statistics(const float_store &data, const bool_store &bkgr,
     const float amean = acount > 0 ? float(adsum / double(acount)) : 0.0f;
     stats.sum = fsum;
     stats.saturation = whole.max > 1e-10f ? 100.0f * fsum / (float(count) * whole.max) : 0.0f;
-    stats.min = whole.min;
-    stats.min_x = whole.min_x;
-    stats.min_y = whole.min_y;
-    stats.max = whole.max;
-    stats.max_x = whole.max_x;
-    stats.max_y = whole.max_y;
+    whole.put(stats.min, stats.min_x, stats.min_y, stats.max, stats.max_x, stats.max_y);
     stats.mean = mean;
     const float spread = whole.max - whole.min;
     stats.linear_gain = spread > 0.001f ? whole.max / spread : 0.0f;
     stats.active_percent = percent(acount);
-    stats.active_min = act.min;
-    stats.active_min_x = act.min_x;
-    stats.active_min_y = act.min_y;
-    stats.active_max = act.max;
-    stats.active_max_x = act.max_x;
-    stats.active_max_y = act.max_y;
+    act.put(stats.active_min, stats.active_min_x, stats.active_min_y, stats.active_max,
+            stats.active_max_x, stats.active_max_y);
     stats.active_mean = amean;
     const float aspread = act.max - act.min;
     stats.active_linear_gain = aspread > 0.001f ? whole.max / aspread : 0.0f;
@@ -230,12 +230,8 @@ void image_summary_statistics(const float_store &data, const bool_store &bkgr,
             float ao, ax, ay, rms;
             plane_fit(data, bkgr, roi, nx, ny, 1, ao, ax, ay, rms);
             const detrended w = detrend(data, ao, ax, ay, [](int, int) { return true; });
-            stats.detrended_min = w.e.min;
-            stats.detrended_min_x = w.e.min_x;
-            stats.detrended_min_y = w.e.min_y;
-            stats.detrended_max = w.e.max;
-            stats.detrended_max_x = w.e.max_x;
-            stats.detrended_max_y = w.e.max_y;
+            w.e.put(stats.detrended_min, stats.detrended_min_x, stats.detrended_min_y,
+                    stats.detrended_max, stats.detrended_max_x, stats.detrended_max_y);
             stats.detrended_mean = w.mean;
             stats.detrended_deviation = w.deviation;
         }
@@ -247,12 +243,9 @@ void image_summary_statistics(const float_store &data, const bool_store &bkgr,
         } else {
             a.e = extremes{0, 0};
         }
-        stats.detrended_active_min = a.e.min;
-        stats.detrended_active_min_x = a.e.min_x;
-        stats.detrended_active_min_y = a.e.min_y;
-        stats.detrended_active_max = a.e.max;
-        stats.detrended_active_max_x = a.e.max_x;
-        stats.detrended_active_max_y = a.e.max_y;
+        a.e.put(stats.detrended_active_min, stats.detrended_active_min_x,
+                stats.detrended_active_min_y, stats.detrended_active_max,
+                stats.detrended_active_max_x, stats.detrended_active_max_y);
         stats.detrended_active_mean = a.mean;
         stats.detrended_active_deviation = a.deviation;
     }

@@ -2,28 +2,10 @@
 
 #include "algorithms/linear_solver.h"
 #include "count_check.h"
+#include "taking_part.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// Calls f(v, X, Y) for every taking-part pixel of the first nx columns and ny
-// rows, row by row.
-template <class F>
-void taking_part(const float_store &data, const bool_store &bkgr, const bool_store &roi, int nx,
-                 int ny, int all, F f) {
-    for (int y = 0; y < ny; ++y) {
-        const float *d = data.row(y);
-        const bool *b = all ? nullptr : bkgr.row(y);
-        const bool *r = all ? nullptr : roi.row(y);
-        for (int x = 0; x < nx; ++x)
-            if (all || algo::processed(b[x], r[x]))
-                f(d[x], float(x), float(y));
-    }
-}
-
-} // namespace
 
 int plane_fit(const float_store &data, const bool_store &bkgr, const bool_store &roi, int nx,
               int ny, int all, float &Ao, float &Ax, float &Ay, float &rms) {
@@ -34,7 +16,7 @@ int plane_fit(const float_store &data, const bool_store &bkgr, const bool_store 
 
     float n = 0, sx = 0, sy = 0, sxy = 0, sv = 0, sxx = 0, svx = 0, syy = 0, svy = 0;
     int count = 0;
-    taking_part(data, bkgr, roi, nx, ny, all, [&](float v, float X, float Y) {
+    algo::detail::for_taking_part(data, bkgr, roi, nx, ny, all, [&](float v, float X, float Y) {
         n += 1.0f;
         sx += X;
         sy += Y;
@@ -71,7 +53,7 @@ int plane_fit(const float_store &data, const bool_store &bkgr, const bool_store 
 
     float s2 = 0;
     int used = 0;
-    taking_part(data, bkgr, roi, nx, ny, all, [&](float v, float X, float Y) {
+    algo::detail::for_taking_part(data, bkgr, roi, nx, ny, all, [&](float v, float X, float Y) {
         const float d = (X * Ax + Ao) + Ay * Y - v;
         s2 += d * d;
         ++used;

@@ -2,6 +2,7 @@
 
 #include "algorithms/ldl_modify.h"
 #include "count_check.h"
+#include "taking_part.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,14 +26,7 @@ struct selection {
     }
 
     template <class F> void each(F f) const {
-        for (int y = 0; y < ny; ++y) {
-            const float *d = data.row(y);
-            const bool *b = all ? nullptr : bkgr.row(y);
-            const bool *r = all ? nullptr : roi.row(y);
-            for (int x = 0; x < nx; ++x)
-                if (all || algo::processed(b[x], r[x]))
-                    f(d[x], float(x), float(y));
-        }
+        algo::detail::for_taking_part(data, bkgr, roi, nx, ny, all, f);
     }
 
     // Number and single-precision sum of the selected values.

@@ -58,13 +58,16 @@ TEST(Algorithms_GaussFilter, nothing_to_do_leaves_the_data_bit_for_bit) {
     const float_store d0 = samples::random_image(17, 13, rng);
     const bool_store b = samples::random_mask(17, 13, rng, 0.2);
     const bool_store r = samples::random_mask(17, 13, rng, 0.9);
+    const bool_store none = filled(17, 13, false);
     struct Case {
         int iterations;
         float diameter;
-    } const cases[] = {{1, 0.0f}, {3, 0.0f}, {0, 5.001f}, {-2, 5.001f}};
+        const bool_store &roi;
+    } const cases[] = {
+        {1, 0.0f, r}, {3, 0.0f, r}, {0, 5.001f, r}, {-2, 5.001f, r}, {2, 5.001f, none}};
     for (const Case &k : cases) {
         float_store d = copy_of(d0);
-        gauss_filter(d, b, r, k.iterations, k.diameter);
+        gauss_filter(d, b, k.roi, k.iterations, k.diameter);
         EXPECT_TRUE(same_bits(d, d0)) << k.iterations << " " << k.diameter;
     }
 }
@@ -85,9 +88,7 @@ TEST(Algorithms_GaussFilter, equals_the_plain_filter_on_random_images) {
     // or about a third, and several iterations.
     std::mt19937 rng(11);
     const float diameters[] = {0.5f, 1.001f, 2.5f, 3.001f, 5.001f, 7.0f, 7.001f, 12.3f, 31.0f, 80};
-    std::vector<samples::shape> shapes(std::begin(samples::odd_shapes),
-                                       std::end(samples::odd_shapes));
-    shapes.push_back({67, 41});
+    const std::vector<samples::shape> shapes = samples::shapes_with_long_rows();
     for (int width : {4, 8, 16}) {
         const lane_width_limit limit(width);
         for (auto [nx, ny] : shapes)

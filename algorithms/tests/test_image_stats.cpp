@@ -214,10 +214,7 @@ TEST(Algorithms_ImageStats, mended_a_plane_that_cannot_be_fitted_reports_no_exit
 }
 
 TEST(Algorithms_ImageStats, planes_and_their_removal) {
-    float_store d(31, 21);
-    for (int y = 0; y < 21; ++y)
-        for (int x = 0; x < 31; ++x)
-            d(x, y) = 40.0f + 0.5f * float(x) - 0.75f * float(y);
+    const float_store d = samples::plane(31, 21, 40.0f, 0.5f, -0.75f);
     scene sc(31, 21);
     image_stats s = run(d, sc.b, sc.r, 1);
     EXPECT_NEAR(s.plane_ao, 40, 1e-3);

@@ -52,18 +52,20 @@ TEST(Algorithms_MedianFilter, takes_the_lower_middle_of_an_even_count) {
 TEST(Algorithms_MedianFilter, nothing_to_do_leaves_the_data_bit_for_bit) {
     std::mt19937 rng(4);
     const float_store d0 = samples::random_image(9, 8, rng);
-    const bool_store b = filled(9, 8, false), r = filled(9, 8, true);
+    const bool_store b = filled(9, 8, false), r = filled(9, 8, true), none = filled(9, 8, false);
     struct Case {
         int iterations, size;
         bool whole;
-    } const cases[] = {{1, -2, false}, {3, -7, false}, {0, 5, false}, {-1, 5, false},
-                       {1, 1, true},   {2, 0, true},   {0, 3, true},  {1, -2, true}};
+        const bool_store &roi;
+    } const cases[] = {{1, -2, false, r}, {3, -7, false, r},   {0, 5, false, r},
+                       {-1, 5, false, r}, {2, 5, false, none}, {1, 1, true, r},
+                       {2, 0, true, r},   {0, 3, true, r},     {1, -2, true, r}};
     for (const Case &k : cases) {
         float_store d = copy_of(d0);
         if (k.whole)
-            median_filter_whole(d, b, r, k.iterations, k.size);
+            median_filter_whole(d, b, k.roi, k.iterations, k.size);
         else
-            median_filter(d, b, r, k.iterations, k.size);
+            median_filter(d, b, k.roi, k.iterations, k.size);
         EXPECT_TRUE(same_bits(d, d0)) << k.iterations << " " << k.size << " " << k.whole;
     }
 }
@@ -110,9 +112,7 @@ TEST(Algorithms_MedianFilter, equals_the_plain_filters_on_random_images) {
     // Every lane width; random values and values full of ties, zeros of both
     // signs and NaN; masks that leave every pixel processed, most or about half.
     std::mt19937 rng(21);
-    std::vector<samples::shape> shapes(std::begin(samples::odd_shapes),
-                                       std::end(samples::odd_shapes));
-    shapes.push_back({67, 41});
+    const std::vector<samples::shape> shapes = samples::shapes_with_long_rows();
     for (int width : {4, 8, 16}) {
         const lane_width_limit limit(width);
         for (auto [nx, ny] : shapes)

@@ -12,14 +12,6 @@ namespace {
 
 using samples::filled;
 
-float_store plane_image(int nx, int ny, float a, float b, float c) {
-    float_store d(nx, ny);
-    for (int y = 0; y < ny; ++y)
-        for (int x = 0; x < nx; ++x)
-            d(x, y) = a + b * float(x) + c * float(y);
-    return d;
-}
-
 struct fit {
     int status;
     float ao, ax, ay, rms;
@@ -32,7 +24,7 @@ fit fit_of(const float_store &d, const bool_store &b, const bool_store &r, int a
 }
 
 TEST(Algorithms_PlaneFit, recovers_an_exact_plane) {
-    const float_store d = plane_image(40, 30, 5.0f, 0.5f, -0.25f);
+    const float_store d = samples::plane(40, 30, 5.0f, 0.5f, -0.25f);
     const fit f = fit_of(d, filled(40, 30, false), filled(40, 30, true), 0);
     EXPECT_EQ(f.status, 0);
     EXPECT_NEAR(f.ao, 5.0f, 1e-4);
@@ -40,14 +32,14 @@ TEST(Algorithms_PlaneFit, recovers_an_exact_plane) {
     EXPECT_NEAR(f.ay, -0.25f, 1e-5);
     EXPECT_LT(f.rms, 1e-4);
     // Values growing to the right are a slope along X, not Y.
-    const fit g = fit_of(plane_image(9, 7, 0.0f, 2.0f, 0.0f), bool_store(), bool_store(), 1);
+    const fit g = fit_of(samples::plane(9, 7, 0.0f, 2.0f, 0.0f), bool_store(), bool_store(), 1);
     EXPECT_NEAR(g.ax, 2.0f, 1e-5);
     EXPECT_NEAR(g.ay, 0.0f, 1e-5);
 }
 
 TEST(Algorithms_PlaneFit, masks_choose_the_pixels_unless_all_are_asked_for) {
     std::mt19937 rng(6);
-    float_store d = plane_image(21, 17, -3.0f, 0.125f, 0.75f);
+    float_store d = samples::plane(21, 17, -3.0f, 0.125f, 0.75f);
     const bool_store b = samples::random_mask(21, 17, rng, 0.3);
     const bool_store r = samples::random_mask(21, 17, rng, 0.8);
     for (int y = 0; y < 17; ++y)
@@ -95,7 +87,7 @@ TEST(Algorithms_PlaneFit, mended_too_few_pixels_give_a_flat_plane_and_minus_one)
 }
 
 TEST(Algorithms_PlaneFit, visits_only_the_columns_and_rows_asked_for) {
-    float_store d = plane_image(6, 5, 1.0f, 1.0f, 1.0f);
+    float_store d = samples::plane(6, 5, 1.0f, 1.0f, 1.0f);
     d(5, 4) = 1e6f;
     float ao, ax, ay, rms;
     EXPECT_EQ(plane_fit(d, bool_store(), bool_store(), 5, 4, 1, ao, ax, ay, rms), 0);

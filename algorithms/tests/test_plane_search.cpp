@@ -7,18 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
 using samples::filled;
-
-float_store plane_image(int nx, int ny, float a, float b, float c) {
-    float_store d(nx, ny);
-    for (int y = 0; y < ny; ++y)
-        for (int x = 0; x < nx; ++x)
-            d(x, y) = a + b * float(x) + c * float(y);
-    return d;
-}
 
 float msq_at(const float_store &d, float a, float b, float c) {
     float m;
@@ -28,7 +21,7 @@ float msq_at(const float_store &d, float a, float b, float c) {
 }
 
 TEST(Algorithms_PlaneSimplex, limits_and_tolerances_end_the_search) {
-    const float_store d = plane_image(9, 7, 2.0f, 0.5f, -0.25f);
+    const float_store d = samples::plane(9, 7, 2.0f, 0.5f, -0.25f);
     struct Case {
         const char *name;
         int limit;
@@ -64,37 +57,59 @@ TEST(Algorithms_PlaneSimplex, limits_and_tolerances_end_the_search) {
     }
 }
 
+struct found {
+    float a = 0, b = 0, c = 0, rms = 0;
+    int code = 0, count = 0;
+};
+
+found by_simplex(const float_store &d, const bool_store &b, const bool_store &r, int all) {
+    found f;
+    f.code = all;
+    plane_fit_simplex(d, b, r, d.size[0], d.size[1], f.code, f.a, f.b, f.c, f.rms, f.count);
+    return f;
+}
+
+found by_variable_metric(const float_store &d, const bool_store &b, const bool_store &r, int all) {
+    found f;
+    f.code = all;
+    plane_fit_variable_metric(d, b, r, d.size[0], d.size[1], f.code, f.a, f.b, f.c, f.rms, f.count);
+    return f;
+}
+
 TEST(Algorithms_PlaneSearch, both_searches_reach_an_exact_plane) {
-    const float_store d = plane_image(30, 20, 5.0f, 0.5f, -0.25f);
+    const float_store d = samples::plane(30, 20, 5.0f, 0.5f, -0.25f);
     const bool_store b = filled(30, 20, false), r = filled(30, 20, true);
-    {
-        int every = 0, iterations = 0;
-        float a, bx, cy, rms;
-        plane_fit_simplex(d, b, r, 30, 20, every, a, bx, cy, rms, iterations);
-        EXPECT_NEAR(a, 5.0f, 1e-2);
-        EXPECT_NEAR(bx, 0.5f, 1e-2);
-        EXPECT_NEAR(cy, -0.25f, 1e-2);
-        EXPECT_LT(rms, 1e-2);
-        EXPECT_TRUE(every == 7 || every == 11);
-        EXPECT_LE(iterations, 999);
+    struct Case {
+        const char *name;
+        found (*search)(const float_store &, const bool_store &, const bool_store &, int);
+        int all, most; // the selection flag; the most iterations or evaluations
+    } const cases[] = {{"simplex", by_simplex, 0, 999},
+                       {"variable metric", by_variable_metric, 1, 200 + 6}};
+    for (const Case &c : cases) {
+        const found f = c.search(d, b, r, c.all);
+        EXPECT_NEAR(f.a, 5.0f, 1e-2) << c.name;
+        EXPECT_NEAR(f.b, 0.5f, 1e-2) << c.name;
+        EXPECT_NEAR(f.c, -0.25f, 1e-2) << c.name;
+        EXPECT_LT(f.rms, 1e-2) << c.name;
+        EXPECT_TRUE(f.code == 7 || f.code == 11) << c.name;
+        EXPECT_GE(f.count, 0) << c.name;
+        EXPECT_LE(f.count, c.most) << c.name;
     }
-    {
-        int all = 1, evaluations = 0;
-        float a, bx, cy, rms;
-        plane_fit_variable_metric(d, bool_store(), bool_store(), 30, 20, all, a, bx, cy, rms,
-                                  evaluations);
-        EXPECT_NEAR(a, 5.0f, 1e-2);
-        EXPECT_NEAR(bx, 0.5f, 1e-2);
-        EXPECT_NEAR(cy, -0.25f, 1e-2);
-        EXPECT_LT(rms, 1e-2);
-        EXPECT_TRUE(all == 7 || all == 11);
-        EXPECT_GT(evaluations, 0);
-        EXPECT_LE(evaluations, 200 + 6);
+    // Small shapes, masks that select nothing or some pixels: inside the stores.
+    std::mt19937 rng(2);
+    for (auto [nx, ny] : samples::odd_shapes) {
+        const float_store e = samples::random_image(nx, ny, rng);
+        const bool_store m = samples::random_mask(nx, ny, rng, 0.3);
+        const bool_store all = filled(nx, ny, true);
+        for (const Case &c : cases) {
+            c.search(e, m, all, 0);
+            c.search(e, all, all, 0);
+        }
     }
 }
 
 TEST(Algorithms_PlaneSearch, no_selected_pixel_leaves_the_outputs_alone) {
-    const float_store d = plane_image(5, 4, 1.0f, 1.0f, 1.0f);
+    const float_store d = samples::plane(5, 4, 1.0f, 1.0f, 1.0f);
     const bool_store b = filled(5, 4, true), r = filled(5, 4, true);
     int flag = 0, count = -9;
     float a = -1, bx = -1, cy = -1, rms = -1;
