@@ -68,23 +68,13 @@ class gauss_rows {
     gauss_rows(float_store &data, const bool_store &bkgr, const bool_store &roi, const kernel &k)
         : _data(data), _bkgr(bkgr), _roi(roi), _k(k), _nx(data.size[0]), _ny(data.size[1]),
           _hw(k.hw), _lanes(algo::detail::lane_kernels_for_this_processor()), _w(k.w.data() + k.hw),
-          _skipped(std::size_t(_nx)), _column_full(std::size_t(_nx)), _row_full(std::size_t(_nx)),
-          _run(std::size_t(_nx)), _sums(std::size_t(_nx)), _mid(std::size_t(_nx)),
-          _rows(std::size_t(2 * _hw + 1)), _skipped_before(std::size_t(_ny) + 1, 0) {
-        // Skipped pixels in the rows above each row, to find windows without any.
-        for (int y = 0; y < _ny; ++y) {
-            const bool *b = _bkgr.row(y);
-            const bool *r = _roi.row(y);
-            int n = 0;
-            for (int x = 0; x < _nx; ++x)
-                n += !algo::processed(b[x], r[x]);
-            _skipped_before[std::size_t(y) + 1] = _skipped_before[std::size_t(y)] + n;
-        }
-    }
+          _column_skips(std::size_t(_nx)), _column_full(std::size_t(_nx)),
+          _row_full(std::size_t(_nx)), _run(std::size_t(_nx)), _sums(std::size_t(_nx)),
+          _mid(std::size_t(_nx)), _rows(std::size_t(2 * _hw + 1)), _skipped(&bkgr, &roi, _ny) {}
 
     void iteration() {
         // Skipped pixels per column among the window's rows inside the image.
-        std::fill(_skipped.begin(), _skipped.end(), 0);
+        std::fill(_column_skips.begin(), _column_skips.end(), 0);
         for (int y = 0; y <= std::min(_hw - 1, _ny - 1); ++y)
             count_row(y, 1);
         algo::detail::rewrite_rows(_data, _hw, _ring, [&](int y, float *out) {
@@ -100,18 +90,13 @@ class gauss_rows {
   private:
     bool used(int x, int y) const { return algo::processed(_bkgr(x, y), _roi(x, y)); }
 
-    // Skipped pixels in rows y0 .. y1 - 1.
-    std::int64_t skipped_in(int y0, int y1) const {
-        return _skipped_before[std::size_t(y1)] - _skipped_before[std::size_t(y0)];
-    }
-
     void count_row(int y, int delta) {
-        if (skipped_in(y, y + 1) == 0)
+        if (_skipped.in(y, y + 1) == 0)
             return;
         const bool *b = _bkgr.row(y);
         const bool *r = _roi.row(y);
         for (int x = 0; x < _nx; ++x)
-            _skipped[std::size_t(x)] += algo::processed(b[x], r[x]) ? 0 : delta;
+            _column_skips[std::size_t(x)] += algo::processed(b[x], r[x]) ? 0 : delta;
     }
 
     // Column pass of row y into _mid.
@@ -122,13 +107,13 @@ class gauss_rows {
             for (int t = 0; t <= 2 * _hw; ++t)
                 _rows[std::size_t(t)] = _data.row(y - _hw + t);
             _lanes.weighted_sum(_rows.data(), _w - _hw, 2 * _hw + 1, _sums.data(), 0, _nx);
-            if (skipped_in(y - _hw, y + _hw + 1) == 0) { // every pixel has every tap
+            if (_skipped.in(y - _hw, y + _hw + 1) == 0) { // every pixel has every tap
                 full_range(own, _mid.data(), 0, _nx);
                 return;
             }
         }
         for (int x = 0; x < _nx; ++x)
-            _column_full[std::size_t(x)] = interior && _skipped[std::size_t(x)] == 0;
+            _column_full[std::size_t(x)] = interior && _column_skips[std::size_t(x)] == 0;
         finish(y, _column_full.data(), own, _mid.data(), [&](int x) {
             float s = 0, sw = 0;
             const int t0 = std::max(-_hw, -y), t1 = std::min(_hw, _ny - 1 - y);
@@ -161,7 +146,7 @@ class gauss_rows {
             for (int t = 0; t <= 2 * _hw; ++t)
                 _rows[std::size_t(t)] = r - _hw + t;
             _lanes.weighted_sum(_rows.data(), _w - _hw, 2 * _hw + 1, _sums.data(), _hw, _nx - _hw);
-            if (skipped_in(y, y + 1) == 0) { // every pixel has every tap but near the ends
+            if (_skipped.in(y, y + 1) == 0) { // every pixel has every tap but near the ends
                 for (int x = 0; x < _hw; ++x)
                     out[x] = partial(x);
                 full_range(r, out, _hw, _nx - _hw);
@@ -224,14 +209,14 @@ class gauss_rows {
     const kernel &_k;
     const int _nx, _ny, _hw;
     const algo::detail::lane_kernels &_lanes;
-    const float *_w; // w[t], t = -hw .. hw
-    std::vector<int> _skipped;
+    const float *_w;                // w[t], t = -hw .. hw
+    std::vector<int> _column_skips; // skipped pixels per column in the window's rows
     std::vector<std::uint8_t> _column_full, _row_full;
     std::vector<int> _run;
     std::vector<float> _sums, _mid;
     std::vector<const float *> _rows; // one per tap
     std::vector<float> _ring;
-    std::vector<std::int64_t> _skipped_before; // per row, from the top
+    const algo::detail::skipped_rows _skipped;
 };
 
 } // namespace

@@ -79,16 +79,7 @@ class median_rows {
           _lanes(algo::detail::lane_kernels_for_this_processor()),
           _blocks(algo::detail::has_selection_network(w.count(), (w.count() + 1) / 2 - 1)),
           _v(std::size_t(w.count()) + 1), _scratch(std::size_t(w.count()) + 1),
-          _full(std::size_t(_nx)), _skipped_before(std::size_t(_ny) + 1, 0) {
-        if (masked()) // skipped pixels in the rows above each row
-            for (int y = 0; y < _ny; ++y) {
-                const bool *b = bkgr->row(y);
-                const bool *r = roi->row(y);
-                int n = 0;
-                for (int x = 0; x < _nx; ++x)
-                    n += !algo::processed(b[x], r[x]);
-                _skipped_before[std::size_t(y) + 1] = _skipped_before[std::size_t(y)] + n;
-            }
+          _full(std::size_t(_nx)), _skipped(bkgr, roi, _ny) {
         // The circle's full windows: each row's used run through a pixel,
         // 1 + its shorter side (capped at 255), kept for the window's rows.
         _reach_rows = masked() && !w.half_row.empty() && 2 * w.hw < _nx && 2 * w.hw < _ny;
@@ -107,9 +98,6 @@ class median_rows {
 
   private:
     bool masked() const { return _bkgr != nullptr; }
-    std::int64_t skipped_in(int y0, int y1) const {
-        return _skipped_before[std::size_t(y1)] - _skipped_before[std::size_t(y0)];
-    }
     bool used(int x, int y) const {
         return !masked() || algo::processed((*_bkgr)(x, y), (*_roi)(x, y));
     }
@@ -190,7 +178,7 @@ class median_rows {
             reach_row(y + hw);
         const bool interior = y >= hw && y + hw < _ny && 2 * hw < _nx;
         const bool clean =
-            !masked() || skipped_in(std::max(y - hw, 0), std::min(y + hw + 1, _ny)) == 0;
+            !masked() || _skipped.in(std::max(y - hw, 0), std::min(y + hw + 1, _ny)) == 0;
         if (clean) { // every pixel of the window's rows is used
             if (!interior) {
                 for (int x = 0; x < _nx; ++x)
@@ -233,7 +221,7 @@ class median_rows {
     std::vector<float> _v, _scratch, _ring;
     std::vector<std::uint8_t> _full, _reach;
     std::vector<int> _left;
-    std::vector<std::int64_t> _skipped_before;
+    const algo::detail::skipped_rows _skipped;
 };
 
 } // namespace
