@@ -1,7 +1,8 @@
 #pragma once
 // Checks an array argument against the count a routine is about to read or
 // write: a short array is a caller's fault, raised as an IndexError naming the
-// routine's source file and line.
+// routine's source file and line. Masks of another shape than their image are
+// raised as a DimError the same way.
 
 #include "api/generic_error.h"
 
@@ -24,6 +25,16 @@ inline void require_size(std::size_t have, std::int64_t need,
                          std::source_location at = std::source_location::current()) {
     if (need > 0 && std::uint64_t(need) > have)
         qor::raise<qor::IndexError>(file_part(at.file_name()), int(at.line()));
+}
+
+// Both masks have the image's columns and rows.
+template <class Store, class Mask>
+void require_masks(const Store &data, const Mask &bkgr, const Mask &roi,
+                   std::source_location at = std::source_location::current()) {
+    const bool fit = bkgr.size[0] == data.size[0] && bkgr.size[1] == data.size[1] &&
+                     roi.size[0] == data.size[0] && roi.size[1] == data.size[1];
+    if (!fit)
+        qor::raise<qor::DimError>(file_part(at.file_name()), int(at.line()));
 }
 
 } // namespace algo::detail

@@ -1,5 +1,6 @@
 #include "algorithms/noise_composer.h"
 
+#include "algorithms/gauss_filter.h"
 #include "algorithms/quiet_mode.h"
 #include "park_miller_stream.h"
 
@@ -149,7 +150,6 @@ void noise_composer(float_store &data, const bool_store &bkgr, const bool_store 
                     float normal_multiplicative, int degrees_of_freedom, float chi_additive,
                     float chi_multiplicative, float poisson_additive, float poisson_multiplicative,
                     float ratio, float diameter, std::optional<std::uint32_t> seed) {
-    (void)diameter; // for the Gaussian smoothing pass
     if (!data.data)
         return;
     const int w = data.size[0], h = data.size[1];
@@ -200,4 +200,8 @@ void noise_composer(float_store &data, const bool_store &bkgr, const bool_store 
                 v = float(values[j]);
             ++j;
         });
+
+    // Smoothing; the limit is compared in single precision, so 2.999 does not smooth.
+    if (diameter > 2.999f)
+        gauss_filter(data, bkgr, roi, 1, diameter);
 }

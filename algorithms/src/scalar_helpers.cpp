@@ -1,5 +1,7 @@
 #include "algorithms/scalar_helpers.h"
 
+#include <cmath>
+
 void swap_ints(int &a, int &b) {
     int t = a;
     a = b;
@@ -20,4 +22,12 @@ std::uint32_t power_of_two_capped(int n) {
     if (n > 31)
         return 1000000;
     return std::uint32_t(1) << n;
+}
+
+double log2_double(double x) {
+    return x > 0 ? std::log(x) / std::log(2.0) : 0.0;
+}
+
+float log2_float(float x) {
+    return x > 0 ? float(double(std::log(x)) / std::log(2.0)) : 0.0f;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numeric>
 
 void heapsort_floats(int n, std::span<float> v) {
@@ -45,6 +46,13 @@ void sort_floats_ascending(std::span<float> v) {
             return false;
         return std::isnan(b) || a < b;
     });
+}
+
+void sort_descending_int(std::span<int> v, int k) {
+    // Equal integers cannot be told apart, so any descending sort gives what
+    // the adjacent-exchange sort gives.
+    const std::size_t n = std::min(v.size(), std::size_t(std::max(k + 1, 0)));
+    std::sort(v.begin(), v.begin() + std::ptrdiff_t(n), std::greater<int>());
 }
 
 namespace {

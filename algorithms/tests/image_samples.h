@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace samples {
 
@@ -15,6 +16,22 @@ struct shape {
     int nx, ny;
 };
 inline constexpr shape odd_shapes[] = {{0, 0}, {1, 1}, {1, 7}, {9, 1}, {3, 5}, {17, 11}, {33, 31}};
+
+// The odd shapes and one wide enough for several blocks of the widest lanes.
+inline std::vector<shape> shapes_with_long_rows() {
+    std::vector<shape> s(std::begin(odd_shapes), std::end(odd_shapes));
+    s.push_back({67, 41});
+    return s;
+}
+
+// v = a + b x + c y.
+inline float_store plane(int nx, int ny, float a, float b, float c) {
+    float_store d(nx, ny);
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x)
+            d(x, y) = a + b * float(x) + c * float(y);
+    return d;
+}
 
 inline float_store random_image(int nx, int ny, std::mt19937& rng, float lo = -100.0f,
                                 float hi = 100.0f) {

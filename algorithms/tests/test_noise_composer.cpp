@@ -1,5 +1,7 @@
 #include "algorithms/noise_composer.h"
 
+#include "algorithms/gauss_filter.h"
+
 #include "message_recorder.h"
 #include "plain_noise.h"
 
@@ -198,6 +200,25 @@ TEST(Algorithms_NoiseComposer, cases_that_change_nothing) {
         const std::vector<std::uint32_t> before = bits(a.data);
         compose(a.data, a.bkgr, a.roi, c.args, 12);
         EXPECT_EQ(bits(a.data), before) << c.what;
+    }
+}
+
+TEST(Algorithms_NoiseComposer, smooths_once_above_diameter_2_999) {
+    // No noise and ratio 1 rewrite every processed pixel with its own value,
+    // so what remains is the smoothing.
+    std::mt19937 rng(6);
+    struct Case {
+        float diameter;
+        bool smooths;
+    } const cases[] = {{2.999f, false}, {0.0f, false}, {3.0f, true}, {5.001f, true}};
+    for (const Case &c : cases) {
+        image a(21, 13, rng);
+        float_store smoothed(21, 13);
+        smoothed = a.data;
+        if (c.smooths)
+            gauss_filter(smoothed, a.bkgr, a.roi, 1, c.diameter);
+        noise_composer(a.data, a.bkgr, a.roi, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1.0f, c.diameter, 5u);
+        EXPECT_EQ(bits(a.data), bits(smoothed)) << c.diameter;
     }
 }
 

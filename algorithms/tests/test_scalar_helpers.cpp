@@ -38,4 +38,16 @@ TEST(Algorithms_ScalarHelpers, table) {
         EXPECT_EQ(power_of_two_capped(c.n), c.value) << c.n;
 }
 
+TEST(Algorithms_Log2, table) {
+    struct Case {
+        double x, expected;
+    } const cases[] = {{8, 3}, {1, 0}, {0.25, -2}, {0, 0}, {-4, 0}, {1024, 10}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(log2_double(c.x), c.expected) << c.x;
+        EXPECT_EQ(log2_float(float(c.x)), float(c.expected)) << c.x;
+    }
+    // The single-precision logarithm divided in double, then rounded.
+    EXPECT_EQ(log2_float(0.3f), float(double(std::log(0.3f)) / std::log(2.0)));
+}
+
 } // namespace

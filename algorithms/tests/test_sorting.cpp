@@ -180,4 +180,24 @@ TEST(Algorithms_DescendingSorts, large_arrays) {
     }
 }
 
+TEST(Algorithms_SortDescendingInt, sorts_positions_zero_to_k) {
+    struct Case {
+        std::vector<int> in;
+        int k;
+        std::vector<int> out;
+    } const cases[] = {
+        {{1, 3, 2}, 2, {3, 2, 1}},
+        {{1, 3, 2, 9}, 1, {3, 1, 2, 9}},
+        {{5, -1, 5, 7}, 3, {7, 5, 5, -1}},
+        {{2, 4}, 9, {4, 2}},
+        {{2, 4}, -1, {2, 4}},
+        {{}, 0, {}},
+    };
+    for (Case c : cases) {
+        std::vector<int> v = c.in;
+        sort_descending_int(v, c.k);
+        EXPECT_EQ(v, c.out) << c.k;
+    }
+}
+
 } // namespace

@@ -34,10 +34,10 @@ void add_poisson_noise(std::span<double> values, float ca, float cm, double &sta
 // the flat, normal, chi-square and Poisson noises in this order, and writes a
 // pixel's noisy value back when the uniform value of a fresh step does not
 // exceed ratio. The generator starts from the calendar time in seconds, or
-// from seed when one is given, so that a run can be repeated. The smoothing
-// with the Gaussian filter (diameters above 2.999) is not done here yet; the
-// diameter is taken for it. Masks of another size than the image are reported
-// and change nothing.
+// from seed when one is given, so that a run can be repeated. A diameter
+// above 2.999 then smooths the image with one pass of gauss_filter and the
+// same masks. Masks of another size than the image are reported and change
+// nothing.
 void noise_composer(float_store &data, const bool_store &bkgr, const bool_store &roi,
                     float flat_additive, float flat_multiplicative, float normal_additive,
                     float normal_multiplicative, int degrees_of_freedom, float chi_additive,

@@ -27,6 +27,9 @@ void sort_floats_descending(std::span<float> v, int n);
 // The same, each move of a value applied to the companion at the same place.
 void sort_floats_descending_paired(std::span<float> v, std::span<float> companion, int n);
 
+// Orders the integers at positions 0 .. k (k cut to the span) descending.
+void sort_descending_int(std::span<int> v, int k);
+
 namespace algo_detail {
 // The order that the stable descending sort gives the first n values:
 // position i of the result takes value order[i].

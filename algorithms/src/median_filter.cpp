@@ -1,0 +1,257 @@
+#include "algorithms/median_filter.h"
+
+#include "algorithms/sorting.h"
+#include "count_check.h"
+#include "lane_kernels.h"
+#include "row_ring.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The window: offsets in window order, and as element distances in the store.
+struct window {
+    std::vector<int> dx, dy;
+    std::vector<std::ptrdiff_t> step;
+    std::vector<int> half_row; // largest |dx| of the rows dy = -hw .. hw (circle)
+    int hw = 0;
+    int count() const { return int(dx.size()); }
+};
+
+// Offsets that cannot reach another pixel of an nx x ny image are left out;
+// they never take part.
+window make_window(int hw, bool circle, int nx, int ny) {
+    window w;
+    w.hw = hw;
+    const float h = float(2 * std::int64_t(hw) + 1) * 0.5f;
+    const float r2 = h * h;
+    auto inside = [&](std::int64_t dx, std::int64_t dy) {
+        return !circle || float(dx * dx + dy * dy) <= r2;
+    };
+    const int ry = int(std::min<std::int64_t>(hw, ny - 1));
+    const int rx = int(std::min<std::int64_t>(hw, nx - 1));
+    for (int dy = -ry; dy <= ry; ++dy)
+        for (int dx = -rx; dx <= rx; ++dx)
+            if (inside(dx, dy)) {
+                w.dx.push_back(dx);
+                w.dy.push_back(dy);
+                w.step.push_back(std::ptrdiff_t(dy) * nx + dx);
+            }
+    if (circle && hw <= 253)
+        for (int dy = -hw; dy <= hw; ++dy) {
+            int a = 0;
+            while (a < hw && inside(a + 1, dy))
+                ++a;
+            w.half_row.push_back(a);
+        }
+    return w;
+}
+
+// What the heap sort of v[1] .. v[m] leaves at (m + 1) / 2. Without NaN any
+// selection finds that value; a zero result is settled by the heap sort itself,
+// which alone decides the sign of a zero.
+float median_value(std::vector<float> &v, std::vector<float> &scratch, int m) {
+    const int k = (m + 1) / 2;
+    bool nan = false;
+    for (int i = 1; i <= m; ++i)
+        nan |= std::isnan(v[std::size_t(i)]);
+    if (!nan) {
+        std::copy(v.begin() + 1, v.begin() + 1 + m, scratch.begin());
+        std::nth_element(scratch.begin(), scratch.begin() + (k - 1), scratch.begin() + m);
+        const float r = scratch[std::size_t(k - 1)];
+        if (r != 0.0f)
+            return r;
+    }
+    heapsort_floats(m, v);
+    return v[std::size_t(k)];
+}
+
+// One pass of either median over the rows, in place.
+class median_rows {
+  public:
+    // Without masks every pixel of [hw, nx - hw) x [hw, ny - hw) takes the full
+    // square; with them the processed pixels take their processed neighbours.
+    median_rows(float_store &data, const bool_store *bkgr, const bool_store *roi, const window &w)
+        : _data(data), _bkgr(bkgr), _roi(roi), _w(w), _nx(data.size[0]), _ny(data.size[1]),
+          _lanes(algo::detail::lane_kernels_for_this_processor()),
+          _blocks(algo::detail::has_selection_network(w.count(), (w.count() + 1) / 2 - 1)),
+          _v(std::size_t(w.count()) + 1), _scratch(std::size_t(w.count()) + 1),
+          _full(std::size_t(_nx)), _skipped(bkgr, roi, _ny) {
+        // The circle's full windows: each row's used run through a pixel,
+        // 1 + its shorter side (capped at 255), kept for the window's rows.
+        _reach_rows = masked() && !w.half_row.empty() && 2 * w.hw < _nx && 2 * w.hw < _ny;
+        if (_reach_rows) {
+            _reach.resize(std::size_t(2 * w.hw + 1) * std::size_t(_nx));
+            _left.resize(std::size_t(_nx));
+        }
+    }
+
+    void pass() {
+        if (_reach_rows)
+            for (int y = 0; y < _w.hw; ++y)
+                reach_row(y);
+        algo::detail::rewrite_rows(_data, _w.hw, _ring, [&](int y, float *out) { row(y, out); });
+    }
+
+  private:
+    bool masked() const { return _bkgr != nullptr; }
+    bool used(int x, int y) const {
+        return !masked() || algo::processed((*_bkgr)(x, y), (*_roi)(x, y));
+    }
+    std::uint8_t *reach_of(int y) {
+        return _reach.data() + std::size_t(y % (2 * _w.hw + 1)) * std::size_t(_nx);
+    }
+
+    void reach_row(int y) {
+        const bool *b = _bkgr->row(y);
+        const bool *r = _roi->row(y);
+        std::uint8_t *q = reach_of(y);
+        int run = 0;
+        for (int x = 0; x < _nx; ++x) {
+            run = algo::processed(b[x], r[x]) ? run + 1 : 0;
+            _left[std::size_t(x)] = run;
+        }
+        run = 0;
+        for (int x = _nx - 1; x >= 0; --x) {
+            run = algo::processed(b[x], r[x]) ? run + 1 : 0;
+            q[x] = std::uint8_t(std::min({run, _left[std::size_t(x)], 255}));
+        }
+    }
+
+    // Which pixels of row y (masked) have every offset inside and used.
+    void full_flags(int y) {
+        const int hw = _w.hw;
+        std::uint8_t *f = _full.data();
+        if (!_reach_rows || y < hw || y + hw >= _ny) {
+            std::fill(_full.begin(), _full.end(), 0);
+            return;
+        }
+        std::fill(_full.begin(), _full.end(), 1);
+        for (int dy = -hw; dy <= hw; ++dy) {
+            const std::uint8_t *q = reach_of(y + dy);
+            const int need = _w.half_row[std::size_t(dy + hw)];
+            for (int x = 0; x < _nx; ++x)
+                f[x] &= q[x] > need;
+        }
+    }
+
+    // The plain median of pixel (x, y) over its used neighbours inside.
+    float one(int x, int y) {
+        const int m = _w.count();
+        int n = 0;
+        for (int i = 0; i < m; ++i) {
+            const int X = x + _w.dx[std::size_t(i)], Y = y + _w.dy[std::size_t(i)];
+            if (X >= 0 && X < _nx && Y >= 0 && Y < _ny && used(X, Y))
+                _v[std::size_t(++n)] = _data(X, Y);
+        }
+        return median_value(_v, _scratch, n);
+    }
+
+    // The medians of pixels x0 .. x1 - 1 of row y, all full: blocks of lanes,
+    // the last one moved back to end at x1 (its overlap computed twice alike).
+    void full_run(int y, float *out, int x0, int x1) {
+        const int lanes = _lanes.lanes, m = _w.count();
+        if (!_blocks || x1 - x0 < lanes) {
+            for (int x = x0; x < x1; ++x)
+                out[x] = one(x, y);
+            return;
+        }
+        const float *s = _data.row(y);
+        for (int x = x0;; x += lanes) {
+            x = std::min(x, x1 - lanes);
+            const int redo =
+                _lanes.select(m, (m + 1) / 2 - 1, true, s + x, _w.step.data(), out + x);
+            for (int j = 0; j < lanes; ++j)
+                if ((redo >> j) & 1)
+                    out[x + j] = one(x + j, y);
+            if (x + lanes == x1)
+                break;
+        }
+    }
+
+    void row(int y, float *out) {
+        const int hw = _w.hw;
+        if (_reach_rows && y + hw < _ny)
+            reach_row(y + hw);
+        const bool interior = y >= hw && y + hw < _ny && 2 * hw < _nx;
+        const bool clean =
+            !masked() || _skipped.in(std::max(y - hw, 0), std::min(y + hw + 1, _ny)) == 0;
+        if (clean) { // every pixel of the window's rows is used
+            if (!interior) {
+                for (int x = 0; x < _nx; ++x)
+                    out[x] = masked() ? one(x, y) : 0.0f; // the whole median's band is 0
+                return;
+            }
+            for (int x = 0; x < hw; ++x) {
+                out[x] = masked() ? one(x, y) : 0.0f;
+                out[_nx - 1 - x] = masked() ? one(_nx - 1 - x, y) : 0.0f;
+            }
+            full_run(y, out, hw, _nx - hw);
+            return;
+        }
+        std::copy_n(_data.row(y), _nx, out);
+        full_flags(y);
+        const std::uint8_t *f = _full.data();
+        int x = 0;
+        while (x < _nx) {
+            if (f[x]) {
+                int end = x + 1;
+                while (end < _nx && f[end])
+                    ++end;
+                full_run(y, out, x, end);
+                x = end;
+                continue;
+            }
+            if (used(x, y))
+                out[x] = one(x, y);
+            ++x;
+        }
+    }
+
+    float_store &_data;
+    const bool_store *_bkgr, *_roi;
+    const window &_w;
+    const int _nx, _ny;
+    const algo::detail::lane_kernels &_lanes;
+    const bool _blocks;
+    bool _reach_rows = false;
+    std::vector<float> _v, _scratch, _ring;
+    std::vector<std::uint8_t> _full, _reach;
+    std::vector<int> _left;
+    const algo::detail::skipped_rows _skipped;
+};
+
+} // namespace
+
+void median_filter(float_store &data, const bool_store &bkgr, const bool_store &roi, int iterations,
+                   int size) {
+    algo::detail::require_masks(data, bkgr, roi);
+    const int nx = data.size[0], ny = data.size[1];
+    const int hw = size / 2;
+    if (iterations <= 0 || hw < 0 || nx == 0 || ny == 0)
+        return;
+    const window w = make_window(hw, true, nx, ny);
+    median_rows rows(data, &bkgr, &roi, w);
+    for (int i = 0; i < iterations; ++i)
+        rows.pass();
+}
+
+void median_filter_whole(float_store &data, const bool_store &bkgr, const bool_store &roi,
+                         int iterations, int size) {
+    algo::detail::require_masks(data, bkgr, roi);
+    const int nx = data.size[0], ny = data.size[1];
+    const int hw = size / 2;
+    if (iterations <= 0 || hw <= 0 || nx == 0 || ny == 0)
+        return; // a window of one pixel, or none, changes nothing
+    if (2 * std::int64_t(hw) + 1 > nx || 2 * std::int64_t(hw) + 1 > ny) {
+        data.fill(0.0f); // no pixel has a whole window
+        return;
+    }
+    const window w = make_window(hw, false, nx, ny);
+    median_rows rows(data, nullptr, nullptr, w);
+    for (int i = 0; i < iterations; ++i)
+        rows.pass();
+}

@@ -1,0 +1,143 @@
+#include "algorithms/median_filter.h"
+
+#include "image_samples.h"
+#include "lane_width_limit.h"
+#include "plain_filters.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+namespace {
+
+using samples::copy_of;
+using samples::filled;
+using samples::same_bits;
+
+TEST(Algorithms_MedianFilter, circular_windows_take_their_offsets) {
+    // Only the centre (value 1) and one other pixel (value 0) are processed:
+    // the centre becomes 0 exactly when that offset belongs to the window.
+    struct Case {
+        int size, offsets;
+    } const cases[] = {{3, 9}, {4, 21}, {5, 21}, {7, 37}, {1, 1}, {0, 1}, {-1, 1}};
+    const int n = 11, c = 5;
+    for (const Case &k : cases) {
+        int count = 0;
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) {
+                float_store d = filled(n, n, 0.0f);
+                bool_store r = filled(n, n, false);
+                d(c, c) = 1;
+                r(c, c) = r(c + dx, c + dy) = true;
+                median_filter(d, filled(n, n, false), r, 1, k.size);
+                count += d(c, c) == 0 || (dx == 0 && dy == 0);
+            }
+        EXPECT_EQ(count, k.offsets) << "size " << k.size;
+    }
+}
+
+TEST(Algorithms_MedianFilter, takes_the_lower_middle_of_an_even_count) {
+    float_store d = filled(6, 5, 9.0f);
+    d(2, 2) = 4, d(3, 2) = 2, d(2, 3) = 1, d(3, 3) = 3;
+    const bool_store r = samples::drawn({"......", "......", "..##..", "..##..", "......"});
+    median_filter(d, filled(6, 5, false), r, 1, 3);
+    EXPECT_EQ(d(2, 2), 2);
+    EXPECT_EQ(d(3, 2), 2);
+    EXPECT_EQ(d(2, 3), 2);
+    EXPECT_EQ(d(3, 3), 2);
+    EXPECT_EQ(d(1, 1), 9);
+}
+
+TEST(Algorithms_MedianFilter, nothing_to_do_leaves_the_data_bit_for_bit) {
+    std::mt19937 rng(4);
+    const float_store d0 = samples::random_image(9, 8, rng);
+    const bool_store b = filled(9, 8, false), r = filled(9, 8, true), none = filled(9, 8, false);
+    struct Case {
+        int iterations, size;
+        bool whole;
+        const bool_store &roi;
+    } const cases[] = {{1, -2, false, r}, {3, -7, false, r},   {0, 5, false, r},
+                       {-1, 5, false, r}, {2, 5, false, none}, {1, 1, true, r},
+                       {2, 0, true, r},   {0, 3, true, r},     {1, -2, true, r}};
+    for (const Case &k : cases) {
+        float_store d = copy_of(d0);
+        if (k.whole)
+            median_filter_whole(d, b, k.roi, k.iterations, k.size);
+        else
+            median_filter(d, b, k.roi, k.iterations, k.size);
+        EXPECT_TRUE(same_bits(d, d0)) << k.iterations << " " << k.size << " " << k.whole;
+    }
+}
+
+TEST(Algorithms_MedianFilterWhole, clears_the_border_band) {
+    // Size 3 on a constant 7 x 7 image: one pass zeroes the outer ring; in the
+    // second the ring's zeros outnumber the ones in the next ring's corners.
+    float_store d = filled(7, 7, 1.0f);
+    const bool_store b = filled(7, 7, true), r = filled(7, 7, false); // not consulted
+    median_filter_whole(d, b, r, 1, 3);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x) {
+            const bool ring = x == 0 || y == 0 || x == 6 || y == 6;
+            EXPECT_EQ(d(x, y), ring ? 0.0f : 1.0f) << x << "," << y;
+        }
+    median_filter_whole(d, b, r, 1, 3);
+    EXPECT_EQ(d(1, 1), 0);
+    EXPECT_EQ(d(5, 1), 0);
+    EXPECT_EQ(d(1, 5), 0);
+    EXPECT_EQ(d(5, 5), 0);
+    EXPECT_EQ(d(3, 1), 1);
+    EXPECT_EQ(d(1, 3), 1);
+    EXPECT_EQ(d(3, 3), 1);
+
+    // Fewer rows or columns than the window: everything becomes 0.
+    for (auto [nx, ny] : {std::pair{4, 9}, std::pair{9, 4}, std::pair{1, 1}}) {
+        float_store s = filled(nx, ny, 3.0f);
+        median_filter_whole(s, filled(nx, ny, false), filled(nx, ny, true), 1, 5);
+        EXPECT_TRUE(same_bits(s, filled(nx, ny, 0.0f))) << nx << "x" << ny;
+    }
+}
+
+// Values with ties, both zeros and NaN, where the heap sort's own order shows.
+float_store tied_image(int nx, int ny, std::mt19937 &rng) {
+    const float pool[] = {-1.0f, -0.0f, 0.0f, 1.0f,
+                          2.0f,  2.0f,  7.5f, std::numeric_limits<float>::quiet_NaN()};
+    float_store d(nx, ny);
+    for (std::uint64_t k = 0; k < d.count; ++k)
+        d.data[k] = pool[rng() % (rng() % 5 ? 7 : 8)];
+    return d;
+}
+
+TEST(Algorithms_MedianFilter, equals_the_plain_filters_on_random_images) {
+    // Every lane width; random values and values full of ties, zeros of both
+    // signs and NaN; masks that leave every pixel processed, most or about half.
+    std::mt19937 rng(21);
+    const std::vector<samples::shape> shapes = samples::shapes_with_long_rows();
+    for (int width : {4, 8, 16}) {
+        const lane_width_limit limit(width);
+        for (auto [nx, ny] : shapes)
+            for (int size : {-3, 0, 2, 3, 4, 5, 6, 7, 9, 13})
+                for (int kind = 0; kind < 5; ++kind) {
+                    const float_store d0 =
+                        kind % 2 ? tied_image(nx, ny, rng) : samples::random_image(nx, ny, rng);
+                    const double p = kind < 2 ? 1.0 : kind < 4 ? 0.97 : 0.5;
+                    const bool_store b = samples::random_mask(nx, ny, rng, 1 - p);
+                    const bool_store r = samples::random_mask(nx, ny, rng, p);
+                    const int iterations = 1 + int(rng() % 3);
+                    float_store fast = copy_of(d0), ref = copy_of(d0);
+                    median_filter(fast, b, r, iterations, size);
+                    plain::median(ref, b, r, iterations, size);
+                    ASSERT_TRUE(same_bits(fast, ref))
+                        << nx << "x" << ny << " size " << size << " lanes " << width;
+                    if (size < 0)
+                        continue;
+                    fast = copy_of(d0), ref = copy_of(d0);
+                    median_filter_whole(fast, b, r, iterations, size);
+                    plain::median_whole(ref, iterations, size);
+                    ASSERT_TRUE(same_bits(fast, ref))
+                        << nx << "x" << ny << " whole " << size << " lanes " << width;
+                }
+    }
+}
+
+} // namespace
