@@ -1,12 +1,15 @@
 #pragma once
 // Checks an array argument against the count a routine is about to read or
 // write: a short array is a caller's fault, raised as an IndexError naming the
-// routine's source file and line.
+// routine's source file and line; masks of other sizes than their image raise
+// a DimError.
 
+#include "api/array_store.h"
 #include "api/generic_error.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <source_location>
 
 namespace algo::detail {
@@ -24,6 +27,16 @@ inline void require_size(std::size_t have, std::int64_t need,
                          std::source_location at = std::source_location::current()) {
     if (need > 0 && std::uint64_t(need) > have)
         qor::raise<qor::IndexError>(file_part(at.file_name()), int(at.line()));
+}
+
+// Both masks have the data's sizes, or DimError names the caller's line.
+template <class T>
+void require_mask_sizes(const qor::arrayStore<T, 2> &data, const qor::arrayStore<bool, 2> &bkgr,
+                        const qor::arrayStore<bool, 2> &roi,
+                        std::source_location at = std::source_location::current()) {
+    for (const auto *mask : {&bkgr, &roi})
+        if (mask->size[0] != data.size[0] || mask->size[1] != data.size[1])
+            qor::raise<qor::DimError>(file_part(at.file_name()), int(at.line()));
 }
 
 } // namespace algo::detail
