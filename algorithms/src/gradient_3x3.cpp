@@ -1,6 +1,7 @@
 #include "algorithms/gradient_3x3.h"
 
 #include "count_check.h"
+#include "row_streams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,63 +66,83 @@ template <int Kind> float kernel(rows5 p, int x) {
     }
 }
 
-// Results of the kind inside its reach into the buffer (nx per row).
-template <int Kind> void fill(const float_store &data, std::vector<float> &buffer) {
+// The kind's results inside its reach, 0 elsewhere (every pixel for kind 0),
+// into the processed pixels.
+template <int Kind> void fill(float_store &data, const bool_store &bkgr, const bool_store &roi) {
     constexpr int margin = Kind == 7 || Kind == 9 ? 2 : 1;
     const int nx = data.size[0], ny = data.size[1];
-    for (int y = margin; y < ny - margin; ++y) {
-        const float *p[5];
-        for (int k = 0; k < 5; ++k)
-            p[k] = data.row(std::clamp(y + k - 2, 0, ny - 1));
-        float *out = buffer.data() + std::size_t(y) * nx;
-        for (int x = margin; x < nx - margin; ++x)
-            out[x] = kernel<Kind>(p, x);
+    algo::detail::lagged_writer out(data, bkgr, roi, margin);
+    for (int y = 0; y < ny; ++y) {
+        float *o = out.row(y);
+        std::fill_n(o, nx, 0.0f);
+        if constexpr (Kind != 0) {
+            if (y >= margin && y < ny - margin) {
+                const float *p[5];
+                for (int k = 0; k < 5; ++k)
+                    p[k] = data.row(std::clamp(y + k - 2, 0, ny - 1));
+                for (int x = margin; x < nx - margin; ++x)
+                    o[x] = kernel<Kind>(p, x);
+            }
+        }
+        out.done(y);
     }
-}
-
-// Processed pixels take the buffer's values; the others keep theirs.
-void take_processed(float_store &data, const bool_store &bkgr, const bool_store &roi,
-                    const std::vector<float> &buffer) {
-    const int nx = data.size[0];
-    for (int y = 0; y < data.size[1]; ++y) {
-        float *d = data.row(y);
-        const float *v = buffer.data() + std::size_t(y) * nx;
-        const bool *b = bkgr.row(y);
-        const bool *r = roi.row(y);
-        for (int x = 0; x < nx; ++x)
-            d[x] = (r[x] & !b[x]) ? v[x] : d[x];
-    }
+    out.finish();
 }
 
 // sums[x] for x0 <= x < x1: rows j0 ... j1 (outer), columns x + c0 ... x + c1
-// (inner), added in this order from 0 in float. Columns run in blocks, each
-// block's sums kept in registers; every sum still sees the same order.
-void window_sums(const float_store &src, int j0, int j1, int c0, int c1, int x0, int x1,
-                 float *sums) {
-    constexpr int block = 16;
-    int x = x0;
-    for (; x + block <= x1; x += block) {
-        float acc[block] = {};
-        for (int j = j0; j <= j1; ++j) {
-            const float *row = src.row(j);
-            for (int c = x + c0; c <= x + c1; ++c)
-                for (int k = 0; k < block; ++k)
-                    acc[k] += row[c + k];
+// (inner), added in this order from 0 in float. Each term is one pass along
+// the row, so every sum still sees the same order.
+__attribute__((target_clones("avx2", "default"))) void
+window_sums(const float_store &src, int j0, int j1, int c0, int c1, int x0, int x1, float *sums) {
+    float *__restrict s = sums + x0;
+    const int n = x1 - x0;
+    std::fill_n(s, n, 0.0f);
+    for (int j = j0; j <= j1; ++j)
+        for (int c = c0; c <= c1; ++c) {
+            const float *__restrict v = src.row(j) + (x0 + c);
+            for (int x = 0; x < n; ++x)
+                s[x] += v[x];
         }
-        std::copy_n(acc, block, sums + x);
-    }
-    for (; x < x1; ++x) {
-        float s = 0.0f;
-        for (int j = j0; j <= j1; ++j) {
-            const float *row = src.row(j);
-            for (int c = x + c0; c <= x + c1; ++c)
-                s += row[c];
-        }
-        sums[x] = s;
-    }
 }
 
 } // namespace
+
+namespace algo::detail {
+
+half_window_rows::half_window_rows(const float_store &data, int n)
+    : _data(data), _n(n), _nx(data.size[0]), _ny(data.size[1]),
+      _w(1.0f / float(std::int64_t(n) * (2 * n + 1))), _right(std::size_t(_nx - n + 1)),
+      _below(std::size_t(n + 2) * _nx), _out(std::size_t(_nx)) {
+    for (int y = -1; y < n; ++y)
+        window_sums(data, y + 1, y + n, -n, n, n, _nx - n, below(y));
+}
+
+// B at row y, kept for n + 2 rows.
+float *half_window_rows::below(int y) {
+    return _below.data() + std::size_t((y + 1) % (_n + 2)) * _nx;
+}
+
+// L at x is R at x - n - 1 and U at y is B at y - n - 1 (the same pixels in the
+// same order), so only R and B are summed: R for x = -1 ... nx - n - 1
+// (shifted by one), B in a ring of n + 2 rows.
+const float *half_window_rows::next() {
+    const int y = _y++, n = _n;
+    float *o = _out.data();
+    std::fill_n(o, _nx, 0.0f);
+    if (y < n || y >= _ny - n)
+        return o;
+    window_sums(_data, y + 1, y + n, -n, n, n, _nx - n, below(y));
+    window_sums(_data, y - n, y + n, 1, n, -1, _nx - n, _right.data() + 1);
+    const float *r = _right.data() + 1, *b = below(y), *u = below(y - n - 1);
+    for (int x = n; x < _nx - n; ++x) {
+        const float gx = r[x] * _w - r[x - n - 1] * _w;
+        const float gy = b[x] * _w - u[x] * _w;
+        o[x] = std::sqrt(gy * gy + gx * gx);
+    }
+    return o;
+}
+
+} // namespace algo::detail
 
 void half_window_gradient(float_store &data, const bool_store &background, const bool_store &roi,
                           int diameter) {
@@ -133,30 +154,22 @@ void half_window_gradient(float_store &data, const bool_store &background, const
     if (nx <= 0 || ny <= 0)
         return;
     const int n = diameter / 2;
-    std::vector<float> magnitude(std::size_t(nx) * ny, 0.0f);
-    if (2 * std::int64_t(n) + 1 <= std::min(nx, ny)) {
-        const float w = 1.0f / float(std::int64_t(n) * (2 * n + 1));
-        // L at x is R at x - n - 1 and U at y is B at y - n - 1 (the same
-        // pixels in the same order), so only R and B are summed: R for
-        // x = -1 ... nx - n - 1 (shifted by one), B in a ring of n + 2 rows.
-        std::vector<float> right(std::size_t(nx - n + 1));
-        std::vector<float> below(std::size_t(n + 2) * nx);
-        auto below_row = [&](int y) { return below.data() + std::size_t((y + 1) % (n + 2)) * nx; };
-        for (int y = -1; y < n; ++y)
-            window_sums(data, y + 1, y + n, -n, n, n, nx - n, below_row(y));
-        for (int y = n; y < ny - n; ++y) {
-            window_sums(data, y + 1, y + n, -n, n, n, nx - n, below_row(y));
-            window_sums(data, y - n, y + n, 1, n, -1, nx - n, right.data() + 1);
-            const float *r = right.data() + 1, *b = below_row(y), *u = below_row(y - n - 1);
-            float *out = magnitude.data() + std::size_t(y) * nx;
-            for (int x = n; x < nx - n; ++x) {
-                const float gx = r[x] * w - r[x - n - 1] * w;
-                const float gy = b[x] * w - u[x] * w;
-                out[x] = std::sqrt(gy * gy + gx * gx);
-            }
+    if (2 * std::int64_t(n) + 1 > std::min(nx, ny)) {
+        // No pixel lies n from every edge: every processed pixel becomes 0.
+        algo::detail::lagged_writer out(data, background, roi, 0);
+        for (int y = 0; y < ny; ++y) {
+            std::fill_n(out.row(y), nx, 0.0f);
+            out.done(y);
         }
+        return;
     }
-    take_processed(data, background, roi, magnitude);
+    algo::detail::half_window_rows rows(data, n);
+    algo::detail::lagged_writer out(data, background, roi, n);
+    for (int y = 0; y < ny; ++y) {
+        std::copy_n(rows.next(), nx, out.row(y));
+        out.done(y);
+    }
+    out.finish();
 }
 
 void gradient_3x3(float_store &data, const bool_store &background, const bool_store &roi,
@@ -169,34 +182,32 @@ void gradient_3x3(float_store &data, const bool_store &background, const bool_st
     const int nx = data.size[0], ny = data.size[1];
     if (nx <= 0 || ny <= 0)
         return;
-    std::vector<float> buffer(std::size_t(nx) * ny, 0.0f);
     switch (kind) {
     case 1:
-        fill<1>(data, buffer);
+        fill<1>(data, background, roi);
         break;
     case 2:
-        fill<2>(data, buffer);
+        fill<2>(data, background, roi);
         break;
     case 3:
-        fill<3>(data, buffer);
+        fill<3>(data, background, roi);
         break;
     case 4:
-        fill<4>(data, buffer);
+        fill<4>(data, background, roi);
         break;
     case 5:
-        fill<5>(data, buffer);
+        fill<5>(data, background, roi);
         break;
     case 6:
-        fill<6>(data, buffer);
+        fill<6>(data, background, roi);
         break;
     case 7:
-        fill<7>(data, buffer);
+        fill<7>(data, background, roi);
         break;
     case 9:
-        fill<9>(data, buffer);
+        fill<9>(data, background, roi);
         break;
     default:
-        break; // every processed pixel becomes 0
+        fill<0>(data, background, roi);
     }
-    take_processed(data, background, roi, buffer);
 }

@@ -1,6 +1,7 @@
 #include "algorithms/morph_filter_set.h"
 
 #include "count_check.h"
+#include "row_streams.h"
 
 #include <algorithm>
 #include <bit>
@@ -42,16 +43,17 @@ int level_of(int half_width) {
 }
 
 // The extremum over the disc of every pixel of a source image, one output row
-// at a time from the top. Source rows enter a ring as they come into reach,
+// at a time from the top. Source rows, asked for once each from the top,
+// enter a ring as they come into reach,
 // padded by q on both sides, with excluded pixels at the start value, so the
 // clipped element needs no test. Level l of a ring row holds the extremum of
 // 2^l consecutive values, so a run of any width is the pick of two
 // overlapping level values. Extrema are exact, so this equals the plain fold.
-template <class Op> class disc_sweep {
+template <class Op, class Source> class disc_sweep {
   public:
-    disc_sweep(const float *src, std::ptrdiff_t stride, const bool_store &bkgr,
-               const bool_store &roi, const std::vector<int> &half)
-        : _src(src), _stride(stride), _bkgr(bkgr), _roi(roi), _half(half), _nx(bkgr.size[0]),
+    disc_sweep(Source source, const bool_store &bkgr, const bool_store &roi,
+               const std::vector<int> &half)
+        : _source(source), _bkgr(bkgr), _roi(roi), _half(half), _nx(bkgr.size[0]),
           _ny(bkgr.size[1]), _q(int(half.size()) / 2), _padded(_nx + 2 * _q),
           _slots(std::min(2 * _q + 1, _ny)) {
         int top = 0;
@@ -60,6 +62,8 @@ template <class Op> class disc_sweep {
         _levels = top + 1;
         _ring.resize(std::size_t(_slots) * _levels * _padded);
         _out.resize(std::size_t(_nx));
+        _a.resize(half.size());
+        _b.resize(half.size());
     }
 
     // The row after the one returned last.
@@ -67,28 +71,59 @@ template <class Op> class disc_sweep {
         const int y = _y++;
         for (const int last = std::min(y + _q, _ny - 1); _loaded <= last;)
             load(_loaded++);
-        float *__restrict out = _out.data();
-        bool first = true;
+        // Each row of the disc is the pick of two runs of one level.
+        int runs = 0;
         for (int dy = std::max(-_q, -y); dy <= std::min(_q, _ny - 1 - y); ++dy) {
             const int w = _half[dy + _q];
             if (w < 0)
                 continue;
             const int l = level_of(w);
-            const float *row = level(y + dy, l);
-            const float *__restrict a = row + _q - w;
-            const float *__restrict b = row + _q + w - (1 << l) + 1;
-            if (first)
-                for (int x = 0; x < _nx; ++x)
-                    out[x] = Op::pick(a[x], b[x]);
-            else
-                for (int x = 0; x < _nx; ++x)
-                    out[x] = Op::pick(out[x], Op::pick(a[x], b[x]));
-            first = false;
+            const float *row = level(y + dy, l) + _q;
+            _a[runs] = row - w;
+            _b[runs] = row + w - (1 << l) + 1;
+            ++runs;
         }
-        return out;
+        // The centre row is always there; fold up to four rows per pass.
+        for (int k = 0; k < runs; k += 4) {
+            switch (std::min(4, runs - k)) {
+            case 1:
+                fold<1>(k);
+                break;
+            case 2:
+                fold<2>(k);
+                break;
+            case 3:
+                fold<3>(k);
+                break;
+            default:
+                fold<4>(k);
+                break;
+            }
+        }
+        return _out.data();
     }
 
   private:
+    // Folds rows k ... k + K - 1 of the disc into out (the first pass sets it).
+    template <int K> void fold(int k) {
+        float *__restrict out = _out.data();
+        const float *__restrict a[K], *__restrict b[K];
+        for (int i = 0; i < K; ++i)
+            a[i] = _a[k + i], b[i] = _b[k + i];
+        auto rows = [&](int x) {
+            float v = Op::pick(a[0][x], b[0][x]);
+            for (int i = 1; i < K; ++i)
+                v = Op::pick(v, Op::pick(a[i][x], b[i][x]));
+            return v;
+        };
+        if (k == 0)
+            for (int x = 0; x < _nx; ++x)
+                out[x] = rows(x);
+        else
+            for (int x = 0; x < _nx; ++x)
+                out[x] = Op::pick(out[x], rows(x));
+    }
+
     float *level(int ys, int l) {
         return _ring.data() + (std::size_t(ys % _slots) * _levels + l) * _padded;
     }
@@ -97,11 +132,12 @@ template <class Op> class disc_sweep {
         float *__restrict l0 = level(ys, 0);
         std::fill_n(l0, _q, Op::start);
         std::fill_n(l0 + _q + _nx, _q, Op::start);
-        const float *__restrict s = _src + ys * _stride;
+        const float *__restrict s = _source(ys);
         const bool *__restrict b = _bkgr.row(ys);
         const bool *__restrict r = _roi.row(ys);
         for (int x = 0; x < _nx; ++x)
-            l0[_q + x] = (r[x] & !b[x]) ? Op::pick(Op::start, s[x]) : Op::start;
+            l0[_q + x] =
+                algo::detail::processed_or(b[x], r[x], Op::pick(Op::start, s[x]), Op::start);
         for (int l = 1; l < _levels; ++l) {
             const float *__restrict a = level(ys, l - 1);
             float *__restrict o = level(ys, l);
@@ -111,8 +147,7 @@ template <class Op> class disc_sweep {
         }
     }
 
-    const float *_src;
-    std::ptrdiff_t _stride;
+    Source _source;
     const bool_store &_bkgr;
     const bool_store &_roi;
     const std::vector<int> &_half;
@@ -120,22 +155,8 @@ template <class Op> class disc_sweep {
     int _y = 0, _loaded = 0;
     std::vector<float> _ring;
     std::vector<float> _out;
+    std::vector<const float *> _a, _b; // the two runs of each row of the disc
 };
-
-// Runs the sweeps a code needs over src and hands each output row to
-// row(y, upper, lower); a sweep that is not wanted passes a null row.
-template <class Row>
-void sweep(const float *src, std::ptrdiff_t stride, const bool_store &bkgr, const bool_store &roi,
-           const std::vector<int> &half, bool want_max, bool want_min, Row row) {
-    std::optional<disc_sweep<take_max>> up;
-    std::optional<disc_sweep<take_min>> lo;
-    if (want_max)
-        up.emplace(src, stride, bkgr, roi, half);
-    if (want_min)
-        lo.emplace(src, stride, bkgr, roi, half);
-    for (int y = 0; y < bkgr.size[1]; ++y)
-        row(y, up ? up->next() : nullptr, lo ? lo->next() : nullptr);
-}
 
 // d = value(x, d) at the processed pixels of row y; the others keep theirs.
 template <class Value>
@@ -145,7 +166,7 @@ void write_processed(float_store &data, const bool_store &bkgr, const bool_store
     const bool *__restrict b = bkgr.row(y);
     const bool *__restrict r = roi.row(y);
     for (int x = 0; x < data.size[0]; ++x)
-        d[x] = (r[x] & !b[x]) ? value(x, d[x]) : d[x];
+        d[x] = algo::detail::processed_or(b[x], r[x], value(x, d[x]), d[x]);
 }
 
 // A code's value at x from the last sweep's upper and lower rows and the
@@ -168,33 +189,43 @@ template <int Code> float formula(const float *up, const float *lo, int x, float
         return lo[x] - f; // 12
 }
 
+// Only rows below the one written are read later, so each code writes into
+// the data it reads. Two-pass codes feed the first sweep's rows straight into
+// the second.
 template <int Code>
-void run(float_store &data, const bool_store &bkgr, const bool_store &roi,
-         const std::vector<int> &half) {
-    constexpr bool two_pass = Code == 3 || Code == 4 || Code >= 11;
-    constexpr bool dilate_first = Code == 3 || Code == 12 || Code == 13;
-    constexpr bool want_max = two_pass ? !dilate_first : Code != 2 && Code != 6 && Code != 10;
-    constexpr bool want_min = two_pass ? dilate_first : Code != 1 && Code != 5 && Code != 9;
+__attribute__((target_clones("avx2", "default"), flatten)) void
+run(float_store &data, const bool_store &bkgr, const bool_store &roi,
+    const std::vector<int> &half) {
     const int nx = data.size[0], ny = data.size[1];
-    const float *src = data.data;
-    std::ptrdiff_t stride = data.stride[1];
-    std::vector<float> work;
-    if constexpr (two_pass) {
-        work.resize(std::size_t(nx) * ny);
-        sweep(src, stride, bkgr, roi, half, dilate_first, !dilate_first,
-              [&](int y, const float *up, const float *lo) {
-                  std::copy_n(dilate_first ? up : lo, nx, work.data() + std::size_t(y) * nx);
-              });
-        src = work.data();
-        stride = nx;
+    auto rows = [&data](int y) -> const float * { return data.row(y); };
+    auto write = [&](int y, const float *up, const float *lo) {
+        write_processed(data, bkgr, roi, y,
+                        [&](int x, float f) { return formula<Code>(up, lo, x, f); });
+    };
+    if constexpr (Code == 3 || Code == 12 || Code == 13) {
+        disc_sweep<take_max, decltype(rows)> d(rows, bkgr, roi, half);
+        auto dilated = [&d](int) { return d.next(); };
+        disc_sweep<take_min, decltype(dilated)> ed(dilated, bkgr, roi, half);
+        for (int y = 0; y < ny; ++y)
+            write(y, nullptr, ed.next());
+    } else if constexpr (Code == 4 || Code == 11 || Code == 14) {
+        disc_sweep<take_min, decltype(rows)> e(rows, bkgr, roi, half);
+        auto eroded = [&e](int) { return e.next(); };
+        disc_sweep<take_max, decltype(eroded)> de(eroded, bkgr, roi, half);
+        for (int y = 0; y < ny; ++y)
+            write(y, de.next(), nullptr);
+    } else {
+        constexpr bool want_max = Code != 2 && Code != 6 && Code != 10;
+        constexpr bool want_min = Code != 1 && Code != 5 && Code != 9;
+        std::optional<disc_sweep<take_max, decltype(rows)>> up;
+        std::optional<disc_sweep<take_min, decltype(rows)>> lo;
+        if (want_max)
+            up.emplace(rows, bkgr, roi, half);
+        if (want_min)
+            lo.emplace(rows, bkgr, roi, half);
+        for (int y = 0; y < ny; ++y)
+            write(y, up ? up->next() : nullptr, lo ? lo->next() : nullptr);
     }
-    // A source row enters the ring before its output row is written, so the
-    // one-pass codes may write into the data they read.
-    sweep(src, stride, bkgr, roi, half, want_max, want_min,
-          [&](int y, const float *up, const float *lo) {
-              write_processed(data, bkgr, roi, y,
-                              [&](int x, float f) { return formula<Code>(up, lo, x, f); });
-          });
     if constexpr (Code >= 8 && Code <= 10) {
         float g = -1e30f;
         for (int y = 0; y < ny; ++y) {

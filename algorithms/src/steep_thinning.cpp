@@ -1,20 +1,11 @@
 #include "algorithms/steep_thinning.h"
 
-#include "algorithms/gradient_3x3.h"
-
 #include "count_check.h"
+#include "row_streams.h"
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
-
-namespace {
-
-bool processed(const bool_store &bkgr, const bool_store &roi, int x, int y) {
-    return roi(x, y) && !bkgr(x, y);
-}
-
-} // namespace
 
 void steep_thinning(float_store &data, const bool_store &background, const bool_store &roi,
                     int diameter, float threshold, float power) {
@@ -26,61 +17,91 @@ void steep_thinning(float_store &data, const bool_store &background, const bool_
     if (a > nx || a > ny)
         return; // no pixel lies h from every edge
 
-    float_store v;
-    v = data;
     float vmin = 1e30f, vmax = -1e30f;
     bool any = false;
-    for (int y = 0; y < ny; ++y)
+    for (int y = 0; y < ny; ++y) {
+        const float *f = data.row(y);
+        const bool *b = background.row(y);
+        const bool *r = roi.row(y);
         for (int x = 0; x < nx; ++x)
-            if (processed(background, roi, x, y)) {
-                const float f = v(x, y);
-                if (f < vmin)
-                    vmin = f;
-                if (f > vmax)
-                    vmax = f;
+            if (r[x] && !b[x]) {
+                if (f[x] < vmin)
+                    vmin = f[x];
+                if (f[x] > vmax)
+                    vmax = f[x];
                 any = true;
             }
+    }
     if (!any)
         return;
-    float_store g;
-    g = data;
-    half_window_gradient(g, background, roi, a);
     const float limit = (vmax - vmin) * threshold + vmin;
-    auto steep = [&](int x, int y) { return processed(background, roi, x, y) && g(x, y) > limit; };
 
-    // Steep pixels of each column within rows y - h ... y + h, kept as y moves
-    // down, then summed along the row: a window's count without scanning it.
+    // Results wait h rows before they reach the data, so every window still
+    // sees the values from before the call; gradient rows are made as they
+    // come into reach, h rows ahead of the data rows they need. A pixel is
+    // steep when it is processed and its gradient exceeds the limit; flags
+    // of a + 1 rows are kept, and per column the steep pixels of rows
+    // y - h ... y + h, so a window's count needs no scan.
+    algo::detail::half_window_rows gradient(data, h);
+    algo::detail::lagged_writer out(data, background, roi, h);
+    std::vector<unsigned char> steep(std::size_t(a + 1) * nx);
+    auto steep_row = [&](int y) { return steep.data() + std::size_t(y % (a + 1)) * nx; };
+    int made = 0;
+    auto make_until = [&](int last) {
+        for (; made <= last; ++made) {
+            const float *g = gradient.next();
+            const bool *b = background.row(made);
+            const bool *r = roi.row(made);
+            unsigned char *s = steep_row(made);
+            for (int x = 0; x < nx; ++x)
+                s[x] = (r[x] > b[x]) & (g[x] > limit);
+        }
+    };
     const std::int64_t needed = std::int64_t(a) * a / 2;
     std::vector<int> column(std::size_t(nx), 0);
-    for (int y = 0; y < a - 1; ++y)
-        for (int x = 0; x < nx; ++x)
-            column[x] += steep(x, y);
-    for (int y = h; y < ny - h; ++y) {
-        for (int x = 0; x < nx; ++x)
-            column[x] += int(steep(x, y + h)) - (y > h ? int(steep(x, y - h - 1)) : 0);
-        std::int64_t count = 0;
-        for (int x = 0; x < a - 1; ++x)
-            count += column[x];
-        for (int x = h; x < nx - h; ++x) {
-            count += column[x + h] - (x > h ? column[x - h - 1] : 0);
-            if (count <= needed || !steep(x, y))
-                continue;
-            float c = 1e30f, d = -1e30f;
-            for (int j = y - h; j <= y + h; ++j)
-                for (int i = x - h; i <= x + h; ++i)
-                    if (processed(background, roi, i, j)) {
-                        const float f = v(i, j);
-                        if (f < c)
-                            c = f;
-                        if (f > d)
-                            d = f;
-                    }
-            const float w = v(x, y);
-            if (d - c < 1e-30f || !(w > c && w < d))
-                continue;
-            const float b = (w - c) / (d - c);
-            const float e = b >= 0.5f ? 1.0f / power : power;
-            data(x, y) = c + std::pow(b, e) * (d - c);
+    for (int y = 0; y < ny; ++y) {
+        float *o = out.row(y);
+        std::copy_n(data.row(y), nx, o);
+        if (y >= h && y < ny - h) {
+            make_until(y + h);
+            const unsigned char *in = steep_row(y + h);
+            const unsigned char *gone = y > h ? steep_row(y - h - 1) : nullptr;
+            if (y == h)
+                for (int j = 0; j < a - 1; ++j)
+                    for (int x = 0; x < nx; ++x)
+                        column[x] += steep_row(j)[x];
+            for (int x = 0; x < nx; ++x)
+                column[x] += in[x] - (gone ? gone[x] : 0);
+            const unsigned char *centre = steep_row(y);
+            std::int64_t count = 0;
+            for (int x = 0; x < a - 1; ++x)
+                count += column[x];
+            for (int x = h; x < nx - h; ++x) {
+                count += column[x + h] - (x > h ? column[x - h - 1] : 0);
+                if (count <= needed || !centre[x])
+                    continue;
+                float c = 1e30f, d = -1e30f;
+                for (int j = y - h; j <= y + h; ++j) {
+                    const float *v = data.row(j);
+                    const bool *b = background.row(j);
+                    const bool *r = roi.row(j);
+                    for (int i = x - h; i <= x + h; ++i)
+                        if (r[i] && !b[i]) {
+                            if (v[i] < c)
+                                c = v[i];
+                            if (v[i] > d)
+                                d = v[i];
+                        }
+                }
+                const float w = data(x, y);
+                if (d - c < 1e-30f || !(w > c && w < d))
+                    continue;
+                const float b = (w - c) / (d - c);
+                const float e = b >= 0.5f ? 1.0f / power : power;
+                o[x] = c + std::pow(b, e) * (d - c);
+            }
         }
+        out.done(y);
     }
+    out.finish();
 }

@@ -1,0 +1,67 @@
+// Grey-level morphology with a disc element on random float images, all
+// pixels processed or 30 % in the background. With OpenCV found, the same
+// program times its dilation and morphology operations with an elliptic
+// element of the same size on the same input (one thread) and reports
+// "ratio" = ours / theirs. The cost does not depend on the values, so each
+// round filters the result of the last one in place.
+#include "algorithms/morph_filter_set.h"
+
+#include "morphology_inputs.h"
+#include "peer.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef VARNOK_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+// Args: size, code, diameter, masked. Code 15 is open_close_filter.
+void BM_morph_filter_set(benchmark::State &state) {
+    const int n = int(state.range(0)), code = int(state.range(1)), d = int(state.range(2));
+    bench::masked_image in = bench::random_masked_image(n, state.range(3) != 0);
+    auto ours = [&] {
+        if (code == 15)
+            open_close_filter(in.data, in.background, in.roi, float(d));
+        else
+            morph_filter_set(in.data, in.background, in.roi, float(d), code);
+        benchmark::DoNotOptimize(in.data.data[0]);
+    };
+#ifdef VARNOK_HAVE_OPENCV
+    cv::setNumThreads(1);
+    const cv::Mat src(n, n, CV_32F, in.data.data);
+    const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(d, d));
+    cv::Mat out, tmp;
+    auto peer = [&] {
+        switch (code) {
+        case 1:
+            cv::dilate(src, out, element);
+            break;
+        case 7:
+            cv::morphologyEx(src, out, cv::MORPH_GRADIENT, element);
+            break;
+        case 11:
+            cv::morphologyEx(src, out, cv::MORPH_TOPHAT, element);
+            break;
+        default: // erosion of the dilation, then dilation of the erosion
+            cv::morphologyEx(src, tmp, cv::MORPH_CLOSE, element);
+            cv::morphologyEx(tmp, out, cv::MORPH_OPEN, element);
+        }
+        benchmark::DoNotOptimize(out.data);
+    };
+    bench::run_with_peer(state, ours, peer);
+#else
+    for (auto _ : state)
+        ours();
+#endif
+}
+BENCHMARK(BM_morph_filter_set)
+    ->ArgNames({"n", "code", "d", "masked"})
+    ->ArgsProduct({{512, 2048}, {1, 7, 11}, {3, 11, 51}, {0, 1}})
+    ->ArgsProduct({{512, 2048}, {15}, {11}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
