@@ -27,155 +27,193 @@ double pairing_score(int pairs, double mean) {
     return p * p * p * p / std::sqrt(std::max(mean, 1e-4));
 }
 
-// The nearest search of one trial: a plain scan over all reference points, or
-// for larger sets the same answer from buckets on a grid. The grid search
-// visits rings of cells around the query and stops once a ring lies farther
-// than the best distance found; it keeps the lower index on equal distances,
-// as the scan does.
+void nearest_point_grid::build(const double *rx, const double *ry, int m) {
+    _rx = rx;
+    _ry = ry;
+    _m = m;
+    _grid = false;
+    if (m < grid_min_references)
+        return;
+    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    int finite = 0;
+    for (int j = 0; j < m; ++j) {
+        if (!std::isfinite(rx[j]) || !std::isfinite(ry[j]))
+            continue;
+        x0 = std::min(x0, rx[j]);
+        x1 = std::max(x1, rx[j]);
+        y0 = std::min(y0, ry[j]);
+        y1 = std::max(y1, ry[j]);
+        ++finite;
+    }
+    const double width = x1 - x0, height = y1 - y0;
+    if (finite == 0 || !std::isfinite(width) || !std::isfinite(height))
+        return;
+    // About one reference point per cell; never finer than a millionth of
+    // the coordinates' size, never more than about 4 cells per point.
+    const double wanted = finite;
+    double cell = (width > 0 && height > 0) ? std::sqrt(width * height / wanted)
+                                            : std::max(width, height) / wanted;
+    const double scale =
+        std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1), 1.0});
+    cell = std::max(cell, 1e-6 * scale);
+    double columns = std::floor(width / cell) + 1, rows = std::floor(height / cell) + 1;
+    while (columns * rows > 4.0 * finite + 16) {
+        cell *= 1.5;
+        columns = std::floor(width / cell) + 1;
+        rows = std::floor(height / cell) + 1;
+    }
+    _x0 = x0;
+    _y0 = y0;
+    _cell = cell;
+    _columns = int(columns);
+    _rows = int(rows);
+    const int cells = _columns * _rows;
+
+    // Counting sort by cell; each cell lists its points in index order.
+    _cell_start.assign(std::size_t(cells) + 1, 0);
+    _cell_items.resize(std::size_t(finite));
+    for (int j = 0; j < m; ++j)
+        if (std::isfinite(rx[j]) && std::isfinite(ry[j]))
+            ++_cell_start[std::size_t(cell_of(j)) + 1];
+    for (int c = 0; c < cells; ++c)
+        _cell_start[std::size_t(c) + 1] += _cell_start[std::size_t(c)];
+    for (int j = 0; j < m; ++j)
+        if (std::isfinite(rx[j]) && std::isfinite(ry[j]))
+            _cell_items[std::size_t(_cell_start[std::size_t(cell_of(j))]++)] = j;
+    for (int c = cells; c > 0; --c)
+        _cell_start[std::size_t(c)] = _cell_start[std::size_t(c) - 1];
+    _cell_start[0] = 0;
+    _grid = true;
+}
+
+namespace {
+
+int clamp_index(double v, double origin, double cell, int count) {
+    const double c = std::floor((v - origin) / cell);
+    return int(std::clamp(c, 0.0, double(count - 1)));
+}
+
+} // namespace
+
+int nearest_point_grid::cell_of(int j) const {
+    return clamp_index(_rx[j], _x0, _cell, _columns) +
+           clamp_index(_ry[j], _y0, _cell, _rows) * _columns;
+}
+
+int nearest_point_grid::nearest(double px, double py, double &d2) const {
+    return _grid ? nearest_rings(px, py, d2) : nearest_plain(px, py, INFINITY, d2);
+}
+
+int nearest_point_grid::nearest_plain(double px, double py, double limit, double &d2) const {
+    d2 = far_away;
+    int found = -1;
+    for (int j = 0; j < _m; ++j) {
+        const double d = squared_distance(px, py, _rx[j], _ry[j]);
+        if (d < d2) {
+            d2 = d;
+            found = j;
+        }
+    }
+    if (found >= 0 && d2 <= limit)
+        return found;
+    d2 = far_away;
+    return -1;
+}
+
+void nearest_point_grid::visit(std::size_t cell, double px, double py, double &d2,
+                               int &found) const {
+    for (int s = _cell_start[cell]; s < _cell_start[cell + 1]; ++s) {
+        const int j = _cell_items[std::size_t(s)];
+        const double d = squared_distance(px, py, _rx[j], _ry[j]);
+        if (d < d2 || (d == d2 && found >= 0 && j < found)) {
+            d2 = d;
+            found = j;
+        }
+    }
+}
+
+// Rings of cells around the query, until a ring lies farther than the best
+// distance found; equal distances keep the lower index, as the scan does.
+int nearest_point_grid::nearest_rings(double px, double py, double &d2) const {
+    d2 = far_away;
+    int found = -1;
+    if (!std::isfinite(px) || !std::isfinite(py))
+        return found;
+    using i64 = std::int64_t;
+    const i64 qi = i64(std::clamp(std::floor((px - _x0) / _cell), -cell_clamp, cell_clamp));
+    const i64 qj = i64(std::clamp(std::floor((py - _y0) / _cell), -cell_clamp, cell_clamp));
+    const i64 last_i = _columns - 1, last_j = _rows - 1;
+    const i64 r_first = std::max({i64(0), -qi, qi - last_i, -qj, qj - last_j});
+    const i64 r_last =
+        std::max({std::abs(qi), std::abs(qi - last_i), std::abs(qj), std::abs(qj - last_j)});
+    const auto cell = [&](i64 ci, i64 cj) { return std::size_t(cj * _columns + ci); };
+    const auto visit_row = [&](i64 cj, i64 i0, i64 i1) {
+        if (cj < 0 || cj > last_j)
+            return;
+        for (i64 ci = std::max(i0, i64(0)); ci <= std::min(i1, last_i); ++ci)
+            visit(cell(ci, cj), px, py, d2, found);
+    };
+    const auto visit_column = [&](i64 ci, i64 j0, i64 j1) {
+        if (ci < 0 || ci > last_i)
+            return;
+        for (i64 cj = std::max(j0, i64(0)); cj <= std::min(j1, last_j); ++cj)
+            visit(cell(ci, cj), px, py, d2, found);
+    };
+    for (i64 r = r_first; r <= r_last; ++r) {
+        // Every point of ring r lies at least r - 1 cells away; the 0.01
+        // cell covers rounding in the cell indices.
+        if (r >= 2) {
+            const double gap = (double(r) - 1.01) * _cell;
+            if (gap * gap > d2)
+                break;
+        }
+        if (r == 0) {
+            visit_row(qj, qi, qi);
+            continue;
+        }
+        visit_row(qj - r, qi - r, qi + r);
+        visit_row(qj + r, qi - r, qi + r);
+        visit_column(qi - r, qj - r + 1, qj + r - 1);
+        visit_column(qi + r, qj - r + 1, qj + r - 1);
+    }
+    return found;
+}
+
+int nearest_point_grid::nearest_within(double px, double py, double limit, double &d2) const {
+    if (!_grid)
+        return nearest_plain(px, py, limit, d2);
+    d2 = far_away;
+    int found = -1;
+    if (!(limit >= 0) || !std::isfinite(px) || !std::isfinite(py))
+        return found;
+    // Every point within reach lies in the cells that the square of half-side
+    // `reach` touches; the margin covers rounding in the cell indices.
+    const double r = std::sqrt(std::min(limit, far_away));
+    const double reach = r + 1e-6 * (1 + r + std::fabs(px - _x0) + std::fabs(py - _y0));
+    const double i0 = std::floor((px - reach - _x0) / _cell),
+                 i1 = std::floor((px + reach - _x0) / _cell);
+    const double j0 = std::floor((py - reach - _y0) / _cell),
+                 j1 = std::floor((py + reach - _y0) / _cell);
+    if (i1 < 0 || j1 < 0 || i0 > _columns - 1 || j0 > _rows - 1)
+        return found;
+    const int ci0 = int(std::max(i0, 0.0)), ci1 = int(std::min(i1, double(_columns - 1)));
+    const int cj0 = int(std::max(j0, 0.0)), cj1 = int(std::min(j1, double(_rows - 1)));
+    for (int cj = cj0; cj <= cj1; ++cj)
+        for (int ci = ci0; ci <= ci1; ++ci)
+            visit(std::size_t(cj) * std::size_t(_columns) + std::size_t(ci), px, py, d2, found);
+    if (found < 0 || !(d2 <= limit)) {
+        d2 = far_away;
+        return -1;
+    }
+    return found;
+}
+
+// One trial of the greedy pairing.
 struct match_trial {
     match_workspace &w;
     const double *rx;
     const double *ry;
     int m;
-
-    void build_grid() {
-        w._grid = false;
-        if (m < grid_min_references)
-            return;
-        double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-        int finite = 0;
-        for (int j = 0; j < m; ++j) {
-            if (!std::isfinite(rx[j]) || !std::isfinite(ry[j]))
-                continue;
-            x0 = std::min(x0, rx[j]);
-            x1 = std::max(x1, rx[j]);
-            y0 = std::min(y0, ry[j]);
-            y1 = std::max(y1, ry[j]);
-            ++finite;
-        }
-        const double width = x1 - x0, height = y1 - y0;
-        if (finite == 0 || !std::isfinite(width) || !std::isfinite(height))
-            return;
-        // About one reference point per cell; never finer than a millionth of
-        // the coordinates' size, never more than about 4 cells per point.
-        const double wanted = finite;
-        double cell = (width > 0 && height > 0) ? std::sqrt(width * height / wanted)
-                                                : std::max(width, height) / wanted;
-        const double scale =
-            std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1), 1.0});
-        cell = std::max(cell, 1e-6 * scale);
-        double columns = std::floor(width / cell) + 1, rows = std::floor(height / cell) + 1;
-        while (columns * rows > 4.0 * finite + 16) {
-            cell *= 1.5;
-            columns = std::floor(width / cell) + 1;
-            rows = std::floor(height / cell) + 1;
-        }
-        w._x0 = x0;
-        w._y0 = y0;
-        w._cell = cell;
-        w._columns = int(columns);
-        w._rows = int(rows);
-        const int cells = w._columns * w._rows;
-
-        // Counting sort by cell; each cell lists its points in index order.
-        w._cell_start.assign(std::size_t(cells) + 1, 0);
-        w._cell_items.resize(std::size_t(finite));
-        for (int j = 0; j < m; ++j)
-            if (std::isfinite(rx[j]) && std::isfinite(ry[j]))
-                ++w._cell_start[cell_of(j) + 1];
-        for (int c = 0; c < cells; ++c)
-            w._cell_start[c + 1] += w._cell_start[c];
-        for (int j = 0; j < m; ++j)
-            if (std::isfinite(rx[j]) && std::isfinite(ry[j]))
-                w._cell_items[w._cell_start[cell_of(j)]++] = j;
-        for (int c = cells; c > 0; --c)
-            w._cell_start[c] = w._cell_start[c - 1];
-        w._cell_start[0] = 0;
-        w._grid = true;
-    }
-
-    int clamp_index(double v, double origin, int count) const {
-        const double c = std::floor((v - origin) / w._cell);
-        return int(std::clamp(c, 0.0, double(count - 1)));
-    }
-    int cell_of(int j) const {
-        return clamp_index(rx[j], w._x0, w._columns) +
-               clamp_index(ry[j], w._y0, w._rows) * w._columns;
-    }
-
-    // Index of the nearest reference point (-1 when none is nearer than
-    // far_away) and its squared distance.
-    int nearest(double px, double py, double &best) const {
-        return w._grid ? nearest_grid(px, py, best) : nearest_plain(px, py, best);
-    }
-
-    int nearest_plain(double px, double py, double &best) const {
-        best = far_away;
-        int found = -1;
-        for (int j = 0; j < m; ++j) {
-            const double d = squared_distance(px, py, rx[j], ry[j]);
-            if (d < best) {
-                best = d;
-                found = j;
-            }
-        }
-        return found;
-    }
-
-    int nearest_grid(double px, double py, double &best) const {
-        best = far_away;
-        int found = -1;
-        if (!std::isfinite(px) || !std::isfinite(py))
-            return found;
-        using i64 = std::int64_t;
-        const i64 qi = i64(std::clamp(std::floor((px - w._x0) / w._cell), -cell_clamp, cell_clamp));
-        const i64 qj = i64(std::clamp(std::floor((py - w._y0) / w._cell), -cell_clamp, cell_clamp));
-        const i64 last_i = w._columns - 1, last_j = w._rows - 1;
-        const i64 r_first = std::max({i64(0), -qi, qi - last_i, -qj, qj - last_j});
-        const i64 r_last =
-            std::max({std::abs(qi), std::abs(qi - last_i), std::abs(qj), std::abs(qj - last_j)});
-        const auto visit = [&](i64 ci, i64 cj) {
-            const std::size_t c = std::size_t(cj * w._columns + ci);
-            for (int s = w._cell_start[c]; s < w._cell_start[c + 1]; ++s) {
-                const int j = w._cell_items[std::size_t(s)];
-                const double d = squared_distance(px, py, rx[j], ry[j]);
-                if (d < best || (d == best && found >= 0 && j < found)) {
-                    best = d;
-                    found = j;
-                }
-            }
-        };
-        const auto visit_row = [&](i64 cj, i64 i0, i64 i1) {
-            if (cj < 0 || cj > last_j)
-                return;
-            for (i64 ci = std::max(i0, i64(0)); ci <= std::min(i1, last_i); ++ci)
-                visit(ci, cj);
-        };
-        const auto visit_column = [&](i64 ci, i64 j0, i64 j1) {
-            if (ci < 0 || ci > last_i)
-                return;
-            for (i64 cj = std::max(j0, i64(0)); cj <= std::min(j1, last_j); ++cj)
-                visit(ci, cj);
-        };
-        for (i64 r = r_first; r <= r_last; ++r) {
-            // Every point of ring r lies at least r - 1 cells away; the 0.01
-            // cell covers rounding in the cell indices.
-            if (r >= 2) {
-                const double gap = (double(r) - 1.01) * w._cell;
-                if (gap * gap > best)
-                    break;
-            }
-            if (r == 0) {
-                visit_row(qj, qi, qi);
-                continue;
-            }
-            visit_row(qj - r, qi - r, qi + r);
-            visit_row(qj + r, qi - r, qi + r);
-            visit_column(qi - r, qj - r + 1, qj + r - 1);
-            visit_column(qi + r, qj - r + 1, qj + r - 1);
-        }
-        return found;
-    }
 
     void run(double limit, double shift_x, double shift_y, int n, const double *x, const double *y,
              int &best_count, int *point_index, int *reference_index, double &mean,
@@ -185,12 +223,12 @@ struct match_trial {
         w._references.clear();
         w._points.reserve(std::size_t(std::min(n, m)));
         w._references.reserve(std::size_t(std::min(n, m)));
-        build_grid();
+        w._grid.build(rx, ry, m);
 
         mean = 0;
         for (int k = 0; k < n; ++k) {
             double d2;
-            const int j = nearest(x[k] + shift_x, y[k] + shift_y, d2);
+            const int j = w._grid.nearest(x[k] + shift_x, y[k] + shift_y, d2);
             if (j < 0 || w._taken[std::size_t(j)] || !(d2 <= limit))
                 continue;
             w._taken[std::size_t(j)] = 1;

@@ -1,5 +1,6 @@
 #pragma once
-// Records the texts that reach qor::message while it lives (tests only).
+// Records the texts that reach qor::message while it lives and answers the
+// questions among them (tests only).
 
 #include "daxo/messages.h"
 
@@ -8,10 +9,13 @@
 
 struct message_recorder {
     std::vector<std::string> texts;
+    std::vector<qor::message_kind> kinds;
+    bool answer = false; // to every question (Yes when true)
     message_recorder() {
-        qor::set_message_hook([this](qor::message_kind, const std::string& t) {
+        qor::set_message_hook([this](qor::message_kind kind, const std::string& t) {
             texts.push_back(t);
-            return false;
+            kinds.push_back(kind);
+            return kind == qor::message_kind::question && answer;
         });
     }
     ~message_recorder() { qor::set_message_hook(nullptr); }

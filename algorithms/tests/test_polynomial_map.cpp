@@ -1,5 +1,7 @@
 #include "algorithms/polynomial_map.h"
 
+#include "map_state_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,26 +10,7 @@
 
 namespace {
 
-// Saves the process-wide map state and puts it back after each test.
-class PolyMap : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        _saved = {forward_map, inverse_map, affine_fit, quadratic_fit, cubic_fit};
-        _terms = map_term_count;
-    }
-    void TearDown() override {
-        forward_map = _saved[0];
-        inverse_map = _saved[1];
-        affine_fit = _saved[2];
-        quadratic_fit = _saved[3];
-        cubic_fit = _saved[4];
-        map_term_count = _terms;
-    }
-
-  private:
-    std::array<poly_map2d, 5> _saved;
-    int _terms = 0;
-};
+using PolyMap = MapStateTest;
 
 // Coefficients k + 1 (x) and -(k + 1) / 2 (y): every term counts.
 poly_map2d busy_map() {

@@ -1,26 +1,13 @@
 #include "algorithms/quiet_mode.h"
 
-#include "daxo/messages.h"
+#include "message_recorder.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace {
-
-struct message_recorder {
-    std::vector<std::string> texts;
-    message_recorder()
-    {
-        qor::set_message_hook([this](qor::message_kind, const std::string& t) {
-            texts.push_back(t);
-            return false;
-        });
-    }
-    ~message_recorder() { qor::set_message_hook(nullptr); }
-};
 
 TEST(Algorithms_QuietMode, silences_only_the_silenceable_messages)
 {

@@ -139,6 +139,23 @@ int selection_state(selection_master& master) {
     return some ? 2 : whole ? 1 : 0;
 }
 
+void add_cleared_selection(selection_master& master) {
+    int k = master.field_index("$_selection");
+    if (k < 0) {
+        master.add_bool_field()->set_name("$_selection");
+        k = int(master.fields.size()) - 1;
+    }
+    FieldBase<xyzVec<double>>* selection = master.field_at(k);
+    for (int b = 0; b < master.blocks_number(); ++b) {
+        if (selection->has_data(b))
+            continue;
+        const int n = master.nodes_number(b);
+        selection->set_block(b, n);
+        if (selection->element() == field_element::flag && n > 0)
+            std::memset(static_cast<flag_field*>(selection)->blocks[b].data, 0, size_t(n));
+    }
+}
+
 void select_all(selection_master& master) {
     flag_field& field = selection_field(master);
     for (int b = 0; b < master.blocks_number(); ++b)

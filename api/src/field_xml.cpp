@@ -1,19 +1,11 @@
 #include "api/field_xml.h"
+#include "api/number_writer.h"
 #include "api/replacement_file.h"
 #include "api/xml_escape.h"
 
 #include "api/string_utils.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <charconv>
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
-#include <locale>
-#include <memory>
-#include <sstream>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,99 +15,12 @@ namespace {
 
 using master_t = FieldMaster<xyzVec<double>>;
 
-// Buffered output to a file descriptor. Numbers are formatted in place; the
-// buffer is reused for the whole file, so nothing is allocated per value.
-class xml_out {
+// XML output: the number writer with the XML specials escaped in names.
+class xml_out : public number_writer {
 public:
-    xml_out(int fd, int precision, std::ios_base::fmtflags flags)
-        : fd_(fd), buf_(new char[capacity]) {
-        constexpr auto odd = std::ios_base::showpos | std::ios_base::showpoint |
-                             std::ios_base::uppercase;
-        const auto field = flags & std::ios_base::floatfield;
-        // As a stream does: a negative precision means 6.
-        precision_ = precision < 0 ? 6 : precision;
-        fast_ = (flags & odd) == 0 && field != std::ios_base::floatfield;
-        format_ = field == std::ios_base::fixed        ? std::chars_format::fixed
-                  : field == std::ios_base::scientific ? std::chars_format::scientific
-                                                       : std::chars_format::general;
-        slow_.imbue(std::locale::classic());
-        slow_.setf(flags);
-        slow_.precision(precision);
-    }
-
-    void text(std::string_view s) {
-        while (!s.empty()) {
-            if (used_ == capacity)
-                drain();
-            const size_t n = std::min(s.size(), capacity - used_);
-            std::copy_n(s.data(), n, buf_.get() + used_);
-            used_ += n;
-            s.remove_prefix(n);
-        }
-    }
-    void blanks(int n) { text(std::string_view(spaces, size_t(n))); }
+    using number_writer::number_writer;
     // Names and units: the XML specials escaped, anything else byte for byte.
     void escaped(const std::string& s) { text(xml_escaped(s, true)); }
-    void integer(long long v) {
-        room(24);
-        char* p = buf_.get() + used_;
-        used_ += size_t(std::to_chars(p, p + 24, v).ptr - p);
-    }
-    void real(double v) {
-        if (fast_) {
-            room(number_room);
-            char* p = buf_.get() + used_;
-            auto r = std::to_chars(p, buf_.get() + capacity, v, format_, precision_);
-            if (r.ec == std::errc()) {
-                used_ += size_t(r.ptr - p);
-                return;
-            }
-        }
-        slow_.str(std::string());
-        slow_ << v;
-        text(slow_.view());
-    }
-
-    // False when some write failed.
-    bool finish() {
-        drain();
-        return !failed_;
-    }
-
-private:
-    static constexpr size_t capacity = size_t(1) << 16;
-    static constexpr size_t number_room = 400; // any double at precision 60 and less
-    static constexpr const char* spaces = "                        ";
-
-    void room(size_t n) {
-        if (capacity - used_ < n)
-            drain();
-    }
-    void drain() {
-        const char* p = buf_.get();
-        size_t left = used_;
-        while (left > 0 && !failed_) {
-            ssize_t n = ::write(fd_, p, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                failed_ = true;
-                break;
-            }
-            p += n;
-            left -= size_t(n);
-        }
-        used_ = 0;
-    }
-
-    int fd_;
-    std::unique_ptr<char[]> buf_;
-    size_t used_ = 0;
-    bool failed_ = false;
-    bool fast_;
-    std::chars_format format_;
-    int precision_;
-    std::ostringstream slow_; // for the flags the fast form does not cover
 };
 
 // Fields a reader can take back as scalars; internal ones stay in memory.
@@ -244,7 +149,7 @@ void write_field_xml(const std::string& path, const master_t& master,
     replacement_file file(path);
     if (!file.ok())
         raise<FileError>("field_io", 271);
-    xml_out out(file.fd(), precision, flags);
+    xml_out out(file, precision, flags);
     write_document(out, master, ambient, features); // an error discards the new file
     if (!out.finish() || !file.commit())
         raise<FileError>("field_io", 382);

@@ -211,6 +211,29 @@ TEST_F(Api_FieldSelectionFlags, states_of_blocks_and_master) {
     EXPECT_EQ(qor::selection_state(no_blocks), 0);
 }
 
+TEST(Api_FieldSelection, add_cleared_selection_fills_only_blocks_without_flags) {
+    for (bool field_there : {false, true}) {
+        SCOPED_TRACE(field_there ? "field there" : "no field");
+        master_t m;
+        plane(m, 0, 2, 1, V(0, 0, 0), V(1, 0, 0), V(0, 1, 0));
+        plane(m, 1, 3, 1, V(0, 0, 1), V(1, 0, 0), V(0, 1, 0));
+        add_scalar(m, "Cp");
+        if (field_there) {
+            auto* f = m.add_bool_field();
+            f->set_name("$_selection");
+            f->set_block(0, 2);
+            f->blocks[0].data[0] = true;
+            f->blocks[0].data[1] = false;
+        }
+        qor::add_cleared_selection(m);
+        qor::add_cleared_selection(m); // a second call changes nothing
+        EXPECT_EQ(m.fields.size(), 2u);
+        ASSERT_EQ(m.field_index("$_selection"), 1);
+        EXPECT_EQ(flag_bytes(m, 0), (std::vector<int>{field_there ? 1 : 0, 0}));
+        EXPECT_EQ(flag_bytes(m, 1), (std::vector<int>{0, 0, 0}));
+    }
+}
+
 TEST_F(Api_FieldSelectionFlags, a_block_without_flags_reads_unselected_until_written) {
     plane(m, 2, 2, 1, V(5, 0, 0), V(1, 0, 0), V(0, 1, 0), ""); // no flags on it
     EXPECT_FALSE(m.find_field("$_selection")->has_data(2));

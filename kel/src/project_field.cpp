@@ -1,5 +1,6 @@
 #include "kel/project_field.h"
 
+#include "api/field_selection.h"
 #include "api/file_dialogs.h"
 #include "api/marker_files.h"
 #include "api/path_utils.h"
@@ -22,27 +23,6 @@ qor::markersArray* read_markers_named(const std::string& file, bool messages, co
     if (messages)
         qor::message(absent, false);
     return nullptr;
-}
-
-// Every block gets cleared selection flags where it has none.
-void clear_selection(qor::FieldMaster<V>& master) {
-    int k = master.field_index("$_selection");
-    if (k < 0) {
-        master.add_bool_field()->set_name("$_selection");
-        k = int(master.fields.size()) - 1;
-    }
-    qor::FieldBase<V>* selection = master.field_at(k);
-    for (int b = 0; b < master.blocks_number(); ++b) {
-        if (selection->has_data(b))
-            continue;
-        master.ensure_block(b);
-        const int n = master.nodes_number(b);
-        selection->set_block(b, n);
-        if (selection->element() == qor::field_element::flag) {
-            bool* flags = static_cast<qor::Field<bool, V>*>(selection)->blocks[b].data;
-            std::fill(flags, flags + n, false);
-        }
-    }
 }
 
 } // namespace
@@ -84,7 +64,7 @@ void read_kel_field(qor::field_data<double>& data, bool messages) {
         return;
     }
     master.compute_normals();
-    clear_selection(master);
+    qor::add_cleared_selection(master);
     if (!k.wind_on_mesh_file.empty())
         read_field(data.second_master, data.features, k.wind_on_mesh_file);
     data.base_mesh_markers = read_base_mesh_markers(messages);

@@ -3,11 +3,48 @@
 // by a candidate offset are paired greedily with their nearest reference
 // points, and the trial's pairing replaces the best one when it scores higher.
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
 // pairs^4 / sqrt(max(mean, 1e-4)).
 double pairing_score(int pairs, double mean);
+
+// Nearest-point queries over a set of reference points: a plain scan for
+// small sets, buckets on a square grid (about one point per cell) for larger
+// ones, with the same answers. Points with a non-finite coordinate are never
+// found.
+class nearest_point_grid {
+  public:
+    // Indexes the m reference points. The arrays are not copied and must stay
+    // as they are while queries run; once the storage has grown to the set
+    // size, building allocates nothing.
+    void build(const double *rx, const double *ry, int m);
+
+    // The point with the smallest squared distance below 1e10 from (px, py),
+    // the lower index on equal distances; -1 when there is none. d2 receives
+    // the squared distance (1e10 when there is none).
+    int nearest(double px, double py, double &d2) const;
+
+    // nearest() when its squared distance is at most `limit`, else -1; only
+    // the cells within reach of the limit are searched.
+    int nearest_within(double px, double py, double limit, double &d2) const;
+
+  private:
+    int nearest_plain(double px, double py, double limit, double &d2) const;
+    int nearest_rings(double px, double py, double &d2) const;
+    int cell_of(int j) const;
+    void visit(std::size_t cell, double px, double py, double &d2, int &found) const;
+
+    const double *_rx = nullptr;
+    const double *_ry = nullptr;
+    int _m = 0;
+    // Grid: points of each cell listed in index order.
+    std::vector<int> _cell_start, _cell_items;
+    double _x0 = 0, _y0 = 0, _cell = 1;
+    int _columns = 0, _rows = 0;
+    bool _grid = false;
+};
 
 // Work arrays of match_nearest_points, owned by the caller and reused from
 // trial to trial: once they have grown to the set sizes, a trial allocates
@@ -20,11 +57,7 @@ class match_workspace {
     friend struct match_trial;
     std::vector<unsigned char> _taken;     // per reference point, this trial
     std::vector<int> _points, _references; // the trial's pairs
-    // Buckets of reference points on a square grid (indices ascending per cell).
-    std::vector<int> _cell_start, _cell_items;
-    double _x0 = 0, _y0 = 0, _cell = 1;
-    int _columns = 0, _rows = 0;
-    bool _grid = false;
+    nearest_point_grid _grid;
 };
 
 // One trial. For each point k in order, (x[k] + shift_x, y[k] + shift_y) is

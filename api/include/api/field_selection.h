@@ -40,6 +40,10 @@ int block_selection_state(selection_master& master, int block);
 // without nodes raises 149.
 int selection_state(selection_master& master);
 
+// Makes the field when the master has none; then each block on which it
+// holds no flags gets one cleared flag per node. Flags already there stay.
+void add_cleared_selection(selection_master& master);
+
 // Visible blocks only; hidden ones keep their flags.
 void select_all(selection_master& master);
 // Every block, hidden ones included.

@@ -52,3 +52,15 @@ void write_field(qor::field_data<double>& data, const std::string& path) {
     // Full double precision: the writer keeps what it can of it.
     format.write(path, data.master, data.ambient, data.features, 17, true);
 }
+
+namespace qor {
+
+void Plug3DIO::read_file(const std::string& path, master_t& master, ambient_flow<double>& flow,
+                         mesh_features<double>& features) const {
+    plg3dFormatInfo format;
+    if (!format_for(path, false, format))
+        raise<FileError>("Plug3DIO", 74);
+    format.read(path, master, flow, features);
+}
+
+} // namespace qor

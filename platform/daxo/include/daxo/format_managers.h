@@ -39,6 +39,11 @@ public:
     bool format_for(const std::string& path, bool writing, plg3dFormatInfo& format) const;
     bool reading_is_supported() const;
     bool writing_is_supported() const;
+    // Reads the file through the format of its extension into the master,
+    // flow and features. qor::FileError when no format reads the extension;
+    // the reader's errors pass.
+    void read_file(const std::string& path, FieldMaster<xyzVec<double>>& master,
+                   ambient_flow<double>& flow, mesh_features<double>& features) const;
 };
 
 DAXO_API Plug2DIO* get_2dio();

@@ -1,0 +1,54 @@
+#pragma once
+
+// What the paint conversion pipeline keeps for the life of the process, in one
+// object. The steps' silent flag is not here: it is the image library's
+// quiet_mode (algorithms/quiet_mode.h), the one flag its routines test.
+//
+// Later state joins this struct with its load value as the member's default,
+// so that reset_pipeline_state covers it: the primary markers, the
+// single-paint reference and its regions with their flags, the convert
+// report, the enable states of the scenario's boxes, the saved camera models.
+#include <array>
+#include <string>
+
+namespace tarnis {
+
+// Which steps the automatic convert runs, as its scenario dialog last left
+// them, and whether the source images' lens distortion is corrected already.
+struct convert_step_flags {
+    bool Alignment = false;
+    bool BackGround = false;
+    bool Automarq = false;
+    bool Convert = false;
+    bool Dark = false;
+    bool Distortion = false;
+    bool FillUpMark = false;
+    bool Filter = false;
+    bool FinalFilter = false;
+    bool Flat = false;
+    bool Resection = false;
+    bool Revise = false;
+    bool FGThin = false;
+    bool Resim = false;
+    bool Corr = false;
+    bool distortion_done = false;
+
+    bool operator==(const convert_step_flags &) const = default;
+};
+
+struct pipeline_state {
+    // "double", "single", "Tsingle", or empty: no project or an unknown paint.
+    std::string PaintMode;
+    // Non-zero: the field calculation makes that card; in the order of
+    // output_card_names (pipeline_frame.h).
+    std::array<int, 5> OutputCards{};
+    convert_step_flags ConvertStepFlags;
+};
+
+// The plug-in's one pipeline state; UI thread only.
+extern pipeline_state Pipeline;
+
+// Every field back to its load value, and quiet_mode cleared (tests).
+void reset_pipeline_state();
+
+} // namespace tarnis

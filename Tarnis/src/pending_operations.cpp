@@ -1,0 +1,180 @@
+// Operations whose bodies are not built yet. A pending action tells the user
+// that its item is not available yet and changes nothing. Each block goes when
+// its bodies arrive.
+
+#include "tarnis/background_operations.h"
+#include "tarnis/edit_operations.h"
+#include "tarnis/enhancement_operations.h"
+#include "tarnis/field_calculation.h"
+#include "tarnis/filter_operations.h"
+#include "tarnis/marker_operations.h"
+#include "tarnis/marker_steps.h"
+#include "tarnis/memory_cell_operations.h"
+#include "tarnis/project_opening.h"
+#include "tarnis/resection_steps.h"
+#include "tarnis/roi_copy_paste.h"
+#include "tarnis/single_paint_references.h"
+#include "tarnis/tools_operations.h"
+#include "tarnis/transform_operations.h"
+#include "tarnis/zeveveva_entries.h"
+
+#include "api/log.h"
+#include "daxo/messages.h"
+
+#include <string>
+
+namespace {
+
+void not_available(const std::string& item_text) {
+    const std::string text = item_text + " is not available yet";
+    get_log().set_level(3).write(text);
+    qor::message(text, false);
+}
+
+} // namespace
+
+#define PENDING_ACTION(body, item_text)                                                            \
+    void body(qor::imagesList&) {                                                                  \
+        not_available(item_text);                                                                  \
+    }
+
+// memory_cell_operations.h
+PENDING_ACTION(op_image_to_memory, "Image -> M ...")
+PENDING_ACTION(op_current_to_memory, "  X -> M")
+PENDING_ACTION(op_memory_to_current, "  M -> X")
+PENDING_ACTION(op_exchange_with_memory, "  X <-> M")
+PENDING_ACTION(op_memory_plus_current, "  M + X")
+PENDING_ACTION(op_memory_minus_current, "  M - X")
+PENDING_ACTION(op_memory_times_current, "  M * X")
+PENDING_ACTION(op_memory_over_current, "  M / X")
+PENDING_ACTION(op_current_minus_memory, "  X - M")
+PENDING_ACTION(op_current_over_memory, "  X / M")
+PENDING_ACTION(op_squared_deviation, "  (X-M)^2")
+
+// edit_operations.h
+PENDING_ACTION(op_arithmetic, "Arithmetic...")
+PENDING_ACTION(op_image_arithmetic, "Image Arithmetic...")
+PENDING_ACTION(op_cut_off_intensities, "Cut off Intensities...")
+PENDING_ACTION(op_conservative_invert, "Conservative Invert")
+PENDING_ACTION(op_flip_rotate, "Flip/Rotate...")
+PENDING_ACTION(op_scale_rotate_shift, "Scale,Rotate,Shift...")
+PENDING_ACTION(op_scale_rotate_relative, "Scale,Rotate Relative...")
+PENDING_ACTION(op_image_resize, "Image Resize...")
+PENDING_ACTION(op_image_trim_lengthen, "Image Trim/Lengthen...")
+PENDING_ACTION(op_zoom_roi, "Zoom ROI")
+PENDING_ACTION(op_flood_roi, "Flood ROI...")
+PENDING_ACTION(op_fill_up, "Fill Up...")
+PENDING_ACTION(op_fill_up_background, "Fill Up BackGround")
+
+// filter_operations.h
+PENDING_ACTION(op_deblur_1d, "1D DeBlur")
+PENDING_ACTION(op_wiener_filter, "Wiener Filter...")
+PENDING_ACTION(op_3d_filter, "3D Filter...")
+PENDING_ACTION(op_gauss_filter_fast, "Gauss Filter Fast...")
+PENDING_ACTION(op_median_filter, "Median Filter...")
+PENDING_ACTION(op_median_filter_fast, "Median Fast Filter...")
+PENDING_ACTION(op_directional_gauss, "Directional Gauss Filter...")
+PENDING_ACTION(op_directional_median, "Directional Median Filter...")
+PENDING_ACTION(op_ranged_filters, "Ranged Filters...")
+PENDING_ACTION(op_filter_threshold, "Filter/Threshold...")
+
+// transform_operations.h
+PENDING_ACTION(op_whiten_soft_focus, "Whiten/SoftFocus Transform...")
+PENDING_ACTION(op_mcclellan_transform, "McClellan Transform...")
+PENDING_ACTION(op_spectrum_2d, "2D Spectrum...")
+PENDING_ACTION(op_polar_log_spectrum, "2D Polar-Log Spectrum...")
+PENDING_ACTION(op_phase_only_retrieve, "Phase Only Data Retrieve")
+PENDING_ACTION(op_cross_correlation, "Cross Correlation (Phase Only)...")
+PENDING_ACTION(op_roi_maximum_subpixel, "ROI Maximum Subpixel coordinates")
+PENDING_ACTION(op_shift_only_alignment, "Shift Only Image Alignment...")
+PENDING_ACTION(op_mellin_alignment, "Mellin Image Alignment...")
+
+// enhancement_operations.h
+PENDING_ACTION(op_steep_thinning, "Thinning of Steep Regions...")
+PENDING_ACTION(op_unsharp_mask, "UnSharp Mask...")
+PENDING_ACTION(op_space_variant_enhancement, "Space-Variant Enhancement...")
+PENDING_ACTION(op_deinterlace, "DeInterlace...")
+PENDING_ACTION(op_nonlinear_contrast, "Nonlinear Contrast...")
+PENDING_ACTION(op_weighted_hybrid_map, "Weighted Hybrid Map...")
+PENDING_ACTION(op_speckle_cell_removing, "Speckle Cell Removing...")
+PENDING_ACTION(op_crimmins_speckle, "Speckle Removing (Crimmins)...")
+PENDING_ACTION(op_3x3_filters, "3x3 Filters Set...")
+PENDING_ACTION(op_3x3_gradients, "3x3 Gradients Set...")
+PENDING_ACTION(op_morphological_filters, "Morphological Filters Set...")
+
+// marker_operations.h
+PENDING_ACTION(op_auto_mark, "Auto Mark...")
+PENDING_ACTION(op_auto_mark_by_reference, "Auto Mark by Reference...")
+PENDING_ACTION(op_revise_markers, "Revise Markers...")
+PENDING_ACTION(op_revise_marker_centers, "Revise Markers (Centers)...")
+PENDING_ACTION(op_markers_statistics, "Markers Statistics")
+PENDING_ACTION(op_fill_up_markers, "Fill Up Markers...")
+PENDING_ACTION(op_draw_artificial_markers, "Draw Artificial Markers...")
+PENDING_ACTION(op_triangulation_draw, "Triangulation Draw")
+
+// tools_operations.h
+PENDING_ACTION(op_summary, "Summary...")
+PENDING_ACTION(op_dark_field_subtraction, "Dark Field Subtraction...")
+PENDING_ACTION(op_flat_field_correction, "Flat Field Correction...")
+PENDING_ACTION(op_optical_distortion, "Optical Distortion Correction...")
+PENDING_ACTION(op_image_alignment, "Image Alignment...")
+PENDING_ACTION(op_divide_image, "Divide Image by Image...")
+PENDING_ACTION(op_pressure_ports, "Pressure Ports...")
+
+// background_operations.h
+PENDING_ACTION(op_open_background, "Open BackGround...")
+PENDING_ACTION(op_save_background, "Save BackGround As...")
+PENDING_ACTION(op_background, "BackGround...")
+PENDING_ACTION(op_reset_background, "Reset BackGround")
+PENDING_ACTION(op_invert_background, "Invert BackGround")
+PENDING_ACTION(op_background_to_roi, "BackGround->ROI")
+PENDING_ACTION(op_roi_to_background, "ROI->BackGround")
+PENDING_ACTION(op_foreground_thinning, "ForeGround Thinning...")
+PENDING_ACTION(op_foreground_expansion, "ForeGround Expansion...")
+PENDING_ACTION(op_wipe_background_regions, "Closed Regions Wipe$ BG...")
+PENDING_ACTION(op_wipe_foreground_regions, "Closed Regions Wipe$ notBG...")
+PENDING_ACTION(op_wipe_roi_regions, "Closed Regions Wipe$ ROI...")
+PENDING_ACTION(op_wipe_outside_roi_regions, "Closed Regions Wipe$ notROI...")
+
+// zeveveva_entries.h
+PENDING_ACTION(bconvert_dark_subtraction_action, "Dark Frame Subtraction")
+PENDING_ACTION(bconvert_flat_field_action, "Flat Field Correction")
+PENDING_ACTION(bconvert_automatic_marking_action, "Automatic Marking...")
+PENDING_ACTION(bconvert_revise_markers_action, "Markers Precise Positioning...")
+PENDING_ACTION(bconvert_numerate_markers_action, "Numerate Markers...")
+PENDING_ACTION(bconvert_fill_up_markers_action, "Fill Up All Markers...")
+PENDING_ACTION(bconvert_filter_sources_action, "Filtering...")
+PENDING_ACTION(bconvert_background_work_action, "Background Work...")
+PENDING_ACTION(bconvert_distortion_correction_action, "Distortion Correction")
+PENDING_ACTION(bconvert_align_images_action, "Alignment of Images...")
+PENDING_ACTION(bconvert_filter_outputs_action, "Filter Output Fields...")
+PENDING_ACTION(bconvert_correct_in_situ_action, "Correct Output Fields in situ...")
+PENDING_ACTION(bconvert_foreground_thinning_action, "ForeGround Thinning...")
+PENDING_ACTION(bconvert_save_results_action, "Save Results")
+PENDING_ACTION(bconvert_store_primary_markers_action, "Store Primary Markers")
+PENDING_ACTION(bconvert_use_wind_off_sens_markers_action, "USE \"Wind-Off-Sens\" Markers")
+PENDING_ACTION(bconvert_automatic_convert_action, "Automatic Convert...")
+PENDING_ACTION(bconvert_close_project, "Close Project")
+
+// project_opening.h
+PENDING_ACTION(bconvert_open_project, "Open Project...")
+PENDING_ACTION(bconvert_convert_list, "Automatic Convert List...")
+
+// roi_copy_paste.h
+PENDING_ACTION(bconvert_roi_copy, "ROI Copy")
+PENDING_ACTION(bconvert_roi_paste, "ROI Paste")
+PENDING_ACTION(bconvert_roi_align_copy, "ROI Align & Copy...")
+
+// marker_steps.h
+PENDING_ACTION(bconvert_markers_copy, "Markers Copy")
+PENDING_ACTION(bconvert_markers_paste, "Markers Paste")
+
+// single_paint_references.h
+PENDING_ACTION(bconvert_references_action, "Set/Confirm References (Single Paint)")
+
+// resection_steps.h
+PENDING_ACTION(bconvert_resect_images_action, "Resect Images...")
+PENDING_ACTION(bconvert_resect_outputs_action, "Resect Output Fields...")
+
+// field_calculation.h
+PENDING_ACTION(bconvert_field_calculation_action, "Field Calculation...")

@@ -1,0 +1,55 @@
+#pragma once
+
+// Operation dialogs under test: an empty settings store of the test's own, the
+// headless script, and the remembered values back at their defaults.
+#include "tarnis/smoothing_dialogs.h"
+
+#include "daxo/settings.h"
+#include "ui/control.h"
+#include "varnok_test/temp_folder.h"
+#include "varnok_test/ui_script.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace tarnis_test {
+
+inline void reset_statics() {
+    CGauss::statics = {};
+    CMedian::statics = {};
+    CFF::statics = {};
+    CD3Filter::statics = {};
+    CAuto_Wiener_filter::statics = {};
+    CRanged_Filters::statics = {};
+}
+
+class dialog_test : public testing::Test {
+  protected:
+    varnok_test::temp_folder home;
+    varnok_test::env_guard settings{"VARNOK_HOME", home.path().c_str()};
+    varnok_test::ui_script script;
+
+    void SetUp() override { reset_statics(); }
+    void TearDown() override { reset_statics(); }
+
+    // The stored text, "absent" when there is none.
+    static std::string stored(const std::string &section, const std::string &key) {
+        return qor::reg_get_string(section, key, "absent");
+    }
+    bool nothing_stored() const { return !std::filesystem::exists(home / "settings.ini"); }
+};
+
+// Text, check and enabled flag of every control, to show what a step changed.
+using control_state = std::tuple<int, std::string, int, bool>;
+inline std::vector<control_state> controls_of(const ui::dialog &d) {
+    std::vector<control_state> out;
+    for (const auto &c : d.controls())
+        out.emplace_back(c->id(), c->text(), c->check(), c->enabled());
+    return out;
+}
+
+} // namespace tarnis_test

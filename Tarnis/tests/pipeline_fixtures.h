@@ -1,0 +1,47 @@
+#pragma once
+
+// Pipeline tests: the dialog ground (settings, headless script), and the
+// pipeline state, the project, the process grid record and the installed field
+// formats back at their load values before and after each test.
+#include "tarnis/pipeline_state.h"
+
+#include "daxo/field_data.h"
+#include "daxo/format_managers.h"
+#include "dialog_fixtures.h"
+#include "kel/kel_globals.h"
+#include "tarnis_fixtures.h"
+
+#include <initializer_list>
+#include <string>
+
+namespace tarnis_test {
+
+// Appends images of the names, each with `markers` markers.
+inline void add_images(qor::imagesList &list, std::initializer_list<const char *> names,
+                       int markers = 0) {
+    int seed = list.count() + 1;
+    for (const char *name : names)
+        list.add(make_image(5, 4, seed++, name, markers).release(), true);
+}
+
+inline void reset_pipeline_ground() {
+    tarnis::reset_pipeline_state();
+    get_kel_data() = qor::kelData();
+    project_available = true;
+    qor::get_field_data().reset();
+    qor::install_3dio_formats({});
+}
+
+class pipeline_test : public dialog_test {
+  protected:
+    void SetUp() override {
+        dialog_test::SetUp();
+        reset_pipeline_ground();
+    }
+    void TearDown() override {
+        reset_pipeline_ground();
+        dialog_test::TearDown();
+    }
+};
+
+} // namespace tarnis_test

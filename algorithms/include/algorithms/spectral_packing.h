@@ -1,0 +1,31 @@
+#pragma once
+// Packing an image into complex data and back, and element-wise changes of a
+// spectrum. Every routine touches only what lies inside both the image and the
+// complex store: an element is written or read only when its floats lie within
+// the store's length. n <= 0 does nothing.
+
+#include "algorithms/fft.h"
+#include "algorithms/mask_arithmetic.h"
+
+// Element (x, y) := (image(x, y), 0) for x, y < n inside the image; no other
+// element is written.
+void pack_real_to_complex(const float_store& image, complex_store& data, int n);
+
+// image(x, y) := real part of element (x, y) · 1/(n·n), for x, y < n inside the image.
+void unpack_real_scaled(const complex_store& data, float_store& image, int n);
+
+// image(x, y) := |element (x, y)| · 1/(n·n), same bounds.
+void complex_magnitude_to_image(const complex_store& data, float_store& image, int n);
+
+// Flips the sign bit of the imaginary part of each of the n·n elements.
+void conjugate_complex(complex_store& data, int n);
+
+// Divides the n·n elements by their largest magnitude; an all-zero store stays.
+void normalize_complex_max(complex_store& data, int n);
+
+// z := z / max(|z|^p, 1e-30) for each of the n·n elements.
+void whiten_complex(complex_store& data, int n, float p);
+
+// Whitens the image's spectrum on the n × n grid (an image smaller than the grid
+// is zero-padded) and puts the real parts back, scaled by 1/(n·n).
+void whiten_image(float_store& image, int n, float p);

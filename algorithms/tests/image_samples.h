@@ -1,0 +1,85 @@
+#pragma once
+// Small images and masks made in code for the image library's tests.
+
+#include "algorithms/mask_arithmetic.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <random>
+#include <string>
+
+namespace samples {
+
+// Odd shapes, the degenerate ones included.
+struct shape {
+    int nx, ny;
+};
+inline constexpr shape odd_shapes[] = {{0, 0}, {1, 1}, {1, 7}, {9, 1}, {3, 5}, {17, 11}, {33, 31}};
+
+inline float_store random_image(int nx, int ny, std::mt19937& rng, float lo = -100.0f,
+                                float hi = 100.0f) {
+    float_store s(nx, ny);
+    std::uniform_real_distribution<float> value(lo, hi);
+    for (std::uint64_t k = 0; k < s.count; ++k)
+        s.data[k] = value(rng);
+    return s;
+}
+
+inline bool_store random_mask(int nx, int ny, std::mt19937& rng, double p_true = 0.5) {
+    bool_store s(nx, ny);
+    std::bernoulli_distribution set(p_true);
+    for (std::uint64_t k = 0; k < s.count; ++k)
+        s.data[k] = set(rng);
+    return s;
+}
+
+template <class T>
+qor::arrayStore<T, 2> filled(int nx, int ny, T value) {
+    qor::arrayStore<T, 2> s(nx, ny);
+    s.fill(value);
+    return s;
+}
+
+// A mask drawn as text, row 0 first: '#' set, anything else clear.
+inline bool_store drawn(std::initializer_list<const char*> rows) {
+    const int ny = int(rows.size());
+    const int nx = ny > 0 ? int(std::strlen(*rows.begin())) : 0;
+    bool_store s(nx, ny);
+    int y = 0;
+    for (const char* r : rows) {
+        for (int x = 0; x < nx; ++x)
+            s(x, y) = r[x] == '#';
+        ++y;
+    }
+    return s;
+}
+
+inline std::string drawing(const bool_store& s) {
+    std::string text;
+    for (int y = 0; y < s.size[1]; ++y) {
+        for (int x = 0; x < s.size[0]; ++x)
+            text += s(x, y) ? '#' : '.';
+        text += '\n';
+    }
+    return text;
+}
+
+// Same shape and the same bits in every element (NaN equals itself).
+template <class T>
+bool same_bits(const qor::arrayStore<T, 2>& a, const qor::arrayStore<T, 2>& b) {
+    if (a.size[0] != b.size[0] || a.size[1] != b.size[1])
+        return false;
+    for (int y = 0; y < a.size[1]; ++y)
+        if (a.size[0] > 0 && std::memcmp(a.row(y), b.row(y), std::size_t(a.size[0]) * sizeof(T)))
+            return false;
+    return true;
+}
+
+template <class T>
+qor::arrayStore<T, 2> copy_of(const qor::arrayStore<T, 2>& s) {
+    qor::arrayStore<T, 2> c;
+    c = s;
+    return c;
+}
+
+} // namespace samples

@@ -1,0 +1,9 @@
+#pragma once
+
+// A whole file in memory: its size is taken first, so the bytes are read
+// into one allocation of exactly that length.
+#include <string>
+
+// False (errno set) when the file cannot be opened or read, or is no regular
+// file.
+bool read_whole_file(const std::string& path, std::string& bytes);
