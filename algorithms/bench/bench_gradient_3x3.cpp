@@ -5,7 +5,7 @@
 // does not depend on the values).
 #include "algorithms/gradient_3x3.h"
 
-#include "morphology_inputs.h"
+#include "bench_image.h"
 #include "peer.h"
 
 #include <benchmark/benchmark.h>
@@ -20,15 +20,17 @@ namespace {
 // Args: size, kind.
 void BM_gradient_3x3(benchmark::State &state) {
     const int n = int(state.range(0)), kind = int(state.range(1));
-    bench::masked_image in = bench::random_masked_image(n, false);
+    float_store data = bench::random_image(n);
+    const bool_store background = bench::random_mask(n, 0.0, 2);
+    const bool_store roi = bench::random_mask(n, 1.0, 4);
     auto ours = [&] {
-        gradient_3x3(in.data, in.background, in.roi, kind);
-        benchmark::DoNotOptimize(in.data.data[0]);
+        gradient_3x3(data, background, roi, kind);
+        benchmark::DoNotOptimize(data.data[0]);
     };
 #ifdef VARNOK_HAVE_OPENCV
     if (kind == 3) {
         cv::setNumThreads(1);
-        const cv::Mat src(n, n, CV_32F, in.data.data);
+        const cv::Mat src(n, n, CV_32F, data.data);
         cv::Mat gx, gy, out;
         bench::run_with_peer(state, ours, [&] {
             cv::Sobel(src, gx, CV_32F, 1, 0, 3);

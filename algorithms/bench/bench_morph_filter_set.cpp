@@ -6,7 +6,7 @@
 // round filters the result of the last one in place.
 #include "algorithms/morph_filter_set.h"
 
-#include "morphology_inputs.h"
+#include "bench_image.h"
 #include "peer.h"
 
 #include <benchmark/benchmark.h>
@@ -21,17 +21,19 @@ namespace {
 // Args: size, code, diameter, masked. Code 15 is open_close_filter.
 void BM_morph_filter_set(benchmark::State &state) {
     const int n = int(state.range(0)), code = int(state.range(1)), d = int(state.range(2));
-    bench::masked_image in = bench::random_masked_image(n, state.range(3) != 0);
+    float_store data = bench::random_image(n);
+    const bool_store background = bench::random_mask(n, state.range(3) != 0 ? 0.3 : 0.0, 2);
+    const bool_store roi = bench::random_mask(n, 1.0, 4);
     auto ours = [&] {
         if (code == 15)
-            open_close_filter(in.data, in.background, in.roi, float(d));
+            open_close_filter(data, background, roi, float(d));
         else
-            morph_filter_set(in.data, in.background, in.roi, float(d), code);
-        benchmark::DoNotOptimize(in.data.data[0]);
+            morph_filter_set(data, background, roi, float(d), code);
+        benchmark::DoNotOptimize(data.data[0]);
     };
 #ifdef VARNOK_HAVE_OPENCV
     cv::setNumThreads(1);
-    const cv::Mat src(n, n, CV_32F, in.data.data);
+    const cv::Mat src(n, n, CV_32F, data.data);
     const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(d, d));
     cv::Mat out, tmp;
     auto peer = [&] {

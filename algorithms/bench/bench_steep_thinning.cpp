@@ -2,7 +2,7 @@
 // (values 0 to 1000), threshold 0.2 and power 2.
 #include "algorithms/steep_thinning.h"
 
-#include "morphology_inputs.h"
+#include "bench_image.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,19 +13,21 @@ namespace {
 // Args: size, diameter.
 void BM_steep_thinning(benchmark::State &state) {
     const int n = int(state.range(0)), d = int(state.range(1));
-    bench::masked_image in = bench::random_masked_image(n, false);
+    float_store data = bench::random_image(n);
+    const bool_store background = bench::random_mask(n, 0.0, 2);
+    const bool_store roi = bench::random_mask(n, 1.0, 4);
     // A bright disc whose edge rises over about 20 pixels, with 2 % noise.
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             const float r = std::hypot(float(x - n / 2), float(y - n / 2)) - float(n) / 3;
-            in.data(x, y) = 980.0f / (1.0f + std::exp(r / 5.0f)) + 0.02f * in.data(x, y);
+            data(x, y) = 980.0f / (1.0f + std::exp(r / 5.0f)) + 0.02f * data(x, y);
         }
     float_store work;
     for (auto _ : state) {
         state.PauseTiming();
-        work = in.data;
+        work = data;
         state.ResumeTiming();
-        steep_thinning(work, in.background, in.roi, d, 0.2f, 2.0f);
+        steep_thinning(work, background, roi, d, 0.2f, 2.0f);
         benchmark::DoNotOptimize(work.data[0]);
     }
 }

@@ -4,12 +4,11 @@
 // routine's source file and line; masks of other sizes than their image raise
 // a DimError.
 
-#include "api/array_store.h"
+#include "algorithms/mask_arithmetic.h"
 #include "api/generic_error.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <source_location>
 
 namespace algo::detail {
@@ -30,13 +29,11 @@ inline void require_size(std::size_t have, std::int64_t need,
 }
 
 // Both masks have the data's sizes, or DimError names the caller's line.
-template <class T>
-void require_mask_sizes(const qor::arrayStore<T, 2> &data, const qor::arrayStore<bool, 2> &bkgr,
-                        const qor::arrayStore<bool, 2> &roi,
+template <class Store>
+void require_mask_sizes(const Store &data, const bool_store &bkgr, const bool_store &roi,
                         std::source_location at = std::source_location::current()) {
-    for (const auto *mask : {&bkgr, &roi})
-        if (mask->size[0] != data.size[0] || mask->size[1] != data.size[1])
-            qor::raise<qor::DimError>(file_part(at.file_name()), int(at.line()));
+    if (!algo::masks_fit(data, bkgr, roi))
+        qor::raise<qor::DimError>(file_part(at.file_name()), int(at.line()));
 }
 
 } // namespace algo::detail

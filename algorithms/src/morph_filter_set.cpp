@@ -233,7 +233,7 @@ run(float_store &data, const bool_store &bkgr, const bool_store &roi,
             const bool *b = bkgr.row(y);
             const bool *r = roi.row(y);
             for (int x = 0; x < nx; ++x)
-                if (r[x] && !b[x] && d[x] > g)
+                if (algo::processed(b[x], r[x]) && d[x] > g)
                     g = d[x];
         }
         for (int y = 0; y < ny; ++y)

@@ -19,19 +19,13 @@ void steep_thinning(float_store &data, const bool_store &background, const bool_
 
     float vmin = 1e30f, vmax = -1e30f;
     bool any = false;
-    for (int y = 0; y < ny; ++y) {
-        const float *f = data.row(y);
-        const bool *b = background.row(y);
-        const bool *r = roi.row(y);
-        for (int x = 0; x < nx; ++x)
-            if (r[x] && !b[x]) {
-                if (f[x] < vmin)
-                    vmin = f[x];
-                if (f[x] > vmax)
-                    vmax = f[x];
-                any = true;
-            }
-    }
+    algo::for_processed(data, background, roi, [&](float f, int, int) {
+        if (f < vmin)
+            vmin = f;
+        if (f > vmax)
+            vmax = f;
+        any = true;
+    });
     if (!any)
         return;
     const float limit = (vmax - vmin) * threshold + vmin;
@@ -86,7 +80,7 @@ void steep_thinning(float_store &data, const bool_store &background, const bool_
                     const bool *b = background.row(j);
                     const bool *r = roi.row(j);
                     for (int i = x - h; i <= x + h; ++i)
-                        if (r[i] && !b[i]) {
+                        if (algo::processed(b[i], r[i])) {
                             if (v[i] < c)
                                 c = v[i];
                             if (v[i] > d)

@@ -3,42 +3,28 @@
 // written as directly as possible, for comparing the library's faster forms
 // bit for bit (tests only).
 
-#include "algorithms/mask_arithmetic.h"
+#include "image_samples.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <random>
 
 namespace morph_test {
 
+using samples::copy_of;
+using samples::random_image;
+using samples::same_bits;
+
 inline float_store image(int nx, int ny, float value = 0.0f) {
-    float_store s(nx, ny);
-    s.fill(value);
-    return s;
+    return samples::filled(nx, ny, value);
 }
 
-inline bool_store mask(int nx, int ny, bool value) {
-    bool_store s(nx, ny);
-    s.fill(value);
-    return s;
-}
-
-inline float_store random_image(int nx, int ny, std::mt19937 &rng, float lo = -100.0f,
-                                float hi = 100.0f) {
-    float_store s(nx, ny);
-    std::uniform_real_distribution<float> v(lo, hi);
-    for (std::uint64_t k = 0; k < s.count; ++k)
-        s.data[k] = v(rng);
-    return s;
-}
+inline bool_store mask(int nx, int ny, bool value) { return samples::filled(nx, ny, value); }
 
 // About 10 % of the pixels in the background; the ROI has square holes.
 inline void random_masks(int nx, int ny, std::mt19937 &rng, bool_store &bkgr, bool_store &roi) {
-    bkgr = mask(nx, ny, false);
+    bkgr = samples::random_mask(nx, ny, rng, 0.1);
     roi = mask(nx, ny, true);
-    std::bernoulli_distribution background(0.1);
-    for (std::uint64_t k = 0; k < bkgr.count; ++k)
-        bkgr.data[k] = background(rng);
     std::uniform_int_distribution<int> px(0, nx - 1), py(0, ny - 1), side(1, 4);
     for (int hole = 0; hole < 4; ++hole) {
         const int x0 = px(rng), y0 = py(rng), s = side(rng);
@@ -48,20 +34,8 @@ inline void random_masks(int nx, int ny, std::mt19937 &rng, bool_store &bkgr, bo
     }
 }
 
-inline float_store copy_of(const float_store &s) {
-    float_store c;
-    c = s;
-    return c;
-}
-
-// Same sizes and the same bits in every element.
-inline bool same_bits(const float_store &a, const float_store &b) {
-    return a.size[0] == b.size[0] && a.size[1] == b.size[1] &&
-           (a.count == 0 || std::memcmp(a.data, b.data, a.count * sizeof(float)) == 0);
-}
-
 inline bool processed(const bool_store &bkgr, const bool_store &roi, int x, int y) {
-    return !bkgr(x, y) && roi(x, y);
+    return algo::processed(bkgr(x, y), roi(x, y));
 }
 
 // The filter set with the disc tested at every offset of the window, for a
