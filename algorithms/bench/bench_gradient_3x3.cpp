@@ -1,12 +1,12 @@
 // 3x3 gradients of kinds 3 (Sobel), 7 (Volterra) and 8 (Prewitt) on random
 // float images. With OpenCV found, kind 3 is timed against its Sobel
 // derivatives and their magnitude on the same input (one thread): "ratio" =
-// ours / theirs. Each round works in place on the last one's result (the cost
-// does not depend on the values).
+// ours / theirs ("best_ratio" from the best times of both, taken in turns). Each round works in
+// place on the last one's result (the cost does not depend on the values).
 #include "algorithms/gradient_3x3.h"
 
 #include "bench_image.h"
-#include "peer.h"
+#include "best_ratio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,12 +32,14 @@ void BM_gradient_3x3(benchmark::State &state) {
         cv::setNumThreads(1);
         const cv::Mat src(n, n, CV_32F, data.data);
         cv::Mat gx, gy, out;
-        bench::run_with_peer(state, ours, [&] {
+        auto peer = [&] {
             cv::Sobel(src, gx, CV_32F, 1, 0, 3);
             cv::Sobel(src, gy, CV_32F, 0, 1, 3);
             cv::magnitude(gx, gy, out);
             benchmark::DoNotOptimize(out.data);
-        });
+        };
+        bench::run_with_peer(state, ours, peer);
+        state.counters["best_ratio"] = bench::best_ratio(ours, peer);
         return;
     }
 #endif

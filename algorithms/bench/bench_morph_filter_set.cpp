@@ -2,12 +2,13 @@
 // pixels processed or 30 % in the background. With OpenCV found, the same
 // program times its dilation and morphology operations with an elliptic
 // element of the same size on the same input (one thread) and reports
-// "ratio" = ours / theirs. The cost does not depend on the values, so each
+// "ratio" = ours / theirs ("best_ratio" from the best times of both, taken in
+// turns). The cost does not depend on the values, so each
 // round filters the result of the last one in place.
 #include "algorithms/morph_filter_set.h"
 
 #include "bench_image.h"
-#include "peer.h"
+#include "best_ratio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -54,6 +55,7 @@ void BM_morph_filter_set(benchmark::State &state) {
         benchmark::DoNotOptimize(out.data);
     };
     bench::run_with_peer(state, ours, peer);
+    state.counters["best_ratio"] = bench::best_ratio(ours, peer);
 #else
     for (auto _ : state)
         ours();
