@@ -43,12 +43,12 @@ int level_of(int half_width) {
 }
 
 // The extremum over the disc of every pixel of a source image, one output row
-// at a time from the top. Source rows, asked for once each from the top,
-// enter a ring as they come into reach,
-// padded by q on both sides, with excluded pixels at the start value, so the
-// clipped element needs no test. Level l of a ring row holds the extremum of
-// 2^l consecutive values, so a run of any width is the pick of two
-// overlapping level values. Extrema are exact, so this equals the plain fold.
+// at a time from the top. Source rows, asked for once each from the top, enter
+// a ring as they come into reach, padded by q on both sides, with excluded
+// pixels at the start value, so the clipped element needs no test. Level l of
+// a ring row holds the extremum of 2^l consecutive values, so a run of any
+// width is the pick of two overlapping level values. Extrema are exact, so
+// this equals the plain fold.
 template <class Op, class Source> class disc_sweep {
   public:
     disc_sweep(Source source, const bool_store &bkgr, const bool_store &roi,
