@@ -4,6 +4,7 @@
 // routine's source file and line. Masks of another shape than their image are
 // raised as a DimError the same way.
 
+#include "algorithms/mask_arithmetic.h"
 #include "api/generic_error.h"
 
 #include <cstddef>
@@ -27,13 +28,11 @@ inline void require_size(std::size_t have, std::int64_t need,
         qor::raise<qor::IndexError>(file_part(at.file_name()), int(at.line()));
 }
 
-// Both masks have the image's columns and rows.
-template <class Store, class Mask>
-void require_masks(const Store &data, const Mask &bkgr, const Mask &roi,
+// Both masks have the image's columns and rows, or DimError names the caller's line.
+template <class Store>
+void require_masks(const Store &data, const bool_store &bkgr, const bool_store &roi,
                    std::source_location at = std::source_location::current()) {
-    const bool fit = bkgr.size[0] == data.size[0] && bkgr.size[1] == data.size[1] &&
-                     roi.size[0] == data.size[0] && roi.size[1] == data.size[1];
-    if (!fit)
+    if (!algo::masks_fit(data, bkgr, roi))
         qor::raise<qor::DimError>(file_part(at.file_name()), int(at.line()));
 }
 

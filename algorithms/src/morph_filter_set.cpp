@@ -1,0 +1,296 @@
+#include "algorithms/morph_filter_set.h"
+
+#include "count_check.h"
+#include "row_streams.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Maxima start at -1e30 and minima at 1e30; a value that does not beat the
+// start (NaN included) never enters, so it can stand in for excluded pixels.
+struct take_max {
+    static constexpr float start = -1e30f;
+    static float pick(float a, float b) { return b > a ? b : a; }
+};
+struct take_min {
+    static constexpr float start = 1e30f;
+    static float pick(float a, float b) { return b < a ? b : a; }
+};
+
+// Half-width of the disc in each row dy = -q ... q (index dy + q), -1 for an
+// empty row. The disc test is in single precision from the unrounded diameter.
+std::vector<int> disc_rows(float diameter, int q) {
+    const float r = 0.5f * diameter;
+    const float r2 = r * r;
+    std::vector<int> half(2 * q + 1, -1);
+    for (int dy = -q; dy <= q; ++dy)
+        for (int dx = 0; dx <= q; ++dx) {
+            const float fx = float(dx), fy = float(dy);
+            if (fx * fx + fy * fy <= r2)
+                half[dy + q] = dx;
+        }
+    return half;
+}
+
+int level_of(int half_width) {
+    return std::bit_width(unsigned(2 * half_width + 1)) - 1;
+}
+
+// The extremum over the disc of every pixel of a source image, one output row
+// at a time from the top. Source rows, asked for once each from the top, enter
+// a ring as they come into reach, padded by q on both sides, with excluded
+// pixels at the start value, so the clipped element needs no test. Level l of
+// a ring row holds the extremum of 2^l consecutive values, so a run of any
+// width is the pick of two overlapping level values. Extrema are exact, so
+// this equals the plain fold.
+template <class Op, class Source> class disc_sweep {
+  public:
+    disc_sweep(Source source, const bool_store &bkgr, const bool_store &roi,
+               const std::vector<int> &half)
+        : _source(source), _bkgr(bkgr), _roi(roi), _half(half), _nx(bkgr.size[0]),
+          _ny(bkgr.size[1]), _q(int(half.size()) / 2), _padded(_nx + 2 * _q),
+          _slots(std::min(2 * _q + 1, _ny)) {
+        int top = 0;
+        for (int w : half)
+            top = std::max(top, w < 0 ? 0 : level_of(w));
+        _levels = top + 1;
+        _ring.resize(std::size_t(_slots) * _levels * _padded);
+        _out.resize(std::size_t(_nx));
+        _a.resize(half.size());
+        _b.resize(half.size());
+    }
+
+    // The row after the one returned last.
+    const float *next() {
+        const int y = _y++;
+        for (const int last = std::min(y + _q, _ny - 1); _loaded <= last;)
+            load(_loaded++);
+        // Each row of the disc is the pick of two runs of one level.
+        int runs = 0;
+        for (int dy = std::max(-_q, -y); dy <= std::min(_q, _ny - 1 - y); ++dy) {
+            const int w = _half[dy + _q];
+            if (w < 0)
+                continue;
+            const int l = level_of(w);
+            const float *row = level(y + dy, l) + _q;
+            _a[runs] = row - w;
+            _b[runs] = row + w - (1 << l) + 1;
+            ++runs;
+        }
+        // The centre row is always there; fold up to four rows per pass.
+        for (int k = 0; k < runs; k += 4) {
+            switch (std::min(4, runs - k)) {
+            case 1:
+                fold<1>(k);
+                break;
+            case 2:
+                fold<2>(k);
+                break;
+            case 3:
+                fold<3>(k);
+                break;
+            default:
+                fold<4>(k);
+                break;
+            }
+        }
+        return _out.data();
+    }
+
+  private:
+    // Folds rows k ... k + K - 1 of the disc into out (the first pass sets it).
+    template <int K> void fold(int k) {
+        float *__restrict out = _out.data();
+        const float *__restrict a[K], *__restrict b[K];
+        for (int i = 0; i < K; ++i)
+            a[i] = _a[k + i], b[i] = _b[k + i];
+        auto rows = [&](int x) {
+            float v = Op::pick(a[0][x], b[0][x]);
+            for (int i = 1; i < K; ++i)
+                v = Op::pick(v, Op::pick(a[i][x], b[i][x]));
+            return v;
+        };
+        if (k == 0)
+            for (int x = 0; x < _nx; ++x)
+                out[x] = rows(x);
+        else
+            for (int x = 0; x < _nx; ++x)
+                out[x] = Op::pick(out[x], rows(x));
+    }
+
+    float *level(int ys, int l) {
+        return _ring.data() + (std::size_t(ys % _slots) * _levels + l) * _padded;
+    }
+
+    void load(int ys) {
+        float *__restrict l0 = level(ys, 0);
+        std::fill_n(l0, _q, Op::start);
+        std::fill_n(l0 + _q + _nx, _q, Op::start);
+        const float *__restrict s = _source(ys);
+        const bool *__restrict b = _bkgr.row(ys);
+        const bool *__restrict r = _roi.row(ys);
+        for (int x = 0; x < _nx; ++x)
+            l0[_q + x] =
+                algo::detail::processed_or(b[x], r[x], Op::pick(Op::start, s[x]), Op::start);
+        for (int l = 1; l < _levels; ++l) {
+            const float *__restrict a = level(ys, l - 1);
+            float *__restrict o = level(ys, l);
+            const int step = 1 << (l - 1), n = _padded - (1 << l) + 1;
+            for (int i = 0; i < n; ++i)
+                o[i] = Op::pick(a[i], a[i + step]);
+        }
+    }
+
+    Source _source;
+    const bool_store &_bkgr;
+    const bool_store &_roi;
+    const std::vector<int> &_half;
+    int _nx, _ny, _q, _padded, _slots, _levels = 1;
+    int _y = 0, _loaded = 0;
+    std::vector<float> _ring;
+    std::vector<float> _out;
+    std::vector<const float *> _a, _b; // the two runs of each row of the disc
+};
+
+// d = value(x, d) at the processed pixels of row y; the others keep theirs.
+template <class Value>
+void write_processed(float_store &data, const bool_store &bkgr, const bool_store &roi, int y,
+                     Value value) {
+    float *d = data.row(y);
+    const bool *__restrict b = bkgr.row(y);
+    const bool *__restrict r = roi.row(y);
+    for (int x = 0; x < data.size[0]; ++x)
+        d[x] = algo::detail::processed_or(b[x], r[x], value(x, d[x]), d[x]);
+}
+
+// A code's value at x from the last sweep's upper and lower rows and the
+// pixel's own value f. After two sweeps upper is D(E) and lower E(D); for
+// codes 8 to 10 it is the difference that G is reduced by.
+template <int Code> float formula(const float *up, const float *lo, int x, float f) {
+    if constexpr (Code == 1 || Code == 4)
+        return up[x];
+    else if constexpr (Code == 2 || Code == 3)
+        return lo[x];
+    else if constexpr (Code == 5 || Code == 9 || Code == 14)
+        return up[x] - f;
+    else if constexpr (Code == 6 || Code == 10 || Code == 13)
+        return f - lo[x];
+    else if constexpr (Code == 7 || Code == 8)
+        return up[x] - lo[x];
+    else if constexpr (Code == 11)
+        return f - up[x];
+    else
+        return lo[x] - f; // 12
+}
+
+// Only rows below the one written are read later, so each code writes into
+// the data it reads. Two-pass codes feed the first sweep's rows straight into
+// the second.
+template <int Code>
+__attribute__((target_clones("avx2", "default"), flatten)) void
+run(float_store &data, const bool_store &bkgr, const bool_store &roi,
+    const std::vector<int> &half) {
+    const int nx = data.size[0], ny = data.size[1];
+    auto rows = [&data](int y) -> const float * { return data.row(y); };
+    auto write = [&](int y, const float *up, const float *lo) {
+        write_processed(data, bkgr, roi, y,
+                        [&](int x, float f) { return formula<Code>(up, lo, x, f); });
+    };
+    if constexpr (Code == 3 || Code == 12 || Code == 13) {
+        disc_sweep<take_max, decltype(rows)> d(rows, bkgr, roi, half);
+        auto dilated = [&d](int) { return d.next(); };
+        disc_sweep<take_min, decltype(dilated)> ed(dilated, bkgr, roi, half);
+        for (int y = 0; y < ny; ++y)
+            write(y, nullptr, ed.next());
+    } else if constexpr (Code == 4 || Code == 11 || Code == 14) {
+        disc_sweep<take_min, decltype(rows)> e(rows, bkgr, roi, half);
+        auto eroded = [&e](int) { return e.next(); };
+        disc_sweep<take_max, decltype(eroded)> de(eroded, bkgr, roi, half);
+        for (int y = 0; y < ny; ++y)
+            write(y, de.next(), nullptr);
+    } else {
+        constexpr bool want_max = Code != 2 && Code != 6 && Code != 10;
+        constexpr bool want_min = Code != 1 && Code != 5 && Code != 9;
+        std::optional<disc_sweep<take_max, decltype(rows)>> up;
+        std::optional<disc_sweep<take_min, decltype(rows)>> lo;
+        if (want_max)
+            up.emplace(rows, bkgr, roi, half);
+        if (want_min)
+            lo.emplace(rows, bkgr, roi, half);
+        for (int y = 0; y < ny; ++y)
+            write(y, up ? up->next() : nullptr, lo ? lo->next() : nullptr);
+    }
+    if constexpr (Code >= 8 && Code <= 10) {
+        float g = -1e30f;
+        for (int y = 0; y < ny; ++y) {
+            const float *d = data.row(y);
+            const bool *b = bkgr.row(y);
+            const bool *r = roi.row(y);
+            for (int x = 0; x < nx; ++x)
+                if (algo::processed(b[x], r[x]) && d[x] > g)
+                    g = d[x];
+        }
+        for (int y = 0; y < ny; ++y)
+            write_processed(data, bkgr, roi, y, [&](int, float f) { return g - f; });
+    }
+}
+
+template <int... C>
+void run_code(int code, std::integer_sequence<int, C...>, float_store &data, const bool_store &bkgr,
+              const bool_store &roi, const std::vector<int> &half) {
+    ((code == C + 1 ? run<C + 1>(data, bkgr, roi, half) : void()), ...);
+}
+
+} // namespace
+
+void morph_filter_set(float_store &data, const bool_store &background, const bool_store &roi,
+                      float diameter, int code) {
+    algo::detail::require_masks(data, background, roi);
+    // 2Q + 1 within 3 ... 99; this also keeps NaN and huge values away from int().
+    if (!(diameter >= 1.5f && diameter < 99.5f) || code < 1 || code > 14)
+        return;
+    if (data.size[0] <= 0 || data.size[1] <= 0)
+        return;
+    const int q = int(double(diameter) + 0.5) / 2;
+    run_code(code, std::make_integer_sequence<int, 14>(), data, background, roi,
+             disc_rows(diameter, q));
+}
+
+void open_close_filter(float_store &data, const bool_store &background, const bool_store &roi,
+                       float diameter) {
+    morph_filter_set(data, background, roi, diameter, 3);
+    morph_filter_set(data, background, roi, diameter, 4);
+}
+
+void close_open_filter(float_store &data, const bool_store &background, const bool_store &roi,
+                       float diameter) {
+    morph_filter_set(data, background, roi, diameter, 4);
+    morph_filter_set(data, background, roi, diameter, 3);
+}
+
+#define MORPH_ENTRY(name, code)                                                                    \
+    void name(float_store &data, const bool_store &background, const bool_store &roi,              \
+              float diameter) {                                                                    \
+        morph_filter_set(data, background, roi, diameter, code);                                   \
+    }
+MORPH_ENTRY(morph_dilation, 1)
+MORPH_ENTRY(morph_erosion, 2)
+MORPH_ENTRY(morph_opening, 3)
+MORPH_ENTRY(morph_closing, 4)
+MORPH_ENTRY(morph_dilation_gradient, 5)
+MORPH_ENTRY(morph_erosion_gradient, 6)
+MORPH_ENTRY(morph_gradient, 7)
+MORPH_ENTRY(morph_de_q_gradient, 8)
+MORPH_ENTRY(morph_di_q_gradient, 9)
+MORPH_ENTRY(morph_ie_q_gradient, 10)
+MORPH_ENTRY(morph_top_hat, 11)
+MORPH_ENTRY(morph_bottom_hat, 12)
+MORPH_ENTRY(morph_white_top_hat, 13)
+MORPH_ENTRY(morph_black_top_hat, 14)
+#undef MORPH_ENTRY

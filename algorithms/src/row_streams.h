@@ -1,0 +1,81 @@
+#pragma once
+// Helpers for routines that walk an image row by row from the top and change
+// only its processed pixels (background false, ROI true).
+
+#include "algorithms/mask_arithmetic.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace algo::detail {
+
+// value where the pixel is processed, else other; a bit mask instead of a
+// branch lets the row loops run on vectors.
+inline float processed_or(bool bkgr, bool roi, float value, float other) {
+    const std::uint32_t keep = 0u - std::uint32_t(roi > bkgr);
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(value) & keep) |
+                                (std::bit_cast<std::uint32_t>(other) & ~keep));
+}
+
+// Result rows go into the data at the processed pixels `lag` rows after they
+// are made, once no later result reads that data row; a ring of lag + 1 rows
+// stands in for a working copy of the whole image.
+class lagged_writer {
+  public:
+    lagged_writer(float_store &data, const bool_store &bkgr, const bool_store &roi, int lag)
+        : _data(data), _bkgr(bkgr), _roi(roi), _nx(data.size[0]), _lag(lag),
+          _ring(std::size_t(lag + 1) * _nx) {}
+
+    // Row y, to be filled in every column before done(y); rows go from the top.
+    float *row(int y) { return _ring.data() + std::size_t(y % (_lag + 1)) * _nx; }
+
+    void done(int y) {
+        if (y >= _lag)
+            commit(y - _lag);
+    }
+
+    // After the last row.
+    void finish() {
+        for (int y = std::max(0, _data.size[1] - _lag); y < _data.size[1]; ++y)
+            commit(y);
+    }
+
+  private:
+    void commit(int y) {
+        float *d = _data.row(y);
+        const float *v = row(y);
+        const bool *b = _bkgr.row(y);
+        const bool *r = _roi.row(y);
+        for (int x = 0; x < _nx; ++x)
+            d[x] = processed_or(b[x], r[x], v[x], d[x]);
+    }
+
+    float_store &_data;
+    const bool_store &_bkgr;
+    const bool_store &_roi;
+    int _nx, _lag;
+    std::vector<float> _ring;
+};
+
+// Magnitudes of the half-window gradient (half_window_gradient) at every
+// pixel, one row at a time from the top; 0 closer than n to an edge.
+class half_window_rows {
+  public:
+    // 1 <= n and 2n + 1 <= both sizes.
+    half_window_rows(const float_store &data, int n);
+    // The next row. It reads data rows up to n below it, which must not have
+    // changed yet.
+    const float *next();
+
+  private:
+    float *below(int y);
+
+    const float_store &_data;
+    int _n, _nx, _ny, _y = 0;
+    float _w;
+    std::vector<float> _right, _below, _out;
+};
+
+} // namespace algo::detail

@@ -1,0 +1,100 @@
+// Every routine of the morphology and gradient families on degenerate images,
+// against the plain forms; run under the sanitizers, this also shows that
+// nothing is read or written outside the stores.
+#include "algorithms/gradient_3x3.h"
+#include "algorithms/morph_filter_set.h"
+#include "algorithms/steep_thinning.h"
+
+#include "morphology_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace morph_test;
+
+namespace {
+
+using routine = std::function<void(float_store &, const bool_store &, const bool_store &)>;
+
+struct Routine {
+    std::string name;
+    routine fast, plain;
+};
+
+std::vector<Routine> every_routine() {
+    std::vector<Routine> all;
+    for (float d : {1.5f, 3.0f, 11.0f})
+        for (int code = 0; code <= 15; ++code)
+            all.push_back({"morph " + std::to_string(code) + " d " + std::to_string(d),
+                           [=](auto &f, auto &b, auto &r) { morph_filter_set(f, b, r, d, code); },
+                           [=](auto &f, auto &b, auto &r) { plain_morph(f, b, r, d, code); }});
+    all.push_back({"open close", [](auto &f, auto &b, auto &r) { open_close_filter(f, b, r, 3); },
+                   [](auto &f, auto &b, auto &r) {
+                       plain_morph(f, b, r, 3, 3);
+                       plain_morph(f, b, r, 3, 4);
+                   }});
+    all.push_back({"close open", [](auto &f, auto &b, auto &r) { close_open_filter(f, b, r, 3); },
+                   [](auto &f, auto &b, auto &r) {
+                       plain_morph(f, b, r, 3, 4);
+                       plain_morph(f, b, r, 3, 3);
+                   }});
+    for (int kind = 0; kind <= 10; ++kind)
+        all.push_back({"gradient " + std::to_string(kind),
+                       [=](auto &f, auto &b, auto &r) { gradient_3x3(f, b, r, kind); },
+                       [=](auto &f, auto &b, auto &r) { plain_gradient(f, b, r, kind); }});
+    for (int d : {2, 3, 9})
+        all.push_back({"half window " + std::to_string(d),
+                       [=](auto &f, auto &b, auto &r) { half_window_gradient(f, b, r, d); },
+                       [=](auto &f, auto &b, auto &r) { plain_half_window(f, b, r, d); }});
+    for (int d : {3, 5})
+        for (float t : {0.0f, 0.2f})
+            all.push_back({"steep " + std::to_string(d) + " t " + std::to_string(t),
+                           [=](auto &f, auto &b, auto &r) { steep_thinning(f, b, r, d, t, 2); },
+                           [=](auto &f, auto &b, auto &r) { plain_steep(f, b, r, d, t, 2); }});
+    return all;
+}
+
+} // namespace
+
+TEST(MorphologyTinyShapes_Every, equals_plain_form_and_stays_inside) {
+    struct Case {
+        int nx, ny;
+        bool background, roi; // the same for every pixel
+    };
+    const Case cases[] = {{0, 0, false, true}, {1, 1, false, true}, {1, 5, false, true},
+                          {5, 1, false, true}, {2, 2, false, true}, {3, 4, false, false},
+                          {4, 3, true, true}};
+    std::mt19937 rng(13);
+    for (const Case &c : cases) {
+        const float_store start = random_image(c.nx, c.ny, rng);
+        const bool_store bkgr = mask(c.nx, c.ny, c.background), roi = mask(c.nx, c.ny, c.roi);
+        for (const Routine &r : every_routine()) {
+            float_store fast = copy_of(start), plain = copy_of(start);
+            r.fast(fast, bkgr, roi);
+            r.plain(plain, bkgr, roi);
+            const std::string trace = r.name + " on " + std::to_string(c.nx) + "x" +
+                                      std::to_string(c.ny) + (c.background ? " background" : "") +
+                                      (c.roi ? "" : " empty ROI");
+            EXPECT_TRUE(same_bits(fast, plain)) << trace;
+            if (c.background || !c.roi) {
+                EXPECT_TRUE(same_bits(fast, start)) << trace;
+            }
+        }
+    }
+}
+
+TEST(MorphologyTinyShapes_Every, masks_of_other_sizes_throw_before_any_change) {
+    std::mt19937 rng(14);
+    const float_store start = random_image(6, 5, rng);
+    const bool_store right = mask(6, 5, false), roi = mask(6, 5, true);
+    const bool_store wide = mask(7, 5, false), short_roi = mask(6, 4, true);
+    for (const Routine &r : every_routine()) {
+        float_store f = copy_of(start);
+        EXPECT_THROW(r.fast(f, wide, roi), qor::DimError) << r.name;
+        EXPECT_THROW(r.fast(f, right, short_roi), qor::DimError) << r.name;
+        EXPECT_TRUE(same_bits(f, start)) << r.name;
+    }
+}
