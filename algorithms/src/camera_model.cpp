@@ -21,8 +21,8 @@ void require_pairs(std::size_t a, std::size_t b, std::size_t c, std::size_t d, i
 
 // Undistorted sensor position of a 3-D point; the Z coefficients of the
 // denominators are passed apart, since the fit takes them as 1.
-void rational(const camera_model &m, double a7, double b7, double X, double Y, double Z,
-              double &xu, double &yu) {
+void rational(const camera_model &m, double a7, double b7, double X, double Y, double Z, double &xu,
+              double &yu) {
     const auto &a = m.a;
     const auto &b = m.b;
     xu = (a[0] + a[1] * X + a[2] * Y + a[3] * Z) / (a[4] + a[5] * X + a[6] * Y + a7 * Z);
@@ -126,9 +126,9 @@ int fit_camera_model(std::span<double> x, std::span<double> y, std::span<const d
     return 1;
 }
 
-bool project_points(std::span<const double> X, std::span<const double> Y,
-                    std::span<const double> Z, int count, const camera_model &model,
-                    std::span<double> x, std::span<double> y) {
+bool project_points(std::span<const double> X, std::span<const double> Y, std::span<const double> Z,
+                    int count, const camera_model &model, std::span<double> x,
+                    std::span<double> y) {
     if (count <= 0)
         return true;
     require_pairs(X.size(), Y.size(), Z.size(), x.size(), count);

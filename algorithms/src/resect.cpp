@@ -18,8 +18,8 @@ namespace {
 using algo::detail::require_size;
 
 void require_arrays(std::span<double> x, std::span<double> y, std::span<const bool> active,
-                    std::span<const double> X, std::span<const double> Y,
-                    std::span<const double> Z, int count) {
+                    std::span<const double> X, std::span<const double> Y, std::span<const double> Z,
+                    int count) {
     for (std::size_t size : {x.size(), y.size(), active.size(), X.size(), Y.size(), Z.size()})
         require_size(size, count);
 }
@@ -155,9 +155,8 @@ bool project_resected_points(std::span<const double> X, std::span<const double> 
 }
 
 bool tsai_resection(std::span<double> x, std::span<double> y, std::span<const bool> active,
-                    std::span<const double> X, std::span<const double> Y,
-                    std::span<const double> Z, int count, const qor::cameraFeatures &camera,
-                    resect_camera &rows) {
+                    std::span<const double> X, std::span<const double> Y, std::span<const double> Z,
+                    int count, const qor::cameraFeatures &camera, resect_camera &rows) {
     if (count <= 0)
         return false;
     require_arrays(x, y, active, X, Y, Z, count);
@@ -172,8 +171,8 @@ bool tsai_resection(std::span<double> x, std::span<double> y, std::span<const bo
     for (int r = 0; r < h; ++r) {
         const int i = sys.pair(r);
         const double xs = x[i], ys = y[i];
-        const double row[7] = {ys * X[i], ys * Y[i], ys * Z[i], ys, -xs * X[i], -xs * Y[i],
-                               -xs * Z[i]};
+        const double row[7] = {ys * X[i],  ys * Y[i],  ys * Z[i], ys,
+                               -xs * X[i], -xs * Y[i], -xs * Z[i]};
         for (int c = 0; c < 7; ++c)
             sys.at(r, c) = row[c];
         sys.rhs(r) = xs;
@@ -202,7 +201,8 @@ bool tsai_resection(std::span<double> x, std::span<double> y, std::span<const bo
     }
 
     const double c1 = r2 * r6 - r3 * r5, c2 = r3 * r4 - r1 * r6, c3 = r1 * r5 - r2 * r4;
-    const double det = r1 * (r5 * c3 - r6 * c2) - r2 * (r4 * c3 - r6 * c1) + r3 * (r4 * c2 - r5 * c1);
+    const double det =
+        r1 * (r5 * c3 - r6 * c2) - r2 * (r4 * c3 - r6 * c1) + r3 * (r4 * c2 - r5 * c1);
     const double r7 = c1 / det, r8 = c2 / det, r9 = c3 / det;
 
     // Per active pair: the camera-frame depth w without Tz, the along-axis
@@ -213,7 +213,8 @@ bool tsai_resection(std::span<double> x, std::span<double> y, std::span<const bo
     for (int r = 0; r < h; ++r) {
         const int i = sys.pair(r);
         w[r] = r7 * X[i] + r8 * Y[i] + r9 * Z[i];
-        ci[r] = on_x ? r1 * X[i] + r2 * Y[i] + r3 * Z[i] + Tx : r4 * X[i] + r5 * Y[i] + r6 * Z[i] + Ty;
+        ci[r] =
+            on_x ? r1 * X[i] + r2 * Y[i] + r3 * Z[i] + Tx : r4 * X[i] + r5 * Y[i] + r6 * Z[i] + Ty;
         si[r] = on_x ? x[i] : y[i];
         rr[r] = x[i] * x[i] + y[i] * y[i];
     }

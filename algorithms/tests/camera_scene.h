@@ -74,24 +74,27 @@ struct camera_scene {
         return m;
     }
 
-    // The largest pixel distance of the markers from their projection.
-    double worst_error(const resect_camera &rows) const {
-        double worst = 0;
+    // The pixel distance of each marker from its projection.
+    std::vector<double> errors(const resect_camera &rows) const {
+        std::vector<double> e;
         for (int i = 0; i < size(); ++i) {
             double px, py;
             project_resected_point(camera, rows, X[i], Y[i], Z[i], px, py);
-            worst = std::fmax(worst, std::hypot(px - x[i], py - y[i]));
+            e.push_back(std::hypot(px - x[i], py - y[i]));
         }
+        return e;
+    }
+    double worst_error(const resect_camera &rows) const {
+        double worst = 0;
+        for (double e : errors(rows))
+            worst = std::fmax(worst, e);
         return worst;
     }
     // The root of the mean squared pixel distance.
     double rms_error(const resect_camera &rows) const {
         double sum = 0;
-        for (int i = 0; i < size(); ++i) {
-            double px, py;
-            project_resected_point(camera, rows, X[i], Y[i], Z[i], px, py);
-            sum += (px - x[i]) * (px - x[i]) + (py - y[i]) * (py - y[i]);
-        }
+        for (double e : errors(rows))
+            sum += e * e;
         return std::sqrt(sum / size());
     }
 

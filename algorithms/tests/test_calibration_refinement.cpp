@@ -121,9 +121,9 @@ TEST_F(Algorithms_CalibrationObjective, tiny_denominators_are_held_at_1e_30) {
         s.n = 1;
         s.sx = s.sy = 1;
         std::vector<double> p(18, 0.0);
-        p[0] = 2e-30;          // a0x
-        p[8] = c.denominator;  // a4x
-        p[9] = 1;              // a4y
+        p[0] = 2e-30;         // a0x
+        p[8] = c.denominator; // a4x
+        p[9] = 1;             // a4y
         EXPECT_NEAR(calibration_objective(p), c.value, 1e-12) << c.denominator;
         EXPECT_NEAR(s.best_value, c.value, 1e-12);
         EXPECT_EQ(s.best.x_row[4], c.denominator) << "the best set is the evaluated one";
@@ -199,8 +199,8 @@ TEST_F(Algorithms_RefineCalibration, written_back_when_the_best_is_at_most_the_s
     for (const Case &c : cases) {
         resect_camera rows = c.start;
         const double F0 = start_value(scene, c.start);
-        refine_calibration(scene.X, scene.Y, scene.Z, scene.x, scene.y, scene.size(),
-                           scene.camera, rows);
+        refine_calibration(scene.X, scene.Y, scene.Z, scene.x, scene.y, scene.size(), scene.camera,
+                           rows);
         // F0 by the test's own projection: equal up to rounding.
         EXPECT_LE(Refinement.best_value, F0 + 1e-20) << c.name;
         EXPECT_EQ(rows, Refinement.best) << c.name;

@@ -41,8 +41,7 @@ dense random_vector(unsigned seed, double scale) {
 }
 
 // The packed L D L^T of a positive definite matrix.
-template <class T>
-std::vector<T> factorise(const dense &a) {
+template <class T> std::vector<T> factorise(const dense &a) {
     std::vector<double> f(n * (n + 1) / 2);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < i; ++j) {
@@ -59,8 +58,7 @@ std::vector<T> factorise(const dense &a) {
     return std::vector<T>(f.begin(), f.end());
 }
 
-template <class T>
-dense product(const std::vector<T> &f) {
+template <class T> dense product(const std::vector<T> &f) {
     dense a(n * n, 0.0);
     const auto L = [&](int i, int j) { return i == j ? 1.0 : i > j ? double(f[at(i, j)]) : 0.0; };
     for (int i = 0; i < n; ++i)
@@ -89,8 +87,7 @@ double inverse_norm(const dense &a, const dense &z) {
     return s;
 }
 
-template <class T>
-class Algorithms_LdlModify : public ::testing::Test {};
+template <class T> class Algorithms_LdlModify : public ::testing::Test {};
 using precisions = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(Algorithms_LdlModify, precisions);
 

@@ -145,8 +145,7 @@ TEST(Algorithms_Resect, tsai_sign_contradiction_of_the_first_active_pair) {
     ASSERT_GT(std::fabs(image.markers[0].y - scene.camera.cy), 100);
     message_recorder shown;
     resect_camera rows;
-    EXPECT_FALSE(
-        resect(image, scene.model_markers(), scene.camera, 0, false, rows, true, "plate"));
+    EXPECT_FALSE(resect(image, scene.model_markers(), scene.camera, 0, false, rows, true, "plate"));
     EXPECT_EQ(shown.texts,
               std::vector<std::string>{"Resection: Can not calculate transformation coeffitients"});
 }
@@ -200,10 +199,14 @@ TEST(Algorithms_ResectionReport, texts) {
         {"all residuals exactly 0", std::vector<double>(9, 0.0), std::vector<double>(9, 0.0),
          std::vector<bool>(9, true),
          "Resection: T\n\nThere are no pairs to transform Image.\nCopy is available only.\n\n"},
-        {"no y residual", {0, 0.5, 0, 0, 0, 0, 0, 0, 0}, std::vector<double>(9, 0.0),
+        {"no y residual",
+         {0, 0.5, 0, 0, 0, 0, 0, 0, 0},
+         std::vector<double>(9, 0.0),
          std::vector<bool>(9, true),
          "Resection: T\n\nThere are no pairs to transform Image.\nCopy is available only.\n\n"},
-        {"9 pairs divide by 2", {-0.5, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 2, 0, 0, 0, 0, 0, 2},
+        {"9 pairs divide by 2",
+         {-0.5, 0, 0, 0, 0, 0, 0, 0, 0},
+         {0, 0, 2, 0, 0, 0, 0, 0, 2},
          std::vector<bool>(9, true),
          "Resection: T\n\nx Max error = 0.5,  n = 1\ny Max error = 2,  n = 3\n\n"
          "x Average error = 0.3535533906\ny Average error = 2"},
@@ -213,7 +216,9 @@ TEST(Algorithms_ResectionReport, texts) {
          {true, true, true, true, true, false, true, true, true, true},
          "Resection: T\n\nx Max error = 0.3333333333,  n = 10\ny Max error = 0.001,  n = 10\n\n"
          "x Average error = 0.2405626122\ny Average error = 0.0005773502692"},
-        {"7 pairs: no average", {0, 0, 0, 0.125, 0, 0, 0}, {0, 0.75, 0, 0, 0, 0, 0},
+        {"7 pairs: no average",
+         {0, 0, 0, 0.125, 0, 0, 0},
+         {0, 0.75, 0, 0, 0, 0, 0},
          std::vector<bool>(7, true),
          "Resection: T\n\nx Max error = 0.125,  n = 4\ny Max error = 0.75,  n = 2\n\n"},
     };

@@ -46,8 +46,8 @@ void refine_calibration(std::span<const double> X, std::span<const double> Y,
 // a value below the best becomes the best, with its set.
 double calibration_objective(std::span<const double> parameters);
 
-void load_parameters(std::span<const double> parameters);  // 18 values
-void store_parameters(std::span<double> parameters);       // 18 values
+void load_parameters(std::span<const double> parameters); // 18 values
+void store_parameters(std::span<double> parameters);      // 18 values
 // 11 values: a0x a0y a1x a1y a2x a2y a3x a3y, then a4, a5, a6 for both rows;
 // a7 = 1 and no distortion.
 void load_parameters_short(std::span<const double> parameters);
@@ -61,9 +61,7 @@ struct simplex_table {
     std::array<double, max_parameters + 1> values{};
 
     double *vertex(int k) { return vertices.data() + std::size_t(k) * max_parameters; }
-    const double *vertex(int k) const {
-        return vertices.data() + std::size_t(k) * max_parameters;
-    }
+    const double *vertex(int k) const { return vertices.data() + std::size_t(k) * max_parameters; }
 };
 
 // Nelder-Mead from x with the steps q s_i, until every parameter's spread over

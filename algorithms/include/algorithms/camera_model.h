@@ -17,7 +17,14 @@ struct reference_sensor {
     int nfx, nfy;  // image pixels per line and column
     double cx, cy; // optical centre in pixels
 };
-inline constexpr reference_sensor ReferenceSensor{6e-06, 6e-06, 1536, 1024, 1536, 1024, 768.0, 512.0};
+inline constexpr reference_sensor ReferenceSensor{.dx = 6e-06,
+                                                  .dy = 6e-06,
+                                                  .ncx = 1536,
+                                                  .ncy = 1024,
+                                                  .nfx = 1536,
+                                                  .nfy = 1024,
+                                                  .cx = 768.0,
+                                                  .cy = 512.0};
 
 // xu = (a0 + a1 X + a2 Y + a3 Z) / (a4 + a5 X + a6 Y + a7 Z), yu alike with b;
 // then the distortion f = 1 / (1 + k1 ru^2 + k2 ru^4) and the sensor-to-pixel step.
@@ -61,9 +68,8 @@ int fit_camera_model(std::span<double> x, std::span<double> y, std::span<const d
 
 // The model's pixel positions of 3-D points. project_with_camera_model gives 0
 // for count 0, else 1; project_points always true.
-bool project_points(std::span<const double> X, std::span<const double> Y,
-                    std::span<const double> Z, int count, const camera_model &model,
-                    std::span<double> x, std::span<double> y);
+bool project_points(std::span<const double> X, std::span<const double> Y, std::span<const double> Z,
+                    int count, const camera_model &model, std::span<double> x, std::span<double> y);
 int project_with_camera_model(const camera_model &model, std::span<const double> X,
                               std::span<const double> Y, std::span<const double> Z, int count,
                               std::span<double> x, std::span<double> y);

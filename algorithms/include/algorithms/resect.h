@@ -41,9 +41,8 @@ bool resect(const qor::markersArray &image_markers, const qor::markersArray &mod
 // place and give them back in pixels before a true return. Only active pairs
 // enter the systems.
 bool tsai_resection(std::span<double> x, std::span<double> y, std::span<const bool> active,
-                    std::span<const double> X, std::span<const double> Y,
-                    std::span<const double> Z, int count, const qor::cameraFeatures &camera,
-                    resect_camera &rows);
+                    std::span<const double> X, std::span<const double> Y, std::span<const double> Z,
+                    int count, const qor::cameraFeatures &camera, resect_camera &rows);
 // Rows with a7 = 1 and the distortion fitted in turn until the distortion
 // settles; false when a first rational fit has no solution.
 bool linear_resection(std::span<double> x, std::span<double> y, std::span<const bool> active,
