@@ -6,7 +6,6 @@
 #include "algorithms/camera_model.h"
 #include "api/number_text.h"
 #include "tarnis/pipeline_state.h"
-#include "tarnis/project_grid.h"
 
 #include <string>
 #include <vector>
@@ -119,8 +118,7 @@ bool for_calibration(qor::imagesList &list, bool show) {
         tell(show, "for_calibration: Geometry_Mark_File is absent");
         return false;
     }
-    const qor::markersArray *record = field_geometry_markers();
-    const qor::markersArray geometry = record ? *record : qor::markersArray();
+    const qor::markersArray geometry = tarnis::detail::geometry_markers_copy();
 
     replacement_file out(tarnis::detail::project_result_path("_D_Calibr.dat"));
     if (!out.ok()) {

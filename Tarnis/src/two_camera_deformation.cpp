@@ -6,7 +6,6 @@
 #include "algorithms/camera_model.h"
 #include "algorithms/least_squares.h"
 #include "tarnis/pipeline_state.h"
-#include "tarnis/project_grid.h"
 
 #include <array>
 #include <cmath>
@@ -136,8 +135,7 @@ bool deform(const qor::imagesList &list, const qor::markersArray &geometry, repl
 } // namespace
 
 bool for_deformation(qor::imagesList &list, bool show) {
-    const qor::markersArray *record = field_geometry_markers();
-    const qor::markersArray geometry = record ? *record : qor::markersArray();
+    const qor::markersArray geometry = tarnis::detail::geometry_markers_copy();
 
     replacement_file out(tarnis::detail::project_result_path("_D_Deform.dat"));
     if (!out.ok()) {

@@ -11,6 +11,7 @@
 #include "daxo/messages.h"
 #include "kel/kel_globals.h"
 #include "tarnis/pipeline_frame.h"
+#include "tarnis/project_grid.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -22,6 +23,12 @@ namespace tarnis::detail {
 inline void two_camera_message(bool show, const std::string &text) {
     if (show && quiet_mode == 0)
         qor::message(text, false);
+}
+
+// A copy of the grid record's geometry markers; none when it has none.
+inline qor::markersArray geometry_markers_copy() {
+    const qor::markersArray *record = field_geometry_markers();
+    return record ? *record : qor::markersArray();
 }
 
 // The project file's folder and base name followed by the ending.

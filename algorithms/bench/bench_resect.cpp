@@ -99,11 +99,16 @@ struct opencv_view {
 };
 #endif
 
-void run(benchmark::State &state, const std::function<void()> &ours,
-         [[maybe_unused]] const std::function<double()> &peer) {
+enum class peer { pose, calibration };
+
+// Ours in the benchmark loop; the peer on the same markers when it is there.
+void run(benchmark::State &state, [[maybe_unused]] const camera_scene &s,
+         const std::function<void()> &ours, [[maybe_unused]] peer kind) {
 #ifdef VARNOK_HAVE_OPENCV_CALIB3D
+    const opencv_view view(s);
     double peer_rms = 0;
-    bench::run_with_peer(state, ours, [&] { peer_rms = peer(); });
+    bench::run_with_peer(
+        state, ours, [&] { peer_rms = kind == peer::pose ? view.solve_pnp() : view.calibrate(); });
     state.counters["peer_rms_px"] = peer_rms;
 #else
     for (auto _ : state)
@@ -115,35 +120,23 @@ void BM_resect(benchmark::State &state, int method) {
     const camera_scene s = noisy_scene(state);
     const qor::markersArray image = s.image_markers(), model = s.model_markers();
     resect_camera rows;
-#ifdef VARNOK_HAVE_OPENCV_CALIB3D
-    const opencv_view view(s);
-    const std::function<double()> peer = [&view] { return view.solve_pnp(); };
-#else
-    const std::function<double()> peer;
-#endif
     run(
-        state, [&] { resect(image, model, s.camera, method, false, rows, false, "bench"); }, peer);
+        state, s, [&] { resect(image, model, s.camera, method, false, rows, false, "bench"); },
+        peer::pose);
     state.counters["rms_px"] = s.rms_error(rows);
 }
 
 void BM_refine_calibration(benchmark::State &state) {
     const camera_scene s = noisy_scene(state);
-    resect_camera start;
+    resect_camera start, rows;
     resect(s.image_markers(), s.model_markers(), s.camera, 0, false, start, false, "bench");
-    resect_camera rows;
-#ifdef VARNOK_HAVE_OPENCV_CALIB3D
-    const opencv_view view(s);
-    const std::function<double()> peer = [&view] { return view.calibrate(); };
-#else
-    const std::function<double()> peer;
-#endif
     run(
-        state,
+        state, s,
         [&] {
             rows = start;
             refine_calibration(s.X, s.Y, s.Z, s.x, s.y, s.size(), s.camera, rows);
         },
-        peer);
+        peer::calibration);
     state.counters["rms_px"] = s.rms_error(rows);
     state.counters["start_rms_px"] = s.rms_error(start);
 }
