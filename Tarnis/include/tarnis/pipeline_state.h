@@ -7,7 +7,9 @@
 // Later state joins this struct with its load value as the member's default,
 // so that reset_pipeline_state covers it: the primary markers, the
 // single-paint reference and its regions with their flags, the convert
-// report, the enable states of the scenario's boxes, the saved camera models.
+// report, the enable states of the scenario's boxes.
+#include "algorithms/camera_model.h"
+
 #include <array>
 #include <string>
 
@@ -43,6 +45,13 @@ struct pipeline_state {
     // output_card_names (pipeline_frame.h).
     std::array<int, 5> OutputCards{};
     convert_step_flags ConvertStepFlags;
+    // The two-camera calibration: the model of the last fit and its error
+    // statistics, and the models saved for the sensitive and the reference
+    // camera, which the deformation reads.
+    camera_model CurrentCameraModel;
+    calibration_error_stats CalibrationErrorStats;
+    camera_model SensCameraModel;
+    camera_model RefeCameraModel;
 };
 
 // The plug-in's one pipeline state; UI thread only.

@@ -25,6 +25,12 @@ void mat_vec_mul(std::span<const double> matrix, std::span<const double> vector,
 bool solve_normal_equations(std::span<const double> design, std::span<const double> rhs, int params,
                             int equations, std::span<double> solution);
 
+// The two-camera numerics call the same solve by this name.
+inline bool least_squares_solve(std::span<const double> design, std::span<const double> rhs,
+                                int params, int equations, std::span<double> solution) {
+    return solve_normal_equations(design, rhs, params, equations, solution);
+}
+
 // Least squares through the normal matrix: false when params or equations is
 // 0 or there are fewer equations than parameters; one parameter solved
 // directly (false when the normal matrix is 0), two by Cramer's rule, three or
