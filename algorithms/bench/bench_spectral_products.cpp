@@ -2,9 +2,8 @@
 // forward, one backward) on preallocated buffers ("ratio"; "best_ratio" from the
 // best times of both).
 #include "algorithms/spectral_products.h"
+#include "bare_fft.h"
 #include "best_ratio.h"
-
-#include <fftw3.h>
 
 #include <random>
 
@@ -26,24 +25,11 @@ void correlation_against_bare_plans(benchmark::State& state,
     const float_store b = random_image(n, 2);
     float_store a = random_image(n, 1);
 
-    algo::complex_grid p(n), q(n);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            p.store(2 * (x + n * y)) = a(x, y), q.store(2 * (x + n * y)) = b(x, y);
-    auto* pv = reinterpret_cast<fftwf_complex*>(p.store.data);
-    auto* qv = reinterpret_cast<fftwf_complex*>(q.store.data);
-    fftwf_plan forward = fftwf_plan_dft_2d(n, n, pv, pv, FFTW_BACKWARD, FFTW_ESTIMATE);
-    fftwf_plan backward = fftwf_plan_dft_2d(n, n, pv, pv, FFTW_FORWARD, FFTW_ESTIMATE);
+    bench::bare_fft bare(a, b);
     auto ours = [&] { run(a, b, n); };
-    auto peer = [&] {
-        fftwf_execute_dft(forward, pv, pv);
-        fftwf_execute_dft(forward, qv, qv);
-        fftwf_execute_dft(backward, pv, pv);
-    };
+    auto peer = [&] { bare.correlation(); };
     bench::run_with_peer(state, ours, peer);
     state.counters["best_ratio"] = bench::best_ratio(ours, peer);
-    fftwf_destroy_plan(forward);
-    fftwf_destroy_plan(backward);
 }
 
 void BM_fft_cross_correlation(benchmark::State& state) {

@@ -1,5 +1,7 @@
 #include "algorithms/correlate_1d.h"
 
+#include "algorithms/quiet_mode.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -54,4 +56,69 @@ void correlate_1d(const qor::arrayStore<float, 1>& source, qor::arrayStore<float
             acc += double(kk[j] * s[o + j - h]);
         dest.data[o] = float(acc);
     }
+}
+
+namespace {
+
+using line = qor::arrayStore<float, 1>;
+
+int length(const line& l) {
+    return l.data ? l.size[0] : 0;
+}
+
+// Corl1D; false when the result is too short.
+bool lag_means(const line& x, const line& y, int LAG, line& result) {
+    if (std::int64_t(length(result)) < std::int64_t(LAG) + 1) {
+        algo::report_always("Corl1D: NR < LAG+1 incorrect");
+        return false;
+    }
+    const int nx = length(x), ny = length(y);
+    for (int L = 0; L <= LAG; ++L) {
+        const std::int64_t c = std::min<std::int64_t>(std::int64_t(nx) - L, ny);
+        if (c <= 0) {
+            // No pair overlaps at this lag.
+            result.data[L] = 0.0f;
+            continue;
+        }
+        double sum = 0;
+        for (std::int64_t k = 0; k < c; ++k)
+            sum += double(x.data[k + L] * y.data[k]);
+        result.data[L] = float(sum / double(c));
+    }
+    return true;
+}
+
+} // namespace
+
+void Corv1D(const line& data, const line& kernel, line& result) {
+    if (length(result) != length(data)) {
+        algo::report_always("Corv1D: NR != NF incorrect");
+        return;
+    }
+    const int m = length(kernel);
+    line reversed(m);
+    std::reverse_copy(kernel.data, kernel.data + m, reversed.data);
+    correlate_1d(data, reversed, result);
+}
+
+void Corl1D(const line& x, const line& y, int LAG, line& result) {
+    lag_means(x, y, LAG, result);
+}
+
+void Corl1DTwoSided(const line& x, const line& y, int count, line& result) {
+    const int h = count / 2;
+    if (std::int64_t(length(result)) < 2 * std::int64_t(h) + 1) {
+        algo::report_always("Corl1DTwoSided: NR < 2*LAG+1 incorrect");
+        return;
+    }
+    if (h < 0)
+        return;
+    line work(length(x));
+    if (!lag_means(x, y, h, work))
+        return;
+    for (int L = 0; L <= h; ++L)
+        result.data[h + L] = work.data[L];
+    lag_means(y, x, h, work); // the same length as before: not refused
+    for (int L = 1; L <= h; ++L)
+        result.data[h - L] = work.data[L];
 }

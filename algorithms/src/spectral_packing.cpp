@@ -117,13 +117,15 @@ void whiten_complex(complex_store& data, int n, float p) {
 }
 
 void whiten_image(float_store& image, int n, float p) {
-    if (n <= 0 || !image.data)
-        return;
-    algo::complex_grid work(n);
-    const int dims[2] = {n, n};
-    pack_real_to_complex(image, work.store, n);
-    fft_nd(work.store, dims, 2, +1);
-    whiten_complex(work.store, n, p);
-    fft_nd(work.store, dims, 2, -1);
-    unpack_real_scaled(work.store, image, n);
+    algo::change_spectrum(image, n, [n, p](complex_store& s) { whiten_complex(s, n, p); });
 }
+
+namespace algo {
+
+void forward_spectrum(const float_store& image, complex_grid& grid, int n) {
+    const int dims[2] = {n, n};
+    pack_real_to_complex(image, grid.store, n);
+    fft_nd(grid.store, dims, 2, +1);
+}
+
+} // namespace algo

@@ -38,17 +38,15 @@ void correlate_through_fft(float_store& A, const float_store& B, int n, spectral
         return;
     // Zeroed grids: images smaller than n × n are padded with zeros.
     algo::complex_grid a(n), b(n);
-    const int dims[2] = {n, n};
-    pack_real_to_complex(A, a.store, n);
-    fft_nd(a.store, dims, 2, +1);
-    pack_real_to_complex(B, b.store, n);
-    fft_nd(b.store, dims, 2, +1);
+    algo::forward_spectrum(A, a, n);
+    algo::forward_spectrum(B, b, n);
     if (kind != spectral_kind::convolution)
         conjugate_complex(b.store, n);
     if (kind == spectral_kind::phase_only)
         CNormData(a.store, b.store, n);
     else
         CMulData(a.store, b.store, n);
+    const int dims[2] = {n, n};
     fft_nd(a.store, dims, 2, -1);
     unpack_real_scaled(a.store, A, n);
     quaterc(A, n);

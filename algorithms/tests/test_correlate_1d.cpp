@@ -1,8 +1,12 @@
 #include "algorithms/correlate_1d.h"
 
+#include "message_recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -91,6 +95,116 @@ TEST(Algorithms_Correlate1d, short_lines_stay_inside) {
     line tiny = make_line({5, 7}), wide = make_line({1, 1, 1, 1, 1}), out(2);
     correlate_1d(tiny, wide, out);
     EXPECT_EQ(values(out), (std::vector<float>{5, 7}));
+}
+
+TEST(Algorithms_Corv1D, convolves_with_the_kernel_reversed) {
+    const std::vector<float> data = {2, -1, 4, 8, 3, 5, 0.5f};
+    std::vector<float> lagged = data; // 0.75 d(i - 1) + 0.25 d(i) from i = 1
+    for (std::size_t i = 1; i < data.size(); ++i)
+        lagged[i] = 0.75f * data[i - 1] + 0.25f * data[i];
+    struct Case {
+        std::vector<float> kernel, want;
+    };
+    const Case cases[] = {{{0, 1, 0}, data}, {{0, 0.25f, 0.75f}, lagged}, {{}, data}};
+    for (const Case& c : cases) {
+        line d = make_line(data), k = make_line(c.kernel), r(int(data.size()));
+        Corv1D(d, k, r);
+        for (std::size_t i = 0; i < data.size(); ++i)
+            EXPECT_NEAR(r(int(i)), c.want[i], 1e-6) << c.kernel.size() << " at " << i;
+        EXPECT_EQ(values(k), c.kernel); // the caller's kernel is left as passed
+    }
+}
+
+TEST(Algorithms_Corv1D, result_of_another_length_is_untouched) {
+    message_recorder rec;
+    for (int length : {6, 8, 0}) {
+        line d = make_line({1, 2, 3, 4, 5, 6, 7}), k = make_line({1, 2, 1}), r(length);
+        std::fill_n(r.data, length, -9.0f);
+        Corv1D(d, k, r);
+        EXPECT_EQ(values(r), std::vector<float>(length, -9.0f));
+    }
+    EXPECT_EQ(rec.texts, std::vector<std::string>(3, "Corv1D: NR != NF incorrect"));
+}
+
+// The mean of x(k + L) y(k) over the overlapping pairs, in double.
+double lag_mean(const std::vector<float>& x, const std::vector<float>& y, int L) {
+    double sum = 0;
+    int c = 0;
+    for (int k = 0; k + L < int(x.size()) && k < int(y.size()); ++k, ++c)
+        sum += double(x[k + L]) * y[k];
+    return c > 0 ? sum / c : 0.0;
+}
+
+std::vector<float> random_values(int n, std::mt19937& rng) {
+    std::uniform_real_distribution<float> u(-3, 3);
+    std::vector<float> v(n);
+    for (float& e : v)
+        e = u(rng);
+    return v;
+}
+
+TEST(Algorithms_Corl1D, mean_products_per_lag) {
+    std::mt19937 rng(1);
+    const std::vector<float> x = random_values(9, rng), y = random_values(6, rng);
+    // LAG beyond both lengths: lags 9 and 10 have no pair and give 0 (mended).
+    line lx = make_line(x), ly = make_line(y), r(11);
+    Corl1D(lx, ly, 10, r);
+    for (int L = 0; L <= 10; ++L)
+        EXPECT_NEAR(r(L), lag_mean(x, y, L), 1e-6) << L;
+    EXPECT_EQ(r(9), 0.0f);
+    EXPECT_EQ(r(10), 0.0f);
+
+    double square = 0;
+    for (float v : x)
+        square += double(v) * v;
+    Corl1D(lx, lx, 0, r);
+    EXPECT_NEAR(r(0), square / 9, 1e-6);
+}
+
+TEST(Algorithms_Corl1D, short_result_or_negative_lag_writes_nothing) {
+    message_recorder rec;
+    line x = make_line({1, 2, 3, 4}), r = make_line({-1, -1, -1});
+    Corl1D(x, x, 3, r);
+    EXPECT_EQ(rec.texts, std::vector<std::string>{"Corl1D: NR < LAG+1 incorrect"});
+    Corl1D(x, x, -2, r);
+    EXPECT_EQ(values(r), std::vector<float>(3, -1.0f));
+    EXPECT_EQ(rec.texts.size(), 1u);
+}
+
+TEST(Algorithms_Corl1DTwoSided, lags_from_minus_h_to_h) {
+    std::mt19937 rng(2);
+    const std::vector<float> x = random_values(12, rng), y = random_values(10, rng);
+    for (int count : {6, 7}) { // h = 3: 7 values
+        line lx = make_line(x), ly = make_line(y), r(7), self(7);
+        Corl1DTwoSided(lx, ly, count, r);
+        for (int L = -3; L <= 3; ++L)
+            EXPECT_NEAR(r(3 + L), L >= 0 ? lag_mean(x, y, L) : lag_mean(y, x, -L), 1e-6) << L;
+        Corl1DTwoSided(lx, lx, count, self);
+        for (int L = 1; L <= 3; ++L)
+            EXPECT_EQ(self(3 + L), self(3 - L)) << L;
+    }
+}
+
+TEST(Algorithms_Corl1DTwoSidedMend, short_result_or_work_line_is_refused) {
+    message_recorder rec;
+    struct Case {
+        int x_length, count, result_length;
+        const char* text;
+    };
+    const Case cases[] = {
+        {8, 6, 6, "Corl1DTwoSided: NR < 2*LAG+1 incorrect"}, // needs 7
+        {8, 9, 8, "Corl1DTwoSided: NR < 2*LAG+1 incorrect"}, // needs 9
+        {2, 6, 7, "Corl1D: NR < LAG+1 incorrect"},           // the work line holds 2 of 4
+    };
+    for (const Case& c : cases) {
+        rec.texts.clear();
+        line x(c.x_length), r(c.result_length);
+        std::fill_n(x.data, c.x_length, 1.0f);
+        std::fill_n(r.data, c.result_length, -5.0f);
+        Corl1DTwoSided(x, x, c.count, r);
+        EXPECT_EQ(rec.texts, std::vector<std::string>{c.text});
+        EXPECT_EQ(values(r), std::vector<float>(c.result_length, -5.0f));
+    }
 }
 
 } // namespace

@@ -29,3 +29,25 @@ void whiten_complex(complex_store& data, int n, float p);
 // Whitens the image's spectrum on the n × n grid (an image smaller than the grid
 // is zero-padded) and puts the real parts back, scaled by 1/(n·n).
 void whiten_image(float_store& image, int n, float p);
+
+namespace algo {
+
+// grid := the forward transform of the image packed into it (grid n × n, zeroed).
+void forward_spectrum(const float_store& image, complex_grid& grid, int n);
+
+// Transforms the image forward on a fresh n × n grid, lets change(spectrum) work
+// on it, transforms back and puts the real parts, scaled by 1/(n·n), into the
+// image. n <= 0 does nothing.
+template <class Change>
+void change_spectrum(float_store& image, int n, Change change) {
+    if (n <= 0 || !image.data)
+        return;
+    complex_grid work(n);
+    forward_spectrum(image, work, n);
+    change(work.store);
+    const int dims[2] = {n, n};
+    fft_nd(work.store, dims, 2, -1);
+    unpack_real_scaled(work.store, image, n);
+}
+
+} // namespace algo
