@@ -6,7 +6,6 @@
 #include "ui/dialog.h"
 
 #include <string>
-#include <vector>
 
 namespace qor {
 class image;
@@ -21,16 +20,13 @@ class dlgViewImage : public ui::dialog {
     // extension of its file description's path, joined by ".".
     static std::string label_of(const qor::image &im);
 
-    // One entry per image in list order, the current image's selected; false,
-    // with an empty box, for an empty list.
+    // One entry per image in list order, the current image's selected; a label
+    // met before (case aside) gets " (2)", " (3)" ... so that each image has
+    // its own entry. False, with an empty box, for an empty list.
     bool on_init_dialog() override;
     void do_data_exchange(ui::data_exchange &dx) override;
     // Closes with OK, then makes the image of the selected entry current.
     void on_ok() override;
-
-    // The entries' texts, one per image in list order: the label, and for a
-    // label met before (case aside) a " (2)", " (3)" ... that keeps it apart.
-    const std::vector<std::string> &entries() const { return names.list; }
 
   private:
     qor::imagesList *images; // not owned
