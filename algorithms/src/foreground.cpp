@@ -4,6 +4,7 @@
 #include "count_check.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -189,6 +190,9 @@ class expansion {
 
     // The new values through the Gaussian, with only the new ring processed:
     // the kept mask stands in for the background and the new mask for the ROI.
+    // A result comes from the processed pixels within the Gaussian's reach h
+    // alone, so the ring is smoothed in tiles, each cut out of the working
+    // stores with a margin of h: a thin ring costs its tiles, not the image.
     void smooth() {
         if (_values.empty()) {
             _values.resize(_nx, _ny);
@@ -203,14 +207,76 @@ class expansion {
             _kept(f.x, f.y) = false;
             _new(f.x, f.y) = true;
         }
-        gauss_filter(_values, _kept, _new, 1, float(double(_smoothing) + 0.5));
-        for (fill &f : _fills) {
-            f.value = _values(f.x, f.y);
+        const float diameter = float(double(_smoothing) + 0.5);
+        const double k = diameter <= 3.0f ? 3.0 : diameter <= 7.0f ? 2.0 : 1.0;
+        const double reach = std::max(std::floor(std::trunc(k * diameter + 0.5) / 2), 2.0);
+        if (reach > tile / 2) {
+            gauss_filter(_values, _kept, _new, 1, diameter);
+            for (fill &f : _fills)
+                f.value = _values(f.x, f.y);
+        } else {
+            smooth_in_tiles(diameter, int(reach));
+        }
+        for (const fill &f : _fills) {
             _values(f.x, f.y) = 0.0f;
             _kept(f.x, f.y) = true;
             _new(f.x, f.y) = false;
         }
     }
+
+    // The fills are in row order: each band of tile rows is one run of them,
+    // which goes into its tiles by column.
+    void smooth_in_tiles(float diameter, int h) {
+        const int columns = (_nx + tile - 1) / tile;
+        std::vector<std::size_t> first(std::size_t(columns) + 1);
+        std::size_t begin = 0;
+        while (begin < _fills.size()) {
+            const int band = _fills[begin].y / tile;
+            std::size_t end = begin;
+            std::fill(first.begin(), first.end(), 0);
+            while (end < _fills.size() && _fills[end].y / tile == band)
+                ++first[std::size_t(_fills[end++].x / tile) + 1];
+            for (int c = 0; c < columns; ++c)
+                first[std::size_t(c) + 1] += first[std::size_t(c)];
+            _order.resize(end - begin);
+            std::vector<std::size_t> next(first.begin(), first.end() - 1);
+            for (std::size_t i = begin; i < end; ++i)
+                _order[next[std::size_t(_fills[i].x / tile)]++] = i;
+            for (int c = 0; c < columns; ++c)
+                if (first[std::size_t(c)] < first[std::size_t(c) + 1])
+                    smooth_tile(c * tile, band * tile, diameter, h, first[std::size_t(c)],
+                                first[std::size_t(c) + 1]);
+            begin = end;
+        }
+    }
+
+    // The fills _order[from .. to) of the tile at (x0, y0).
+    void smooth_tile(int x0, int y0, float diameter, int h, std::size_t from, std::size_t to) {
+        const int cx = std::max(x0 - h, 0), cy = std::max(y0 - h, 0);
+        const int w = std::min(x0 + tile + h, _nx) - cx, rows = std::min(y0 + tile + h, _ny) - cy;
+        const std::size_t n = std::size_t(w) * rows;
+        if (_tile_values.size() < n) {
+            _tile_values.resize(n);
+            _tile_kept.resize(n);
+            _tile_new.resize(n);
+        }
+        for (int y = 0; y < rows; ++y) {
+            const std::size_t at = std::size_t(y) * w;
+            std::copy_n(_values.row(cy + y) + cx, w, _tile_values.data() + at);
+            std::copy_n(_kept.row(cy + y) + cx, w, _tile_kept.data() + at);
+            std::copy_n(_new.row(cy + y) + cx, w, _tile_new.data() + at);
+        }
+        float_store values(w, rows, _tile_values.data());
+        const bool_store kept(w, rows, reinterpret_cast<bool *>(_tile_kept.data()));
+        const bool_store fresh(w, rows, reinterpret_cast<bool *>(_tile_new.data()));
+        gauss_filter(values, kept, fresh, 1, diameter);
+        for (std::size_t i = from; i < to; ++i) {
+            fill &f = _fills[_order[i]];
+            f.value = values(f.x - cx, f.y - cy);
+        }
+    }
+
+    static constexpr int tile = 64;
 
     float_store &_data;
     bool_store &_bkgr;
@@ -224,6 +290,9 @@ class expansion {
     std::vector<fill> _fills;
     float_store _values;
     bool_store _kept, _new;
+    std::vector<std::size_t> _order;
+    std::vector<float> _tile_values;
+    std::vector<byte> _tile_kept, _tile_new;
 };
 
 } // namespace

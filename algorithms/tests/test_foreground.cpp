@@ -61,6 +61,26 @@ TEST(ForegroundExpansion_Steps, equal_the_plain_form_with_random_masks) {
                 }
 }
 
+TEST(ForegroundExpansion_Steps, smooth_large_images_in_tiles_as_a_whole) {
+    // Several tiles of 64 x 64 in both directions, small and large reaches
+    // (smoothing 70 reaches past half a tile and smooths the whole image).
+    std::mt19937 rng(38);
+    const samples::shape shapes[] = {{150, 141}, {131, 70}};
+    for (const auto &s : shapes)
+        for (int smoothing : {2, 9, 31, 70})
+            for (double p_background : {0.7, 0.995}) {
+                const float_store start = samples::random_image(s.nx, s.ny, rng);
+                const bool_store bkgr = samples::random_mask(s.nx, s.ny, rng, p_background);
+                const bool_store roi = samples::random_mask(s.nx, s.ny, rng, 0.95);
+                float_store fast = copy_of(start), slow = copy_of(start);
+                bool_store fast_bkgr = copy_of(bkgr), slow_bkgr = copy_of(bkgr);
+                foreground_expansion(fast, fast_bkgr, roi, 3, 1, smoothing);
+                plain::foreground_expansion(slow, slow_bkgr, roi, 3, 1, smoothing);
+                EXPECT_TRUE(same_bits(fast, slow)) << s.nx << "x" << s.ny << " " << smoothing;
+                EXPECT_TRUE(same_bits(fast_bkgr, slow_bkgr));
+            }
+}
+
 TEST(ForegroundExpansion_Steps, reach_the_chessboard_distance_of_the_step_count) {
     std::mt19937 rng(32);
     const int nx = 23, ny = 17;
