@@ -31,8 +31,8 @@ double seconds(const std::function<void()> &f) {
 }
 
 // Times `op` on a fresh copy of `start` per round.
-void run(benchmark::State &state, const bool_store &start, const std::function<void(bool_store &)> &op,
-         bool_store &m) {
+void run(benchmark::State &state, const bool_store &start,
+         const std::function<void(bool_store &)> &op, bool_store &m) {
     for (auto _ : state) {
         m = start;
         state.SetIterationTime(seconds([&] { op(m); }));
@@ -43,7 +43,8 @@ void run(benchmark::State &state, const bool_store &start, const std::function<v
 #ifdef VARNOK_HAVE_OPENCV
 // Ours on fresh copies against the peer, best times in turns.
 void compare(benchmark::State &state, const bool_store &start,
-             const std::function<void(bool_store &)> &op, const std::function<void(cv::Mat &)> &peer) {
+             const std::function<void(bool_store &)> &op,
+             const std::function<void(cv::Mat &)> &peer) {
     cv::setNumThreads(1);
     const int n = start.size[0];
     bool_store m;
@@ -64,43 +65,30 @@ void compare(benchmark::State &state, const bool_store &start,
 }
 #endif
 
-// Args: R, and for mask_open_close the kind (0 closing, 1 opening).
-void BM_mask_dilate(benchmark::State &state) {
-    const int r = int(state.range(0));
+// Args: R and the operation: 0 mask_dilate of the true pixels, 1
+// mask_open_close kind 0 (a closing), 2 kind 1 (an opening).
+void BM_mask_growth(benchmark::State &state) {
+    const int r = int(state.range(0)), op = int(state.range(1));
     const bool_store start = bench::noisy_disc(2048, 0.001);
-    auto op = [&](bool_store &m) { mask_dilate(m, true, 8, 1, 2 * r + 1); };
+    auto ours = [&](bool_store &m) {
+        if (op == 0)
+            mask_dilate(m, true, 8, 1, 2 * r + 1);
+        else
+            mask_open_close(m, op - 1, 8, 1, 2 * r + 1);
+    };
     bool_store m;
-    run(state, start, op, m);
+    run(state, start, ours, m);
 #ifdef VARNOK_HAVE_OPENCV
     const cv::Mat src(2048, 2048, CV_8U, start.data);
-    const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * r + 1, 2 * r + 1));
-    compare(state, start, op, [&](cv::Mat &out) { cv::dilate(src, out, element); });
+    const cv::Mat element =
+        cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * r + 1, 2 * r + 1));
+    const int how = op == 0 ? cv::MORPH_DILATE : op == 1 ? cv::MORPH_CLOSE : cv::MORPH_OPEN;
+    compare(state, start, ours, [&](cv::Mat &out) { cv::morphologyEx(src, out, how, element); });
 #endif
 }
-BENCHMARK(BM_mask_dilate)
-    ->ArgNames({"R"})
-    ->Arg(1)
-    ->Arg(5)
-    ->Arg(25)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
-
-void BM_mask_open_close(benchmark::State &state) {
-    const int r = int(state.range(0)), kind = int(state.range(1));
-    const bool_store start = bench::noisy_disc(2048, 0.001);
-    auto op = [&](bool_store &m) { mask_open_close(m, kind, 8, 1, 2 * r + 1); };
-    bool_store m;
-    run(state, start, op, m);
-#ifdef VARNOK_HAVE_OPENCV
-    const cv::Mat src(2048, 2048, CV_8U, start.data);
-    const cv::Mat element = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * r + 1, 2 * r + 1));
-    const int how = kind == 0 ? cv::MORPH_CLOSE : cv::MORPH_OPEN;
-    compare(state, start, op, [&](cv::Mat &out) { cv::morphologyEx(src, out, how, element); });
-#endif
-}
-BENCHMARK(BM_mask_open_close)
-    ->ArgNames({"R", "kind"})
-    ->ArgsProduct({{1, 5, 25}, {0, 1}})
+BENCHMARK(BM_mask_growth)
+    ->ArgNames({"R", "op"})
+    ->ArgsProduct({{1, 5, 25}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
@@ -108,7 +96,8 @@ void BM_mask_majority_filter(benchmark::State &state) {
     const int r = int(state.range(0));
     const bool_store start = bench::noisy_disc(2048, 0.001);
     bool_store m;
-    run(state, start, [&](bool_store &m) { mask_majority_filter(m, 8, 1, 2 * r + 1); }, m);
+    run(
+        state, start, [&](bool_store &m) { mask_majority_filter(m, 8, 1, 2 * r + 1); }, m);
 }
 BENCHMARK(BM_mask_majority_filter)
     ->ArgNames({"R"})
@@ -137,7 +126,8 @@ void BM_wipe_closed_regions(benchmark::State &state) {
     const int r = int(state.range(0));
     const bool_store start = blobs(512);
     bool_store m;
-    run(state, start, [&](bool_store &m) { wipe_closed_regions(m, true, 1, 2 * r + 1); }, m);
+    run(
+        state, start, [&](bool_store &m) { wipe_closed_regions(m, true, 1, 2 * r + 1); }, m);
 }
 BENCHMARK(BM_wipe_closed_regions)
     ->ArgNames({"R"})

@@ -50,9 +50,10 @@ inline void flag_rows_of(const byte *const *b, const byte *const *r, int a, int 
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void
-flag_rows(const byte *const *b, const byte *const *r, int a, int e, int x0, int x1, byte *c,
-          byte *out, bool grow) {
+__attribute__((target_clones("avx2", "default"))) void flag_rows(const byte *const *b,
+                                                                 const byte *const *r, int a, int e,
+                                                                 int x0, int x1, byte *c, byte *out,
+                                                                 bool grow) {
     if (grow)
         flag_rows_of<true>(b, r, a, e, x0, x1, c, out);
     else
@@ -67,9 +68,9 @@ flag_rows(const byte *const *b, const byte *const *r, int a, int e, int x0, int 
 template <bool Grow> class movers {
   public:
     movers(const bool_store &bkgr, const bool_store &roi)
-        : _bkgr(bkgr), _roi(roi), _nx(bkgr.size[0]), _ny(bkgr.size[1]),
-          _set(std::size_t(_nx), 1), _clear(std::size_t(_nx), 0),
-          _column(std::size_t(_nx) + 2, Grow ? 0 : 1), _flags(std::size_t(_nx) + 8, 0) {}
+        : _bkgr(bkgr), _roi(roi), _nx(bkgr.size[0]), _ny(bkgr.size[1]), _set(std::size_t(_nx), 1),
+          _clear(std::size_t(_nx), 0), _column(std::size_t(_nx) + 2, Grow ? 0 : 1),
+          _flags(std::size_t(_nx) + 8, 0) {}
 
     // Calls f(x) for each pixel of row y between x0 and x1 that may move.
     template <class F> void row(int y, int x0, int x1, F f) {
@@ -95,8 +96,9 @@ template <bool Grow> class movers {
 
   private:
     void flag(const bool *const *b, const bool *const *r, int a, int e, int x0, int x1) {
-        flag_rows(reinterpret_cast<const byte *const *>(b), reinterpret_cast<const byte *const *>(r),
-                  a, e, x0, x1, _column.data() + 1, _flags.data(), Grow);
+        flag_rows(reinterpret_cast<const byte *const *>(b),
+                  reinterpret_cast<const byte *const *>(r), a, e, x0, x1, _column.data() + 1,
+                  _flags.data(), Grow);
         // Leave no stale flags for the words read past x1.
         std::fill(_flags.data() + x1 + 1, _flags.data() + std::min(x1 + 9, _nx + 8), byte(0));
     }

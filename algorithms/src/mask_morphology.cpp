@@ -17,10 +17,16 @@ namespace {
 
 using byte = std::uint8_t;
 
-inline const byte *bytes(const bool *p) { return reinterpret_cast<const byte *>(p); }
-inline byte *bytes(bool *p) { return reinterpret_cast<byte *>(p); }
+inline const byte *bytes(const bool *p) {
+    return reinterpret_cast<const byte *>(p);
+}
+inline byte *bytes(bool *p) {
+    return reinterpret_cast<byte *>(p);
+}
 
-bool mixed(const bool_store &mask) { return mask_any_set(mask) && mask_any_clear(mask); }
+bool mixed(const bool_store &mask) {
+    return mask_any_set(mask) && mask_any_clear(mask);
+}
 
 // True when one of n bytes is set.
 bool any_set(const byte *p, int n) {
@@ -37,8 +43,6 @@ bool any_set(const byte *p, int n) {
     return false;
 }
 
-// One growth of the `value` pixels in place, row by row from the top, by a
-// square of half-width `reach` or a plus of arms `reach`.
 struct growth {
     bool changed = false;
     bool uniform = true; // the mask now holds only `value`
@@ -46,9 +50,8 @@ struct growth {
 
 // Per column, the rows since the newest `value` row among the rows entered so
 // far (rows past the bottom enter as rows without it); T's largest value
-// stands for none and must stay above 2 rv. Row y of the result needs
-// rows y - rv ... y + rv, so the rows above the newest one entered have
-// changed by then and the rows it reads have not.
+// stands for none and must stay above 2 rv. Row y + rv enters just before
+// row y is written, so every row enters unchanged.
 template <class T> class column_ages {
   public:
     static constexpr T none = std::numeric_limits<T>::max();
@@ -83,6 +86,8 @@ inline int double_runs(byte *__restrict p, int len, int width) {
     return run;
 }
 
+// One growth of the `value` pixels in place, row by row from the top, by a
+// square of half-width `reach` or a plus of arms `reach`.
 template <class T> growth grow_pass(bool_store &mask, bool value, bool plus, int reach) {
     const int nx = mask.size[0], ny = mask.size[1];
     const byte v = value;
@@ -309,8 +314,8 @@ template <class T> bool majority_pass(bool_store &mask, bool square, int r) {
     return changed != 0;
 }
 
-__attribute__((target_clones("avx2", "default"), flatten)) bool
-majority_once(bool_store &mask, bool square, int r) {
+__attribute__((target_clones("avx2", "default"), flatten)) bool majority_once(bool_store &mask,
+                                                                              bool square, int r) {
     if (mask.count < std::uint64_t(std::numeric_limits<std::int32_t>::max()))
         return majority_pass<std::int32_t>(mask, square, r);
     return majority_pass<std::int64_t>(mask, square, r);

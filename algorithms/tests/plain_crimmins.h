@@ -10,8 +10,12 @@
 
 namespace plain {
 
-inline bool dark(int v, int a, int c) { return a >= v + 2 || c >= v + 2 || (a > v && c >= v); }
-inline bool light(int v, int a, int c) { return a <= v - 2 || c <= v - 2 || (a < v && c <= v); }
+inline bool dark(int v, int a, int c) {
+    return a >= v + 2 || c >= v + 2 || (a > v && c >= v);
+}
+inline bool light(int v, int a, int c) {
+    return a <= v - 2 || c <= v - 2 || (a < v && c <= v);
+}
 
 inline void raise_if(int &v, int a, int c) {
     if (dark(v, a, c))

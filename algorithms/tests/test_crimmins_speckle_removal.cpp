@@ -17,7 +17,9 @@ using samples::same_bits;
 
 namespace {
 
-int_store levels(int nx, int ny, int value) { return samples::filled(nx, ny, value); }
+int_store levels(int nx, int ny, int value) {
+    return samples::filled(nx, ny, value);
+}
 
 int_store random_levels(int nx, int ny, int lo, int hi, std::mt19937 &rng) {
     int_store w(nx, ny);
@@ -230,11 +232,11 @@ TEST(CrimminsSpeckleRemoval_Values, masks_of_other_sizes_throw_before_any_change
     std::mt19937 rng(26);
     const float_store start = samples::random_image(6, 5, rng);
     float_store f = copy_of(start);
-    EXPECT_THROW(crimmins_speckle_removal(f, samples::filled(7, 5, false),
-                                          samples::filled(6, 5, true), 1),
-                 qor::DimError);
-    EXPECT_THROW(crimmins_speckle_removal(f, samples::filled(6, 5, false),
-                                          samples::filled(6, 4, true), 1),
-                 qor::DimError);
+    EXPECT_THROW(
+        crimmins_speckle_removal(f, samples::filled(7, 5, false), samples::filled(6, 5, true), 1),
+        qor::DimError);
+    EXPECT_THROW(
+        crimmins_speckle_removal(f, samples::filled(6, 5, false), samples::filled(6, 4, true), 1),
+        qor::DimError);
     EXPECT_TRUE(same_bits(f, start));
 }

@@ -12,8 +12,8 @@
 #include <string>
 
 using samples::copy_of;
-using samples::drawn;
 using samples::drawing;
+using samples::drawn;
 using samples::filled;
 using samples::same_bits;
 
@@ -131,8 +131,8 @@ TEST(ForegroundExpansion_Steps, fill_from_the_foreground_as_it_stood) {
         float_store f = filled(nx, ny, 0.0f);
         f(1, 1) = 2;
         f(4, 1) = 10;
-        bool_store bkgr = drawn({c.background[0], c.background[1], c.background[2],
-                                 c.background[3]});
+        bool_store bkgr =
+            drawn({c.background[0], c.background[1], c.background[2], c.background[3]});
         foreground_expansion(f, bkgr, filled(nx, ny, true), c.steps, c.mode, 0);
         for (int x = 0; x < nx; ++x)
             EXPECT_EQ(f(x, 1), c.row1[x]) << c.name << " x " << x;
@@ -250,7 +250,11 @@ TEST(ForegroundThinning_Depth, cases) {
          {"###..", "###..", "###.."},
          {"###..", "###..", "###.."},
          9},
-        {"depth 0", {"#....", ".....", "....."}, {"#####", "#####", "#####"}, {"#....", ".....", "....."}, 0},
+        {"depth 0",
+         {"#....", ".....", "....."},
+         {"#####", "#####", "#####"},
+         {"#....", ".....", "....."},
+         0},
     };
     std::mt19937 rng(36);
     for (const Case &c : cases) {

@@ -32,31 +32,37 @@ std::vector<Routine> every_setting() {
     for (bool v : {true, false})
         for (int d : {1, 2, 3, 5, 9, 45})
             for (int it : {1, 2}) {
-                const std::string args = std::to_string(v) + " " + std::to_string(it) + " " +
-                                         std::to_string(d);
-                add("wipe " + args, [=](auto &m) { wipe_closed_regions(m, v, it, d); },
+                const std::string args =
+                    std::to_string(v) + " " + std::to_string(it) + " " + std::to_string(d);
+                add(
+                    "wipe " + args, [=](auto &m) { wipe_closed_regions(m, v, it, d); },
                     [=](auto &m) { plain::wipe_closed_regions(m, v, it, d); });
             }
     for (int type : {8, 4, 6})
         for (int d : {1, 2, 3, 5, 8})
             for (int it : {0, 1, 3}) {
-                const std::string args = std::to_string(type) + " " + std::to_string(it) + " " +
-                                         std::to_string(d);
+                const std::string args =
+                    std::to_string(type) + " " + std::to_string(it) + " " + std::to_string(d);
                 for (bool v : {true, false})
-                    add("dilate " + std::to_string(v) + " " + args,
+                    add(
+                        "dilate " + std::to_string(v) + " " + args,
                         [=](auto &m) { mask_dilate(m, v, type, it, d); },
                         [=](auto &m) { plain::mask_dilate(m, v, type, it, d); });
                 for (int kind : {0, 1, 2, 3})
-                    add("open close " + std::to_string(kind) + " " + args,
+                    add(
+                        "open close " + std::to_string(kind) + " " + args,
                         [=](auto &m) { mask_open_close(m, kind, type, it, d); },
                         [=](auto &m) { plain::mask_open_close(m, kind, type, it, d); });
-                add("majority " + args, [=](auto &m) { mask_majority_filter(m, type, it, d); },
+                add(
+                    "majority " + args, [=](auto &m) { mask_majority_filter(m, type, it, d); },
                     [=](auto &m) { plain::mask_majority_filter(m, type, it, d); });
             }
     return all;
 }
 
-bool_store mask_of(std::initializer_list<const char *> rows) { return drawn(rows); }
+bool_store mask_of(std::initializer_list<const char *> rows) {
+    return drawn(rows);
+}
 
 } // namespace
 
@@ -86,7 +92,8 @@ TEST(MaskMorphology_Dilate, far_reaches_equal_the_plain_form) {
     struct Case {
         int type, iterations, diameter;
     };
-    const Case cases[] = {{8, 127, 3}, {8, 128, 3}, {8, 70, 5}, {8, 1, 257}, {4, 1, 257}, {4, 2, 255}};
+    const Case cases[] = {{8, 127, 3}, {8, 128, 3}, {8, 70, 5},
+                          {8, 1, 257}, {4, 1, 257}, {4, 2, 255}};
     for (const Case &c : cases)
         for (bool v : {true, false}) {
             bool_store start = samples::random_mask(7, 301, rng, v ? 0.002 : 0.998);
@@ -110,8 +117,8 @@ TEST(MaskMorphology_Wipe, clears_what_a_clear_ring_encloses) {
     cases.push_back({"R 1: lone pixels", true, 3,
                      mask_of({"#......", "...#...", ".....##", "#......", "......#"}),
                      mask_of({".......", ".......", ".....##", ".......", "......."})});
-    const bool_store block = mask_of({"........", "........", "...##...", "...##...",
-                                      "........", "........"});
+    const bool_store block =
+        mask_of({"........", "........", "...##...", "...##...", "........", "........"});
     cases.push_back({"R 1: a 2 x 2 block stays", true, 2, copy_of(block), copy_of(block)});
     cases.push_back({"R 2: a 2 x 2 block goes", true, 4, copy_of(block), filled(8, 6, false)});
     cases.push_back({"a region on the edge goes", true, 5,
@@ -151,8 +158,8 @@ TEST(MaskMorphology_Dilate, grows_by_the_element) {
     const bool_store dot = mask_of({".....", ".....", "..#..", ".....", "....."});
     cases.push_back({"square", true, 8, 3, copy_of(dot),
                      mask_of({".....", ".###.", ".###.", ".###.", "....."})});
-    cases.push_back({"plus", true, 4, 3, copy_of(dot),
-                     mask_of({".....", "..#..", ".###.", "..#..", "....."})});
+    cases.push_back(
+        {"plus", true, 4, 3, copy_of(dot), mask_of({".....", "..#..", ".###.", "..#..", "....."})});
     cases.push_back({"wider square", true, 8, 5, copy_of(dot), filled(5, 5, true)});
     cases.push_back({"no erosion from outside", false, 8, 3,
                      mask_of({"#####", "#####", "####.", "#####", "#####"}),
@@ -173,8 +180,8 @@ TEST(MaskMorphology_OpenClose, equals_its_growths) {
         int kind;
         std::vector<bool> growths;
     };
-    const Kind kinds[] = {{0, {true, false}}, {1, {false, true}}, {2, {false, true, true, false}},
-                          {3, {}}};
+    const Kind kinds[] = {
+        {0, {true, false}}, {1, {false, true}}, {2, {false, true, true, false}}, {3, {}}};
     for (const Kind &k : kinds)
         for (int type : {8, 4})
             for (int iterations : {1, 2}) {
@@ -206,8 +213,8 @@ TEST(MaskMorphology_Majority, follows_the_majority_of_the_copy) {
         int x, y;
         bool after;
     };
-    const bool_store area = mask_of({"######......", "######......", "######......",
-                                     "###.##..#...", "######......", "######......"});
+    const bool_store area = mask_of({"######......", "######......", "######......", "###.##..#...",
+                                     "######......", "######......"});
     // (1, 1) turns true, but (2, 2) counts it as false: four of eight either way.
     const bool_store copied = mask_of({"###..", "#.##.", ".#.#.", ".....", "....."});
     const bool_store plus = mask_of({".....", ".##..", ".#...", "....."});

@@ -113,9 +113,9 @@ TEST(MorphologyTinyShapes_MasksToo, equal_plain_forms_and_stay_inside) {
         int background; // 0 none, 1 all, 2 random
         bool roi;
     };
-    const Case cases[] = {{0, 0, 0, true},  {1, 1, 0, true},  {1, 1, 1, true},  {1, 5, 2, true},
-                          {5, 1, 2, true},  {2, 2, 2, true},  {2, 1, 2, true},  {1, 5, 0, true},
-                          {3, 4, 2, false}, {4, 3, 1, true},  {5, 5, 0, true}};
+    const Case cases[] = {{0, 0, 0, true},  {1, 1, 0, true}, {1, 1, 1, true}, {1, 5, 2, true},
+                          {5, 1, 2, true},  {2, 2, 2, true}, {2, 1, 2, true}, {1, 5, 0, true},
+                          {3, 4, 2, false}, {4, 3, 1, true}, {5, 5, 0, true}};
     std::mt19937 rng(15);
     for (const Case &c : cases) {
         const std::string shape = std::to_string(c.nx) + "x" + std::to_string(c.ny) + " " +
