@@ -45,6 +45,10 @@ void write_float_data(safe_write& save, const std::string& path,
                       const qor::arrayStore<float, 2>& values);
 void write_mask_data(safe_write& save, const std::string& path,
                      const qor::arrayStore<bool, 2>& mask);
+// Before the store is made: refuses an array file too short for the size
+// (raw), or one that could never inflate to it (".gz"), with the reader's error.
+void check_float_data(const std::string& path, int width, int height);
+void check_mask_data(const std::string& path, int width, int height);
 void read_float_data(const std::string& path, qor::arrayStore<float, 2>& values, int width,
                      int height);
 void read_mask_data(const std::string& path, qor::arrayStore<bool, 2>& mask, int width, int height);
