@@ -1,6 +1,8 @@
 #include "fuzz_input.h"
 
+#include "api/images_list.h"
 #include "api/log.h"
+#include "daxo/image_io.h"
 #include "daxo/plugins.h"
 
 #include <cstdlib>
@@ -58,6 +60,14 @@ std::string input::file(const std::string& name, std::string_view bytes) const {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     return path.string();
+}
+
+int read_as_image(const std::uint8_t* data, std::size_t size, const std::string& name) {
+    input in(data, size);
+    std::string path = in.file(name, in.all());
+    qor::imagesList list;
+    read_quietly([&] { read_image(list, path, "", "", qor::qorRect{}, false); });
+    return 0;
 }
 
 } // namespace fuzz

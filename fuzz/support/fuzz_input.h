@@ -34,6 +34,10 @@ private:
     std::string_view bytes_;
 };
 
+// Reads the input as an image file of that name through the image format
+// dispatch, as the programs open one; answers 0 for the fuzzer.
+int read_as_image(const std::uint8_t* data, std::size_t size, const std::string& name);
+
 // Runs the read; the suite's error family is an answer, not a finding.
 template <class F> void read_quietly(F&& read) {
     try {

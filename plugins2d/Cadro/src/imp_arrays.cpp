@@ -177,6 +177,13 @@ void check_mask_data(const std::string& path, int width, int height) {
     check_length<bool>(to_backslashes(path), width, height, mask_read);
 }
 
+void check_unfilled(const std::string& header_path, std::uint64_t bytes) {
+    struct stat st;
+    if (::stat(header_path.c_str(), &st) == 0 &&
+        std::uint64_t(st.st_size) * max_inflate_ratio < bytes)
+        qor::raise<qor::FileError>(source, 54);
+}
+
 void read_float_data(const std::string& path, qor::arrayStore<float, 2>& values, int width,
                      int height) {
     read_bytes(to_backslashes(path), values, width, height, false, float_read);

@@ -27,6 +27,8 @@ void read_roi_file(qor::arrayStore<bool, 2>& mask, const std::string& path) {
     std::string array = imp_io::resolve_href(drive_and_dir(header), roi.href, 311);
     if (!array.empty())
         check_mask_data(array, roi.width, roi.height);
+    else if (mask.empty())
+        check_unfilled(path, std::uint64_t(roi.width) * std::uint64_t(roi.height));
     if (mask.empty()) {
         mask.resize(roi.width, roi.height);
         mask.fill(true); // defined even when no array follows, as a fresh image's ROI

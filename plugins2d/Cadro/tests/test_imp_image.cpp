@@ -218,12 +218,14 @@ TEST(Cadro_ImpImage, read_function_appends_or_leaves_the_list) {
 
 // Mended: the image was made and cleared from the header's size (1.5 GB for
 // 16000 x 16000) before the array was found to hold a byte. Arrays too short
-// for the size are now refused before anything is allocated.
-TEST(Cadro_ImpImage, arrays_too_short_for_the_size_are_refused_before_allocating) {
+// for the size, and a header naming no values array whose zero image is far
+// larger than the header could describe, are now refused before anything is
+// allocated.
+TEST(Cadro_ImpImage, sizes_the_files_cannot_fill_are_refused_before_allocating) {
     struct Case {
         const char* what;
         const char* function; // the field named as the function
-        const char* array;    // written beside the header
+        const char* array;    // written beside the header; "" for none
         bool compressed;
         int line;
         const char* text;
@@ -233,6 +235,7 @@ TEST(Cadro_ImpImage, arrays_too_short_for_the_size_are_refused_before_allocating
         {"compressed values", "P", "h_files/P.gz", true, 440, "Not enough data"},
         {"raw background", "Q", "h_files/Bkgr", false, 481, "File too small"},
         {"compressed background", "Q", "h_files/Bkgr.gz", true, 473, "Not enough data"},
+        {"no array at all", "Q", "", false, 54, "File error!"},
     };
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
@@ -240,12 +243,13 @@ TEST(Cadro_ImpImage, arrays_too_short_for_the_size_are_refused_before_allocating
         SCOPED_TRACE(c.what);
         temp_folder dir;
         fs::create_directory(dir / "h_files");
+        const std::string bkgr = *c.array ? field("Bkgr", "h_files/Bkgr") : "";
         write_file(dir / "h.imp", header(sizes(16000, 16000) + "<FunctionsNamesList>" +
                                          c.function + "</FunctionsNamesList>" +
-                                         field("P", "h_files/P") + field("Bkgr", "h_files/Bkgr")));
+                                         field("P", "h_files/P") + bkgr));
         if (c.compressed)
             write_gz(dir / c.array, float_bytes(256));
-        else
+        else if (*c.array)
             write_file(dir / c.array, "x");
         qor::image im;
         EXPECT_TRUE(throws<qor::FileError>([&] { read_imp_image(im, dir / "h.imp"); }, "io_imp",
