@@ -156,7 +156,7 @@ TEST(Daxo_DataSetXml, hand_written_files_and_files_that_fail) {
 }
 
 // Nodes nest up to 256 deep; deeper documents are refused before a tree is
-// built (100,000 levels used to overflow the stack).
+// built (5,500 levels already overflowed the stack of the sanitizer build).
 TEST(Daxo_DataSetXml, nesting_beyond_the_limit_is_refused) {
     temp_folder dir;
     auto nested = [](int depth) {
