@@ -1,0 +1,56 @@
+#include "algorithms/round_gauss_filter.h"
+
+#include "bench_image.h"
+#include "peer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#ifdef VARNOK_HAVE_OPENCV
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+// Every pixel processed; arguments: side, diameter, rational weight (0 or 1).
+void BM_round_gauss_filter_3d(benchmark::State &state) {
+    const int n = int(state.range(0));
+    const float diameter = float(state.range(1));
+    const bool rational = state.range(2) != 0;
+    const float height = 50.0f;
+    const float_store input = bench::random_image(n);
+    float_store data(n, n);
+    const bool_store bkgr = bench::random_mask(n, 0.0, 1);
+    const bool_store roi = bench::random_mask(n, 1.0, 2);
+    auto ours = [&] {
+        data = input;
+        round_gauss_filter_3d(data, bkgr, roi, 1, diameter, height, rational);
+        benchmark::DoNotOptimize(data.data);
+    };
+#ifdef VARNOK_HAVE_OPENCV
+    if (!rational) {
+        // The same weights: exp(-(dx^2 + dy^2) / R^2) and exp(-(dv / height)^2).
+        const int R = (int(diameter + 0.5) + 1) / 2;
+        cv::Mat src(n, n, CV_32F, input.data), dst(n, n, CV_32F);
+        bench::run_with_peer(state, ours, [&] {
+            cv::bilateralFilter(src, dst, 2 * R + 1, height / std::sqrt(2.0), R / std::sqrt(2.0));
+            benchmark::DoNotOptimize(dst.data);
+        });
+        state.SetItemsProcessed(state.iterations() * n * n);
+        return;
+    }
+#endif
+    for (auto _ : state)
+        ours();
+    state.SetItemsProcessed(state.iterations() * n * n);
+}
+
+BENCHMARK(BM_round_gauss_filter_3d)
+    ->Args({512, 31, 1})
+    ->Args({512, 31, 0})
+    ->Args({2048, 31, 1})
+    ->Args({2048, 31, 0})
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace

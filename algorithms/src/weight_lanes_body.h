@@ -1,0 +1,132 @@
+// The kernels of weight_lanes.h for one lane width. Included once per width by
+// weight_lanes.cpp inside a namespace that defines V (L floats), IV (L ints),
+// SV (L signed chars), HV (L / 2 floats), DV (L / 2 doubles), DI (L / 2
+// 64-bit ints), L, mask_bits (a bit per lane whose int is non-zero), dmin and
+// dmax (of two DV) and fmad (a * b + c, fused where the lanes have it).
+
+inline V load(const float *p) {
+    V v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store(float *p, V v) {
+    __builtin_memcpy(p, &v, sizeof v);
+}
+
+inline IV load_used(const std::int8_t *p) {
+    SV s;
+    __builtin_memcpy(&s, p, sizeof s);
+    return __builtin_convertvector(s, IV);
+}
+
+inline V keep(V x, IV used) {
+    return (V)((IV)x & used);
+}
+
+// e^x in double for half a vector: 2^k e^r with |r| <= ln 2 / 2 and a
+// polynomial of degree 8 close to the Chebyshev interpolant (relative error
+// below 2^-39), then the value moved up and down by 2^-34 and both rounded to
+// single precision. Where the two agree, the double exponential (within
+// 2^-52) rounds alike. A NaN argument is the caller's to flag.
+inline void exp_half(HV x, HV &lo, HV &hi) {
+    DV d = dmin(dmax(__builtin_convertvector(x, DV), DV{} - 200.0), DV{} + 100.0);
+    const DV shift = DV{} + 0x1.8p52;
+    DV kd = fmad(d, DV{} + 0x1.71547652b82fep0, shift);
+    const DI ki = (DI)kd;
+    kd -= shift;
+    DV r = fmad(kd, DV{} - 0x1.62e42fefa39efp-1, d);
+    r = fmad(kd, DV{} - 0x1.abc9e3b39803fp-56, r);
+    DV p = DV{} + 0x1.a15a600528a0fp-16;
+    p = fmad(p, r, DV{} + 0x1.a1aa939e677aep-13);
+    p = fmad(p, r, DV{} + 0x1.6c164de86dafdp-10);
+    p = fmad(p, r, DV{} + 0x1.1110809f385f6p-7);
+    p = fmad(p, r, DV{} + 0x1.555555742d965p-5);
+    p = fmad(p, r, DV{} + 0x1.555555a279c87p-3);
+    p = fmad(p, r, DV{} + 0x1.fffffffff71b2p-2);
+    p = fmad(p, r, DV{} + 0x1.ffffffffd382fp-1);
+    p = fmad(p, r, DV{} + 1.0);
+    const DV y = (DV)((DI)p + (ki << 52));
+    lo = __builtin_convertvector(y * (1.0 - 0x1p-34), HV);
+    hi = __builtin_convertvector(y * (1.0 + 0x1p-34), HV);
+}
+
+template <std::size_t... I> inline HV low_half(V x, std::index_sequence<I...>) {
+    return __builtin_shufflevector(x, x, I...);
+}
+template <std::size_t... I> inline HV high_half(V x, std::index_sequence<I...>) {
+    return __builtin_shufflevector(x, x, (I + L / 2)...);
+}
+template <std::size_t... I> inline V joined(HV a, HV b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, I...);
+}
+
+inline V exp_lanes(V x) {
+    HV lo[2], hi[2];
+    exp_half(low_half(x, std::make_index_sequence<L / 2>{}), lo[0], hi[0]);
+    exp_half(high_half(x, std::make_index_sequence<L / 2>{}), lo[1], hi[1]);
+    V a = joined(lo[0], lo[1], std::make_index_sequence<L>{});
+    const V b = joined(hi[0], hi[1], std::make_index_sequence<L>{});
+    for (int bad = mask_bits((a != b) | (x != x)); bad; bad &= bad - 1) {
+        const int j = __builtin_ctz(unsigned(bad));
+        a[j] = exp_float(x[j]);
+    }
+    return a;
+}
+
+void exp_sums(const float *v, const std::int8_t *used, const std::ptrdiff_t *step, const float *s,
+              int m, const float *k, float *S_out, float *W_out) {
+    const V c = load(v), kk = load(k);
+    V S = {}, W = {};
+    for (int i = 0; i < m; ++i) {
+        const V e = load(v + step[i]);
+        const IV u = load_used(used + step[i]);
+        const V d = e - c;
+        const V w = s[i] * exp_lanes(-(kk * (d * d)));
+        S += keep(w * e, u);
+        W += keep(w, u);
+    }
+    store(S_out, S);
+    store(W_out, W);
+}
+
+void rational_sums(const float *v, const std::int8_t *used, const std::ptrdiff_t *step,
+                   const float *s, int m, float *S_out, float *W_out) {
+    const V c = load(v);
+    V S = {}, W = {};
+    for (int i = 0; i < m; ++i) {
+        const V e = load(v + step[i]);
+        const IV u = load_used(used + step[i]);
+        const V d = e - c;
+        const V w = s[i] / (d * d + 1.0f);
+        S += keep(w * e, u);
+        W += keep(w, u);
+    }
+    store(S_out, S);
+    store(W_out, W);
+}
+
+void spread_sums(const float *v, const std::int8_t *used, const std::ptrdiff_t *step,
+                 const float *s, int m, float *M_out, float *J_out) {
+    const V c = load(v);
+    V M = {}, J = {};
+    for (int i = 0; i < m; ++i) {
+        const V e = load(v + step[i]);
+        const IV u = load_used(used + step[i]);
+        const V d = e - c;
+        M += keep(s[i] * (d * d), u);
+        J += keep(V{} + s[i], u);
+    }
+    store(M_out, M);
+    store(J_out, J);
+}
+
+void exp_many(const float *x, float *out, int n) {
+    int i = 0;
+    for (; i + L <= n; i += L)
+        store(out + i, exp_lanes(load(x + i)));
+    for (; i < n; ++i)
+        out[i] = exp_float(x[i]);
+}
+
+const weight_lanes kernels = {L, exp_sums, rational_sums, spread_sums, exp_many};
