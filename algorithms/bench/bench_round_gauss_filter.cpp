@@ -1,7 +1,7 @@
 #include "algorithms/round_gauss_filter.h"
 
 #include "bench_image.h"
-#include "peer.h"
+#include "best_ratio.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,10 +33,14 @@ void BM_round_gauss_filter_3d(benchmark::State &state) {
         // The same weights: exp(-(dx^2 + dy^2) / R^2) and exp(-(dv / height)^2).
         const int R = (int(diameter + 0.5) + 1) / 2;
         cv::Mat src(n, n, CV_32F, input.data), dst(n, n, CV_32F);
-        bench::run_with_peer(state, ours, [&] {
+        auto peer = [&] {
             cv::bilateralFilter(src, dst, 2 * R + 1, height / std::sqrt(2.0), R / std::sqrt(2.0));
             benchmark::DoNotOptimize(dst.data);
-        });
+        };
+        for (auto _ : state)
+            ours();
+        // In turns with the peer, so that the machine's load counts alike.
+        state.counters["ratio"] = bench::best_ratio(ours, peer, 3);
         state.SetItemsProcessed(state.iterations() * n * n);
         return;
     }

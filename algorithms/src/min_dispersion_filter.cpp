@@ -4,6 +4,7 @@
 #include "algorithms/progress.h"
 #include "count_check.h"
 #include "padded_plane.h"
+#include "row_workers.h"
 
 #include <cmath>
 #include <cstdint>
@@ -54,8 +55,27 @@ class segments {
 // two end columns, per row y the two end rows.
 struct direction {
     std::vector<int> x0, x1, y0, y1;
-    const std::vector<std::ptrdiff_t> *last = nullptr; // the cells last looked up
-    int lx0 = -1, ly0 = -1, lx1 = -1, ly1 = -1;
+};
+
+// A worker's segments and, per direction, the one it looked up last (the ends
+// change only near the image's edges).
+struct segment_finder {
+    struct last {
+        const std::vector<std::ptrdiff_t> *cells = nullptr;
+        int x0 = -1, y0 = -1, x1 = -1, y1 = -1;
+    };
+    segments lines;
+    std::vector<last> seen;
+
+    segment_finder(int hw, const padded_plane &plane, std::size_t directions)
+        : lines(hw, plane), seen(directions) {}
+
+    const std::vector<std::ptrdiff_t> &cells(std::size_t d, int x0, int y0, int x1, int y1) {
+        last &l = seen[d];
+        if (!l.cells || x0 != l.x0 || x1 != l.x1 || y0 != l.y0 || y1 != l.y1)
+            l = {&lines.cells(x0, y0, x1, y1), x0, y0, x1, y1};
+        return *l.cells;
+    }
 };
 
 int window_cell(float end, int at, int hw) {
@@ -94,13 +114,15 @@ void min_dispersion_filter(float_store &data, const bool_store &bkgr, const bool
             r.y1.push_back(window_cell(float(y) - h * sa, y, hw));
         }
     }
-    segments lines(hw, C);
+    std::vector<segment_finder> finders;
+    for (int w = 0; w < algo::detail::row_workers(); ++w)
+        finders.emplace_back(hw, C, dirs.size());
 
     const std::int64_t rows = std::int64_t(iterations) * ny;
     for (int it = 0; it < iterations; ++it) {
         C.take_processed(data);
-        for (int y = 0; y < ny; ++y) {
-            bar.set_done(std::int64_t(it) * ny + y, rows);
+        auto row = [&](int worker, int y) {
+            segment_finder &find = finders[std::size_t(worker)];
             const float *c = C.row(y);
             const std::int8_t *u = C.used_row(y);
             float *out = data.row(y);
@@ -108,22 +130,20 @@ void min_dispersion_filter(float_store &data, const bool_store &bkgr, const bool
                 if (!u[x])
                     continue;
                 float best = 1.0e30f, best_sum = 0, best_count = 0;
-                for (direction &r : dirs) {
-                    const int x0 = r.x0[std::size_t(x)], x1 = r.x1[std::size_t(x)];
-                    const int y0 = r.y0[std::size_t(y)], y1 = r.y1[std::size_t(y)];
-                    if (!r.last || x0 != r.lx0 || x1 != r.lx1 || y0 != r.ly0 || y1 != r.ly1) {
-                        r.last = &lines.cells(x0, y0, x1, y1);
-                        r.lx0 = x0, r.lx1 = x1, r.ly0 = y0, r.ly1 = y1;
-                    }
+                for (std::size_t d = 0; d < dirs.size(); ++d) {
+                    const direction &r = dirs[d];
+                    const auto &cells = find.cells(d, r.x0[std::size_t(x)], r.y0[std::size_t(y)],
+                                                   r.x1[std::size_t(x)], r.y1[std::size_t(y)]);
+                    // A cell that is not processed adds +0, as if skipped.
                     int m = 0;
                     float s = 0, q = 0;
-                    for (std::ptrdiff_t cell : *r.last)
-                        if (u[x + cell]) {
-                            const float v = c[x + cell];
-                            ++m;
-                            s += v;
-                            q += v * v;
-                        }
+                    for (std::ptrdiff_t cell : cells) {
+                        const bool k = u[x + cell] != 0;
+                        const float v = c[x + cell];
+                        m += k;
+                        s += k ? v : 0.0f;
+                        q += k ? v * v : 0.0f;
+                    }
                     float p = 1.0e30f;
                     if (m > 2) {
                         const float fm = float(m);
@@ -140,6 +160,9 @@ void min_dispersion_filter(float_store &data, const bool_store &bkgr, const bool
                 if (best_count > 1.0e-6f)
                     out[x] = best_sum / best_count;
             }
-        }
+        };
+        const std::int64_t done = std::int64_t(it) * ny;
+        algo::detail::for_rows(ny, std::int64_t(nx) * std::int64_t(dirs.size()) * n, row,
+                               [&](int y) { bar.set_done(done + y, rows); });
     }
 }

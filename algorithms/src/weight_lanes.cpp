@@ -48,6 +48,12 @@ inline DV dmax(DV a, DV b) {
 inline DV fmad(DV a, DV b, DV c) {
     return a * b + c;
 }
+inline DV to_double(HV x) {
+    return __builtin_convertvector(x, DV);
+}
+inline HV to_float(DV x) {
+    return __builtin_convertvector(x, HV);
+}
 #include "weight_lanes_body.h"
 } // namespace w4
 
@@ -73,6 +79,12 @@ inline DV dmax(DV a, DV b) {
 }
 inline DV fmad(DV a, DV b, DV c) {
     return (DV)_mm256_fmadd_pd((__m256d)a, (__m256d)b, (__m256d)c);
+}
+inline DV to_double(HV x) {
+    return (DV)_mm256_cvtps_pd((__m128)x);
+}
+inline HV to_float(DV x) {
+    return (HV)_mm256_cvtpd_ps((__m256d)x);
 }
 #include "weight_lanes_body.h"
 } // namespace w8
@@ -101,6 +113,12 @@ inline DV dmax(DV a, DV b) {
 }
 inline DV fmad(DV a, DV b, DV c) {
     return (DV)_mm512_fmadd_pd((__m512d)a, (__m512d)b, (__m512d)c);
+}
+inline DV to_double(HV x) {
+    return (DV)_mm512_maskz_cvtps_pd(0xff, (__m256)x);
+}
+inline HV to_float(DV x) {
+    return (HV)_mm512_maskz_cvtpd_ps(0xff, (__m512d)x);
 }
 #include "weight_lanes_body.h"
 } // namespace w16

@@ -2,7 +2,8 @@
 // weight_lanes.cpp inside a namespace that defines V (L floats), IV (L ints),
 // SV (L signed chars), HV (L / 2 floats), DV (L / 2 doubles), DI (L / 2
 // 64-bit ints), L, mask_bits (a bit per lane whose int is non-zero), dmin and
-// dmax (of two DV) and fmad (a * b + c, fused where the lanes have it).
+// dmax (of two DV), fmad (a * b + c, fused where the lanes have it), to_double
+// (HV to DV) and to_float (DV to HV).
 
 inline V load(const float *p) {
     V v;
@@ -28,9 +29,12 @@ inline V keep(V x, IV used) {
 // polynomial of degree 8 close to the Chebyshev interpolant (relative error
 // below 2^-39), then the value moved up and down by 2^-34 and both rounded to
 // single precision. Where the two agree, the double exponential (within
-// 2^-52) rounds alike. A NaN argument is the caller's to flag.
-inline void exp_half(HV x, HV &lo, HV &hi) {
-    DV d = dmin(dmax(__builtin_convertvector(x, DV), DV{} - 200.0), DV{} + 100.0);
+// 2^-52) rounds alike. A NaN argument is the caller's to flag; `above_zero`
+// false promises arguments of at most 0.
+template <bool above_zero> inline void exp_half(HV x, HV &lo, HV &hi) {
+    DV d = dmax(to_double(x), DV{} - 200.0);
+    if (above_zero)
+        d = dmin(d, DV{} + 100.0);
     const DV shift = DV{} + 0x1.8p52;
     DV kd = fmad(d, DV{} + 0x1.71547652b82fep0, shift);
     const DI ki = (DI)kd;
@@ -47,8 +51,8 @@ inline void exp_half(HV x, HV &lo, HV &hi) {
     p = fmad(p, r, DV{} + 0x1.ffffffffd382fp-1);
     p = fmad(p, r, DV{} + 1.0);
     const DV y = (DV)((DI)p + (ki << 52));
-    lo = __builtin_convertvector(y * (1.0 - 0x1p-34), HV);
-    hi = __builtin_convertvector(y * (1.0 + 0x1p-34), HV);
+    lo = to_float(y * (1.0 - 0x1p-34));
+    hi = to_float(y * (1.0 + 0x1p-34));
 }
 
 template <std::size_t... I> inline HV low_half(V x, std::index_sequence<I...>) {
@@ -61,10 +65,10 @@ template <std::size_t... I> inline V joined(HV a, HV b, std::index_sequence<I...
     return __builtin_shufflevector(a, b, I...);
 }
 
-inline V exp_lanes(V x) {
+template <bool above_zero = true> inline V exp_lanes(V x) {
     HV lo[2], hi[2];
-    exp_half(low_half(x, std::make_index_sequence<L / 2>{}), lo[0], hi[0]);
-    exp_half(high_half(x, std::make_index_sequence<L / 2>{}), lo[1], hi[1]);
+    exp_half<above_zero>(low_half(x, std::make_index_sequence<L / 2>{}), lo[0], hi[0]);
+    exp_half<above_zero>(high_half(x, std::make_index_sequence<L / 2>{}), lo[1], hi[1]);
     V a = joined(lo[0], lo[1], std::make_index_sequence<L>{});
     const V b = joined(hi[0], hi[1], std::make_index_sequence<L>{});
     for (int bad = mask_bits((a != b) | (x != x)); bad; bad &= bad - 1) {
@@ -82,7 +86,7 @@ void exp_sums(const float *v, const std::int8_t *used, const std::ptrdiff_t *ste
         const V e = load(v + step[i]);
         const IV u = load_used(used + step[i]);
         const V d = e - c;
-        const V w = s[i] * exp_lanes(-(kk * (d * d)));
+        const V w = s[i] * exp_lanes<false>(-(kk * (d * d)));
         S += keep(w * e, u);
         W += keep(w, u);
     }

@@ -139,7 +139,8 @@ TEST(Algorithms_FilterContracts, rows_shared_among_threads_give_the_same_results
         for (auto [nx, ny] : {std::pair{67, 41}, {5, 3}, {1, 9}})
             for (const pair_case &c : cases) {
                 const std::string name = c.name;
-                if (name != "round_gauss_filter_3d" && name != "speckle_cell_filter")
+                if (name != "round_gauss_filter_3d" && name != "speckle_cell_filter" &&
+                    name != "min_dispersion_filter")
                     continue;
                 const float_store d0 = samples::random_image(nx, ny, rng);
                 bool_store b = samples::random_mask(nx, ny, rng, 0.1);
