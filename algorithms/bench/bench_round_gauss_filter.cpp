@@ -1,7 +1,7 @@
 #include "algorithms/round_gauss_filter.h"
 
-#include "bench_image.h"
 #include "best_ratio.h"
+#include "filter_input.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,20 +19,17 @@ void BM_round_gauss_filter_3d(benchmark::State &state) {
     const float diameter = float(state.range(1));
     const bool rational = state.range(2) != 0;
     const float height = 50.0f;
-    const float_store input = bench::random_image(n);
-    float_store data(n, n);
-    const bool_store bkgr = bench::random_mask(n, 0.0, 1);
-    const bool_store roi = bench::random_mask(n, 1.0, 2);
+    bench::filter_input in(n);
     auto ours = [&] {
-        data = input;
-        round_gauss_filter_3d(data, bkgr, roi, 1, diameter, height, rational);
-        benchmark::DoNotOptimize(data.data);
+        in.run([&](auto &d, auto &b, auto &r) {
+            round_gauss_filter_3d(d, b, r, 1, diameter, height, rational);
+        });
     };
 #ifdef VARNOK_HAVE_OPENCV
     if (!rational) {
         // The same weights: exp(-(dx^2 + dy^2) / R^2) and exp(-(dv / height)^2).
         const int R = (int(diameter + 0.5) + 1) / 2;
-        cv::Mat src(n, n, CV_32F, input.data), dst(n, n, CV_32F);
+        cv::Mat src(n, n, CV_32F, in.input.data), dst(n, n, CV_32F);
         auto peer = [&] {
             cv::bilateralFilter(src, dst, 2 * R + 1, height / std::sqrt(2.0), R / std::sqrt(2.0));
             benchmark::DoNotOptimize(dst.data);

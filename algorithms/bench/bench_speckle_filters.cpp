@@ -1,6 +1,6 @@
 #include "algorithms/speckle_filters.h"
 
-#include "bench_image.h"
+#include "filter_input.h"
 
 #include <benchmark/benchmark.h>
 
@@ -10,15 +10,9 @@ namespace {
 void BM_speckle_cell_filter(benchmark::State &state) {
     const int n = int(state.range(0));
     const float diameter = float(state.range(1));
-    const float_store input = bench::random_image(n);
-    float_store data(n, n);
-    const bool_store bkgr = bench::random_mask(n, 0.0, 1);
-    const bool_store roi = bench::random_mask(n, 1.0, 2);
-    for (auto _ : state) {
-        data = input;
-        speckle_cell_filter(data, bkgr, roi, diameter, 1);
-        benchmark::DoNotOptimize(data.data);
-    }
+    bench::filter_input in(n);
+    for (auto _ : state)
+        in.run([&](auto &d, auto &b, auto &r) { speckle_cell_filter(d, b, r, diameter, 1); });
     state.SetItemsProcessed(state.iterations() * n * n);
 }
 

@@ -1,6 +1,6 @@
 #include "algorithms/subdivided_filter.h"
 
-#include "bench_image.h"
+#include "filter_input.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,15 +9,11 @@ namespace {
 // Every pixel processed, no stop test; arguments: side, diameter, iterations.
 void BM_subdivided_filter(benchmark::State &state) {
     const int n = int(state.range(0));
-    const float_store input = bench::random_image(n);
-    float_store data(n, n);
-    const bool_store bkgr = bench::random_mask(n, 0.0, 1);
-    const bool_store roi = bench::random_mask(n, 1.0, 2);
-    for (auto _ : state) {
-        data = input;
-        subdivided_filter(data, bkgr, roi, int(state.range(2)), float(state.range(1)), 0, 0.0f);
-        benchmark::DoNotOptimize(data.data);
-    }
+    bench::filter_input in(n);
+    for (auto _ : state)
+        in.run([&](auto &d, auto &b, auto &r) {
+            subdivided_filter(d, b, r, int(state.range(2)), float(state.range(1)), 0, 0.0f);
+        });
     state.SetItemsProcessed(state.iterations() * n * n);
 }
 

@@ -56,8 +56,7 @@ void diffusion_filter(float_store &data, const bool_store &bkgr, const bool_stor
         return;
     const int rho = diameter / 2;
     const int rx = algo::detail::reach(rho, nx), ry = algo::detail::reach(rho, ny);
-    algo::detail::padded_plane V(nx, ny, rx, ry);
-    V.take_flags(bkgr, roi);
+    algo::detail::padded_plane V(bkgr, roi, rx, ry);
     V.take_processed(data);
     float lo = 1.0e30f, hi = -1.0e30f;
     for (int y = 0; y < ny; ++y) {
@@ -83,8 +82,8 @@ void diffusion_filter(float_store &data, const bool_store &bkgr, const bool_stor
     weight_of weight{
         kind, K, 1.0f / (2.0f * K * K), 2.0f * K * K, 1.0f / (K * K), std::clamp(K, 0.1f, 10.0f),
         0.0f};
-    algo::detail::padded_plane M(nx, ny, rx, ry);
-    algo::detail::padded_plane Wt(nx, ny, rx, ry);
+    algo::detail::padded_plane M(bkgr, roi, rx, ry);
+    algo::detail::padded_plane Wt(bkgr, roi, rx, ry);
     std::vector<float> G(std::size_t(nx) * std::size_t(ny));
     const std::ptrdiff_t *step = w.step.data();
     for (int it = 0; it < iterations; ++it) {

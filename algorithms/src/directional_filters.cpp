@@ -29,13 +29,6 @@ std::vector<float> directional_kernel(float d, int cap, int &g) {
     return K;
 }
 
-inline float normalised(float v, float w, float old) {
-    if (!(double(w) > 1.0e-10))
-        return old;
-    const float q = v / w;
-    return double(std::fabs(q)) < 1.0e20 ? q : old;
-}
-
 // One pass along the rows (along = true) or the columns of the snapshot S into
 // data. The taps run across a row one at a time, each pixel's sums in tap
 // order; a neighbour that is not used adds +0, which changes no sum that
@@ -72,7 +65,7 @@ void directional_pass(float_store &data, const std::vector<float> &S,
         float *out = data.row(y);
         for (int x = 0; x < nx; ++x)
             if (u[x])
-                out[x] = normalised(V[std::size_t(x)], W[std::size_t(x)], own[x]);
+                out[x] = algo::detail::normalised(V[std::size_t(x)], W[std::size_t(x)], own[x]);
     }
 }
 

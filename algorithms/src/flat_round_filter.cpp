@@ -15,8 +15,7 @@ void flat_round_filter(float_store &data, const bool_store &bkgr, const bool_sto
     if (w < 3 || w > 99 || nx == 0 || ny == 0)
         return;
     const int rx = algo::detail::reach(h, nx), ry = algo::detail::reach(h, ny);
-    algo::detail::padded_plane P(nx, ny, rx, ry);
-    P.take_flags(bkgr, roi);
+    algo::detail::padded_plane P(bkgr, roi, rx, ry);
     const float half = float(w) / 2.0f, r2 = half * half;
     const auto disc = algo::detail::make_window_steps(
         rx, ry, P, [&](int dx, int dy) { return float(dx * dx + dy * dy) <= r2; });

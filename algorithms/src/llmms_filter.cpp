@@ -13,8 +13,7 @@ void llmms_filter(float_store &data, const bool_store &bkgr, const bool_store &r
     if (n < 3 || n > 99 || nx == 0 || ny == 0)
         return;
     const int rx = algo::detail::reach(hw, nx), ry = algo::detail::reach(hw, ny);
-    algo::detail::padded_plane B(nx, ny, rx, ry);
-    B.take_flags(bkgr, roi);
+    algo::detail::padded_plane B(bkgr, roi, rx, ry);
     B.take_processed(data);
     const auto w = algo::detail::make_window_steps(rx, ry, B, [](int, int) { return true; });
     const std::ptrdiff_t *step = w.step.data();

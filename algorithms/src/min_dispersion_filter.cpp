@@ -97,8 +97,7 @@ void min_dispersion_filter(float_store &data, const bool_store &bkgr, const bool
     if (step < 1 || step > 180 || iterations <= 0 || nx == 0 || ny == 0)
         return;
 
-    padded_plane C(nx, ny, hw, hw);
-    C.take_flags(bkgr, roi);
+    padded_plane C(bkgr, roi, hw, hw);
     const float h = float(n) * 0.5f;
     std::vector<direction> dirs(std::size_t(180 / step));
     for (std::size_t d = 0; d < dirs.size(); ++d) {

@@ -5,6 +5,7 @@
 // offsets are kept as steps in the padded layout, in window order.
 
 #include "algorithms/mask_arithmetic.h"
+#include "float_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,9 +42,19 @@ class padded_plane {
     // end stay inside the buffers.
     static constexpr int tail = 64;
 
-    padded_plane(int nx, int ny, int mx, int my)
-        : _nx(nx), _ny(ny), _mx(std::max(mx, 0)), _my(std::max(my, 0)), _stride(nx + 2 * _mx),
-          _values(size(), 0.0f), _used(size(), 0) {}
+    // The processed flags of the masks (of one size) with margins of mx
+    // columns and my rows; every value 0.
+    padded_plane(const bool_store &bkgr, const bool_store &roi, int mx, int my)
+        : _nx(bkgr.size[0]), _ny(bkgr.size[1]), _mx(std::max(mx, 0)), _my(std::max(my, 0)),
+          _stride(_nx + 2 * _mx), _values(size(), 0.0f), _used(size(), 0) {
+        for (int y = 0; y < _ny; ++y) {
+            const bool *b = bkgr.row(y);
+            const bool *r = roi.row(y);
+            std::int8_t *u = _used.data() + index(0, y);
+            for (int x = 0; x < _nx; ++x)
+                u[x] = algo::processed(b[x], r[x]) ? -1 : 0;
+        }
+    }
 
     int nx() const { return _nx; }
     int ny() const { return _ny; }
@@ -55,16 +66,6 @@ class padded_plane {
     // 1 (as -1) where the pixel is processed, 0 elsewhere, margin included.
     const std::int8_t *used_row(int y) const { return _used.data() + index(0, y); }
     bool used(int x, int y) const { return _used[index(x, y)] != 0; }
-
-    void take_flags(const bool_store &bkgr, const bool_store &roi) {
-        for (int y = 0; y < _ny; ++y) {
-            const bool *b = bkgr.row(y);
-            const bool *r = roi.row(y);
-            std::int8_t *u = _used.data() + index(0, y);
-            for (int x = 0; x < _nx; ++x)
-                u[x] = algo::processed(b[x], r[x]) ? -1 : 0;
-        }
-    }
 
     // Every pixel's value from rows of nx values each.
     void take_values(const float *first, std::ptrdiff_t row_step) {
@@ -105,6 +106,16 @@ struct window_steps {
     std::vector<std::ptrdiff_t> step;
     int count() const { return int(dx.size()); }
 };
+
+// exp(-(dx q)^2 - (dy q)^2) for each offset of a window.
+inline std::vector<float> spatial_weights(const window_steps &w, float q) {
+    std::vector<float> s(std::size_t(w.count()));
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const float a = float(w.dx[i]) * q, b = float(w.dy[i]) * q;
+        s[i] = exp_float(-(a * a) - (b * b));
+    }
+    return s;
+}
 
 template <class Keep>
 window_steps make_window_steps(int rx, int ry, const padded_plane &plane, Keep keep) {

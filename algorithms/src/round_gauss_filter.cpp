@@ -31,22 +31,15 @@ void round_gauss_filter_3d(float_store &data, const bool_store &bkgr, const bool
         return;
 
     const int rx = reach(R, nx), ry = reach(R, ny);
-    padded_plane E(nx, ny, rx, ry);
-    E.take_flags(bkgr, roi);
+    padded_plane E(bkgr, roi, rx, ry);
     const float h = float(2 * R + 1) * 0.5f, h2 = h * h;
-    const float q = 1.0f / float(R);
     const auto w = algo::detail::make_window_steps(rx, ry, E, [&](int dx, int dy) {
         return float(std::int64_t(dx) * dx + std::int64_t(dy) * dy) <= h2;
     });
-    std::vector<float> s(std::size_t(w.count()));
-    for (int i = 0; i < w.count(); ++i) {
-        const float a = float(w.dx[std::size_t(i)]) * q, b = float(w.dy[std::size_t(i)]) * q;
-        s[std::size_t(i)] = algo::detail::exp_float(-(a * a) - (b * b));
-    }
+    const std::vector<float> s = algo::detail::spatial_weights(w, 1.0f / float(R));
 
     // D: the results, the processed values to start with and 0 elsewhere.
-    padded_plane D(nx, ny, 0, 0);
-    D.take_flags(bkgr, roi);
+    padded_plane D(bkgr, roi, 0, 0);
     D.take_processed(data);
 
     const auto &lanes = algo::detail::weight_lanes_for_this_processor();
@@ -99,8 +92,7 @@ void r_sigma_filter(float_store &data, const bool_store &bkgr, const bool_store 
     if (n < 3 || n > 31 || iterations <= 0 || nx == 0 || ny == 0)
         return;
     const int rx = reach(hw, nx), ry = reach(hw, ny);
-    padded_plane A(nx, ny, rx, ry);
-    A.take_flags(bkgr, roi);
+    padded_plane A(bkgr, roi, rx, ry);
     A.take_processed(data);
     const float r2 = float(hw * hw);
     const auto w = algo::detail::make_window_steps(

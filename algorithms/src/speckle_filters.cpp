@@ -27,8 +27,7 @@ void speckle_cell_filter(float_store &data, const bool_store &bkgr, const bool_s
     if (iterations < 1 || nx == 0 || ny == 0)
         return;
     const int rx = reach(R, nx), ry = reach(R, ny);
-    padded_plane E(nx, ny, rx, ry);
-    E.take_flags(bkgr, roi);
+    padded_plane E(bkgr, roi, rx, ry);
     const auto w = algo::detail::make_window_steps(rx, ry, E, [](int, int) { return true; });
     const float scale = 1.0f / std::ldexp(1.0f, int(std::min<std::int64_t>(2 * R + 1, 1000)));
     std::vector<float> s(std::size_t(w.count()));
@@ -37,8 +36,7 @@ void speckle_cell_filter(float_store &data, const bool_store &bkgr, const bool_s
         s[std::size_t(i)] = algo::detail::exp_float(-(float(dx * dx + dy * dy) * scale));
     }
 
-    padded_plane D(nx, ny, 0, 0);
-    D.take_flags(bkgr, roi);
+    padded_plane D(bkgr, roi, 0, 0);
     D.take_processed(data);
 
     const auto &lanes = algo::detail::weight_lanes_for_this_processor();
@@ -85,20 +83,15 @@ void speckle_variance_filter(float_store &data, const bool_store &bkgr, const bo
     if (R <= 0 || nx == 0 || ny == 0)
         return;
     const int rx = reach(R, nx), ry = reach(R, ny);
-    padded_plane A(nx, ny, rx, ry);
-    A.take_flags(bkgr, roi);
+    padded_plane A(bkgr, roi, rx, ry);
     A.take_processed(data);
     const float half = diameter * 0.5f, r2 = half * half;
     const auto win = algo::detail::make_window_steps(rx, ry, A, [&](int dx, int dy) {
         return float(std::int64_t(dx) * dx + std::int64_t(dy) * dy) <= r2;
     });
-    const float q = 1.0f / float(R);
-    std::vector<float> w2(std::size_t(win.count()));
-    for (int i = 0; i < win.count(); ++i) {
-        const float a = float(win.dx[std::size_t(i)]) * q, b = float(win.dy[std::size_t(i)]) * q;
-        const float w = algo::detail::exp_float(-(a * a) - (b * b));
-        w2[std::size_t(i)] = w * w;
-    }
+    std::vector<float> w2 = algo::detail::spatial_weights(win, 1.0f / float(R));
+    for (float &w : w2)
+        w = w * w;
 
     float_store G(nx, ny);
     for (int y = 0; y < ny; ++y)

@@ -20,8 +20,7 @@ void subdivided_filter(float_store &data, const bool_store &bkgr, const bool_sto
     if (n < 3 || n > 99 || nx == 0 || ny == 0)
         return;
     const int rx = algo::detail::reach(hw, nx), ry = algo::detail::reach(hw, ny);
-    algo::detail::padded_plane P(nx, ny, rx, ry);
-    P.take_flags(bkgr, roi);
+    algo::detail::padded_plane P(bkgr, roi, rx, ry);
     const auto w = algo::detail::make_window_steps(rx, ry, P, [](int, int) { return true; });
 
     std::vector<int> m(static_cast<std::size_t>(nx)), l(static_cast<std::size_t>(nx));

@@ -78,51 +78,49 @@ template <bool above_zero = true> inline V exp_lanes(V x) {
     return a;
 }
 
-void exp_sums(const float *v, const std::int8_t *used, const std::ptrdiff_t *step, const float *s,
-              int m, const float *k, float *S_out, float *W_out) {
-    const V c = load(v), kk = load(k);
-    V S = {}, W = {};
+// The two sums over the m offsets: add(e, d, i, a, b) gives the terms of
+// offset i for the neighbours e at the differences d = e - c; a neighbour
+// that is not processed adds +0 to both.
+template <class Add>
+inline void window_sums(const float *v, const std::int8_t *used, const std::ptrdiff_t *step, int m,
+                        float *A_out, float *B_out, Add add) {
+    const V c = load(v);
+    V A = {}, B = {};
     for (int i = 0; i < m; ++i) {
         const V e = load(v + step[i]);
         const IV u = load_used(used + step[i]);
-        const V d = e - c;
-        const V w = s[i] * exp_lanes<false>(-(kk * (d * d)));
-        S += keep(w * e, u);
-        W += keep(w, u);
+        V a, b;
+        add(e, e - c, i, a, b);
+        A += keep(a, u);
+        B += keep(b, u);
     }
-    store(S_out, S);
-    store(W_out, W);
+    store(A_out, A);
+    store(B_out, B);
+}
+
+void exp_sums(const float *v, const std::int8_t *used, const std::ptrdiff_t *step, const float *s,
+              int m, const float *k, float *S, float *W) {
+    const V kk = load(k);
+    window_sums(v, used, step, m, S, W, [&](V e, V d, int i, V &a, V &b) {
+        b = s[i] * exp_lanes<false>(-(kk * (d * d)));
+        a = b * e;
+    });
 }
 
 void rational_sums(const float *v, const std::int8_t *used, const std::ptrdiff_t *step,
-                   const float *s, int m, float *S_out, float *W_out) {
-    const V c = load(v);
-    V S = {}, W = {};
-    for (int i = 0; i < m; ++i) {
-        const V e = load(v + step[i]);
-        const IV u = load_used(used + step[i]);
-        const V d = e - c;
-        const V w = s[i] / (d * d + 1.0f);
-        S += keep(w * e, u);
-        W += keep(w, u);
-    }
-    store(S_out, S);
-    store(W_out, W);
+                   const float *s, int m, float *S, float *W) {
+    window_sums(v, used, step, m, S, W, [&](V e, V d, int i, V &a, V &b) {
+        b = s[i] / (d * d + 1.0f);
+        a = b * e;
+    });
 }
 
 void spread_sums(const float *v, const std::int8_t *used, const std::ptrdiff_t *step,
-                 const float *s, int m, float *M_out, float *J_out) {
-    const V c = load(v);
-    V M = {}, J = {};
-    for (int i = 0; i < m; ++i) {
-        const V e = load(v + step[i]);
-        const IV u = load_used(used + step[i]);
-        const V d = e - c;
-        M += keep(s[i] * (d * d), u);
-        J += keep(V{} + s[i], u);
-    }
-    store(M_out, M);
-    store(J_out, J);
+                 const float *s, int m, float *M, float *J) {
+    window_sums(v, used, step, m, M, J, [&](V, V d, int i, V &a, V &b) {
+        a = s[i] * (d * d);
+        b = V{} + s[i];
+    });
 }
 
 void exp_many(const float *x, float *out, int n) {
