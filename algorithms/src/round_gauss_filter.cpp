@@ -62,10 +62,7 @@ void round_gauss_filter_3d(float_store &data, const bool_store &bkgr, const bool
             const float *e = E.row(y);
             const std::int8_t *u = E.used_row(y);
             float *out = D.row(y);
-            for (int x0 = 0; x0 < nx; x0 += L) {
-                const int n = std::min(L, nx - x0);
-                if (std::none_of(u + x0, u + x0 + n, [](std::int8_t f) { return f != 0; }))
-                    continue;
+            algo::detail::for_used_blocks(u, nx, L, [&](int x0, int n) {
                 if (rational)
                     lanes.rational_sums(e + x0, u + x0, w.step.data(), s.data(), w.count(), S, W);
                 else
@@ -74,7 +71,7 @@ void round_gauss_filter_3d(float_store &data, const bool_store &bkgr, const bool
                 for (int j = 0; j < n; ++j)
                     if (u[x0 + j])
                         out[x0 + j] = W[j] > 1.0e-30f ? S[j] * height / W[j] : 0.0f;
-            }
+            });
         };
         const std::int64_t done = std::int64_t(it) * ny;
         algo::detail::for_rows(ny, std::int64_t(nx) * w.count() * (rational ? 1 : 8), row,

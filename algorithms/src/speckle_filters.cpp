@@ -53,10 +53,7 @@ void speckle_cell_filter(float_store &data, const bool_store &bkgr, const bool_s
             const float *e = E.row(y);
             const std::int8_t *u = E.used_row(y);
             float *out = D.row(y);
-            for (int x0 = 0; x0 < nx; x0 += L) {
-                const int n = std::min(L, nx - x0);
-                if (std::none_of(u + x0, u + x0 + n, [](std::int8_t f) { return f != 0; }))
-                    continue;
+            algo::detail::for_used_blocks(u, nx, L, [&](int x0, int n) {
                 lanes.spread_sums(e + x0, u + x0, w.step.data(), s.data(), w.count(), M, J);
                 for (int j = 0; j < L; ++j) {
                     const bool flat = std::fabs(J[j]) < 1.0e-10f || M[j] / J[j] <= 0;
@@ -66,7 +63,7 @@ void speckle_cell_filter(float_store &data, const bool_store &bkgr, const bool_s
                 for (int j = 0; j < n; ++j)
                     if (u[x0 + j])
                         out[x0 + j] = W[j] > 0 ? S[j] / W[j] : 0.0f;
-            }
+            });
         };
         const std::int64_t done = std::int64_t(it) * ny;
         algo::detail::for_rows(ny, std::int64_t(nx) * w.count() * 9, row,

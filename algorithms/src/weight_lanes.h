@@ -31,6 +31,19 @@ struct weight_lanes {
     void (*exp)(const float *x, float *out, int n);
 };
 
+// Calls f(x0, n) for the blocks of `lanes` pixels x0 .. x0 + n - 1 of a row
+// of nx pixels that hold a processed one (used flags u).
+template <class F> void for_used_blocks(const std::int8_t *u, int nx, int lanes, F f) {
+    for (int x0 = 0; x0 < nx; x0 += lanes) {
+        const int n = nx - x0 < lanes ? nx - x0 : lanes;
+        for (int j = 0; j < n; ++j)
+            if (u[x0 + j]) {
+                f(x0, n);
+                break;
+            }
+    }
+}
+
 // The widest lanes this processor runs, capped like lane_kernels by
 // limit_lane_width (lane_kernels.h).
 const weight_lanes &weight_lanes_for_this_processor();

@@ -11,14 +11,8 @@ namespace {
 
 using samples::copy_of;
 using samples::filled;
+using samples::nonzero;
 using samples::same_bits;
-
-int nonzero(const float_store &d) {
-    int k = 0;
-    for (std::uint64_t i = 0; i < d.count; ++i)
-        k += d.data[i] != 0;
-    return k;
-}
 
 TEST(Algorithms_DiffusionFilter, window_offsets_of_each_diameter) {
     // Lorentz weights with a huge K are all about 1: a unit spike spreads as

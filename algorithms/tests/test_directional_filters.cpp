@@ -24,10 +24,7 @@ TEST(Algorithms_DirectionalGaussCore, half_width_of_each_row_diameter) {
         float_store d = filled(41, 5, 0.0f);
         d(20, 2) = 1;
         directional_gauss_core(d, filled(41, 5, false), filled(41, 5, true), 1, c.d, 0.0f);
-        int spread = 0;
-        for (std::uint64_t k = 0; k < d.count; ++k)
-            spread += d.data[k] != 0;
-        EXPECT_EQ(spread, 2 * c.g + 1) << c.d;
+        EXPECT_EQ(samples::nonzero(d), 2 * c.g + 1) << c.d;
         const double t = 2.0 * c.g / c.d;
         EXPECT_NEAR(d(20 + c.g, 2) / d(20, 2), std::exp(-t * t), 1e-5) << c.d;
     }

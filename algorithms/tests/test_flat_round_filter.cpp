@@ -31,11 +31,8 @@ TEST(Algorithms_FlatRoundFilter, window_of_each_diameter) {
         float_store d = filled(n, n, 0.0f);
         d(50, 50) = 1;
         flat_round_filter(d, filled(n, n, false), filled(n, n, true), 1, c.diameter);
-        int spread = 0;
-        for (std::uint64_t k = 0; k < d.count; ++k)
-            spread += d.data[k] != 0;
         const int offsets = c.window ? disc(c.window) : 1;
-        EXPECT_EQ(spread, offsets) << c.diameter;
+        EXPECT_EQ(samples::nonzero(d), offsets) << c.diameter;
         EXPECT_FLOAT_EQ(d(50, 50), 1.0f / float(offsets)) << c.diameter;
     }
     EXPECT_EQ(disc(3), 9);

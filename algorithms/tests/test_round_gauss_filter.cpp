@@ -11,6 +11,7 @@ namespace {
 
 using samples::copy_of;
 using samples::filled;
+using samples::nonzero;
 using samples::same_bits;
 
 // A unit spike in the middle of zeros, every pixel processed.
@@ -21,13 +22,6 @@ float_store spike_after(int n,
     bool_store b = filled(n, n, false), r = filled(n, n, true);
     f(d, b, r);
     return d;
-}
-
-int nonzero(const float_store &d) {
-    int k = 0;
-    for (std::uint64_t i = 0; i < d.count; ++i)
-        k += d.data[i] != 0;
-    return k;
 }
 
 TEST(Algorithms_RoundGaussFilter, window_and_spatial_weights_of_each_diameter) {
