@@ -25,7 +25,7 @@ struct entry {
     const char *name;
     run_fn run;
     bool bar;           // shows the library's progress bar
-    bool reads_skipped; // its Part reads pixels that are not processed (their values
+    bool reads_skipped; // it reads pixels that are not processed (their values
                         // may then steer a processed result)
     bool flat;          // keeps a flat processed region flat
 };
