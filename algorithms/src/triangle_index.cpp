@@ -263,8 +263,8 @@ bool triangle_index::nearest_apex(const tri_edge &e, const std::vector<tri_point
     circle();
     // A parameter or circle beyond the doubles (no tolerance against parallel
     // bisectors): every cell.
-    const bool whole = !std::isfinite(reach) || !std::isfinite(centre.x) ||
-                       !std::isfinite(centre.y);
+    const bool whole =
+        !std::isfinite(reach) || !std::isfinite(centre.x) || !std::isfinite(centre.y);
     const cell_range r =
         whole ? cell_range{0, _g - 1, 0, _g - 1}
               : cells_of(centre.x - reach, centre.x + reach, centre.y - reach, centre.y + reach);
@@ -296,11 +296,7 @@ bool triangle_index::crossed(const tri_edge &e, const tri_edge &a, const tri_edg
                     if (_edge_seen[std::size_t(id)] == stamp)
                         continue;
                     _edge_seen[std::size_t(id)] = stamp;
-                    const tri_edge &g = _edges[std::size_t(id)];
-                    if (edges_equal(g, e, tolerance))
-                        continue;
-                    double t;
-                    if (a.crosses(g, t, tolerance) || b.crosses(g, t, tolerance))
+                    if (sides_cross(e, a, b, _edges[std::size_t(id)], tolerance))
                         return true;
                 }
     }

@@ -40,6 +40,16 @@ inline bool listed_among(const tri_point (&c)[3], const std::vector<tri_polygon>
     return false;
 }
 
+// Side a or side b of the triangle on e properly crosses the listed edge g
+// (e itself, within the tolerance, never counts).
+inline bool sides_cross(const tri_edge &e, const tri_edge &a, const tri_edge &b, const tri_edge &g,
+                        double tolerance) {
+    if (edges_equal(g, e, tolerance))
+        return false;
+    double t;
+    return a.crosses(g, t, tolerance) || b.crosses(g, t, tolerance);
+}
+
 // The parameter along f (e turned by rot) of the circumcentre of e and q,
 // when q lies right of e and the bisectors are not parallel.
 inline bool apex_parameter(const tri_edge &e, const tri_edge &f, const tri_point &q,

@@ -12,6 +12,7 @@ using triangle = xyPolygon<double>;
 using algo::detail::apex_parameter;
 using algo::detail::listed_among;
 using algo::detail::no_apex;
+using algo::detail::sides_cross;
 
 // The search for one front edge. The book answers what the points, edges and
 // triangles so far allow, and records the two sides of the accepted triangle.
@@ -64,13 +65,9 @@ struct plain_book {
         return tri_best_apex(e, points, allowed, apex, index, tolerance);
     }
     bool crossed(const edge &e, const edge &a, const edge &b, double tolerance) const {
-        for (const edge &g : edges) {
-            if (edges_equal(g, e, tolerance))
-                continue;
-            double t;
-            if (a.crosses(g, t, tolerance) || b.crosses(g, t, tolerance))
+        for (const edge &g : edges)
+            if (sides_cross(e, a, b, g, tolerance))
                 return true;
-        }
         return false;
     }
     bool listed(const point (&c)[3], double tolerance) const {

@@ -3,6 +3,7 @@
 #include "algorithms/quiet_mode.h"
 
 #include "image_samples.h"
+#include "marked_image.h"
 #include "message_recorder.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,7 @@ namespace {
 
 using samples::filled;
 
-struct image {
-    float_store data;
-    bool_store bkgr, roi;
-    qor::markersArray markers;
-
-    image(int nx, int ny, std::mt19937 &rng)
-        : data(samples::random_image(nx, ny, rng)), bkgr(samples::random_mask(nx, ny, rng)),
-          roi(samples::random_mask(nx, ny, rng)) {}
-};
+using image = samples::marked_image;
 
 void crop(const image &s, image &d, int h, int v) {
     ImageCrop(s.data, s.bkgr, s.roi, s.markers, d.data, d.bkgr, d.roi, d.markers, h, v);
