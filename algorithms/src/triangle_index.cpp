@@ -278,6 +278,33 @@ bool triangle_index::nearest_apex(const tri_edge &e, const std::vector<tri_point
                 continue;
             take(cx, cy);
         }
+
+    // A point within rounding of the edge's line may classify right by a hair
+    // and get a parameter that rounding, not its place, decides (even below
+    // every other one): the cells along a band round the whole line are
+    // always looked through.
+    const tri_point d = e.dest - e.org;
+    const double length = d.length();
+    if (!(length > 0))
+        return true;
+    const double band = 1e-6 * _scale;
+    const bool along_x = std::abs(d.x) >= std::abs(d.y);
+    const double slope = along_x ? d.y / d.x : d.x / d.y;
+    const double half = band * length / std::abs(along_x ? d.x : d.y);
+    for (int k = 0; k < _g; ++k) {
+        // The band's extent across the line over cell column (or row) k.
+        const double a = along_x ? _x0 + k * _cw : _y0 + k * _ch;
+        const double b = a + (along_x ? _cw : _ch);
+        const double o = along_x ? e.org.x : e.org.y, o2 = along_x ? e.org.y : e.org.x;
+        const double va = o2 + (a - o) * slope, vb = o2 + (b - o) * slope;
+        const double lo = std::min(va, vb) - half, hi = std::max(va, vb) + half;
+        const int c0 = along_x ? cell_y(lo) : cell_x(lo), c1 = along_x ? cell_y(hi) : cell_x(hi);
+        for (int c = c0; c <= c1; ++c) {
+            const int cx = along_x ? k : c, cy = along_x ? c : k;
+            if (_cell_seen[std::size_t(cy) * std::size_t(_g) + std::size_t(cx)] != stamp)
+                take(cx, cy);
+        }
+    }
     return true;
 }
 

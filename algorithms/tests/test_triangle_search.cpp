@@ -222,4 +222,25 @@ TEST(Algorithms_TriAngleSearch, indexed_search_equals_the_plain_steps_on_random_
     }
 }
 
+// Grid points and twins a hair apart with no tolerance: some lie on an edge's
+// line up to rounding, classify right by a hair and get parameters that
+// rounding decides, so an index that skips them by their place would differ.
+TEST(Algorithms_TriAngleSearch, indexed_search_equals_the_plain_steps_on_points_a_hair_apart) {
+    std::mt19937 rng(43);
+    std::uniform_int_distribution<int> grid(-20, 60);
+    for (int round = 0; round < 12; ++round) {
+        const int n = std::uniform_int_distribution<int>(100, 300)(rng);
+        std::vector<vec> pts;
+        for (int k = 0; k < n; ++k)
+            pts.emplace_back(grid(rng) + 1e-11 * (k % 3), grid(rng) * 0.5);
+        for (double tolerance : {0.0, 1e-14}) {
+            std::vector<polygon> plain, fast;
+            plain_triangles::search(pts, tolerance, plain);
+            TriAngleSearch(pts, tolerance, fast);
+            ASSERT_EQ(corners_of(fast), corners_of(plain))
+                << "round " << round << " tolerance " << tolerance;
+        }
+    }
+}
+
 } // namespace
