@@ -63,6 +63,14 @@ class dialog_test : public testing::Test {
         return qor::reg_get_string(section, key, "absent");
     }
     bool nothing_stored() const { return !std::filesystem::exists(home / "settings.ini"); }
+    // The texts of the message boxes shown so far.
+    std::vector<std::string> messages() {
+        std::vector<std::string> out;
+        for (const ui::shown_record &r : script.shown())
+            if (r.kind == ui::shown_kind::message)
+                out.push_back(r.text);
+        return out;
+    }
     // The section's "key=value" lines, in the order the settings file holds them.
     std::vector<std::string> stored_lines(const std::string &section) const {
         std::istringstream in(varnok_test::read_file(home / "settings.ini"));

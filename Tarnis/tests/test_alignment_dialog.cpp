@@ -23,16 +23,7 @@ const std::vector<int> fenwa_group = {9008, 9101, 1460, 9102, 1462, 9103, 1464};
 const std::vector<int> polynomial_controls = {1452, 1453, 1454, 1455, 1456, 1457, 1705, 1711};
 const std::vector<int> fixed_buttons = {1448, 1449, 1450, 1451};
 
-class Tarnis_AlignmentDialog : public tarnis_test::dialog_test {
-  protected:
-    std::vector<std::string> messages() {
-        std::vector<std::string> out;
-        for (const ui::shown_record &r : script.shown())
-            if (r.kind == ui::shown_kind::message)
-                out.push_back(r.text);
-        return out;
-    }
-};
+using Tarnis_AlignmentDialog = tarnis_test::dialog_test;
 
 // What the dialog shows: texts of the edits, checks of the boxes, the
 // checked button of each group.

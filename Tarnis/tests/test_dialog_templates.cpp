@@ -377,18 +377,9 @@ TEST(Tarnis_DialogTemplates, marker_alignment_and_resection_dialogs) {
         EXPECT_EQ(texts_of(*d, ui::control_kind::group_box), r.boxes) << r.t.caption;
     }
 
-    // The report: a fixed-pitch list and OK, with no save button and no Cancel.
+    // The report: a fixed-pitch list and OK, with no save button.
     CMarkOut report;
-    const ui::dialog_template &t = report.get_template();
-    EXPECT_EQ(t.id, 318);
-    EXPECT_EQ(t.caption, "Markers Statistics");
-    EXPECT_EQ(t.font, "Courier New");
-    EXPECT_EQ(t.font_size, 10);
-    ASSERT_EQ(t.controls.size(), 2u);
-    EXPECT_EQ(t.controls[0].id, 1459);
-    EXPECT_EQ(t.controls[0].kind, ui::control_kind::list_box);
-    EXPECT_EQ(t.controls[0].styles, ui::style::fixed_font);
-    EXPECT_EQ(t.controls[1].id, ui::IDOK);
+    tarnis_test::check_report_template(report, {318, "Markers Statistics", 10, 1459});
     markers_stats cleared;
     std::memset(&cleared, 0xff, sizeof cleared);
     clear_markers_stats(cleared);

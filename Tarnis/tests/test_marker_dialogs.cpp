@@ -29,16 +29,7 @@ const std::string revmarkers = "Revise/Draw Markers";
 const std::string fillmark = "Fill Up Markers";
 const std::string markout = "Markers Statistics";
 
-class Tarnis_MarkerDialogs : public tarnis_test::dialog_test {
-  protected:
-    std::vector<std::string> messages() {
-        std::vector<std::string> out;
-        for (const ui::shown_record &r : script.shown())
-            if (r.kind == ui::shown_kind::message)
-                out.push_back(r.text);
-        return out;
-    }
-};
+using Tarnis_MarkerDialogs = tarnis_test::dialog_test;
 
 std::vector<int> enabled_of(const ui::dialog &d, const std::vector<int> &ids) {
     std::vector<int> out;
@@ -48,21 +39,28 @@ std::vector<int> enabled_of(const ui::dialog &d, const std::vector<int> &ids) {
     return out;
 }
 
-struct range_case {
-    maker dialog;
-    std::string caption;
-    int id;
-    std::string text;
-    std::string message; // empty: accepted
-    int click = 0;       // a button clicked first (0: none)
+// A click (0: the opening), then the controls of `ids` that are enabled.
+struct enabling_step {
+    int click;
+    std::vector<int> enabled;
 };
+
+void add_steps(ui::dialog_entry &entry, const ui::dialog &d, const std::vector<int> &ids,
+               const std::vector<enabling_step> &steps) {
+    for (const enabling_step &s : steps) {
+        if (s.click)
+            entry.click(s.click);
+        entry.then(
+            [&d, &ids, s](ui::window &) { EXPECT_EQ(enabled_of(d, ids), s.enabled) << s.click; });
+    }
+}
 
 // The limits tested are the exchange's, not the labels'; a refused value keeps
 // the dialog open and stores nothing.
 TEST_F(Tarnis_MarkerDialogs, ranges) {
     const std::string relative_q = "Please enter a number between 0.01 and 0.99.";
     const std::string radius = "Please enter a number between 1 and 999.";
-    const std::vector<range_case> cases = {
+    const std::vector<tarnis_test::range_case> cases = {
         {make<CAutomarq>(), automarq, 1465, "0.01", ""},
         {make<CAutomarq>(), automarq, 1465, "0.99", ""},
         {make<CAutomarq>(), automarq, 1465, "0.001", relative_q},
@@ -86,23 +84,11 @@ TEST_F(Tarnis_MarkerDialogs, ranges) {
         {make<CFillMark>(), fillmark, 1427, "999", ""},
         {make<CFillMark>(), fillmark, 1427, "2", "Please enter an integer between 3 and 999."},
     };
-    for (const range_case &c : cases) {
+    for (const tarnis_test::range_case &c : cases) {
         SCOPED_TRACE(c.caption + " " + c.text);
         std::filesystem::remove(home / "settings.ini");
-        const bool accepted = c.message.empty();
-        auto d = c.dialog();
-        bool open = false;
-        auto &entry = script->dialog(c.caption);
-        if (c.click)
-            entry.click(c.click);
-        entry.set(c.id, c.text).ok();
-        if (!accepted) {
-            entry.then([&](ui::window &) { open = !d->ended(); }).cancel();
-            script->answer(IDOK, c.message);
-        }
-        EXPECT_EQ(d->do_modal(), accepted ? IDOK : IDCANCEL);
-        EXPECT_EQ(open, !accepted);
-        EXPECT_EQ(nothing_stored(), !accepted);
+        tarnis_test::check_range(script, c);
+        EXPECT_EQ(nothing_stored(), !c.message.empty());
     }
 }
 
@@ -163,13 +149,9 @@ TEST_F(Tarnis_MarkerDialogs, polarity_and_fixed_marker_codes) {
 // enables its own scale. The dialog opens with no control focused.
 TEST_F(Tarnis_MarkerDialogs, automarq_enabling) {
     const std::vector<int> ids = {1461, 1463, 1465, 1466, 1467, 1468, 1469};
-    struct step {
-        int click; // 0: the opening
-        std::vector<int> enabled;
-    };
     struct opening {
         const char *th_rel; // stored
-        std::vector<step> steps;
+        std::vector<enabling_step> steps;
     };
     const opening openings[] = {
         {"1",
@@ -188,13 +170,7 @@ TEST_F(Tarnis_MarkerDialogs, automarq_enabling) {
         CAutomarq d;
         auto &entry =
             script->dialog(automarq).then([&](ui::window &) { EXPECT_EQ(d.focus_item(), 0); });
-        for (const step &s : o.steps) {
-            if (s.click)
-                entry.click(s.click);
-            entry.then([&d, &ids, s](ui::window &) {
-                EXPECT_EQ(enabled_of(d, ids), s.enabled) << s.click;
-            });
-        }
+        add_steps(entry, d, ids, o.steps);
         entry.cancel();
         EXPECT_EQ(d.do_modal(), IDCANCEL);
     }
@@ -239,14 +215,10 @@ TEST_F(Tarnis_MarkerDialogs, switching_the_law_refills_the_edits) {
 // check; fixed markers disable the search; the box follows "ENumeration".
 TEST_F(Tarnis_MarkerDialogs, automarsc_enabling) {
     const std::vector<int> ids = {1709, 1715, 1717, 1720, 1707, 1708, 1713, 1714, 1719, 1748};
-    struct step {
-        int click;
-        std::vector<int> enabled;
-    };
     struct opening {
         bool errors_available;
         int fixed; // put in by the caller
-        std::vector<step> steps;
+        std::vector<enabling_step> steps;
     };
     const opening openings[] = {
         {false,
@@ -268,13 +240,7 @@ TEST_F(Tarnis_MarkerDialogs, automarsc_enabling) {
         d.m_fixed = o.fixed;
         auto &entry = script->dialog(automarsc).then(
             [&](ui::window &) { EXPECT_EQ(d.is_dlg_button_checked(1748), 1); });
-        for (const step &s : o.steps) {
-            if (s.click)
-                entry.click(s.click);
-            entry.then([&d, &ids, s](ui::window &) {
-                EXPECT_EQ(enabled_of(d, ids), s.enabled) << s.click;
-            });
-        }
+        add_steps(entry, d, ids, o.steps);
         entry.ok();
         EXPECT_EQ(d.do_modal(), IDOK);
         EXPECT_EQ(d.m_errors, 1);

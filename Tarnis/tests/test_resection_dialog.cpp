@@ -17,15 +17,7 @@ using ui::IDOK;
 const std::string resection = "Resection Methods ";
 const std::string window_range = "Please enter an integer between 1 and 99.";
 
-class Tarnis_ResectionDialog : public tarnis_test::dialog_test {
-  protected:
-    int messages() {
-        int n = 0;
-        for (const ui::shown_record &r : script.shown())
-            n += r.kind == ui::shown_kind::message;
-        return n;
-    }
-};
+using Tarnis_ResectionDialog = tarnis_test::dialog_test;
 
 // The checked buttons of the three groups, the three boxes and the window.
 struct view {
@@ -113,7 +105,7 @@ TEST_F(Tarnis_ResectionDialog, every_click_validates_the_window) {
         EXPECT_EQ(after, "0");
         EXPECT_EQ(d.m_win, 0);
     }
-    EXPECT_EQ(messages(), 13);
+    EXPECT_EQ(messages().size(), 13u);
 }
 
 // A member matching no button leaves its group as it stands: unchecked on
