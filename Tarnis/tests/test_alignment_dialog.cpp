@@ -301,7 +301,7 @@ TEST_F(Tarnis_AlignmentDialog, last_used_values) {
 TEST_F(Tarnis_AlignmentDialog, one_object_shown_three_times) {
     CAlignment d;
     d.put_in_switches();
-    view first, second, third;
+    view second, third;
     // The window is editable while a method is on; each click reads it.
     script->dialog(alignment).click(1746).set(1447, "15").click(1746).click(1746).cancel();
     EXPECT_EQ(d.do_modal(), IDCANCEL);
