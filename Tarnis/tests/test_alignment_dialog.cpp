@@ -187,7 +187,7 @@ TEST_F(Tarnis_AlignmentDialog, radio_clicks_check_every_group) {
     std::vector<std::pair<int, int>> seen; // checked button, pnumber
     auto &entry = script->dialog(alignment).set(1447, "2");
     for (const auto &[id, code] : powers)
-        entry.click(id).then([&, id = id](ui::window &) {
+        entry.click(id).then([&](ui::window &) {
             seen.emplace_back(d.get_checked_radio_button(1454, 1457), d.pnumber);
         });
     entry
