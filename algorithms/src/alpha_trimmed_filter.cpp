@@ -2,7 +2,9 @@
 
 #include "algorithms/progress.h"
 #include "count_check.h"
+#include "lane_kernels.h"
 #include "padded_plane.h"
+#include "window_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,14 @@ struct ranked {
 };
 
 enum class ranking { descending_stable, ascending };
+
+// Every pixel of the block gathers the whole window.
+bool full_block(const int *count, int n, int m) {
+    for (int j = 0; j < n; ++j)
+        if (count[j] != m)
+            return false;
+    return true;
+}
 
 // Index of the trimmed list's first kept entry.
 int trim_count(float alpha, int count) {
@@ -53,6 +63,15 @@ void alpha_trimmed(float_store &data, const bool_store &bkgr, const bool_store &
         std::copy_n(P.row(y), nx, W.row(y));
     std::vector<ranked> list(std::size_t(disc.count()));
     std::vector<float> values(list.size());
+    // Medians of full odd windows run in vector lanes through a selection
+    // network; any sort leaves the same middle value (a zero's sign and NaN
+    // are settled by the plain path).
+    const int m = disc.count();
+    const auto &lanes = algo::detail::lane_kernels_for_this_processor();
+    const bool networks =
+        median && m % 2 == 1 && algo::detail::has_selection_network(m, (m + 1) / 2 - 1);
+    std::vector<int> count(networks ? std::size_t(nx) : 0);
+    std::vector<float> sums(count.size()), selected(std::size_t(lanes.lanes));
     const std::int64_t rows = std::int64_t(iterations) * ny;
     for (int k = 0; k < iterations; ++k) {
         P.take_values(W);
@@ -61,9 +80,21 @@ void alpha_trimmed(float_store &data, const bool_store &bkgr, const bool_store &
             const std::int8_t *u = P.used_row(y);
             const float *p = P.row(y);
             float *w = W.row(y);
+            if (networks)
+                algo::detail::window_row_sums(P, disc.step, y, count.data(), sums.data());
             for (int x = 0; x < nx; ++x) {
                 if (!u[x])
                     continue;
+                if (networks && x + lanes.lanes <= nx &&
+                    full_block(count.data() + x, lanes.lanes, m)) {
+                    const int redo = lanes.select(m, (m + 1) / 2 - 1, true, p + x, disc.step.data(),
+                                                  selected.data());
+                    if (redo == 0) {
+                        std::copy_n(selected.data(), lanes.lanes, w + x);
+                        x += lanes.lanes - 1;
+                        continue;
+                    }
+                }
                 const float *c = p + x;
                 const std::int8_t *cu = u + x;
                 int D = 0;
@@ -87,8 +118,9 @@ void alpha_trimmed(float_store &data, const bool_store &bkgr, const bool_store &
                 int first = 0, last = D - 1;
                 if (!mean) {
                     if (order == ranking::descending_stable)
-                        std::stable_sort(list.begin(), list.begin() + D,
-                                         [](const ranked &a, const ranked &b) { return a.v > b.v; });
+                        std::stable_sort(
+                            list.begin(), list.begin() + D,
+                            [](const ranked &a, const ranked &b) { return a.v > b.v; });
                     else
                         std::sort(list.begin(), list.begin() + D,
                                   [](const ranked &a, const ranked &b) { return a.v < b.v; });

@@ -49,9 +49,9 @@ const char *parameter_refusal(int imodeq, int nl, float c, float a, float b, flo
 } // namespace
 
 void DDProcess(float_store &data, const bool_store &bkgr, const bool_store &roi, int imodeq,
-               bool input_normalisation, bool filtering, int nl, bool contrasting, float c,
-               float a, float b, float s, float d, bool fix, int ifixmax,
-               bool output_normalisation, int opol) {
+               bool input_normalisation, bool filtering, int nl, bool contrasting, float c, float a,
+               float b, float s, float d, bool fix, int ifixmax, bool output_normalisation,
+               int opol) {
     algo::detail::require_masks(data, bkgr, roi);
     if (const char *text = parameter_refusal(imodeq, nl, c, a, b, s, d, ifixmax, opol)) {
         refuse(text);

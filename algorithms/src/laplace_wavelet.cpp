@@ -54,9 +54,9 @@ void ConvLaplace(float_store &data, const bool_store &bkgr, const bool_store &ro
     float P = 0.0f;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
-            const float k = (L[std::size_t(j)] * G[std::size_t(i)] +
-                             G[std::size_t(j)] * L[std::size_t(i)]) *
-                            0.5f;
+            const float k =
+                (L[std::size_t(j)] * G[std::size_t(i)] + G[std::size_t(j)] * L[std::size_t(i)]) *
+                0.5f;
             K[std::size_t(i * n + j)] = k;
             if (k >= 0.0f)
                 P += k;

@@ -99,8 +99,8 @@ void unsharp_mask(float_store &data, const bool_store &bkgr, const bool_store &r
         float *out = data.row(y);
         for (int x = 0; x < nx; ++x)
             if (algo::processed(bk[x], ro[x]))
-                out[x] = (1.0f - fade) * out[x] +
-                         fade * rescaled(r[x], auto_min_max, rmin, g, vmin);
+                out[x] =
+                    (1.0f - fade) * out[x] + fade * rescaled(r[x], auto_min_max, rmin, g, vmin);
     }
 }
 

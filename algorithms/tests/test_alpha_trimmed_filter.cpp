@@ -121,8 +121,10 @@ TEST(AlphaTrimmedFilter_Both, equal_the_plain_filter_on_random_images) {
     struct Case {
         float alpha, diameter;
         int iterations;
-    } const cases[] = {{0.0f, 3, 1},   {0.0f, 4, 2}, {0.5f, 5, 1},  {0.25f, 3, 2},
-                       {0.1f, 7.3f, 1}, {1.0f, 5, 1}, {0.9f, 1.7f, 1}, {0.7f, 12, 1}};
+    } const cases[] = {{0.0f, 3, 1},    {0.0f, 4, 2}, {0.5f, 5, 1},    {0.25f, 3, 2},
+                       {0.1f, 7.3f, 1}, {1.0f, 5, 1}, {0.9f, 1.7f, 1}, {0.7f, 12, 1},
+                       {0.0f, 5, 2},    {0.0f, 7, 1}, {0.0f, 8, 1}};
+    int k = 0;
     for (auto [nx, ny] : samples::odd_shapes)
         for (const Case &c : cases)
             for (bool ties : {true, false}) {
@@ -130,8 +132,10 @@ TEST(AlphaTrimmedFilter_Both, equal_the_plain_filter_on_random_images) {
                 if (ties)
                     for (std::uint64_t k = 0; k < d0.count; ++k)
                         d0.data[k] = std::floor(d0.data[k] / 10.0f);
-                const bool_store b = samples::random_mask(nx, ny, rng, 0.15);
-                const bool_store r = samples::random_mask(nx, ny, rng, 0.85);
+                // Every pixel processed now and then: whole windows take the lanes.
+                const bool all = (k++ % 3) == 0;
+                const bool_store b = samples::random_mask(nx, ny, rng, all ? 0.0 : 0.15);
+                const bool_store r = samples::random_mask(nx, ny, rng, all ? 1.0 : 0.85);
                 float_store fast = copy_of(d0), ref = copy_of(d0);
                 alpha_trimmed_filter(fast, b, r, c.alpha, c.diameter, c.iterations);
                 plain_alpha(ref, b, r, c.alpha, c.diameter, c.iterations, true);

@@ -113,9 +113,8 @@ TEST(DDProcess_Results, without_filtering_a_flat_tone) {
         float_store img = samples::plane(6, 5, 1, 0.25f, 0.5f);
         img(0, 0) = 0.0f;
         img(5, 4) = 8.0f;
-        run(img, filled(6, 5, false), filled(6, 5, true), with([&](params &p) {
-                p.filtering = false, p.s = c.s, p.d = c.d;
-            }));
+        run(img, filled(6, 5, false), filled(6, 5, true),
+            with([&](params &p) { p.filtering = false, p.s = c.s, p.d = c.d; }));
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 6; ++x)
                 EXPECT_EQ(img(x, y), x + y == 0 ? 0.0f : c.want) << c.s << " " << x << "," << y;

@@ -62,8 +62,8 @@ TEST(GradientAdaptiveSmoothing_Results, border_pixels_take_the_smoothed_value) {
     // window's majority side, the three 10s, wholly.
     float_store d = filled(5, 4, 10.0f);
     d(0, 0) = 0.0f;
-    gradient_adaptive_smoothing(d, filled(5, 4, false), filled(5, 4, true), 3, 1, 1.0f, 1, 1.0f,
-                                0, 0);
+    gradient_adaptive_smoothing(d, filled(5, 4, false), filled(5, 4, true), 3, 1, 1.0f, 1, 1.0f, 0,
+                                0);
     EXPECT_EQ(d(0, 0), 10.0f);
 }
 
@@ -114,8 +114,10 @@ TEST(GradientAdaptiveSmoothing, flat_and_thin_regions_stay_finite) {
         const char *name;
         bool one_row;
         int type;
-    } const cases[] = {{"flat type 1", false, 1}, {"flat type 2", false, 2},
-                       {"flat type 0", false, 0}, {"one row type 1", true, 1}};
+    } const cases[] = {{"flat type 1", false, 1},
+                       {"flat type 2", false, 2},
+                       {"flat type 0", false, 0},
+                       {"one row type 1", true, 1}};
     std::mt19937 rng(10);
     for (const Case &c : cases) {
         float_store d = c.one_row ? samples::random_image(11, 9, rng, 0, 10) : filled(11, 9, 6.5f);

@@ -77,7 +77,8 @@ TEST(ConvLaplace_Results, sizes_constants_and_refusals) {
         float_store d = copy_of(d0);
         message_recorder rec;
         ConvLaplace(d, b, r, nli);
-        EXPECT_EQ(rec.texts, std::vector<std::string>{"ConvLaplace: NLI < 5 , Procedure is Canceled"});
+        EXPECT_EQ(rec.texts,
+                  std::vector<std::string>{"ConvLaplace: NLI < 5 , Procedure is Canceled"});
         EXPECT_TRUE(same_bits(d, d0));
     }
 }

@@ -49,7 +49,8 @@ void plain_ranged(float_store &d, const bool_store &b, const bool_store &r, int 
                 std::vector<float> v;
                 for (int i = -h; i <= h; ++i)
                     for (int j = -h; j <= h; ++j)
-                        if (x + j >= 0 && x + j < nx && y + i >= 0 && y + i < ny && on(x + j, y + i))
+                        if (x + j >= 0 && x + j < nx && y + i >= 0 && y + i < ny &&
+                            on(x + j, y + i))
                             v.insert(v.end(), std::size_t(w[std::size_t((i + h) * n + j + h)]),
                                      V(x + j, y + i));
                 if (v.size() >= 2) {
@@ -65,8 +66,11 @@ TEST(RangedMedian_Weights, fall_off_with_the_scale) {
         int nl;
         float scale;
         int centre, side, total;
-    } const cases[] = {{3, 1.0f, 2, 1, 10}, {3, 0.0f, 1, 1, 9}, {5, 10.0f, 101, 1, 125},
-                       {7, 1.0f, -1, -1, 618}, {9, 1.0f, -1, -1, 1103}};
+    } const cases[] = {{3, 1.0f, 2, 1, 10},
+                       {3, 0.0f, 1, 1, 9},
+                       {5, 10.0f, 101, 1, 125},
+                       {7, 1.0f, -1, -1, 618},
+                       {9, 1.0f, -1, -1, 1103}};
     for (const Case &c : cases) {
         const std::vector<int> w = weights(c.nl, c.scale);
         int total = 0;
@@ -125,7 +129,8 @@ TEST(RangedMedian_Results, special_windows_and_refusals) {
     for (const Case &c : cases) {
         message_recorder rec;
         const float_store d = run(c.nl, 1, 1.0f);
-        EXPECT_EQ(rec.texts, c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{});
+        EXPECT_EQ(rec.texts,
+                  c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{});
         if (c.text) {
             EXPECT_TRUE(same_bits(d, d0)) << c.nl;
         }

@@ -31,7 +31,7 @@ void plain_filter4(float_store &I, const bool_store &bk, const bool_store &roi, 
             const std::size_t k = std::size_t((dy + h) * n + dx + h);
             outside[k] = !(diameter * 0.5f * (diameter * 0.5f) >= float(dx * dx + dy * dy));
             const float a = float(dy) / float(h), b = float(dx) / float(h);
-            K[k] = outside[k] ? 0.0f
+            K[k] = outside[k]  ? 0.0f
                    : kind == 1 ? 1.0f
                                : float(std::exp(double(-(a * a) - (b * b))));
         }
@@ -102,8 +102,9 @@ TEST(Filter4_Results, equal_the_plain_filter_on_random_images) {
         float dia, thr;
         int kind;
         float lo, hi;
-    } const cases[] = {{1, 3, 0.1f, 1, -50, 50}, {2, 4, 0.2f, 2, -80, 90}, {1, 5, 0.3f, 3, -60, 70},
-                       {2, 7, 0.05f, 4, -70, 60}, {1, 3, 1.0f, 3, 0, 100}, {1, 12, 0.5f, 4, -100, 100}};
+    } const cases[] = {{1, 3, 0.1f, 1, -50, 50}, {2, 4, 0.2f, 2, -80, 90},
+                       {1, 5, 0.3f, 3, -60, 70}, {2, 7, 0.05f, 4, -70, 60},
+                       {1, 3, 1.0f, 3, 0, 100},  {1, 12, 0.5f, 4, -100, 100}};
     for (auto [nx, ny] : samples::odd_shapes)
         for (const Case &c : cases) {
             const float_store d0 = samples::random_image(nx, ny, rng);

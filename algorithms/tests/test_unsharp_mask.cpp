@@ -108,8 +108,10 @@ TEST(UnsharpMask_Results, follow_the_plain_steps) {
         float a, b;
         int mode;
         float thr, fade;
-    } const cases[] = {{3, 1.5f, 0.5f, 0, 0.0f, 1.0f}, {5, 3.0f, 1.0f, 1, 2.0f, 0.5f},
-                       {4, 2.0f, 1.5f, 2, 0.5f, 0.8f}, {9, 1.2f, -1.0f, 0, 1.0f, 0.3f}};
+    } const cases[] = {{3, 1.5f, 0.5f, 0, 0.0f, 1.0f},
+                       {5, 3.0f, 1.0f, 1, 2.0f, 0.5f},
+                       {4, 2.0f, 1.5f, 2, 0.5f, 0.8f},
+                       {9, 1.2f, -1.0f, 0, 1.0f, 0.3f}};
     for (const Case &c : cases) {
         const float_store d0 = samples::random_image(17, 11, rng, 0, 50);
         const bool_store b = samples::random_mask(17, 11, rng, 0.1);
@@ -132,7 +134,7 @@ TEST(UnsharpMask_Results, arguments_that_act_alike) {
     };
     EXPECT_TRUE(same_bits(run(3, 1.5f, 7.0f, true, 0, 1), run(3, 1.5f, 0.5f, false, 0, 1)));
     EXPECT_TRUE(same_bits(run(4, 2.0f, 1.0f, false, 0, 1), run(5, 2.0f, 1.0f, false, 0, 1)));
-    EXPECT_TRUE(same_bits(run(5, 2.0f, 1.0f, false, 0, 0), d0)); // fade 0
+    EXPECT_TRUE(same_bits(run(5, 2.0f, 1.0f, false, 0, 0), d0));    // fade 0
     EXPECT_TRUE(same_bits(run(5, 2.0f, 1.0f, false, 1e9f, 1), d0)); // no difference passes
 }
 

@@ -13,6 +13,6 @@
 // normalised (opol 1 by minimum and maximum, 2 by maximum). Results are held to
 // 0 .. Imax unless normalised.
 void DDProcess(float_store &data, const bool_store &bkgr, const bool_store &roi, int imodeq,
-               bool input_normalisation, bool filtering, int nl, bool contrasting, float c,
-               float a, float b, float s, float d, bool fix, int ifixmax,
-               bool output_normalisation, int opol);
+               bool input_normalisation, bool filtering, int nl, bool contrasting, float c, float a,
+               float b, float s, float d, bool fix, int ifixmax, bool output_normalisation,
+               int opol);
