@@ -15,6 +15,7 @@ namespace {
 
 struct ranked {
     float v, w;
+    int at; // gathering position: equal values keep their order by it
 };
 
 enum class ranking { descending_stable, ascending };
@@ -25,6 +26,16 @@ bool full_block(const int *count, int n, int m) {
         if (count[j] != m)
             return false;
     return true;
+}
+
+// Puts the entries that a full sort would leave at first .. last there, in
+// that order; with a strict total order (ties broken by gathering position)
+// this is exactly the stable sort's middle.
+template <class Less> void sort_kept(ranked *list, int n, int first, int last, Less less) {
+    std::nth_element(list, list + first, list + n, less);
+    if (last > first && last + 1 < n)
+        std::nth_element(list + first + 1, list + last, list + n, less);
+    std::sort(list + first + 1, list + last + 1, less);
 }
 
 // Index of the trimmed list's first kept entry.
@@ -56,11 +67,6 @@ void alpha_trimmed(float_store &data, const bool_store &bkgr, const bool_store &
     const bool median = std::fabs(alpha) <= 0.001f;
     const bool mean = std::fabs(alpha - 1.0f) <= 0.001f;
 
-    // W: the image's processed values, 0 elsewhere; each pass reads P.
-    float_store W(nx, ny);
-    P.take_processed(data);
-    for (int y = 0; y < ny; ++y)
-        std::copy_n(P.row(y), nx, W.row(y));
     std::vector<ranked> list(std::size_t(disc.count()));
     std::vector<float> values(list.size());
     // Medians of full odd windows run in vector lanes through a selection
@@ -72,21 +78,39 @@ void alpha_trimmed(float_store &data, const bool_store &bkgr, const bool_store &
         median && m % 2 == 1 && algo::detail::has_selection_network(m, (m + 1) / 2 - 1);
     std::vector<int> count(networks ? std::size_t(nx) : 0);
     std::vector<float> sums(count.size()), selected(std::size_t(lanes.lanes));
+    // Rows whose every pixel is processed: a window over such rows alone is
+    // whole wherever it stays inside the image.
+    int mdx = 0, mdy = 0;
+    for (int i = 0; i < m; ++i) {
+        mdx = std::max(mdx, std::abs(disc.dx[std::size_t(i)]));
+        mdy = std::max(mdy, std::abs(disc.dy[std::size_t(i)]));
+    }
+    std::vector<int> open_rows(std::size_t(ny) + 1, 0); // rows before y with a skipped pixel
+    for (int y = 0; y < ny; ++y) {
+        const std::int8_t *u = P.used_row(y);
+        open_rows[std::size_t(y) + 1] =
+            open_rows[std::size_t(y)] + int(std::find(u, u + nx, 0) != u + nx);
+    }
     const std::int64_t rows = std::int64_t(iterations) * ny;
     for (int k = 0; k < iterations; ++k) {
-        P.take_values(W);
+        // Each pass reads the snapshot in P and writes the image.
+        P.take_processed(data);
         for (int y = 0; y < ny; ++y) {
             bar.set_done(std::int64_t(k) * ny + y, rows);
             const std::int8_t *u = P.used_row(y);
             const float *p = P.row(y);
-            float *w = W.row(y);
-            if (networks)
+            float *w = data.row(y);
+            const bool clean_band =
+                y >= mdy && y + mdy < ny &&
+                open_rows[std::size_t(y + mdy) + 1] == open_rows[std::size_t(y - mdy)];
+            if (networks && !clean_band)
                 algo::detail::window_row_sums(P, disc.step, y, count.data(), sums.data());
             for (int x = 0; x < nx; ++x) {
                 if (!u[x])
                     continue;
                 if (networks && x + lanes.lanes <= nx &&
-                    full_block(count.data() + x, lanes.lanes, m)) {
+                    (clean_band ? x >= mdx && x + lanes.lanes - 1 + mdx < nx
+                                : full_block(count.data() + x, lanes.lanes, m))) {
                     const int redo = lanes.select(m, (m + 1) / 2 - 1, true, p + x, disc.step.data(),
                                                   selected.data());
                     if (redo == 0) {
@@ -113,19 +137,24 @@ void alpha_trimmed(float_store &data, const bool_store &bkgr, const bool_store &
                     continue;
                 }
                 for (std::size_t i = 0; i < disc.step.size(); ++i)
-                    if (cu[disc.step[i]])
-                        list[std::size_t(D++)] = {c[disc.step[i]], kernel[i]};
+                    if (cu[disc.step[i]]) {
+                        list[std::size_t(D)] = {c[disc.step[i]], kernel[i], D};
+                        ++D;
+                    }
                 int first = 0, last = D - 1;
                 if (!mean) {
-                    if (order == ranking::descending_stable)
-                        std::stable_sort(
-                            list.begin(), list.begin() + D,
-                            [](const ranked &a, const ranked &b) { return a.v > b.v; });
-                    else
-                        std::sort(list.begin(), list.begin() + D,
-                                  [](const ranked &a, const ranked &b) { return a.v < b.v; });
                     first = trim_count(alpha, D);
                     last = D - 1 - first;
+                    if (order == ranking::descending_stable)
+                        sort_kept(list.data(), D, first, last,
+                                  [](const ranked &a, const ranked &b) {
+                                      return a.v > b.v || (a.v == b.v && a.at < b.at);
+                                  });
+                    else
+                        sort_kept(list.data(), D, first, last,
+                                  [](const ranked &a, const ranked &b) {
+                                      return a.v < b.v || (a.v == b.v && a.at < b.at);
+                                  });
                 }
                 float s = 0.0f, sw = 0.0f;
                 for (int i = first; i <= last; ++i) {
@@ -135,14 +164,6 @@ void alpha_trimmed(float_store &data, const bool_store &bkgr, const bool_store &
                 w[x] = s / sw;
             }
         }
-    }
-    for (int y = 0; y < ny; ++y) {
-        const std::int8_t *u = P.used_row(y);
-        const float *w = W.row(y);
-        float *d = data.row(y);
-        for (int x = 0; x < nx; ++x)
-            if (u[x])
-                d[x] = w[x];
     }
 }
 

@@ -57,11 +57,9 @@ void DDProcess(float_store &data, const bool_store &bkgr, const bool_store &roi,
         refuse(text);
         return;
     }
-    float imin = 1.0e30f, imax = -1.0e30f;
-    algo::for_processed(data, bkgr, roi, [&](float v, int, int) {
-        imin = std::min(imin, v);
-        imax = std::max(imax, v);
-    });
+    // Without a processed pixel the range is 0, which is refused below.
+    float imin, imax;
+    masked_min_max(data, bkgr, roi, imin, imax);
     if (imin < 0.0f) {
         refuse("Signal Has Negative Values, Procedure is Canceled");
         return;

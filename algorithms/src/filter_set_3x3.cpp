@@ -45,11 +45,8 @@ void S3X3ITER(float_store &data, const bool_store &bkgr, const bool_store &roi, 
         return;
     }
     const int nx = data.size[0], ny = data.size[1];
-    float vmin = 1.0e30f, vmax = -1.0e30f;
-    algo::for_processed(data, bkgr, roi, [&](float v, int, int) {
-        vmin = std::min(vmin, v);
-        vmax = std::max(vmax, v);
-    });
+    float vmin, vmax;
+    masked_min_max(data, bkgr, roi, vmin, vmax);
     const kernel_row &row = kinds[kind - 1];
     float K[9];
     for (int i = 0; i < 9; ++i)

@@ -15,11 +15,9 @@ void Filter4(float_store &data, const bool_store &bkgr, const bool_store &roi, i
     if (h < 1)
         return;
     const int nx = data.size[0], ny = data.size[1];
-    float vmin = 1.0e30f, vmax = -1.0e30f;
-    algo::for_processed(data, bkgr, roi, [&](float v, int, int) {
-        vmin = std::min(vmin, v);
-        vmax = std::max(vmax, v);
-    });
+    // Without a processed pixel the range is 0, which is refused below.
+    float vmin, vmax;
+    masked_min_max(data, bkgr, roi, vmin, vmax);
     const float u = (vmax - vmin) * thr;
     if (!(double(u) > 1e-10)) {
         algo::report_always("Filter4: Incorrect THR, Procedure is canceled");

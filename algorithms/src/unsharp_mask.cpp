@@ -48,11 +48,8 @@ void unsharp_mask(float_store &data, const bool_store &bkgr, const bool_store &r
     S = data;
     F = data;
     R = data;
-    float vmin = 1e30f, vmax = -1e30f;
-    algo::for_processed(data, bkgr, roi, [&](float v, int, int) {
-        vmin = v < vmin ? v : vmin;
-        vmax = v > vmax ? v : vmax;
-    });
+    float vmin, vmax; // used only when some pixel is processed
+    masked_min_max(data, bkgr, roi, vmin, vmax);
     gauss_filter(S, bkgr, roi, 1, d);
     float smin = 1e30f, smax = -1e30f;
     for (int y = 0; y < ny; ++y) {

@@ -1,6 +1,7 @@
 #include "algorithms/alpha_trimmed_filter.h"
 
 #include "image_samples.h"
+#include "lane_width_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ using samples::filled;
 using samples::same_bits;
 
 // The filter step by step: gathering with bounds tests, the exchange sort that
-// restarts after each swap (descending) or a plain ascending sort.
+// restarts after each swap (descending) or a stable ascending sort.
 void plain_alpha(float_store &data, const bool_store &bkgr, const bool_store &roi, float alpha,
                  float diameter, int iterations, bool descending) {
     alpha = std::clamp(alpha, 0.0f, 1.0f);
@@ -69,7 +70,7 @@ void plain_alpha(float_store &data, const bool_store &bkgr, const bool_store &ro
                         std::vector<int> idx(static_cast<std::size_t>(D));
                         for (int i = 0; i < D; ++i)
                             idx[std::size_t(i)] = i;
-                        std::sort(idx.begin(), idx.end(), [&](int a, int b) {
+                        std::stable_sort(idx.begin(), idx.end(), [&](int a, int b) {
                             return v[std::size_t(a)] < v[std::size_t(b)];
                         });
                         std::vector<float> v2, w2;
@@ -125,30 +126,34 @@ TEST(AlphaTrimmedFilter_Both, equal_the_plain_filter_on_random_images) {
                        {0.1f, 7.3f, 1}, {1.0f, 5, 1}, {0.9f, 1.7f, 1}, {0.7f, 12, 1},
                        {0.0f, 5, 2},    {0.0f, 7, 1}, {0.0f, 8, 1}};
     int k = 0;
-    for (auto [nx, ny] : samples::odd_shapes)
-        for (const Case &c : cases)
-            for (bool ties : {true, false}) {
-                float_store d0 = samples::random_image(nx, ny, rng, 0, 50);
-                if (ties)
-                    for (std::uint64_t k = 0; k < d0.count; ++k)
-                        d0.data[k] = std::floor(d0.data[k] / 10.0f);
-                // Every pixel processed now and then: whole windows take the lanes.
-                const bool all = (k++ % 3) == 0;
-                const bool_store b = samples::random_mask(nx, ny, rng, all ? 0.0 : 0.15);
-                const bool_store r = samples::random_mask(nx, ny, rng, all ? 1.0 : 0.85);
-                float_store fast = copy_of(d0), ref = copy_of(d0);
-                alpha_trimmed_filter(fast, b, r, c.alpha, c.diameter, c.iterations);
-                plain_alpha(ref, b, r, c.alpha, c.diameter, c.iterations, true);
-                EXPECT_TRUE(same_bits(fast, ref)) << nx << "x" << ny << " a " << c.alpha << " d "
-                                                  << c.diameter << " ties " << ties;
-                if (ties && c.alpha != 0.0f && c.alpha != 1.0f)
-                    continue; // the ascending order of equal values is not set
-                fast = copy_of(d0);
-                ref = copy_of(d0);
-                alpha_trimmed_filter_alt(fast, b, r, c.alpha, c.diameter, c.iterations);
-                plain_alpha(ref, b, r, c.alpha, c.diameter, c.iterations, false);
-                EXPECT_TRUE(same_bits(fast, ref)) << "alt " << nx << "x" << ny << " a " << c.alpha;
-            }
+    for (int width : {4, 8, 16})
+        for (auto [nx, ny] : samples::odd_shapes)
+            for (const Case &c : cases)
+                for (bool ties : {true, false}) {
+                    if (width != 16 && c.alpha != 0.0f)
+                        continue; // only the medians run in lanes
+                    const lane_width_limit limit(width);
+                    float_store d0 = samples::random_image(nx, ny, rng, 0, 50);
+                    if (ties)
+                        for (std::uint64_t i = 0; i < d0.count; ++i)
+                            d0.data[i] = std::floor(d0.data[i] / 10.0f);
+                    // Every pixel processed now and then: whole windows take the lanes.
+                    const bool all = (k++ % 3) == 0;
+                    const bool_store b = samples::random_mask(nx, ny, rng, all ? 0.0 : 0.15);
+                    const bool_store r = samples::random_mask(nx, ny, rng, all ? 1.0 : 0.85);
+                    float_store fast = copy_of(d0), ref = copy_of(d0);
+                    alpha_trimmed_filter(fast, b, r, c.alpha, c.diameter, c.iterations);
+                    plain_alpha(ref, b, r, c.alpha, c.diameter, c.iterations, true);
+                    EXPECT_TRUE(same_bits(fast, ref))
+                        << nx << "x" << ny << " a " << c.alpha << " d " << c.diameter << " ties "
+                        << ties << " lanes " << width;
+                    fast = copy_of(d0);
+                    ref = copy_of(d0);
+                    alpha_trimmed_filter_alt(fast, b, r, c.alpha, c.diameter, c.iterations);
+                    plain_alpha(ref, b, r, c.alpha, c.diameter, c.iterations, false);
+                    EXPECT_TRUE(same_bits(fast, ref))
+                        << "alt " << nx << "x" << ny << " a " << c.alpha;
+                }
 }
 
 TEST(AlphaTrimmedFilter_Both, median_of_an_even_count_is_the_lower_or_upper_middle) {

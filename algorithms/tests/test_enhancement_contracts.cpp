@@ -17,6 +17,7 @@
 #include "image_samples.h"
 #include "message_recorder.h"
 #include "progress_recorder.h"
+#include "skipped_pixels_check.h"
 #include "ui/frame.h"
 #include "ui/progress.h"
 #include "ui/window.h"
@@ -108,29 +109,11 @@ TEST(EnhancementFilters_Masks, skipped_pixels_never_change_nor_steer_the_process
     message_recorder rec;
     for (const entry &f : table) {
         const float_store d0 = samples::random_image(nx, ny, rng, 10, 100);
+        expect_skipped_pixels_kept(
+            f.name, d0, b, r, [&](float_store &d) { f.run(d, b, r); }, f.reads_skipped);
         float_store d = copy_of(d0);
         f.run(d, b, r);
-        float_store e = copy_of(d0);
-        for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x)
-                if (!algo::processed(b(x, y), r(x, y)))
-                    e(x, y) = 20.0f + float((x * 7 + y * 3) % 50);
-        const float_store e0 = copy_of(e);
-        f.run(e, b, r);
         EXPECT_FALSE(same_bits(d, d0)) << f.name; // it did run
-        bool independent = true;
-        for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x) {
-                if (!algo::processed(b(x, y), r(x, y))) {
-                    EXPECT_EQ(d(x, y), d0(x, y)) << f.name << " " << x << "," << y;
-                    EXPECT_EQ(e(x, y), e0(x, y)) << f.name << " " << x << "," << y;
-                } else {
-                    independent = independent && d(x, y) == e(x, y);
-                }
-            }
-        if (!f.reads_skipped) {
-            EXPECT_TRUE(independent) << f.name;
-        }
     }
     EXPECT_TRUE(rec.texts.empty());
 }

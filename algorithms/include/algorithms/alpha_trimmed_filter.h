@@ -17,7 +17,7 @@
 void alpha_trimmed_filter(float_store &data, const bool_store &bkgr, const bool_store &roi,
                           float alpha, float diameter, int iterations);
 
-// The same ranked in ascending order (equal values in no set order); a
-// median of an even count is the upper middle value.
+// The same ranked in ascending order (equal values keep their window order);
+// a median of an even count is the upper middle value.
 void alpha_trimmed_filter_alt(float_store &data, const bool_store &bkgr, const bool_store &roi,
                               float alpha, float diameter, int iterations);
