@@ -22,13 +22,15 @@ template <filter_fn Filter> void BM_alpha_trimmed(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
 }
 
-// Alpha 0 at diameter 5: the median of the 21-value disc; the peer's window
-// is the 5 x 5 square.
+// Alpha 0 at diameter 5: the median of the 21-value disc, in place as the
+// median filter's benchmark runs; the peer's window is the 5 x 5 square.
 void BM_alpha_trimmed_median(benchmark::State &state) {
     const int n = int(state.range(0));
     bench::filter_input in(n);
+    in.data = in.input;
     auto ours = [&] {
-        in.run([](auto &d, auto &b, auto &r) { alpha_trimmed_filter(d, b, r, 0.0f, 5.0f, 1); });
+        alpha_trimmed_filter(in.data, in.bkgr, in.roi, 0.0f, 5.0f, 1);
+        benchmark::DoNotOptimize(in.data.data);
     };
 #ifdef VARNOK_HAVE_OPENCV
     cv::Mat src(n, n, CV_32F, in.input.data), dst(n, n, CV_32F);

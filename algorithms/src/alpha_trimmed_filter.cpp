@@ -108,14 +108,19 @@ void alpha_trimmed(float_store &data, const bool_store &bkgr, const bool_store &
             for (int x = 0; x < nx; ++x) {
                 if (!u[x])
                     continue;
-                if (networks && x + lanes.lanes <= nx &&
-                    (clean_band ? x >= mdx && x + lanes.lanes - 1 + mdx < nx
+                // In a clean band the last block of the row's whole windows
+                // moves back to end at the last one (its overlap comes out alike).
+                const int start = clean_band && x >= mdx && x < nx - mdx
+                                      ? std::min(x, nx - mdx - lanes.lanes)
+                                      : x;
+                if (networks && start >= 0 && start + lanes.lanes <= nx &&
+                    (clean_band ? start >= mdx && start + lanes.lanes - 1 + mdx < nx
                                 : full_block(count.data() + x, lanes.lanes, m))) {
-                    const int redo = lanes.select(m, (m + 1) / 2 - 1, true, p + x, disc.step.data(),
-                                                  selected.data());
+                    const int redo = lanes.select(m, (m + 1) / 2 - 1, true, p + start,
+                                                  disc.step.data(), selected.data());
                     if (redo == 0) {
-                        std::copy_n(selected.data(), lanes.lanes, w + x);
-                        x += lanes.lanes - 1;
+                        std::copy_n(selected.data(), lanes.lanes, w + start);
+                        x = start + lanes.lanes - 1;
                         continue;
                     }
                 }
