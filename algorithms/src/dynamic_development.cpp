@@ -14,7 +14,8 @@ void refuse(const char *text) {
     algo::report_always(std::string("DDProcess: ") + text);
 }
 
-// The first parameter refusal, or null.
+// The first parameter refusal, or null. Bounds compare in single precision,
+// so the dialog's own limits (0.01, 0.1) pass.
 const char *parameter_refusal(int imodeq, int nl, float c, float a, float b, float s, float d,
                               int ifixmax, int opol) {
     if (nl < 3)
@@ -25,21 +26,21 @@ const char *parameter_refusal(int imodeq, int nl, float c, float a, float b, flo
         return "Wrong OPOL, Procedure is Canceled";
     if (imodeq != 0 && imodeq != 1)
         return "Wrong IMODEQ, Procedure is Canceled";
-    if (c < 0.01)
+    if (c < 0.01f)
         return "C < 0.01 , Procedure is Canceled";
-    if (c > 100.0)
+    if (c > 100.0f)
         return "C > 100.0 , Procedure is Canceled";
-    if (s < 0.1)
+    if (s < 0.1f)
         return "S < 0.1 , Procedure is Canceled";
-    if (s > 10.0)
+    if (s > 10.0f)
         return "S > 10.0 , Procedure is Canceled";
-    if (d < 0.0)
+    if (d < 0.0f)
         return "D < 0.0 , Procedure is Canceled";
-    if (d > 0.5)
+    if (d > 0.5f)
         return "D > 0.5 , Procedure is Canceled";
-    if (a < 0.0)
+    if (a < 0.0f)
         return "A < 0.0 , Procedure is Canceled";
-    if (b < 0.0)
+    if (b < 0.0f)
         return "B < 0.0 , Procedure is Canceled";
     if (ifixmax != 1 && ifixmax != 2)
         return "Wrong IFIXMAX, Procedure is Canceled";

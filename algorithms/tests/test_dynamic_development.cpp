@@ -85,6 +85,19 @@ TEST(DDProcess_Refusals, come_in_order) {
     }
 }
 
+TEST(DDProcess_Refusals, the_dialogs_limits_pass) {
+    std::mt19937 rng(9);
+    const bool_store b = filled(8, 7, false), r = filled(8, 7, true);
+    for (const params &p : {with([](params &p) { p.contrasting = true, p.c = 0.01f; }),
+                            with([](params &p) { p.s = 0.1f, p.d = 0.5f, p.c = 100; }),
+                            with([](params &p) { p.s = 10, p.nl = 99; })}) {
+        float_store d = samples::random_image(8, 7, rng, 1, 5);
+        message_recorder rec;
+        run(d, b, r, p);
+        EXPECT_TRUE(rec.texts.empty()) << (rec.texts.empty() ? "" : rec.texts[0]);
+    }
+}
+
 TEST(DDProcess_Results, defaults_divide_by_the_local_mean) {
     std::mt19937 rng(6);
     const float_store d0 = samples::random_image(13, 11, rng, 1, 50);
