@@ -27,6 +27,18 @@ float span_gain(float in_min, float in_max, float out_min, float out_max) {
     return span != 0.0f ? (in_max - in_min) / span : 1.0f;
 }
 
+// Smallest and largest value over every pixel, from 1e30 and -1e30.
+void whole_range(const float_store &s, float &lo, float &hi) {
+    lo = 1e30f;
+    hi = -1e30f;
+    for (std::uint64_t k = 0; k < s.count; ++k) {
+        if (s.data[k] < lo)
+            lo = s.data[k];
+        if (s.data[k] > hi)
+            hi = s.data[k];
+    }
+}
+
 } // namespace
 
 void unsharp_mask(float_store &data, const bool_store &bkgr, const bool_store &roi, int diameter,
@@ -108,13 +120,8 @@ void unsharp_mask_neighbours(float_store &data, const bool_store &bkgr, const bo
     float_store O, W(nx, ny);
     O = data;
     W.fill(0.0f);
-    float tmin = 1e30f, tmax = -1e30f;
-    for (std::uint64_t k = 0; k < O.count; ++k) {
-        if (O.data[k] < tmin)
-            tmin = O.data[k];
-        if (O.data[k] > tmax)
-            tmax = O.data[k];
-    }
+    float tmin, tmax;
+    whole_range(O, tmin, tmax);
     struct neighbour {
         int dy, dx;
         float weight;
@@ -142,13 +149,8 @@ void unsharp_mask_neighbours(float_store &data, const bool_store &bkgr, const bo
                 W(x, y) = (sum * strength) / float(counted);
             W(x, y) = W(x, y) + c;
         }
-    float wmin = 1e30f, wmax = -1e30f;
-    for (std::uint64_t k = 0; k < W.count; ++k) {
-        if (W.data[k] < wmin)
-            wmin = W.data[k];
-        if (W.data[k] > wmax)
-            wmax = W.data[k];
-    }
+    float wmin, wmax;
+    whole_range(W, wmin, wmax);
     if (!(wmax - wmin > 0.0f)) {
         algo::report_always(flat_result);
         return;
