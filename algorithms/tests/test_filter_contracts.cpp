@@ -8,6 +8,7 @@
 #include "lane_width_limit.h"
 #include "plain_smoothing.h"
 #include "row_workers_force.h"
+#include "skipped_pixels_check.h"
 
 #include <gtest/gtest.h>
 
@@ -208,29 +209,9 @@ TEST(Algorithms_FilterContracts, skipped_pixels_never_change_nor_steer_the_proce
             continue; // it resamples the masks too
         const float_store d0 = samples::random_image(nx, ny, rng, 10, 100);
         bool_store b = copy_of(b0), r = copy_of(r0);
-        float_store d = copy_of(d0);
-        f.run(d, b, r);
-        float_store e = copy_of(d0);
-        for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x)
-                if (!algo::processed(b0(x, y), r0(x, y)))
-                    e(x, y) = 20.0f + float((x * 7 + y * 3) % 50);
-        const float_store e0 = copy_of(e);
-        f.run(e, b, r);
+        expect_skipped_pixels_kept(
+            f.name, d0, b0, r0, [&](float_store &d) { f.run(d, b, r); }, f.reads_skipped);
         EXPECT_TRUE(same_bits(b, b0) && same_bits(r, r0)) << f.name;
-        bool independent = true;
-        for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x) {
-                if (!algo::processed(b0(x, y), r0(x, y))) {
-                    EXPECT_EQ(d(x, y), d0(x, y)) << f.name << " " << x << "," << y;
-                    EXPECT_EQ(e(x, y), e0(x, y)) << f.name << " " << x << "," << y;
-                } else {
-                    independent = independent && d(x, y) == e(x, y);
-                }
-            }
-        if (!f.reads_skipped) {
-            EXPECT_TRUE(independent) << f.name;
-        }
     }
 }
 
