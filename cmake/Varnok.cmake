@@ -5,6 +5,7 @@
 #   varnok_plugin(name KIND ext [SOURCES ...] [LINK ...])  plug-in module name.ext
 #   varnok_tests([LINK ...] [DISPLAY stem ...])  one test program per tests/test_*.cpp
 #   varnok_benchmarks([LINK ...])            one benchmark per bench/bench_*.cpp
+#                                            (built with everything unless VARNOK_BENCHMARKS is off)
 #
 # Sources are the folder's src/*.cpp unless SOURCES is given.
 
@@ -113,16 +114,17 @@ function(varnok_tests)
       VARNOK_BIN_DIR="${VARNOK_BIN_DIR}"
       VARNOK_BUILD_DIR="${CMAKE_BINARY_DIR}")
     set(home ${CMAKE_BINARY_DIR}/test-home/${exe})
+    set(env VARNOK_HOME=${home} ${VARNOK_TEST_ENVIRONMENT})
     list(FIND A_DISPLAY ${stem} shown)
     if(shown GREATER -1)
       add_test(NAME ${folder}/${stem} COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${exe}>)
       set_tests_properties(${folder}/${stem} PROPERTIES LABELS "${folder};display"
         RESOURCE_LOCK display TIMEOUT 300
-        ENVIRONMENT "VARNOK_HOME=${home}")
+        ENVIRONMENT "${env}")
     else()
       add_test(NAME ${folder}/${stem} COMMAND $<TARGET_FILE:${exe}>)
       set_tests_properties(${folder}/${stem} PROPERTIES LABELS "${folder}" TIMEOUT 300
-        ENVIRONMENT "VARNOK_HOME=${home};VARNOK_HEADLESS=1")
+        ENVIRONMENT "${env};VARNOK_HEADLESS=1")
     endif()
     file(MAKE_DIRECTORY ${home})
   endforeach()
@@ -142,6 +144,9 @@ function(varnok_benchmarks)
     target_link_libraries(${exe} PRIVATE ${A_LINK} benchmark::benchmark benchmark::benchmark_main)
     # peer.h: the ratio to a peer or a limit measured in the same program.
     target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/algorithms/bench)
+    if(NOT VARNOK_BENCHMARKS)
+      set_target_properties(${exe} PROPERTIES EXCLUDE_FROM_ALL ON)
+    endif()
   endforeach()
 endfunction()
 

@@ -3,7 +3,9 @@
 // Operation dialogs under test: an empty settings store of the test's own, the
 // headless script, and the remembered values back at their defaults.
 #include "tarnis/geometry_dialogs.h"
+#include "tarnis/intensity_dialogs.h"
 #include "tarnis/smoothing_dialogs.h"
+#include "tarnis/statistics_dialogs.h"
 
 #include "daxo/settings.h"
 #include "ui/control.h"
@@ -27,6 +29,14 @@ inline void reset_statics() {
     CAuto_Wiener_filter::statics = {};
     CRanged_Filters::statics = {};
     FlipRot::statics = {};
+    CStatStart::statics = {};
+    CArithmetic::statics = {};
+    CCut_Off::statics = {};
+    CFlood::statics = {};
+    ecfillup::statics = {};
+    CSpread::statics = {};
+    CContrast::statics = {};
+    CHPEQ::statics = {};
 }
 
 class dialog_test : public testing::Test {

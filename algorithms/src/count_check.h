@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 
 namespace algo::detail {
 
@@ -22,18 +21,20 @@ constexpr const char *file_part(const char *path) {
 }
 
 // need <= 0 asks for nothing.
-inline void require_size(std::size_t have, std::int64_t need,
-                         std::source_location at = std::source_location::current()) {
+// The caller's file and line come from the builtins: the clang of the
+// sanitizer build has no std::source_location.
+inline void require_size(std::size_t have, std::int64_t need, const char *file = __builtin_FILE(),
+                         int line = __builtin_LINE()) {
     if (need > 0 && std::uint64_t(need) > have)
-        qor::raise<qor::IndexError>(file_part(at.file_name()), int(at.line()));
+        qor::raise<qor::IndexError>(file_part(file), line);
 }
 
 // Both masks have the image's columns and rows, or DimError names the caller's line.
 template <class Store>
 void require_masks(const Store &data, const bool_store &bkgr, const bool_store &roi,
-                   std::source_location at = std::source_location::current()) {
+                   const char *file = __builtin_FILE(), int line = __builtin_LINE()) {
     if (!algo::masks_fit(data, bkgr, roi))
-        qor::raise<qor::DimError>(file_part(at.file_name()), int(at.line()));
+        qor::raise<qor::DimError>(file_part(file), line);
 }
 
 } // namespace algo::detail

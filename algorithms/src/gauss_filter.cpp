@@ -1,6 +1,7 @@
 #include "algorithms/gauss_filter.h"
 
 #include "count_check.h"
+#include "float_math.h"
 #include "lane_kernels.h"
 #include "row_ring.h"
 
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace {
+
+using algo::detail::normalised;
 
 struct kernel {
     int hw = 2;
@@ -45,19 +48,11 @@ kernel make_kernel(float diameter, int reach) {
     for (int t = -k.hw; t <= k.hw; ++t) {
         const float ft = float(t);
         const float a = ft * inv;
-        k.w[std::size_t(t + k.hw)] = ft * ft <= c2 ? float(std::exp(double(-(a * a)))) : 0.0f;
+        k.w[std::size_t(t + k.hw)] = ft * ft <= c2 ? algo::detail::exp_float(-(a * a)) : 0.0f;
     }
     for (float x : k.w)
         k.full_sum += x;
     return k;
-}
-
-// One pass's result for a pixel from its sum and its weights.
-inline float normalised(float s, float w, float old) {
-    if (!(double(w) > 1.0e-10))
-        return old;
-    const float q = s / w;
-    return double(std::fabs(q)) < 1.0e20 ? q : old;
 }
 
 // One iteration streams down the rows: the column pass of row y reads the

@@ -1,5 +1,6 @@
 #include "algorithms/mask_arithmetic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -7,13 +8,20 @@ using algo::for_processed;
 
 namespace {
 
+// Blocks of a row are folded without a branch per pixel, so the scan runs
+// on vectors and still stops soon after the first match.
 bool any_equal(const bool_store& mask, bool value) {
     const int nx = mask.size[0], ny = mask.size[1];
+    constexpr int block = 1024;
     for (int y = 0; y < ny; ++y) {
         const bool* r = mask.row(y);
-        for (int x = 0; x < nx; ++x)
-            if (r[x] == value)
+        for (int x0 = 0; x0 < nx; x0 += block) {
+            bool found = false;
+            for (int x = x0; x < std::min(nx, x0 + block); ++x)
+                found |= r[x] == value;
+            if (found)
                 return true;
+        }
     }
     return false;
 }

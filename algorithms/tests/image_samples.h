@@ -81,6 +81,15 @@ inline std::string drawing(const bool_store& s) {
     return text;
 }
 
+// How many elements are not 0: the reach of a filtered spike.
+template <class T>
+int nonzero(const qor::arrayStore<T, 2>& s) {
+    int k = 0;
+    for (std::uint64_t i = 0; i < s.count; ++i)
+        k += s.data[i] != T(0);
+    return k;
+}
+
 // Same shape and the same bits in every element (NaN equals itself).
 template <class T>
 bool same_bits(const qor::arrayStore<T, 2>& a, const qor::arrayStore<T, 2>& b) {

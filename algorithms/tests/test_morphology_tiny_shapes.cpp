@@ -1,11 +1,17 @@
 // Every routine of the morphology and gradient families on degenerate images,
 // against the plain forms; run under the sanitizers, this also shows that
 // nothing is read or written outside the stores.
+#include "algorithms/crimmins_speckle_removal.h"
+#include "algorithms/foreground.h"
 #include "algorithms/gradient_3x3.h"
+#include "algorithms/mask_morphology.h"
 #include "algorithms/morph_filter_set.h"
 #include "algorithms/steep_thinning.h"
 
 #include "morphology_fixture.h"
+#include "plain_crimmins.h"
+#include "plain_foreground.h"
+#include "plain_mask_morphology.h"
 
 #include <gtest/gtest.h>
 
@@ -96,5 +102,69 @@ TEST(MorphologyTinyShapes_Every, masks_of_other_sizes_throw_before_any_change) {
         EXPECT_THROW(r.fast(f, wide, roi), qor::DimError) << r.name;
         EXPECT_THROW(r.fast(f, right, short_roi), qor::DimError) << r.name;
         EXPECT_TRUE(same_bits(f, start)) << r.name;
+    }
+}
+
+// The routines that also change masks, on the same shapes, with uniform masks
+// and with random ones.
+TEST(MorphologyTinyShapes_MasksToo, equal_plain_forms_and_stay_inside) {
+    struct Case {
+        int nx, ny;
+        int background; // 0 none, 1 all, 2 random
+        bool roi;
+    };
+    const Case cases[] = {{0, 0, 0, true},  {1, 1, 0, true}, {1, 1, 1, true}, {1, 5, 2, true},
+                          {5, 1, 2, true},  {2, 2, 2, true}, {2, 1, 2, true}, {1, 5, 0, true},
+                          {3, 4, 2, false}, {4, 3, 1, true}, {5, 5, 0, true}};
+    std::mt19937 rng(15);
+    for (const Case &c : cases) {
+        const std::string shape = std::to_string(c.nx) + "x" + std::to_string(c.ny) + " " +
+                                  std::to_string(c.background) + (c.roi ? "" : " empty ROI");
+        const float_store start = random_image(c.nx, c.ny, rng);
+        const bool_store bkgr = c.background == 2 ? samples::random_mask(c.nx, c.ny, rng, 0.5)
+                                                  : mask(c.nx, c.ny, c.background == 1);
+        const bool_store roi = mask(c.nx, c.ny, c.roi);
+        for (int iterations : {1, 3}) {
+            float_store fast = copy_of(start), slow = copy_of(start);
+            crimmins_speckle_removal(fast, bkgr, roi, iterations);
+            plain::crimmins(slow, bkgr, roi, iterations);
+            EXPECT_TRUE(same_bits(fast, slow)) << "crimmins " << shape;
+        }
+        for (int mode : {0, 1})
+            for (int smoothing : {0, 9}) {
+                float_store fast = copy_of(start), slow = copy_of(start);
+                bool_store fast_b = copy_of(bkgr), slow_b = copy_of(bkgr);
+                foreground_expansion(fast, fast_b, roi, 2, mode, smoothing);
+                plain::foreground_expansion(slow, slow_b, roi, 2, mode, smoothing);
+                EXPECT_TRUE(same_bits(fast, slow)) << "expansion " << shape;
+                EXPECT_TRUE(same_bits(fast_b, slow_b)) << "expansion " << shape;
+            }
+        {
+            bool_store fast_b = copy_of(bkgr), slow_b = copy_of(bkgr);
+            foreground_thinning(start, fast_b, roi, 2);
+            plain::foreground_thinning(slow_b, roi, 2);
+            EXPECT_TRUE(same_bits(fast_b, slow_b)) << "thinning " << shape;
+        }
+        for (int d : {2, 3, 5})
+            for (int type : {8, 4}) {
+                auto same = [&](auto fast, auto slow, const char *name) {
+                    bool_store f = copy_of(bkgr), s = copy_of(bkgr);
+                    fast(f);
+                    slow(s);
+                    EXPECT_TRUE(same_bits(f, s)) << name << " d " << d << " on " << shape;
+                };
+                same([&](bool_store &m) { wipe_closed_regions(m, type == 8, 2, d); },
+                     [&](bool_store &m) { plain::wipe_closed_regions(m, type == 8, 2, d); },
+                     "wipe");
+                same([&](bool_store &m) { mask_dilate(m, type == 8, type, 2, d); },
+                     [&](bool_store &m) { plain::mask_dilate(m, type == 8, type, 2, d); },
+                     "dilate");
+                same([&](bool_store &m) { mask_open_close(m, 2, type, 2, d); },
+                     [&](bool_store &m) { plain::mask_open_close(m, 2, type, 2, d); },
+                     "open close");
+                same([&](bool_store &m) { mask_majority_filter(m, type, 2, d); },
+                     [&](bool_store &m) { plain::mask_majority_filter(m, type, 2, d); },
+                     "majority");
+            }
     }
 }

@@ -130,7 +130,9 @@ QOR_INLINE d4 term(f4 values, i4 mask, d4 centre) {
 // count.
 template <bool Squares>
 QOR_INLINE std::uint32_t fold_counted(const float* values, const bool* skip, const bool* keep,
-                                      int n, d4* lanes, d4 centre) {
+                                      int n, d4* lanes, double c) {
+    // Built here: clang refuses a 32-byte vector argument outside AVX code.
+    const d4 centre = {c, c, c, c};
     alignas(64) float picked[chunk + 16];
     alignas(64) std::uint32_t mask[chunk + 16];
     std::uint32_t counted = 0;
@@ -194,7 +196,7 @@ QOR_WIDE_LOOPS void sum_lanes::add_row(const float* values, const bool* skip,
                                          const bool* keep, int n) {
     d4 s[2];
     std::memcpy(s, lanes_, sizeof s);
-    count_ += fold_counted<false>(values, skip, keep, n, s, d4{});
+    count_ += fold_counted<false>(values, skip, keep, n, s, 0.0);
     std::memcpy(lanes_, s, sizeof s);
 }
 
@@ -202,7 +204,7 @@ QOR_WIDE_LOOPS void sum_lanes::add_squares_row(const float* values, const bool* 
                                                  const bool* keep, int n, double centre) {
     d4 s[2];
     std::memcpy(s, lanes_, sizeof s);
-    count_ += fold_counted<true>(values, skip, keep, n, s, d4{centre, centre, centre, centre});
+    count_ += fold_counted<true>(values, skip, keep, n, s, centre);
     std::memcpy(lanes_, s, sizeof s);
 }
 

@@ -70,10 +70,16 @@ void image::create(image_size size, bool with_data, bool with_bkgr, bool with_ro
     std::unique_ptr<arrayStore<bool, 2>> b, r;
     if (with_data)
         d = new_store<float>(size, "field");
-    if (with_bkgr)
+    // New masks are always defined (no background, all in the ROI): a bool
+    // holding a stray heap byte is undefined to read.
+    if (with_bkgr) {
         b = new_store<bool>(size, "bkgr");
-    if (with_roi)
+        b->fill(false);
+    }
+    if (with_roi) {
         r = new_store<bool>(size, "ROI");
+        r->fill(true);
+    }
     data_store = d.release();
     data_owned = data_store != nullptr;
     bkgr_store = b.release();

@@ -50,4 +50,9 @@ inline std::vector<bool> background_of(const qor::image& im) {
     return std::vector<bool>(b.data, b.data + b.count);
 }
 
+inline std::vector<bool> roi_of(const qor::image& im) {
+    const auto& r = im.roi_mask();
+    return std::vector<bool>(r.data, r.data + r.count);
+}
+
 } // namespace image_fixture

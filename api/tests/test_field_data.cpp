@@ -3,6 +3,7 @@
 #include "api/image.h"
 #include "api/markers.h"
 #include "daxo/field_data.h"
+#include "modules/module_records.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -205,12 +206,6 @@ TEST(Api_FieldData, families_insert_on_subscript_and_copy_deeply) {
 
 // The test program holds the process data itself; two modules with their own
 // copies of the core reach the same object and its families.
-struct field_data_record {
-    data_t* (*data)();
-    void (*show)(const char*, bool);
-    bool (*visible)(const char*);
-};
-
 struct module {
     void* handle;
     field_data_record* record;

@@ -1,6 +1,7 @@
 #include "api/file_dialogs.h"
 #include "api/generic_error.h"
 #include "daxo/format_managers.h"
+#include "modules/module_records.h"
 #include "varnok_test/temp_folder.h"
 #include "varnok_test/ui_script.h"
 
@@ -218,10 +219,6 @@ TEST(Api_FileDialogs, the_owner_is_one_per_process) {
     void* a = dlopen((bin + "/owner_a.towner").c_str(), RTLD_NOW | RTLD_LOCAL);
     void* b = dlopen((bin + "/owner_b.towner").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_TRUE(a && b);
-    struct owner_record {
-        void (*set)(ui::window*);
-        ui::window* (*get)();
-    };
     auto* ra = reinterpret_cast<owner_record* (*)()>(dlsym(a, "GetInfoTest"))();
     auto* rb = reinterpret_cast<owner_record* (*)()>(dlsym(b, "GetInfoTest"))();
     ui::window* main = reinterpret_cast<ui::window*>(0x1234);

@@ -137,6 +137,56 @@ TEST(Api_ImagesList, add_takes_the_range_from_the_data) {
     EXPECT_EQ(list.current_index(), 0);
 }
 
+// Every way of making an image leaves both masks defined (no background, all in
+// the ROI), so the range that add computes reads only set values: a stray heap
+// byte in a bool mask is undefined behaviour.
+TEST(Api_ImagesList, images_made_every_way_have_defined_masks_and_range) {
+    using maker = std::unique_ptr<image> (*)();
+    struct Case {
+        const char* how;
+        maker make;
+    };
+    const Case cases[] = {
+        {"size constructor", [] { return std::make_unique<image>(5, 3); }},
+        {"create", [] {
+             auto im = std::make_unique<image>();
+             im->create({5, 3}, true, true, true, 5);
+             return im;
+         }},
+        {"recreate", [] {
+             auto im = std::make_unique<image>();
+             im->recreate(5, 3);
+             return im;
+         }},
+        {"recreate_dims", [] {
+             auto im = std::make_unique<image>(2, 2);
+             im->recreate_dims({5, 3});
+             return im;
+         }},
+        {"copy", [] {
+             image source(5, 3);
+             return std::make_unique<image>(source);
+         }},
+        {"assignment", [] {
+             image source(5, 3);
+             auto im = std::make_unique<image>();
+             *im = source;
+             return im;
+         }},
+    };
+    for (const Case& c : cases) {
+        imagesList list;
+        std::unique_ptr<image> im = c.make();
+        auto& d = im->data();
+        for (uint64_t k = 0; k < d.count; ++k)
+            d.data[k] = float(k) - 4.0f;
+        EXPECT_EQ(image_fixture::background_of(*im), std::vector<bool>(15, false)) << c.how;
+        EXPECT_EQ(image_fixture::roi_of(*im), std::vector<bool>(15, true)) << c.how;
+        list.add(im.release(), false);
+        EXPECT_EQ(list.current_range(), (value_range{-4, 10})) << c.how;
+    }
+}
+
 TEST(Api_ImagesList, replace_or_add_keeps_the_position_and_the_current_index) {
     imagesList list;
     for (const char* n : {"A", "B", "C"})

@@ -1,4 +1,5 @@
 #include "api/shared_ptr.h"
+#include "modules/module_records.h"
 
 #include <cstdio>
 #include <dlfcn.h>
@@ -12,11 +13,6 @@
 namespace {
 
 // This program holds no handle on "interactive" itself: only the two modules do.
-struct interactive_record {
-    bool (*get)();
-    void (*set)(bool);
-};
-
 struct module {
     void* handle;
     interactive_record* record;

@@ -12,10 +12,15 @@
 #include "kel/project_xml.h"
 #include "ui/cursor.h"
 
+#include <new>
+
 namespace {
 
+// Made in static storage and never destroyed: the function may come from a
+// module that is unloaded before this library, and needs no release.
 kel_sheet_function& sheet() {
-    static kel_sheet_function* const f = new kel_sheet_function; // alive while modules unload
+    alignas(kel_sheet_function) static unsigned char storage[sizeof(kel_sheet_function)];
+    static kel_sheet_function* const f = new (storage) kel_sheet_function;
     return *f;
 }
 

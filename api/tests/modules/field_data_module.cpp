@@ -1,6 +1,7 @@
 // A module with its own copy of the core that reaches the process field data.
 #include "api/field_selection.h"
 #include "daxo/field_data.h"
+#include "module_records.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ bool family_visible(const char* name) {
     return qor::block_is_visible(0, master);
 }
 
-struct field_data_record {
-    qor::field_data<double>* (*data)();
-    void (*show)(const char*, bool);
-    bool (*visible)(const char*);
-} record{data, show_family, family_visible};
+field_data_record record{data, show_family, family_visible};
 
 } // namespace
 

@@ -1,12 +1,10 @@
 // A module with its own copy of the window-side core: sets or reads the owner of
 // file dialogs.
 #include "api/file_dialogs.h"
+#include "module_records.h"
 
 namespace {
-struct owner_record {
-    void (*set)(ui::window*);
-    ui::window* (*get)();
-} record{set_owner_window, owner_window};
+owner_record record{set_owner_window, owner_window};
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) owner_record* GetInfoTest() { return &record; }

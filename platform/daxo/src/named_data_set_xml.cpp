@@ -27,8 +27,8 @@
 //   written with the attribute encoding="hex": two hexadecimal digits per byte.
 //
 // Loading goes through the suite's XML reader: no DTD, no external entity, no
-// network. An unknown child element or a value that does not read as its type
-// fails the load.
+// network. An unknown child element, a value that does not read as its type or
+// nodes nested more than 256 deep fail the load.
 #include "daxo/named_data_set.h"
 
 #include "api/generic_error.h"
@@ -234,6 +234,31 @@ template <class T> T read_number(const std::string& text) {
     return value;
 }
 
+// Reading, writing and freeing a tree recurse once per level, so deeper
+// documents are refused before any of it is built.
+constexpr int max_depth = 256;
+
+bool nested_deeper_than(const DOMNode* root, int limit) {
+    int depth = 0;
+    const DOMNode* n = root;
+    for (;;) {
+        if (const DOMNode* child = n->getFirstChild()) {
+            n = child;
+            ++depth;
+        } else {
+            while (n != root && !n->getNextSibling()) {
+                n = n->getParentNode();
+                --depth;
+            }
+            if (n == root)
+                return false;
+            n = n->getNextSibling();
+        }
+        if (depth > limit && n->getNodeType() == DOMNode::ELEMENT_NODE)
+            return true;
+    }
+}
+
 void read_children(const DOMElement* parent, qor::dataSetInterface& node) {
     for (DOMNode* n = parent->getFirstChild(); n; n = n->getNextSibling()) {
         if (n->getNodeType() != DOMNode::ELEMENT_NODE)
@@ -281,6 +306,8 @@ void load_xml(dataSetInterface& node, const std::string& path) {
     std::string version = attribute(root, "version", versioned);
     if (versioned && version != "1")
         raise<FileError>(source, 338);
+    if (nested_deeper_than(root, max_depth))
+        raise<FileError>(source, 340);
     dataSetInterface loaded;
     read_children(root, loaded);
     node.swap(loaded);

@@ -1,4 +1,7 @@
 #include "daxo/plugins.h"
+#include "daxo/plg2d_plug_info.h"
+#include "daxo/plg2dapi_plug_info.h"
+#include "daxo/plg3d_plug_info.h"
 #include "api/log.h"
 #include "api/string_utils.h"
 
@@ -11,14 +14,23 @@
 #include <set>
 #include <sys/stat.h>
 
+// The block of the field viewer's operation modules; only its type is needed here.
+class plg3dapi_plug_info;
+
 namespace {
+
+struct plugin_kind {
+    std::string export_name;
+    qor::plugin_entry_call call;
+};
 
 struct registry {
     std::recursive_mutex guard;
-    std::map<std::string, std::string> exports{{"2dio", "GetInfo2DIO"},
-                                                {"3dio", "GetInfo3DIO"},
-                                                {"2dare", "GetInfo2DAPI"},
-                                                {"3zari", "GetInfo3DAPI"}};
+    std::map<std::string, plugin_kind> exports{
+        {"2dio", {"GetInfo2DIO", qor::call_plugin_entry<plg2dPlugInfo>}},
+        {"3dio", {"GetInfo3DIO", qor::call_plugin_entry<plg3dPlugInfo>}},
+        {"2dare", {"GetInfo2DAPI", qor::call_plugin_entry<plg2dapi_plug_info>}},
+        {"3zari", {"GetInfo3DAPI", qor::call_plugin_entry<plg3dapi_plug_info>}}};
     std::map<std::string, std::vector<qor::plugin_module>> tables;
     std::set<std::string> loaded; // absolute paths already tried
 };
@@ -46,15 +58,15 @@ void load_module(registry& reg, const std::string& path, const std::string& name
         return;
     }
     dlerror();
-    void* symbol = dlsym(handle, kind->second.c_str());
+    const plugin_kind& k = kind->second;
+    void* symbol = dlsym(handle, k.export_name.c_str());
     if (!symbol) {
-        get_log().set_level(1).write("Plug-in ").write(path).write(" has no ").write(kind->second).write(
+        get_log().set_level(1).write("Plug-in ").write(path).write(" has no ").write(k.export_name).write(
             "; skipped");
         dlclose(handle);
         return;
     }
-    auto entry = reinterpret_cast<void* (*)()>(symbol);
-    void* info = entry();
+    void* info = k.call(symbol);
     reg.tables[kind->first].push_back({path, handle, info});
 }
 
@@ -76,10 +88,11 @@ std::string program_folder() {
     return "/";
 }
 
-void register_plugin_kind(const std::string& extension, const std::string& export_name) {
+void register_plugin_kind(const std::string& extension, const std::string& export_name,
+                          plugin_entry_call call) {
     registry& reg = the_registry();
     std::lock_guard<std::recursive_mutex> lock(reg.guard);
-    reg.exports[ascii_lower(extension)] = export_name;
+    reg.exports[ascii_lower(extension)] = {export_name, call};
 }
 
 const std::vector<plugin_module>& plugin_table(const std::string& extension) {

@@ -155,6 +155,32 @@ TEST(Daxo_DataSetXml, hand_written_files_and_files_that_fail) {
     EXPECT_EQ(got<int>(node, "kept"), 1);
 }
 
+// Nodes nest up to 256 deep; deeper documents are refused before a tree is
+// built (5,500 levels already overflowed the stack of the sanitizer build).
+TEST(Daxo_DataSetXml, nesting_beyond_the_limit_is_refused) {
+    temp_folder dir;
+    auto nested = [](int depth) {
+        std::string text = "<qor_data>";
+        for (int k = 0; k < depth; ++k)
+            text += "<node name='n'>";
+        text += "<int name='i'>7</int>";
+        for (int k = 0; k < depth; ++k)
+            text += "</node>";
+        return text + "</qor_data>";
+    };
+    write_file(dir / "deep.xml", nested(255)); // the int is the 256th level
+    qor::dataSetInterface node;
+    qor::load_xml(node, dir / "deep.xml");
+    std::string path;
+    for (int k = 0; k < 255; ++k)
+        path += "n/";
+    EXPECT_EQ(got<int>(node, path + "i"), 7);
+    for (int depth : {256, 100000}) {
+        write_file(dir / "deeper.xml", nested(depth));
+        EXPECT_THROW(qor::load_xml(node, dir / "deeper.xml"), qor::FileError) << depth;
+    }
+}
+
 TEST(Daxo_DataSetXml, no_outside_file_is_loaded) {
     temp_folder dir;
     write_file(dir / "secret.txt", "SECRET");

@@ -29,8 +29,8 @@ std::vector<std::string> names(const std::vector<qor::plugin_module>& table) {
 class Daxo_Plugins : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        qor::register_plugin_kind("tplug", "GetInfoTest");
-        qor::register_plugin_kind("TBAD", "GetInfoTest");
+        qor::register_plugin_kind("tplug", "GetInfoTest", qor::call_plugin_entry<test_record>);
+        qor::register_plugin_kind("TBAD", "GetInfoTest", qor::call_plugin_entry<void>);
     }
 };
 

@@ -127,6 +127,26 @@ class frame_box : public Fl_Box {
     }
 };
 
+// A part of a simple combo box: it reports to the box's link.
+template <class W> class combo_part : public W {
+  public:
+    combo_part(int x, int y, int w, int h) : W(x, y, w, h) {}
+    int handle(int e) override {
+        if (e == FL_FOCUS)
+            report_focus(this->parent());
+        return W::handle(e);
+    }
+};
+
+// A simple combo box: its text above, its list always shown below.
+class simple_combo : public Fl_Group {
+  public:
+    static constexpr int text_height = 24;
+    simple_combo(int x, int y, int w, int h);
+    Fl_Input *text;
+    Fl_Hold_Browser *list;
+};
+
 void on_button(Fl_Widget *w, void *) {
     if (link *l = link_of(w))
         l->n->dlg->user_click(l->id);
@@ -182,6 +202,37 @@ void on_slider(Fl_Widget *w, void *) {
         l->n->dlg->user_slide(l->id, int(static_cast<Fl_Slider *>(w)->value()));
 }
 
+void on_simple_text(Fl_Widget *w, void *) {
+    if (link *l = link_of(w->parent()))
+        l->n->dlg->user_edit(l->id, static_cast<Fl_Input *>(w)->value());
+}
+
+void on_simple_list(Fl_Widget *w, void *) {
+    link *l = link_of(w->parent());
+    if (!l)
+        return;
+    const int index = static_cast<Fl_Browser *>(w)->value() - 1;
+    if (const control *c = l->n->dlg->item(l->id); c && index != c->cur_sel())
+        l->n->dlg->user_select(l->id, index);
+}
+
+simple_combo::simple_combo(int x, int y, int w, int h) : Fl_Group(x, y, w, h) {
+    text = new combo_part<Fl_Input>(x, y, w, text_height);
+    list = new combo_part<Fl_Hold_Browser>(x, y + text_height + 2, w,
+                                           std::max(h - text_height - 2, text_height));
+    end();
+    resizable(list);
+    text->when(FL_WHEN_CHANGED);
+    text->callback(on_simple_text);
+    list->when(FL_WHEN_CHANGED);
+    list->callback(on_simple_list);
+}
+
+// '@' starts format codes in a browser line: "@." ends them.
+std::string browser_line(const std::string &line) {
+    return line.empty() || line[0] != '@' ? line : "@." + line;
+}
+
 Fl_Widget *make_widget(const control &c, const rect &r) {
     int x = r.left, y = r.top, w = r.width(), h = r.height();
     switch (c.kind()) {
@@ -218,6 +269,8 @@ Fl_Widget *make_widget(const control &c, const rect &r) {
     case control_kind::group_box:
         return new frame_box(x, y, w, h);
     case control_kind::combo_box:
+        if (c.has_style(style::simple))
+            return new simple_combo(x, y, w, h);
         if (c.has_style(style::drop_down)) {
             auto *ic = new tracked<Fl_Input_Choice>(x, y, w, h);
             ic->when(FL_WHEN_CHANGED);
@@ -321,7 +374,18 @@ void sync_control(native &n, size_t i) {
     case control_kind::combo_box: {
         set_label(w, c.label());
         bool rebuild = !same_items(n.items[i], c);
-        if (c.has_style(style::drop_down)) {
+        if (c.has_style(style::simple)) {
+            auto *sc = static_cast<simple_combo *>(w);
+            if (rebuild) {
+                sc->list->clear();
+                for (int k = 0; k < c.count(); ++k)
+                    sc->list->add(browser_line(c.item_text(k)).c_str());
+            }
+            if (c.text() != sc->text->value())
+                sc->text->value(c.text().c_str());
+            if (sc->list->value() != c.cur_sel() + 1)
+                sc->list->value(c.cur_sel() + 1);
+        } else if (c.has_style(style::drop_down)) {
             auto *ic = static_cast<Fl_Input_Choice *>(w);
             if (rebuild) {
                 ic->clear();
@@ -360,9 +424,7 @@ void sync_control(native &n, size_t i) {
             b->clear();
             n.items[i].clear();
             for (int k = 0; k < c.count(); ++k) {
-                // '@' starts format codes in a browser line: "@." ends them.
-                std::string line = c.item_text(k);
-                b->add((line.empty() || line[0] != '@' ? line : "@." + line).c_str());
+                b->add(browser_line(c.item_text(k)).c_str());
                 n.items[i].push_back(c.item_text(k));
             }
         }

@@ -53,7 +53,7 @@ size natural_size(const control_template &c, const text_measure &measure) {
         break;
     case control_kind::combo_box:
         w = 160;
-        h = 24;
+        h = (c.styles & style::simple) ? 150 : 24;
         break;
     case control_kind::list_box:
         w = 200;

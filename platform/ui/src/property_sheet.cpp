@@ -18,6 +18,11 @@ constexpr int button_height = 26;
 
 property_page::property_page(const dialog_template &t) : dialog(t, nullptr) {}
 
+property_page::~property_page() {
+    if (sheet_)
+        sheet_->remove_page(this);
+}
+
 bool property_page::on_set_active() {
     if (first_active_) {
         first_active_ = false;

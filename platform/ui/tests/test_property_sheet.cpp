@@ -160,6 +160,37 @@ TEST(Ui_PropertySheet, modeless_sheet_closes_through_its_destroy_hook) {
     sheet.destroy_window();
 }
 
+// Pages and their sheet end in either order, the sheet open or not; a page that
+// goes first leaves the sheet, and the sheet shows the next one.
+TEST(Ui_PropertySheet, pages_and_sheet_are_destroyed_in_either_order) {
+    varnok_test::ui_script script;
+    for (bool open : {false, true}) {
+        {
+            ui::property_sheet sheet("Pages first");
+            auto *first = new page(603, "Test Features", "test");
+            page second(612, "Mesh Files", "mesh");
+            sheet.add_page(first);
+            sheet.add_page(&second);
+            if (open)
+                ASSERT_TRUE(sheet.create());
+            delete first;
+            EXPECT_EQ(sheet.get_page_count(), 1);
+            EXPECT_EQ(sheet.get_active_page(), &second);
+            EXPECT_EQ(second.created(), open);
+        } // second ends before the sheet
+        {
+            auto *sheet = new ui::property_sheet("Sheet first");
+            page only(603, "Test Features", "test");
+            sheet->add_page(&only);
+            if (open)
+                ASSERT_TRUE(sheet->create());
+            delete sheet;
+            EXPECT_EQ(only.sheet(), nullptr);
+            EXPECT_FALSE(only.created());
+        }
+    }
+}
+
 // A modeless chart window: placed from the screen size, hidden (destroyed) and shown again.
 class chart_window : public ui::dialog {
   public:

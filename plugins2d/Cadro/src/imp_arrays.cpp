@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
 #include <zlib.h>
@@ -105,7 +106,29 @@ template <class T> void settle_bytes(T* target, std::size_t bytes) {
         take_bytes(target, reinterpret_cast<const char*>(target), bytes);
 }
 
-// Fills the store from the ".gz" file, or else from the raw file.
+// Deflate makes at most 1032 bytes of one compressed byte.
+constexpr std::uint64_t max_inflate_ratio = 1032;
+
+// Refuses, before the store is made, an array whose file is too short to hold
+// it: a raw file shorter than the array, or a ".gz" file that could not
+// inflate to it.
+template <class T>
+void check_length(const std::string& path, int width, int height, const array_lines& lines) {
+    const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * sizeof(T);
+    struct stat st;
+    if (::stat((path + ".gz").c_str(), &st) == 0) {
+        if (S_ISREG(st.st_mode) && std::uint64_t(st.st_size) * max_inflate_ratio < bytes)
+            qor::raise<qor::FileError>(source, lines.short_data, "Not enough data");
+        return;
+    }
+    if (::stat(path.c_str(), &st) != 0)
+        qor::raise<qor::FileError>(source, lines.missing, lines.missing_text);
+    if (S_ISREG(st.st_mode) && std::uint64_t(st.st_size) < bytes)
+        qor::raise<qor::FileError>(source, lines.raw_small, "File too small");
+}
+
+// Fills the store from the ".gz" file, or else from the raw file; the ".gz"
+// stream is read in pieces and refused as soon as it ends short.
 template <class T>
 void read_bytes(const std::string& path, qor::arrayStore<T, 2>& store, int width, int height,
                 bool log_missing_gz, const array_lines& lines) {
@@ -151,6 +174,21 @@ void write_mask_data(safe_write& save, const std::string& path,
                      const qor::arrayStore<bool, 2>& mask) {
     write_bytes(save, path, "writing compressed array:", mask.data, std::size_t(mask.count),
                 mask_mode, 523, 527);
+}
+
+void check_float_data(const std::string& path, int width, int height) {
+    check_length<float>(to_backslashes(path), width, height, float_read);
+}
+
+void check_mask_data(const std::string& path, int width, int height) {
+    check_length<bool>(to_backslashes(path), width, height, mask_read);
+}
+
+void check_unfilled(const std::string& header_path, std::uint64_t bytes) {
+    struct stat st;
+    if (::stat(header_path.c_str(), &st) == 0 &&
+        std::uint64_t(st.st_size) * max_inflate_ratio < bytes)
+        qor::raise<qor::FileError>(source, 54);
 }
 
 void read_float_data(const std::string& path, qor::arrayStore<float, 2>& values, int width,

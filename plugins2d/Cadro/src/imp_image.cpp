@@ -27,6 +27,16 @@ void write_function(const std::string& path, const std::string& function,
     save.commit(imp_io::source, 177);
 }
 
+// The arrays must be able to fill the header's size before it is allocated.
+void check_arrays(const imp_header& header, const std::string& path) {
+    if (!header.data_path.empty())
+        check_float_data(header.data_path, header.width, header.height);
+    if (!header.bkgr_path.empty())
+        check_mask_data(header.bkgr_path, header.width, header.height);
+    if (header.data_path.empty())
+        check_unfilled(path, std::uint64_t(header.width) * std::uint64_t(header.height) * 4);
+}
+
 } // namespace
 
 qor::image* read_imp_file(qor::imagesList& list, const std::string& path, qor::qorRect) {
@@ -40,6 +50,7 @@ void write_imp_file(const qor::image* im, const std::string& path) {
 void read_imp_image(qor::image& im, const std::string& path) {
     qor::file_info info;
     imp_header header = read_imp_header(path, info);
+    check_arrays(header, path);
     im.recreate_size({header.width, header.height});
     im.info.mach = info.mach;
     im.info.alpha = info.alpha;
@@ -75,6 +86,7 @@ void write_raw_array(const qor::arrayStore<unsigned short, 2>& values, const std
 void read_float_array(qor::arrayStore<float, 2>& values, const std::string& path) {
     qor::file_info info;
     imp_header header = read_imp_header(path, info);
+    check_arrays(header, path);
     values.resize(header.width, header.height);
     if (!header.data_path.empty())
         read_float_data(header.data_path, values, header.width, header.height);

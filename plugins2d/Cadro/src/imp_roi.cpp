@@ -22,11 +22,17 @@ void read_roi_file(qor::arrayStore<bool, 2>& mask, const std::string& path) {
     std::string header = to_backslashes(path);
     imp_io::roi_header roi = imp_io::read_roi_header(header);
     imp_io::check_size(roi.width, roi.height);
-    if (mask.empty())
-        mask.resize(roi.width, roi.height);
-    if (mask.size[0] != roi.width || mask.size[1] != roi.height)
+    if (!mask.empty() && (mask.size[0] != roi.width || mask.size[1] != roi.height))
         qor::raise<qor::FileError>(imp_io::source, 311);
     std::string array = imp_io::resolve_href(drive_and_dir(header), roi.href, 311);
+    if (!array.empty())
+        check_mask_data(array, roi.width, roi.height);
+    else if (mask.empty())
+        check_unfilled(path, std::uint64_t(roi.width) * std::uint64_t(roi.height));
+    if (mask.empty()) {
+        mask.resize(roi.width, roi.height);
+        mask.fill(true); // defined even when no array follows, as a fresh image's ROI
+    }
     if (!array.empty())
         read_mask_data(array, mask, roi.width, roi.height);
 }

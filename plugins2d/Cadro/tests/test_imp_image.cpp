@@ -216,6 +216,50 @@ TEST(Cadro_ImpImage, read_function_appends_or_leaves_the_list) {
     EXPECT_EQ(list.history().size(), 1u);
 }
 
+// Mended: the image was made and cleared from the header's size (1.5 GB for
+// 16000 x 16000) before the array was found to hold a byte. Arrays too short
+// for the size, and a header naming no values array whose zero image is far
+// larger than the header could describe, are now refused before anything is
+// allocated.
+TEST(Cadro_ImpImage, sizes_the_files_cannot_fill_are_refused_before_allocating) {
+    struct Case {
+        const char* what;
+        const char* function; // the field named as the function
+        const char* array;    // written beside the header; "" for none
+        bool compressed;
+        int line;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"raw values", "P", "h_files/P", false, 448, "File too small"},
+        {"compressed values", "P", "h_files/P.gz", true, 440, "Not enough data"},
+        {"raw background", "Q", "h_files/Bkgr", false, 481, "File too small"},
+        {"compressed background", "Q", "h_files/Bkgr.gz", true, 473, "Not enough data"},
+        {"no array at all", "Q", "", false, 54, "File error!"},
+    };
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_folder dir;
+        fs::create_directory(dir / "h_files");
+        const std::string bkgr = *c.array ? field("Bkgr", "h_files/Bkgr") : "";
+        write_file(dir / "h.imp", header(sizes(16000, 16000) + "<FunctionsNamesList>" +
+                                         c.function + "</FunctionsNamesList>" +
+                                         field("P", "h_files/P") + bkgr));
+        if (c.compressed)
+            write_gz(dir / c.array, float_bytes(256));
+        else if (*c.array)
+            write_file(dir / c.array, "x");
+        qor::image im;
+        EXPECT_TRUE(throws<qor::FileError>([&] { read_imp_image(im, dir / "h.imp"); }, "io_imp",
+                                           c.line, c.text));
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 100 * 1024); // kilobytes
+}
+
 TEST(Cadro_ImpImage, a_header_without_array_reads_as_zeros) {
     temp_folder dir;
     write_file(dir / "z.imp",

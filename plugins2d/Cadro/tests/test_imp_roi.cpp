@@ -91,6 +91,20 @@ TEST(Cadro_ImpRoi, size_checks) {
         EXPECT_TRUE(throws<qor::FileError>([&] { read_roi_file(mask, dir / "s.imp"); }, "io_imp",
                                            54, "File error!"));
     }
+    // Mended: 16000 x 16000 over a one-byte array made the mask first; now refused
+    // before, and the empty mask stays empty.
+    write_file(dir / "h.imp", header(sizes(16000, 16000) + field("ROI", "h_files/ROI")));
+    fs::create_directory(dir / "h_files");
+    write_file(dir / "h_files/ROI", "x");
+    bools mask;
+    EXPECT_TRUE(throws<qor::FileError>([&] { read_roi_file(mask, dir / "h.imp"); }, "io_imp", 481,
+                                       "File too small"));
+    EXPECT_TRUE(mask.empty());
+    // The same size naming no array would be a full ROI the header cannot describe.
+    write_file(dir / "n.imp", header(sizes(16000, 16000)));
+    EXPECT_TRUE(throws<qor::FileError>([&] { read_roi_file(mask, dir / "n.imp"); }, "io_imp", 54,
+                                       "File error!"));
+    EXPECT_TRUE(mask.empty());
 }
 
 TEST(Cadro_ImpRoi, href_outside_the_folder_is_refused) {

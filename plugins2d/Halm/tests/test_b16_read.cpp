@@ -79,7 +79,11 @@ TEST_F(Halm_B16Read, failures_pass_on_and_leave_the_list_unchanged) {
     qor::image narrow(3, 100);
     narrow.clear_values();
     write_b16_image(&narrow, dir / "narrow.b16");
+    std::string huge = cut(b16_file(8, 8), 128); // a header alone asking for 65535 x 65535
+    put(huge, 12, std::uint16_t(65535), 2);
+    put(huge, 16, std::uint16_t(65535), 2);
     const failure_case cases[] = {
+        {"huge size on a header alone", huge, 84},
         {"no PCO-", b16_file(8, 8, std::string(1, '\0'), "PCX-"), 78},
         {"header size 127", b16_file(8, 8, std::string(1, '\0'), "PCO-", 127), 81},
         {"3 x 100, written here", read_file(dir / "narrow.b16"), 91},

@@ -91,8 +91,18 @@ std::string cut(std::string bytes, std::size_t size) {
     return bytes;
 }
 
+// A header alone that asks for 32767 x 32767 32-bit values: refused before
+// anything is allocated.
+std::string huge_header() {
+    std::string file = cut(spe_file(8, 8, 1), 4100);
+    put(file, 42, std::uint16_t(32767), 2);
+    put(file, 656, std::uint16_t(32767), 2);
+    return file;
+}
+
 TEST_F(Nidor_SpeRead, failures_leave_the_list_unchanged) {
     const failure_case cases[] = {
+        {"huge size on a header alone", huge_header(), 251, "File error!"},
         {"identification", spe_file(8, 8, 3, "", 0x01234568), 171, "File error!"},
         {"signed 16-bit data", spe_file(8, 8, 2), 246, "Unsupported data type!"},
         {"width 3", spe_file(3, 8, 3), 190, "File error!"},

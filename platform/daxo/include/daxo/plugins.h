@@ -20,9 +20,19 @@ struct plugin_module {
 // to load or lacks its export is logged and skipped; none loads twice.
 DAXO_API void register_plugins(const char* pattern, const char* folder = nullptr);
 
-// The export looked up for modules with this extension (no dot, any case).
-// The four kinds of the suite are known; tests add their own.
-DAXO_API void register_plugin_kind(const std::string& extension, const std::string& export_name);
+// Calls a module's export, found as a symbol, and answers its record.
+using plugin_entry_call = void* (*)(void* symbol);
+
+// The caller of exports that return Record*: the call goes through the
+// function's true type, never through a stand-in pointer type.
+template <class Record> void* call_plugin_entry(void* symbol) {
+    return reinterpret_cast<Record* (*)()>(symbol)();
+}
+
+// The export looked up for modules with this extension (no dot, any case), and
+// how it is called. The four kinds of the suite are known; tests add their own.
+DAXO_API void register_plugin_kind(const std::string& extension, const std::string& export_name,
+                                   plugin_entry_call call);
 
 // The modules of one kind, in load order.
 DAXO_API const std::vector<plugin_module>& plugin_table(const std::string& extension);

@@ -39,6 +39,7 @@ constexpr unsigned beside = 1u << 13;        // layout: right of the previous co
 constexpr unsigned in_button_row = 1u << 14; // layout: in the bottom button row
 constexpr unsigned fixed_font = 1u << 15;    // list box: fixed-pitch font
 constexpr unsigned owner_draw = 1u << 16;    // button: drawn by the dialog's draw handler
+constexpr unsigned simple = 1u << 17;        // combo (with drop_down): list always shown
 } // namespace style
 
 // One control of a dialog template. `label` is the static text laid out to the left

@@ -17,6 +17,8 @@ class property_sheet;
 class UI_API property_page : public dialog {
   public:
     explicit property_page(const dialog_template &t);
+    // A page destroyed before its sheet leaves the sheet first.
+    ~property_page() override;
 
     // The tab text: the template's caption.
     const std::string &page_title() const { return get_template().caption; }
@@ -50,7 +52,8 @@ constexpr unsigned no_apply_button = 1u << 0;
 // Identifiers of the sheet's buttons.
 constexpr int ID_APPLY_NOW = 0x3021;
 
-// A property sheet, modal or modeless, over pages it does not own. Modal sheets
+// A property sheet, modal or modeless, over pages it does not own; a page and its
+// sheet may be destroyed in either order. Modal sheets
 // have OK, Cancel and (unless no_apply_button) Apply; modeless ones no buttons.
 class UI_API property_sheet : public window {
   public:

@@ -45,6 +45,15 @@ void write_float_data(safe_write& save, const std::string& path,
                       const qor::arrayStore<float, 2>& values);
 void write_mask_data(safe_write& save, const std::string& path,
                      const qor::arrayStore<bool, 2>& mask);
+// Before the store is made: refuses an array file too short for the size
+// (raw), or one that could never inflate to it (".gz"), with the reader's error.
+void check_float_data(const std::string& path, int width, int height);
+void check_mask_data(const std::string& path, int width, int height);
+// A header that names no array for a store leaves it as made (zeros, or a full
+// ROI): a store of more bytes than a compressed array of the header's own
+// length could hold is refused ("File error!", line 54), so a small header
+// never costs gigabytes.
+void check_unfilled(const std::string& header_path, std::uint64_t bytes);
 void read_float_data(const std::string& path, qor::arrayStore<float, 2>& values, int width,
                      int height);
 void read_mask_data(const std::string& path, qor::arrayStore<bool, 2>& mask, int width, int height);

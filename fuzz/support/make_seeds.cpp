@@ -1,0 +1,173 @@
+// Writes the seed corpus of every fuzz target with the suite's own writers
+// (and, for formats the suite only reads, with the tests' file builders):
+//   fuzz_make_seeds <fuzz/corpus>
+// Each seed is laid out as its target reads its input.
+#include "api/camera_features.h"
+#include "api/image.h"
+#include "api/marker_files.h"
+#include "api/qor_ini_file.h"
+#include "cadro/io_imp.h"
+#include "daxo/named_data_set.h"
+#include "halm/io_b16.h"
+#include "kel/calibration_table.h"
+#include "kel/flow_paint_files.h"
+#include "kel/kel_globals.h"
+#include "kel/project_file.h"
+#include "kel/project_xml.h"
+#include "nidor/io_spe.h"
+#include "plugins2d/Ruvel/tests/photonics_fixture.h"
+#include "plugins2d/Vintra/tests/crw_fixture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path corpus, work;
+
+std::string bytes_of(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void seed(const std::string& target, const std::string& name, const std::string& bytes) {
+    fs::create_directories(corpus / target);
+    std::ofstream(corpus / target / name, std::ios::binary) << bytes;
+}
+
+std::string choice(int c) { return std::string(1, char(c)); }
+
+qor::image small_image() {
+    qor::image im(4, 3);
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i)
+            im.data()(i, j) = float(1 + i + 10 * j);
+    im.bkgr()(0, 0) = true;
+    im.data().name = "Image";
+    im.info.mach = 0.8;
+    im.info.alpha = 2.5;
+    return im;
+}
+
+void image_seeds() {
+    qor::image im = small_image();
+    write_imp_image(im, work / "f.imp");
+    const std::string header = bytes_of(work / "f.imp");
+    seed("imp", "gz", header + '\0' + '\1' + bytes_of(work / "f_files/Image.gz"));
+    std::string raw(reinterpret_cast<const char*>(im.data().data), im.data().count * 4);
+    seed("imp", "raw", header + '\0' + '\0' + raw);
+
+    write_roi_file(im.bkgr(), work / "r.imp");
+    seed("imp_roi", "gz", bytes_of(work / "r.imp") + '\0' + '\1' + bytes_of(work / "r_files/ROI.gz"));
+
+    write_spe(&im, work / "f.spe");
+    seed("spe", "u16", bytes_of(work / "f.spe"));
+    write_b16_image(&im, work / "f.b16");
+    seed("b16", "image", bytes_of(work / "f.b16"));
+
+    photonics_fixture::tif_file tif;
+    tif.pixel_byte = 0x21;
+    seed("tif", "image", tif.bytes());
+    photonics_fixture::write_sized(work / "f.flf", 450001, {{32, {0x12, 0x34, 0x56}}});
+    seed("flf", "small", bytes_of(work / "f.flf"));
+    using namespace crw_fixture;
+    seed("crw", "pro70", crw_file(false, {pro70()}, raw_area([](int r, int c) { return unsigned(r + c) & 1023u; })));
+    seed("crw", "heaps_big_endian", crw_file(true, {heap(0x300a, {pro70()})}));
+}
+
+void marker_seeds() {
+    qor::markersArray m;
+    m.add_full(10.5, 20.25, 1.0, 0.5, true, 1);
+    m.add_full(30, 40, 2.0, 0.25, false, 2);
+    write_markers_xml(work / "m.mrk", m);
+    seed("markers", "mrk", choice(0 + 4 * 50) + bytes_of(work / "m.mrk"));
+    write_markers_mpt(work / "m.mpt", m);
+    seed("markers", "mpt", choice(1) + bytes_of(work / "m.mpt"));
+    seed("markers", "inm", choice(2 + 4 * 60) + bytes_of(work / "m.mpt"));
+    seed("markers", "apm", choice(3) + "10.5 20.25 1\n30 40 2\n");
+}
+
+void camera_and_ini_seeds() {
+    qor::cameraFeatures camera;
+    camera.camera_ID = "cam 7";
+    camera.camera_name = "left";
+    write_camera_file(work / "c.cam", camera);
+    seed("camera", "file", choice(0) + bytes_of(work / "c.cam"));
+    seed("ini", "camera", bytes_of(work / "c.cam"));
+    write_camera_ini(work / "c.ini", camera);
+    seed("camera", "ini", choice(1) + bytes_of(work / "c.ini"));
+    seed("ini", "comments", "; note\n[head]\nversion = 2.51 \n\n[camera]\r\nfocus=0.1\n[empty]\n");
+}
+
+void project_seeds() {
+    for (const char* version : {"2.0", "2.5", "2.51"}) {
+        qor::kelStr k;
+        k.version = version;
+        k.test_id = "T1";
+        k.model_id = "wing";
+        k.paint_file = "paint.clb";
+        k.refe_files.wind_off_file = "off.imp";
+        const fs::path path = work / (std::string("p") + version + ".kel");
+        qor::write_kel_strings(path, k);
+        flow_file_version = version;
+        qor::flowFeatures flow;
+        write_flow_features(path, flow);
+        seed("project", std::string("ini_") + version, choice(0) + bytes_of(path));
+        seed("flow_paint", std::string("flow_") + version, choice(0) + bytes_of(path));
+        paint_file_version = version;
+        qor::paintFeatures paint;
+        write_paint_file(work / "p.clb", paint);
+        seed("flow_paint", std::string("paint_") + version, choice(1) + bytes_of(work / "p.clb"));
+    }
+    get_kel().version = "2.51";
+    get_kel().test_id = "T2";
+    write_kel_data(work / "p.xml");
+    seed("project", "xml", choice(1) + bytes_of(work / "p.xml"));
+
+    qor::dataSetInterface node;
+    node.element("head/file", true)->assign(qor::Entry<std::string>("a & b.kel"));
+    node.element("refe_cam/focus", true)->assign(qor::Entry<double>(0.1));
+    node.element("single", true)->assign(qor::Entry<int>(1));
+    qor::save_xml(node, work / "d.xml");
+    seed("named_data_set", "tree", bytes_of(work / "d.xml"));
+}
+
+void table_seeds() {
+    qor::qor_calibration table;
+    table.rows.emplace_back(1000.0, 293.0, "s1.imp", 1.0, "r1.imp", 1.0);
+    table.rows.emplace_back(2000.0, 295.5, "s2.imp", 0.9, "r2.imp", 1.1);
+    table.save_file(work / "t.cal");
+    seed("calibration", "text", choice(0) + bytes_of(work / "t.cal"));
+    table.save_csv_file(work / "t.csv");
+    seed("calibration", "csv", choice(1) + bytes_of(work / "t.csv"));
+    table.single = false;
+    table.save_file(work / "t2.cal");
+    seed("calibration", "text_two_images", choice(0) + bytes_of(work / "t2.cal"));
+    seed("lut", "three", "grey 3\n0 0 0\n0.5 0.5 0.5\n1 1 1\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n");
+        return 2;
+    }
+    corpus = argv[1];
+    work = fs::temp_directory_path() / ("varnok-seeds-" + std::to_string(getpid()));
+    fs::create_directories(work);
+    setenv("VARNOK_HOME", (work / "home").c_str(), 1);
+    setenv("VARNOK_HEADLESS", "1", 1);
+    image_seeds();
+    marker_seeds();
+    camera_and_ini_seeds();
+    project_seeds();
+    table_seeds();
+    fs::remove_all(work);
+    return 0;
+}
