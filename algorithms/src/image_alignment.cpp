@@ -55,17 +55,18 @@ const char *const maps_simplified =
     "This may occur from improper fixed markers positions or numeration\n\n"
     "Please, check final image";
 
-// A forward map and its inverse.
+// A forward map and its inverse, with their term count.
 struct map_pair {
     poly_map2d forward;
     poly_map2d inverse;
+    int terms;
 };
 
 // The shift that carries the first reference marker onto the first image
 // marker (1 term).
 map_pair first_pair_shift(const qor::markersArray &image, const qor::markersArray &ref) {
     const marker &a = image.markers[0], &b = ref.markers[0];
-    map_pair m{zero_map, zero_map};
+    map_pair m{zero_map, zero_map, 1};
     m.forward.cx[0] = a.x - b.x;
     m.forward.cy[0] = a.y - b.y;
     m.inverse.cx[0] = -m.forward.cx[0];
@@ -94,7 +95,7 @@ map_pair first_pairs_turn(const qor::markersArray &image, const qor::markersArra
         alpha = -3.1415927f - alpha;
     const double c = std::cos(-double(alpha)), s = std::sin(-double(alpha));
     const double ci = std::cos(double(alpha)), si = std::sin(double(alpha));
-    map_pair m{zero_map, zero_map};
+    map_pair m{zero_map, zero_map, 3};
     m.forward.cx[0] = ax - bx * c + by * s;
     m.forward.cx[1] = c;
     m.forward.cx[2] = -s;
@@ -108,6 +109,12 @@ map_pair first_pairs_turn(const qor::markersArray &image, const qor::markersArra
     m.inverse.cy[1] = si;
     m.inverse.cy[2] = ci;
     return m;
+}
+
+// The shift by the first pair (p = 1, 1 term) or the turn by the first two
+// (p = 2, 3 terms).
+map_pair first_markers_map(const qor::markersArray &image, const qor::markersArray &ref, int p) {
+    return p == 1 ? first_pair_shift(image, ref) : first_pairs_turn(image, ref);
 }
 
 // The first p markers of both lists coincide (sum of squared differences
@@ -255,6 +262,48 @@ std::string alignment_report(const pair_list &p, int terms, const qor::markersAr
            axis("Y", dy) + "Map1 -   " + cut_name(name) + "\nMap2 -   " + cut_name(ref_name);
 }
 
+// The texts of the two variants.
+struct variant_texts {
+    const char *fixed_simplified, *link_failed, *move_rotate_failed, *simplified;
+};
+const variant_texts bkgr_texts{simplified, link_failed, move_rotate_failed, simplified};
+const variant_texts maps_texts{maps_simplified_fixed, maps_link_failed, maps_move_rotate_failed,
+                               maps_simplified};
+
+// The course the variants share once p, the shorter list's length, is 3 or
+// more: up to 10 markers need fixed = 3 (fewer than 10 then use 3 terms),
+// coinciding lists end silently, the lists are paired and the term count
+// lowered to what the pairs allow (20 pairs for 10 terms, 12 for 6). False
+// when the call ends here; terms is -1 when no pair is left.
+bool variant_pairs(const qor::markersArray &image, const qor::markersArray &ref, int p, int fixed,
+                   int law, int window, int &terms, pair_list &pairs, const variant_texts &texts) {
+    if (p <= 10 && fixed < 3) {
+        algo::report_always(few_markers_10);
+        return false;
+    }
+    if (p < 10 && fixed == 3) {
+        algo::report_always(texts.fixed_simplified);
+        terms = 3;
+    }
+    if (already_aligned(image, ref, p))
+        return false;
+    switch (find_pairs(image, ref, std::min(fixed, 3), law, window, pairs)) {
+    case search::link_failed:
+        algo::report_always(texts.link_failed);
+        return false;
+    case search::move_rotate_failed:
+        algo::report_always(texts.move_rotate_failed);
+        return false;
+    default:
+        break;
+    }
+    bool lowered = false;
+    terms = allowed_terms(terms, pairs.size(), 20, 12, lowered);
+    if (lowered && terms >= 0)
+        algo::report_always(texts.simplified);
+    return true;
+}
+
 // Markers carried through forward_map; those that land outside the image go
 // to (0, 0).
 void carry_markers(qor::markersArray &markers, int terms, int nx, int ny) {
@@ -284,11 +333,10 @@ bool align_images(float_store &data, bool_store &bkgr, bool_store &roi,
     if (p == 0)
         return false;
     if (p <= 2) {
-        const map_pair m = p == 1 ? first_pair_shift(markers, ref_markers)
-                                  : first_pairs_turn(markers, ref_markers);
+        const map_pair m = first_markers_map(markers, ref_markers, p);
         forward_map = m.forward;
         inverse_map = m.inverse;
-        map_term_count = p == 1 ? 1 : 3;
+        map_term_count = m.terms;
         apply_poly_map(data, bkgr, roi, markers, false);
         return true;
     }
@@ -375,42 +423,17 @@ void align_images_bkgr(float_store &data, bool_store &bkgr, qor::markersArray &m
     if (p == 0)
         return;
     if (p <= 2) {
-        const map_pair m = p == 1 ? first_pair_shift(markers, ref_markers)
-                                  : first_pairs_turn(markers, ref_markers);
-        const int k = p == 1 ? 1 : 3;
+        const map_pair m = first_markers_map(markers, ref_markers, p);
         forward_map = m.forward;
-        apply_forward_map_bkgr(data, bkgr, k);
+        apply_forward_map_bkgr(data, bkgr, m.terms);
         forward_map = m.inverse;
-        carry_markers(markers, k, nx, ny);
+        carry_markers(markers, m.terms, nx, ny);
         return;
     }
-    if (p <= 10 && fixed < 3) {
-        algo::report_always(few_markers_10);
-        return;
-    }
-    if (p < 10 && fixed == 3) {
-        algo::report_always(simplified);
-        terms = 3;
-    }
-    if (already_aligned(markers, ref_markers, p))
-        return;
     pair_list pairs;
-    switch (find_pairs(markers, ref_markers, std::min(fixed, 3), law, window, pairs)) {
-    case search::link_failed:
-        algo::report_always(link_failed);
+    if (!variant_pairs(markers, ref_markers, p, fixed, law, window, terms, pairs, bkgr_texts) ||
+        terms < 0)
         return;
-    case search::move_rotate_failed:
-        algo::report_always(move_rotate_failed);
-        return;
-    default:
-        break;
-    }
-    bool lowered = false;
-    terms = allowed_terms(terms, pairs.size(), 20, 12, lowered);
-    if (terms < 0)
-        return;
-    if (lowered)
-        algo::report_always(simplified);
     if (!fit(pairs, true, terms, forward_map)) {
         algo::report_always(fit_failed);
         return;
@@ -447,41 +470,19 @@ void fit_alignment_maps(qor::markersArray markers, qor::markersArray ref_markers
     if (p == 0)
         return;
     if (p <= 2) {
-        const map_pair m = p == 1 ? first_pair_shift(markers, ref_markers)
-                                  : first_pairs_turn(markers, ref_markers);
+        const map_pair m = first_markers_map(markers, ref_markers, p);
         forward_map = m.forward;
         inverse_map = m.inverse;
-        map_term_count = p == 1 ? 1 : 3;
+        map_term_count = m.terms;
         return;
     }
-    if (p <= 10 && fixed < 3) {
-        algo::report_always(few_markers_10);
-        return;
-    }
-    if (p < 10 && fixed == 3) {
-        algo::report_always(maps_simplified_fixed);
-        terms = 3;
+    if (p < 10 && fixed == 3)
         map_term_count = 3;
-    }
-    if (already_aligned(markers, ref_markers, p))
-        return;
     pair_list found;
-    switch (find_pairs(markers, ref_markers, std::min(fixed, 3), law, window, found)) {
-    case search::link_failed:
-        algo::report_always(maps_link_failed);
+    if (!variant_pairs(markers, ref_markers, p, fixed, law, window, terms, found, maps_texts))
         return;
-    case search::move_rotate_failed:
-        algo::report_always(maps_move_rotate_failed);
-        return;
-    default:
-        break;
-    }
-    bool lowered = false;
-    terms = allowed_terms(terms, found.size(), 20, 12, lowered);
     if (terms < 0)
         return give_up(maps_not_made);
-    if (lowered)
-        algo::report_always(maps_simplified);
     if (!fit(found, true, terms, forward_map))
         return give_up(fit_failed);
     // 0 terms is measured as the identity it fitted, with 3 terms.
