@@ -6,6 +6,7 @@
 #include "algorithms/polynomial_map.h"
 #include "algorithms/subpixel_peak.h"
 #include "count_check.h"
+#include "row_workers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,7 +208,10 @@ class bilinear_sampler {
         : _data(data), _flags(read_set_flags(bkgr, &roi)), _nx(data.size[0]), _ny(data.size[1]),
           _outside_roi(!roi_clear) {}
 
-    void row(const double *sx, const double *sy, out_row out) const {
+    // About the operations per pixel.
+    int cost() const { return 40; }
+
+    void row(int, const double *sx, const double *sy, out_row out) const {
         const std::ptrdiff_t stride = _data.stride[1];
         for (int x = 0; x < _nx; ++x) {
             const double px = sx[x], py = sy[x];
@@ -281,13 +285,18 @@ class spline_sampler {
         if (mode == 1 || mode == 2)
             _wide = widened(data, wide_margin);
         if (variant && mode == 2) {
-            _x_knots.resize(5);
-            _y_knots.resize(5);
-            _window.resize(5, 5);
+            _scratch.resize(std::size_t(algo::detail::row_workers()));
+            for (knot_scratch &k : _scratch) {
+                k.x.resize(5);
+                k.y.resize(5);
+                k.window.resize(5, 5);
+            }
         }
     }
 
-    void row(const double *sx, const double *sy, out_row out) {
+    int cost() const { return _mode == 2 ? 2000 : 40; }
+
+    void row(int worker, const double *sx, const double *sy, out_row out) {
         for (int x = 0; x < _nx; ++x) {
             const double px = sx[x], py = sy[x];
             const double ax = px + 0.5, ay = py + 0.5;
@@ -303,12 +312,12 @@ class spline_sampler {
             const int ri = int(ax), rj = int(ay);
             out.bkgr[x] = _bkgr(ri, rj);
             out.roi[x] = _roi(ri, rj);
-            out.value[x] = value(px, py, ri, rj);
+            out.value[x] = value(worker, px, py, ri, rj);
         }
     }
 
   private:
-    float value(double px, double py, int ri, int rj) {
+    float value(int worker, double px, double py, int ri, int rj) {
         // From here trunc(px) and trunc(py) lie in -1 .. size - 1.
         const int i = int(px), j = int(py);
         switch (_mode) {
@@ -322,7 +331,7 @@ class spline_sampler {
                                   px - i, py - j));
         case 2:
             if (_variant)
-                return knot_interval_spline(px, py, i, j);
+                return knot_interval_spline(_scratch[std::size_t(worker)], px, py, i, j);
             return spline_5x5(wide_at(i, j), _wide.stride[1], float(px - i), float(py - j));
         default:
             return 0;
@@ -333,15 +342,21 @@ class spline_sampler {
         return _wide.row(j + wide_margin) + (i + wide_margin);
     }
 
-    float knot_interval_spline(double px, double py, int i, int j) {
-        for (int k = 0; k < 5; ++k) {
-            _x_knots(k) = float(i - 2 + k);
-            _y_knots(k) = float(j - 2 + k);
+    // Knots and window of spline_value_5x5, one set per worker.
+    struct knot_scratch {
+        qor::arrayStore<float, 1> x, y;
+        float_store window;
+    };
+
+    float knot_interval_spline(knot_scratch &k, double px, double py, int i, int j) const {
+        for (int n = 0; n < 5; ++n) {
+            k.x(n) = float(i - 2 + n);
+            k.y(n) = float(j - 2 + n);
         }
         for (int r = 0; r < 5; ++r)
-            std::copy_n(wide_at(i - 2, j - 2 + r), 5, _window.row(r));
+            std::copy_n(wide_at(i - 2, j - 2 + r), 5, k.window.row(r));
         float first = 0, second = 0;
-        spline_value_5x5(float(px), float(py), _x_knots, _y_knots, _window, first, second);
+        spline_value_5x5(float(px), float(py), k.x, k.y, k.window, first, second);
         return (first + second) / 2.0f;
     }
 
@@ -349,8 +364,8 @@ class spline_sampler {
     const bool_store &_bkgr, &_roi;
     int _nx, _ny, _mode;
     bool _variant, _outside_roi;
-    float_store _wide, _window;
-    qor::arrayStore<float, 1> _x_knots, _y_knots;
+    float_store _wide;
+    std::vector<knot_scratch> _scratch;
 };
 
 // The course shared by the warps: markers first, then every output pixel from
@@ -369,11 +384,18 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
     auto sampler = make_sampler(roi_clear);
     float_store value(nx, ny);
     bool_store out_bkgr(nx, ny), out_roi(nx, ny);
-    std::vector<double> sx(static_cast<std::size_t>(nx)), sy(static_cast<std::size_t>(nx));
-    for (int y = 0; y < ny; ++y) {
-        positions.row(y, nx, sx.data(), sy.data());
-        sampler.row(sx.data(), sy.data(), {value.row(y), out_bkgr.row(y), out_roi.row(y)});
-    }
+    // Positions of one row per worker; rows depend on nothing another writes.
+    const std::size_t workers = std::size_t(algo::detail::row_workers());
+    std::vector<double> sx(workers * std::size_t(nx)), sy(sx.size());
+    algo::detail::for_rows(
+        ny, std::int64_t(nx) * (sampler.cost() + (macro ? 200 : 0)),
+        [&](int worker, int y) {
+            double *px = sx.data() + std::size_t(worker) * std::size_t(nx);
+            double *py = sy.data() + std::size_t(worker) * std::size_t(nx);
+            positions.row(y, nx, px, py);
+            sampler.row(worker, px, py, {value.row(y), out_bkgr.row(y), out_roi.row(y)});
+        },
+        [](int) {});
     for (int y = 0; y < ny; ++y) {
         std::copy_n(value.row(y), nx, data.row(y));
         std::copy_n(out_bkgr.row(y), nx, bkgr.row(y));

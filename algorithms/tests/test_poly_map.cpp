@@ -6,6 +6,7 @@
 #include "map_state_fixture.h"
 #include "message_recorder.h"
 #include "plain_warps.h"
+#include "row_workers_force.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,27 @@ TEST_F(Algorithms_PolyMap, fast_forms_equal_the_plain_warps) {
             }
         }
     }
+}
+
+TEST_F(Algorithms_PolyMap, rows_shared_among_workers_give_the_plain_warps) {
+    std::mt19937 rng(12);
+    const row_workers_force three_workers(3);
+    image im = random_image(37, 29, rng);
+    for (int k = 0; k < 9; ++k)
+        im.markers.add_xy(3 + 4 * k, 2 + 3 * k, true, 0);
+    set_maps(random_map(10, 37, 29, rng), random_map(10, 37, 29, rng), 10);
+    cubic_fit = random_map(10, 37, 29, rng);
+    quadratic_fit = random_map(6, 37, 29, rng);
+    affine_fit = random_map(3, 37, 29, rng);
+    for (const plain::warp_kind kind : all_kinds)
+        for (const bool macro : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << kind.mode << " variant " << kind.variant
+                                            << " macro " << macro);
+            image fast = im.copy(), slow = im.copy();
+            run(fast, macro, kind);
+            plain::warp(slow.data, slow.bkgr, slow.roi, slow.markers, macro, kind);
+            ASSERT_TRUE(fast.same_as(slow));
+        }
 }
 
 TEST_F(Algorithms_PolyMap, positions_that_are_not_numbers_or_huge_count_as_outside) {
