@@ -74,6 +74,20 @@ map_pair first_pair_shift(const qor::markersArray &image, const qor::markersArra
     return m;
 }
 
+// x' = tx + c (x - ox) - s (y - oy), y' = ty + s (x - ox) + c (y - oy) with
+// c = cos(angle), s = sin(angle).
+poly_map2d turn(double ox, double oy, double tx, double ty, double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    poly_map2d m = zero_map;
+    m.cx[0] = tx - ox * c + oy * s;
+    m.cx[1] = c;
+    m.cx[2] = -s;
+    m.cy[0] = ty - ox * s - oy * c;
+    m.cy[1] = s;
+    m.cy[2] = c;
+    return m;
+}
+
 // The turn about the midpoints of the first two markers (3 terms); turns
 // beyond a quarter are folded back.
 map_pair first_pairs_turn(const qor::markersArray &image, const qor::markersArray &ref) {
@@ -93,22 +107,7 @@ map_pair first_pairs_turn(const qor::markersArray &image, const qor::markersArra
         alpha = 3.1415927f - alpha;
     if (alpha < -1.5707964f)
         alpha = -3.1415927f - alpha;
-    const double c = std::cos(-double(alpha)), s = std::sin(-double(alpha));
-    const double ci = std::cos(double(alpha)), si = std::sin(double(alpha));
-    map_pair m{zero_map, zero_map, 3};
-    m.forward.cx[0] = ax - bx * c + by * s;
-    m.forward.cx[1] = c;
-    m.forward.cx[2] = -s;
-    m.forward.cy[0] = ay - bx * s - by * c;
-    m.forward.cy[1] = s;
-    m.forward.cy[2] = c;
-    m.inverse.cx[0] = bx - ax * ci + ay * si;
-    m.inverse.cx[1] = ci;
-    m.inverse.cx[2] = -si;
-    m.inverse.cy[0] = by - ax * si - ay * ci;
-    m.inverse.cy[1] = si;
-    m.inverse.cy[2] = ci;
-    return m;
+    return {turn(bx, by, ax, ay, -double(alpha)), turn(ax, ay, bx, by, double(alpha)), 3};
 }
 
 // The shift by the first pair (p = 1, 1 term) or the turn by the first two
