@@ -179,7 +179,7 @@ constexpr unsigned char any_background = 1, any_outside_roi = 2;
 std::vector<unsigned char> read_set_flags(const bool_store &bkgr, const bool_store *roi) {
     const int nx = bkgr.size[0], ny = bkgr.size[1];
     std::vector<unsigned char> flags(std::size_t(nx) * std::size_t(ny));
-    for (int j = 0; j < ny; ++j) {
+    algo::detail::for_rows(ny, std::int64_t(nx) * 8, [&](int, int j) {
         const int j1 = std::min(j + 1, ny - 1);
         const bool *b0 = bkgr.row(j), *b1 = bkgr.row(j1);
         const bool *r0 = roi ? roi->row(j) : nullptr, *r1 = roi ? roi->row(j1) : nullptr;
@@ -190,7 +190,7 @@ std::vector<unsigned char> read_set_flags(const bool_store &bkgr, const bool_sto
             const bool r = roi ? !(r0[i] & r0[i1] & r1[i] & r1[i1]) : false;
             f[i] = (b ? any_background : 0) | (r ? any_outside_roi : 0);
         }
-    }
+    }, [](int) {});
     return flags;
 }
 
@@ -396,11 +396,11 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
             sampler.row(worker, px, py, {value.row(y), out_bkgr.row(y), out_roi.row(y)});
         },
         [](int) {});
-    for (int y = 0; y < ny; ++y) {
+    algo::detail::for_rows(ny, std::int64_t(nx) * 4, [&](int, int y) {
         std::copy_n(value.row(y), nx, data.row(y));
         std::copy_n(out_bkgr.row(y), nx, bkgr.row(y));
         std::copy_n(out_roi.row(y), nx, roi.row(y));
-    }
+    }, [](int) {});
 }
 
 } // namespace
