@@ -49,13 +49,29 @@ std::string range_message(const field &f) {
         f.member);
 }
 
+int button_code(const field &f, std::size_t i) {
+    return f.codes.empty() ? f.first_code + int(i) : f.codes[i];
+}
+
+// The button of the member's code; 0 when no button has it.
 int radio_code_button(const field &f) {
-    int code = *std::get<int *>(f.member);
-    int index = code - f.first_code;
-    return index >= 0 && index < int(f.buttons.size()) ? f.buttons[std::size_t(index)] : 0;
+    const int code = *std::get<int *>(f.member);
+    for (std::size_t i = 0; i < f.buttons.size(); ++i)
+        if (button_code(f, i) == code)
+            return f.buttons[i];
+    return 0;
 }
 
 } // namespace
+
+field radio_codes(const char *key, int &member, std::vector<std::pair<int, int>> buttons) {
+    field f = radio(key, member, {});
+    for (const auto &[id, code] : buttons) {
+        f.buttons.push_back(id);
+        f.codes.push_back(code);
+    }
+    return f;
+}
 
 std::vector<int> id_run(int first, int last) {
     std::vector<int> ids;
@@ -144,9 +160,9 @@ bool operation_dialog::on_init_dialog() {
         if (f.what == field::kind::radio)
             for (std::size_t i = 0; i < f.buttons.size(); ++i)
                 on(ui::event::clicked, f.buttons[i],
-                   [this, member = std::get<int *>(f.member), code = f.first_code + int(i)] {
+                   [this, member = std::get<int *>(f.member), code = button_code(f, i)] {
                        *member = code;
-                       refresh();
+                       radio_clicked(*member);
                    });
     dialog::on_init_dialog();
     get_settings();
@@ -161,11 +177,14 @@ void operation_dialog::refresh() {
     enable_controls();
 }
 
-void operation_dialog::check_radio_groups() {
+void operation_dialog::check_radio_groups(unmatched_code rule) {
     for (const field &f : fields())
         if (f.what == field::kind::radio && !f.buttons.empty()) {
+            const int button = radio_code_button(f);
+            if (button == 0 && rule == unmatched_code::keeps_group)
+                continue;
             auto [lo, hi] = std::minmax_element(f.buttons.begin(), f.buttons.end());
-            check_radio_button(*lo, *hi, radio_code_button(f));
+            check_radio_button(*lo, *hi, button);
         }
 }
 

@@ -4,6 +4,7 @@
 // listed controls, and a radio group's buttons against their codes.
 #include "dialog_fixtures.h"
 
+#include "tarnis/report_dialog.h"
 #include "ui/dialog.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +153,65 @@ inline void check_radio_group(varnok_test::ui_script &script, const radio_group_
     entry.ok();
     EXPECT_EQ(d->do_modal(), ui::IDOK);
     EXPECT_EQ(g.code(*d), g.codes.back().second);
+}
+
+// One edit's text on OK: accepted (IDOK), or refused with the framework's
+// message, the dialog kept open and the focus on the edit.
+struct range_case {
+    maker dialog;
+    std::string caption;
+    int id;
+    std::string text;
+    std::string message; // empty: accepted
+    int click = 0;       // a button clicked first (0: none)
+};
+
+inline void check_range(varnok_test::ui_script &script, const range_case &c) {
+    auto d = c.dialog();
+    bool open = false;
+    int focus = 0;
+    auto &entry = script->dialog(c.caption);
+    if (c.click)
+        entry.click(c.click);
+    entry.set(c.id, c.text).ok();
+    if (!c.message.empty()) {
+        entry
+            .then([&](ui::window &) {
+                open = !d->ended();
+                focus = d->focus_item();
+            })
+            .cancel();
+        script->answer(ui::IDOK, c.message);
+    }
+    const int result = d->do_modal();
+    if (c.message.empty()) {
+        EXPECT_EQ(result, ui::IDOK);
+    } else {
+        EXPECT_EQ(result, ui::IDCANCEL);
+        EXPECT_TRUE(open);
+        EXPECT_EQ(focus, c.id);
+    }
+}
+
+// A report's template: its fixed-pitch list, OK, and the save button when the
+// report has one; never a Cancel.
+inline void check_report_template(const ui::dialog &d, const tarnis::report_form &expected) {
+    const ui::dialog_template &t = d.get_template();
+    SCOPED_TRACE(expected.caption);
+    EXPECT_EQ(t.id, expected.id);
+    EXPECT_EQ(t.caption, expected.caption);
+    EXPECT_EQ(t.font, "Courier New");
+    EXPECT_EQ(t.font_size, expected.font_size);
+    ASSERT_EQ(t.controls.size(), expected.save.button ? 3u : 2u);
+    EXPECT_EQ(t.controls[0].kind, ui::control_kind::list_box);
+    EXPECT_EQ(t.controls[0].id, expected.list_id);
+    EXPECT_EQ(t.controls[0].styles, ui::style::fixed_font); // unsorted
+    EXPECT_EQ(t.find(ui::IDOK)->text, "OK");
+    if (expected.save.button) {
+        ASSERT_NE(t.find(expected.save.button), nullptr);
+        EXPECT_EQ(t.find(expected.save.button)->text, expected.save.text);
+    }
+    EXPECT_EQ(t.find(ui::IDCANCEL), nullptr);
 }
 
 } // namespace tarnis_test

@@ -2,8 +2,10 @@
 
 // Operation dialogs under test: an empty settings store of the test's own, the
 // headless script, and the remembered values back at their defaults.
+#include "tarnis/alignment_dialog.h"
 #include "tarnis/geometry_dialogs.h"
 #include "tarnis/intensity_dialogs.h"
+#include "tarnis/marker_dialogs.h"
 #include "tarnis/smoothing_dialogs.h"
 #include "tarnis/statistics_dialogs.h"
 
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -37,6 +40,13 @@ inline void reset_statics() {
     CSpread::statics = {};
     CContrast::statics = {};
     CHPEQ::statics = {};
+    CAutomarq::statics = {};
+    CAutomarp::statics = {};
+    CAutomarsc::fixed_markers = 0;
+    CRevMarkers::statics = {};
+    CFillMark::statics = {};
+    CAlignment::statics = {};
+    CAlignment::switches = {};
 }
 
 class dialog_test : public testing::Test {
@@ -53,6 +63,27 @@ class dialog_test : public testing::Test {
         return qor::reg_get_string(section, key, "absent");
     }
     bool nothing_stored() const { return !std::filesystem::exists(home / "settings.ini"); }
+    // The texts of the message boxes shown so far.
+    std::vector<std::string> messages() {
+        std::vector<std::string> out;
+        for (const ui::shown_record &r : script.shown())
+            if (r.kind == ui::shown_kind::message)
+                out.push_back(r.text);
+        return out;
+    }
+    // The section's "key=value" lines, in the order the settings file holds them.
+    std::vector<std::string> stored_lines(const std::string &section) const {
+        std::istringstream in(varnok_test::read_file(home / "settings.ini"));
+        std::vector<std::string> out;
+        bool inside = false;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.front() == '[')
+                inside = line == "[" + section + "]";
+            else if (inside && !line.empty())
+                out.push_back(line);
+        }
+        return out;
+    }
 };
 
 // Text, check and enabled flag of every control, to show what a step changed.

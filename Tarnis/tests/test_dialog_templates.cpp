@@ -1,12 +1,16 @@
-// The templates and settings sections of the gradient, transform, enhancement
-// and geometry dialogs, as one table.
+// The templates and settings sections of the gradient, transform, enhancement,
+// geometry, marker, alignment and resection dialogs, as tables.
+#include "tarnis/alignment_dialog.h"
 #include "tarnis/geometry_dialogs.h"
+#include "tarnis/marker_dialogs.h"
+#include "tarnis/resection_dialog.h"
 #include "tarnis/transform_dialogs.h"
 
 #include "dialog_checks.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,8 +22,8 @@ using tarnis_test::template_case;
 
 struct template_row {
     template_case t;
-    std::string section;                // empty: stores nothing
-    std::multiset<std::string> statics; // texts of the static controls
+    std::string section;                     // empty: stores nothing
+    std::multiset<std::string> statics = {}; // texts of the static controls
 };
 
 TEST(Tarnis_DialogTemplates, transform_and_geometry_dialogs) {
@@ -212,6 +216,174 @@ TEST(Tarnis_DialogTemplates, transform_and_geometry_dialogs) {
                 statics.insert(c.text);
         EXPECT_EQ(statics, r.statics) << r.t.caption;
     }
+}
+
+std::multiset<std::string> texts_of(const ui::dialog &d, ui::control_kind kind) {
+    std::multiset<std::string> out;
+    for (const auto &c : d.get_template().controls)
+        if (c.kind == kind)
+            out.insert(c.text);
+    return out;
+}
+
+TEST(Tarnis_DialogTemplates, marker_alignment_and_resection_dialogs) {
+    struct row {
+        template_case t;
+        std::string section;
+        std::multiset<std::string> statics = {};
+        std::multiset<std::string> boxes = {};
+    };
+    const std::string features = "Markers Features", law = "Threshold Law",
+                      fixed = "Number of Fixed Markers",
+                      fenwa = "Fenwa options (Bigger Values Require "
+                              "More Resources)",
+                      window = "Tracking Window (Marker's spatial box size)",
+                      numerate = "Numerate Markers";
+    const std::vector<row> rows = {
+        {{make<CAutomarq>(),
+          319,
+          "Auto Marker Search",
+          {{1461, "Diameter (2...995)"},
+           {1463, "Scale (~1.0)", law},
+           {1465, "Scale (0.001 - 0.999)", law}},
+          {{1466, "Peaks", features},
+           {1467, "Pits", features},
+           {1468, "Entropy based", law},
+           {1469, "Relative based", law}},
+          4,
+          {},
+          {},
+          {{1575, "Select only fixed markers"}}},
+         "Automarq",
+         {},
+         {features, law}},
+        {{make<CAutomarp>(),
+          322,
+          "Markers Search by Reference",
+          {{1506, "Diameter (2...995)"}},
+          {{1466, "Peaks", features}, {1467, "Pits", features}},
+          2},
+         "Automarp",
+         {},
+         {features}},
+        {{make<CAutomarsc>(),
+          351,
+          "Auto Marker Search With Enumeration",
+          {{1709, "Radius (~2...995)"},
+           {1715, "Scale (~1.0)", law},
+           {1717, "Scale (0.001 - 0.999)", law},
+           {1720, "Box", "ENumeration"}},
+          {{1707, "Peaks", features},
+           {1708, "Pits", features},
+           {1713, "Entropy Based", law},
+           {1714, "Relative Based", law}},
+          4,
+          {},
+          {},
+          {{1711, "Select Only Fixed Markers"},
+           {1719, "ENumeration", "ENumeration"},
+           {1748, "Show Deformation Errors", "Deformation Errors"}}},
+         "Automarsc",
+         {},
+         {features, law, "ENumeration", "Deformation Errors"}},
+        {{make<CCSNumerate>(),
+          391,
+          "Numerate Markers (BConvert Source)",
+          {{2169, window}},
+          {{2165, "0", fixed}, {2166, "1", fixed}, {2167, "2", fixed}, {2168, "3 and more", fixed}},
+          4},
+         "CSNumerate",
+         {},
+         {fixed}},
+        {{make<CRevMarkers>(),
+          316,
+          "Revise/Draw Markers",
+          {{1441, "Diameter (2...995)"}},
+          {{1435, "Peaks", features}, {1437, "Pits", features}},
+          2},
+         "RevMarkers",
+         {},
+         {features}},
+        {{make<CFillMark>(),
+          310,
+          "Fill Up Markers",
+          {{1427, "Brush Diameter(3-999)"}},
+          {},
+          0,
+          {1427}},
+         "FillMark"},
+        {{make<CAlignment>(),
+          317,
+          "Image Alignment",
+          {{1447, window, "Markers Numeration"},
+           {1460, "Cell Size in pixels (4-128, usually 16)", fenwa},
+           {1462, "Step Size in pixels (2-64, usually 8)", fenwa},
+           {1464, "Iterations Number (1-16, usually 1)", fenwa}},
+          {{1454, "O ", "Polynomial Power"},
+           {1455, "1", "Polynomial Power"},
+           {1456, "2", "Polynomial Power"},
+           {1457, "3", "Polynomial Power"},
+           {1452, "Link", "Transformation Law"},
+           {1453, "Move && Rotate", "Transformation Law"},
+           {1448, "0", fixed},
+           {1449, "1", fixed},
+           {1450, "2", fixed},
+           {1451, ">=3", fixed}},
+          10,
+          {},
+          {2172},
+          {{1458, "Show errors", "Show"},
+           {1576, "Polynomial", "Image Alignment"},
+           {1607, "Fenwa", "Image Alignment"},
+           {1705, "Macro Alignment"},
+           {1746, "Micro Alignment", "Image Alignment"},
+           {1711, "Markers are Fixed and Correct", "Markers Numeration"},
+           {2170, "Show INFO", "Show"},
+           {2172, "Optimize"}}},
+         "Alignment",
+         {"Cell Size in pixels (4-128, usually 16)", "Step Size in pixels (2-64, usually 8)",
+          "Iterations Number (1-16, usually 1)"},
+         {fixed, "Transformation Law", "Polynomial Power", "Markers Numeration", "Image Alignment",
+          "Show", "", fenwa}},
+        {{make<CdlgResect>(),
+          332,
+          "Resection Methods ",
+          {{2182, window, numerate}},
+          {{2189, "Resect 1", "Resect Method"},
+           {2190, "Resect 2", "Resect Method"},
+           {2177, "0", numerate},
+           {2178, "1", numerate},
+           {2179, "2", numerate},
+           {2180, ">=3", numerate},
+           {2183, "0", numerate},
+           {2184, "1", numerate},
+           {2185, "2", numerate},
+           {2186, "3", numerate}},
+          10,
+          {2182},
+          {},
+          {{2188, "Optimize", "Resect Method"},
+           {2173, "Show Errors", "INFO"},
+           {2181, "All", numerate}}},
+         "CResect",
+         {"Fixed Markers Number:", "Polynomial Power:"},
+         {"Resect Method", "INFO", numerate}},
+    };
+    for (const row &r : rows) {
+        tarnis_test::check_template(r.t);
+        auto d = r.t.dialog();
+        EXPECT_EQ(static_cast<tarnis::operation_dialog &>(*d).section(), r.section) << r.t.caption;
+        EXPECT_EQ(texts_of(*d, ui::control_kind::static_text), r.statics) << r.t.caption;
+        EXPECT_EQ(texts_of(*d, ui::control_kind::group_box), r.boxes) << r.t.caption;
+    }
+
+    // The report: a fixed-pitch list and OK, with no save button.
+    CMarkOut report;
+    tarnis_test::check_report_template(report, {318, "Markers Statistics", 10, 1459});
+    markers_stats cleared;
+    std::memset(&cleared, 0xff, sizeof cleared);
+    clear_markers_stats(cleared);
+    EXPECT_EQ(std::memcmp(&report.stats, &cleared, sizeof cleared), 0);
 }
 
 } // namespace

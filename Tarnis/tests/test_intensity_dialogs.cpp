@@ -30,15 +30,7 @@ const std::string spread = "Spread";
 const std::string contrast = "Change Image Contrast";
 const std::string hpeq = "Image Histogram/Plateau Equalization";
 
-class Tarnis_IntensityDialogs : public tarnis_test::dialog_test {
-  protected:
-    bool message_shown() {
-        for (const ui::shown_record &r : script.shown())
-            if (r.kind == ui::shown_kind::message)
-                return true;
-        return false;
-    }
-};
+using Tarnis_IntensityDialogs = tarnis_test::dialog_test;
 
 TEST_F(Tarnis_IntensityDialogs, templates) {
     const std::vector<tarnis_test::template_case> cases = {
@@ -352,7 +344,7 @@ TEST_F(Tarnis_IntensityDialogs, flood_enabling) {
             EXPECT_EQ(bg[k], value_on[k] ? 0 : 1) << k;
         EXPECT_EQ(d.m_Value, 0.0f); // never read
     }
-    EXPECT_FALSE(message_shown());
+    EXPECT_TRUE(messages().empty());
 }
 
 // Each constructor starts from the last-used values, but "Image Arithmetic"

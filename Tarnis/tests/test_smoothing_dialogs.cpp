@@ -158,17 +158,9 @@ TEST_F(Tarnis_SmoothingDialogs, first_use_shows_the_defaults) {
     EXPECT_TRUE(nothing_stored());
 }
 
-struct range_case {
-    maker dialog;
-    std::string caption;
-    int id;
-    std::string text;
-    std::string message; // empty: accepted
-};
-
 TEST_F(Tarnis_SmoothingDialogs, range_ends) {
     const std::string median = "Median Filter Parameters", gauss = "Gaussian Filter";
-    const std::vector<range_case> cases = {
+    const std::vector<tarnis_test::range_case> cases = {
         {make<CMedian>(), median, 1427, "300", "Please enter an integer between 3 and 299."},
         {make<CMedian>(), median, 1427, "299", ""},
         {make<CMedian>(), median, 1427, "2", "Please enter an integer between 3 and 299."},
@@ -191,29 +183,9 @@ TEST_F(Tarnis_SmoothingDialogs, range_ends) {
         {make<CSpeckle>(), "Speckle-Cell Structure Removing Filter", 1634, "abc",
          "Please enter a number."},
     };
-    for (const range_case &c : cases) {
+    for (const tarnis_test::range_case &c : cases) {
         SCOPED_TRACE(c.caption + " " + std::to_string(c.id) + " " + c.text);
-        auto d = c.dialog();
-        bool open = false;
-        int focus = 0;
-        auto &entry = script->dialog(c.caption).set(c.id, c.text).ok();
-        if (!c.message.empty()) {
-            entry
-                .then([&](ui::window &) {
-                    open = !d->ended();
-                    focus = d->focus_item();
-                })
-                .cancel();
-            script->answer(IDOK, c.message);
-        }
-        const int result = d->do_modal();
-        if (c.message.empty()) {
-            EXPECT_EQ(result, IDOK);
-        } else {
-            EXPECT_EQ(result, IDCANCEL);
-            EXPECT_TRUE(open);
-            EXPECT_EQ(focus, c.id);
-        }
+        tarnis_test::check_range(script, c);
     }
 }
 

@@ -299,18 +299,8 @@ TEST_F(Tarnis_StatisticsDialogs, templates) {
     EXPECT_EQ(CStatStart().section(), "StatStart");
 
     Stat d;
-    const ui::dialog_template &t = d.get_template();
-    EXPECT_EQ(t.id, 302);
-    EXPECT_EQ(t.caption, "Image Summary Statistics");
-    EXPECT_EQ(t.font, "Courier New");
-    EXPECT_EQ(t.font_size, 8);
-    ASSERT_EQ(t.controls.size(), 3u);
-    EXPECT_EQ(t.controls[0].kind, ui::control_kind::list_box);
-    EXPECT_EQ(t.controls[0].id, 1403);
-    EXPECT_EQ(t.controls[0].styles, ui::style::fixed_font); // unsorted
-    EXPECT_EQ(t.find(ui::IDOK)->text, "OK");
-    EXPECT_EQ(t.find(1404)->text, "Save Summary");
-    EXPECT_EQ(t.find(ui::IDCANCEL), nullptr);
+    tarnis_test::check_report_template(
+        d, {302, "Image Summary Statistics", 8, 1403, {1404, "Save Summary", "", ""}});
     image_stats cleared;
     std::memset(&cleared, 0xff, sizeof cleared);
     clear_image_stats(cleared);

@@ -3,6 +3,7 @@
 #include "algorithms/quiet_mode.h"
 
 #include "image_samples.h"
+#include "marked_image.h"
 #include "message_recorder.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +15,8 @@ namespace {
 
 using samples::filled;
 
-struct image {
-    float_store data;
-    bool_store bkgr, roi;
-    qor::markersArray markers;
-
-    image(int nx, int ny, std::mt19937& rng)
-        : data(samples::random_image(nx, ny, rng)), bkgr(samples::random_mask(nx, ny, rng)),
-          roi(samples::random_mask(nx, ny, rng)) {}
+struct image : samples::marked_image {
+    using marked_image::marked_image;
     void flip(int regime) { flip_rotate(data, bkgr, roi, markers, regime); }
 };
 

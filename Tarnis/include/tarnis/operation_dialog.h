@@ -10,6 +10,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -28,6 +29,7 @@ struct field {
     double hi = 0;
     std::vector<int> buttons; // radio: the group's buttons in code order
     int first_code = 1;       // radio: the first button's code, the next ones count up
+    std::vector<int> codes{}; // radio: each button's own code, when they do not count up
 };
 
 // An edit of an int, float or double member, tested on OK against lo..hi in the
@@ -46,6 +48,10 @@ template <class T> field display(T &member, int control) {
 template <class T> field display(T &member, int control, double lo, double hi) {
     return edit(nullptr, member, control, lo, hi);
 }
+// A value stored and carried, shown by no control.
+template <class T> field stored(const char *key, T &member) {
+    return edit(key, member, 0);
+}
 // A check box (0 or 1).
 inline field check(const char *key, int &member, int control) {
     return {field::kind::check, key, &member, control, false, 0, 0, {}, 1};
@@ -54,6 +60,9 @@ inline field check(const char *key, int &member, int control) {
 inline field radio(const char *key, int &member, std::vector<int> buttons, int first_code = 1) {
     return {field::kind::radio, key, &member, 0, false, 0, 0, std::move(buttons), first_code};
 }
+// A radio group whose buttons carry codes of their own ("Peaks" 1 and "Pits"
+// -1; polynomial powers 0, 3, 6, 10): pairs of button and code.
+field radio_codes(const char *key, int &member, std::vector<std::pair<int, int>> buttons);
 // The ids first..last, for groups numbered without gaps.
 std::vector<int> id_run(int first, int last);
 
@@ -115,8 +124,17 @@ class operation_dialog : public ui::dialog {
     // Checks the button of each radio group's code (none when no button has it),
     // then applies the enabling rules. Runs on opening and after each radio click.
     virtual void refresh();
+    // A radio button's click, after its group's member took the button's code:
+    // the refresh, unless the class does less (or more) for that group.
+    virtual void radio_clicked(const int &member) {
+        (void)member;
+        refresh();
+    }
+
+    // What a group's buttons do when its member matches none of their codes.
+    enum class unmatched_code { clears_group, keeps_group };
     // The first half of the refresh: the radio groups only.
-    void check_radio_groups();
+    void check_radio_groups(unmatched_code rule = unmatched_code::clears_group);
 
   private:
     std::vector<field> exchanged();

@@ -325,8 +325,27 @@ std::string menu_text(const std::string &s) {
     return out;
 }
 
+// Buttons, inputs and choices draw '&' as a shortcut mark of their own, so a
+// literal '&' left by plain_label is doubled for them.
+bool draws_shortcut(const Fl_Widget *w) {
+    return dynamic_cast<const Fl_Button *>(w) || dynamic_cast<const Fl_Input_ *>(w) ||
+           dynamic_cast<const Fl_Choice *>(w);
+}
+
+std::string shortcut_safe(const std::string &s) {
+    std::string out;
+    for (char ch : s) {
+        if (ch == '&')
+            out += '&';
+        out += ch;
+    }
+    return out;
+}
+
 void set_label(Fl_Widget *w, const std::string &text) {
     std::string plain = plain_label(text);
+    if (draws_shortcut(w))
+        plain = shortcut_safe(plain);
     if (!w->label() || plain != w->label()) {
         w->copy_label(plain.c_str());
         if (w->window())

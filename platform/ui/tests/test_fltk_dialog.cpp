@@ -10,6 +10,8 @@
 #include <FL/Fl_Window.H>
 #include <cairo.h>
 #include <gtest/gtest.h>
+// After gtest: the drawing header brings the X11 names.
+#include <FL/fl_draw.H>
 #include <set>
 #include <string>
 #include <vector>
@@ -225,6 +227,52 @@ TEST(Ui_Fltk, sheet_pages_and_a_modeless_window_show) {
     EXPECT_EQ(again->x(), 200);
     EXPECT_EQ(again->y(), 150);
     chart.destroy_window();
+    ui::stop();
+}
+
+// A literal '&' ("&&" in a template) shows as one '&' in every kind of label;
+// buttons and inputs take FLTK's own doubled form, since they draw '&' as a
+// shortcut mark.
+TEST(Ui_Fltk, labels_show_one_ampersand) {
+    ui::start(ui::backend_kind::fltk);
+    ui::dialog d(ui::dialog_template{
+        317,
+        "Labels",
+        "MS Sans Serif",
+        8,
+        {ui::radio(1453, "Move && Rotate"), ui::check_box(1454, "&Keep && go"),
+         ui::static_text(1455, "A && B"), ui::edit(1456, "X && Y"), ui::ok_button()}});
+    std::vector<std::string> labels;
+    std::vector<int> widths; // as drawn, against the plain text's
+    struct shown {
+        ui::dialog *d;
+        std::vector<std::string> *labels;
+        std::vector<int> *widths;
+    } s{&d, &labels, &widths};
+    Fl::add_timeout(
+        0.2,
+        [](void *data) {
+            auto *s = static_cast<shown *>(data);
+            const std::pair<int, const char *> expected[] = {
+                {1453, "Move & Rotate"}, {1454, "Keep & go"}, {1456, "X & Y"}};
+            for (int id : {1453, 1454, 1455, 1456})
+                s->labels->push_back(ui::fltk::widget(*s->d, id)->label());
+            fl_font(FL_HELVETICA, 14);
+            for (const auto &[id, plain] : expected) {
+                int w = 0, h = 0, pw = 0, ph = 0;
+                fl_draw_shortcut = 1;
+                fl_measure(ui::fltk::widget(*s->d, id)->label(), w, h);
+                fl_draw_shortcut = 0;
+                fl_measure(plain, pw, ph);
+                s->widths->push_back(w - pw);
+            }
+            ui::fltk::widget(*s->d, ui::IDOK)->do_callback();
+        },
+        &s);
+    EXPECT_EQ(d.do_modal(), ui::IDOK);
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"Move && Rotate", "Keep && go", "A & B", "X && Y"}));
+    EXPECT_EQ(widths, (std::vector<int>{0, 0, 0}));
     ui::stop();
 }
 
