@@ -5,6 +5,7 @@
 #include "algorithms/quiet_mode.h"
 #include "algorithms/zl_matrix.h"
 #include "api/number_text.h"
+#include "marker_weights.h"
 #include "daxo/messages.h"
 
 #include <algorithm>
@@ -14,35 +15,7 @@
 
 namespace {
 
-struct positions {
-    std::vector<double> x, y, w;
-
-    // Weights peak at half the largest distance from the mean position, so
-    // that LINK takes its base markers neither from the middle nor the rim.
-    explicit positions(const qor::markersArray &list) {
-        const int n = list.size();
-        double cx = 0, cy = 0;
-        for (const marker &m : list.markers) {
-            x.push_back(m.x);
-            y.push_back(m.y);
-            cx += m.x;
-            cy += m.y;
-        }
-        cx /= n;
-        cy /= n;
-        std::vector<double> d(x.size());
-        double largest = 0;
-        for (int k = 0; k < n; ++k) {
-            d[k] = std::sqrt((x[k] - cx) * (x[k] - cx) + (y[k] - cy) * (y[k] - cy));
-            largest = std::max(largest, d[k]);
-        }
-        const double half = largest / 2;
-        for (int k = 0; k < n; ++k) {
-            const double t = (d[k] - half) / half;
-            w.push_back(std::exp(-t * t));
-        }
-    }
-};
+using positions = algo::detail::weighted_markers;
 
 void numerate(const qor::markersArray &pattern, qor::markersArray &image, int window, int fixed,
               bool talk, const char *identical) {

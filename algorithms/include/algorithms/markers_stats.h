@@ -3,6 +3,8 @@
 // code: the first thirteen fields from the markers' positions, the last seven
 // from the marker spots. Distances and spans are in pixels.
 
+#include "api/markers.h"
+
 #include <cstdint>
 
 struct markers_stats {
@@ -31,3 +33,12 @@ static_assert(sizeof(markers_stats) == 80, "20 fields of four bytes");
 
 // Every field 0; returns the record.
 markers_stats &clear_markers_stats(markers_stats &stats);
+
+// Fills the first thirteen fields from the positions of every marker, active
+// or not, all in single precision: pairwise distances (each unordered pair
+// counted twice in the mean), the mass centre, the radii about it, the
+// correlation of x and y (2 when undefined) and the spans. One marker gives
+// count 1, distances, radii and spans 0 and correlation 2. No markers, or
+// 1000 and more, show "Sorry. Markers are Absent." or "Sorry. Too Many
+// Markers." as an error and leave the record as it was. Allocates nothing.
+void markers_geometry(const qor::markersArray &markers, markers_stats &record);
