@@ -163,14 +163,30 @@ template <class C> bool mending_pass(bool_store &mask, int h, source_plane &w) {
                     c[x] = C(c[x] + src[x]);
             }
         }
-        for (int x = 0; x < nx; ++x) {
+        // Away from the edges every limit is h.
+        const bool inner_row = y >= h && y < ny - h;
+        const int x0 = inner_row ? std::min(h, nx) : nx;
+        const int x1 = inner_row ? std::max(x0, nx - h) : nx;
+        auto edge_hit = [&](int x) {
             byte hit = 0;
             for (int d = 0; d < 4 && !hit; ++d) {
                 const int limit = std::max(0, h - outside(d, h, x, y, nx, ny));
                 hit = int(count[std::size_t(d) * std::size_t(nx) + std::size_t(x)]) > limit;
             }
             reach[std::size_t(x)] = hit;
+        };
+        for (int x = 0; x < x0; ++x)
+            edge_hit(x);
+        {
+            const C *__restrict c0 = count.data(), *__restrict c1 = c0 + nx;
+            const C *__restrict c2 = c1 + nx, *__restrict c3 = c2 + nx;
+            byte *__restrict out = reach.data();
+            const C lim = C(h);
+            for (int x = x0; x < x1; ++x)
+                out[x] = byte((c0[x] > lim) | (c1[x] > lim) | (c2[x] > lim) | (c3[x] > lim));
         }
+        for (int x = x1; x < nx; ++x)
+            edge_hit(x);
         byte *m = bytes(mask.row(y));
         for (int x = 0; x < nx; ++x) {
             changed |= (reach[std::size_t(x)] & m[x]) != 0;
