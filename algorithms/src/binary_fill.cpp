@@ -4,10 +4,11 @@
 #include "count_check.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -71,54 +72,134 @@ bool clear_reached(bool *mask_row, const byte *reach, const bool *roi_row, int n
     return changed != 0;
 }
 
-// Per source row, the distance from each column to the row's nearest source,
-// at most `far`; rows without a source are left at far.
-template <class D>
-void row_distances(const source_plane &s, int nx, int ny, D far, std::vector<D> &dist) {
-    dist.assign(std::size_t(nx) * std::size_t(ny), far);
-    for (int y = 0; y < ny; ++y) {
-        const byte *c = s.row(y);
-        D *d = dist.data() + std::size_t(y) * std::size_t(nx);
-        std::int64_t last = -1;
-        for (int x = 0; x < nx; ++x) {
-            if (c[x])
-                last = x;
-            if (last >= 0)
-                d[x] = D(std::min<std::int64_t>(x - last, far));
-        }
-        last = -1;
-        for (int x = nx - 1; x >= 0; --x) {
-            if (c[x])
-                last = x;
-            if (last >= 0)
-                d[x] = std::min(d[x], D(std::min<std::int64_t>(last - x, far)));
+// Rows of the disc growth of the ROI's non-background pixels, from the top;
+// half[|dy|] is the disc's half-width in row dy (-1: none). Source rows enter
+// a ring as they come into reach, padded with zeros; level l of a ring row
+// holds the or of 2^l consecutive cells, so each row of the disc is the or of
+// two overlapping runs of one level. Rows are read from the mask before the
+// growth writes them, as every row above the one returned is done with.
+class disc_growth {
+  public:
+    disc_growth(const bool_store &mask, const bool_store &roi, std::vector<int> half)
+        : _mask(mask), _roi(roi), _nx(mask.size[0]), _ny(mask.size[1]),
+          _r(int(half.size()) - 1), _half(std::move(half)) {
+        for (int &w : _half)
+            w = std::min(w, _nx - 1); // wider runs reach no further cell
+        _pad = std::max(0, *std::max_element(_half.begin(), _half.end()));
+        _padded = _nx + 2 * _pad;
+        _levels = level_of(_pad) + 1;
+        _slots = std::min(2 * _r + 1, _ny);
+        _ring.assign(std::size_t(_slots) * std::size_t(_levels) * std::size_t(_padded), 0);
+        _out.resize(std::size_t(_nx));
+        // A square is a run along the row, then a count of the 2r + 1 runs
+        // over each column: rows enter at the bottom and leave at the top.
+        _square = _r >= 1 && _r < 32767 &&
+                  std::all_of(_half.begin(), _half.end(), [&](int w) { return w == _half[0]; });
+        if (_square) {
+            _runs.assign(std::size_t(2 * _r + 2) * std::size_t(_nx), 0);
+            _count.assign(std::size_t(_nx), 0);
         }
     }
-}
 
-// A pixel is reached when some row dy of the disc has a source within the
-// disc's half-width of that row.
-template <class D>
-void fill_rows(bool_store &mask, const bool_store &roi, const std::vector<int> &half,
-               const source_plane &s, D far) {
-    const int nx = mask.size[0], ny = mask.size[1], r = int(half.size()) - 1;
-    std::vector<D> dist;
-    row_distances(s, nx, ny, far, dist);
-    std::vector<byte> reach(static_cast<std::size_t>(nx));
-    for (int y = 0; y < ny; ++y) {
-        std::fill(reach.begin(), reach.end(), 0);
-        for (int dy = std::max(-r, -y); dy <= std::min(r, ny - 1 - y); ++dy) {
-            const int w = half[std::size_t(std::abs(dy))];
+    // The cells of the next row that the disc of a source reaches.
+    const byte *next() {
+        const int y = _y++;
+        for (const int last = std::min(y + _r, _ny - 1); _loaded <= last;)
+            load(_loaded++);
+        byte *__restrict out = _out.data();
+        if (_square) {
+            std::uint16_t *__restrict c = _count.data();
+            if (y == 0)
+                for (int ys = 0; ys <= std::min(_r, _ny - 1); ++ys)
+                    count_run(ys, 1);
+            else if (y + _r < _ny)
+                count_run(y + _r, 1);
+            if (y - _r - 1 >= 0)
+                count_run(y - _r - 1, -1);
+            for (int x = 0; x < _nx; ++x)
+                out[x] = c[x] != 0;
+            return out;
+        }
+        std::fill(_out.begin(), _out.end(), 0);
+        for (int dy = std::max(-_r, -y); dy <= std::min(_r, _ny - 1 - y); ++dy) {
+            const int w = _half[std::size_t(std::abs(dy))];
             if (w < 0)
                 continue;
-            const D lim = D(w);
-            const D *__restrict d = dist.data() + std::size_t(y + dy) * std::size_t(nx);
-            byte *__restrict out = reach.data();
-            for (int x = 0; x < nx; ++x)
-                out[x] |= byte(d[x] <= lim);
+            const int l = level_of(w);
+            const byte *row = level(y + dy, l) + _pad;
+            const byte *__restrict a = row - w;
+            const byte *__restrict b = row + w - (1 << l) + 1;
+            for (int x = 0; x < _nx; ++x)
+                out[x] |= a[x] | b[x];
         }
-        clear_reached(mask.row(y), reach.data(), roi.row(y), nx);
+        return out;
     }
+
+  private:
+    static int level_of(int w) { return std::bit_width(unsigned(2 * w + 1)) - 1; }
+
+    byte *run(int ys) {
+        return _runs.data() + std::size_t(ys % (2 * _r + 2)) * std::size_t(_nx);
+    }
+
+    void count_run(int ys, int sign) {
+        const byte *__restrict h = run(ys);
+        std::uint16_t *__restrict c = _count.data();
+        if (sign > 0)
+            for (int x = 0; x < _nx; ++x)
+                c[x] = std::uint16_t(c[x] + h[x]);
+        else
+            for (int x = 0; x < _nx; ++x)
+                c[x] = std::uint16_t(c[x] - h[x]);
+    }
+
+    byte *level(int ys, int l) {
+        return _ring.data() +
+               (std::size_t(ys % _slots) * std::size_t(_levels) + std::size_t(l)) *
+                   std::size_t(_padded);
+    }
+
+    void load(int ys) {
+        byte *__restrict l0 = level(ys, 0) + _pad;
+        const byte *__restrict m = bytes(_mask.row(ys));
+        const byte *__restrict r = bytes(_roi.row(ys));
+        for (int x = 0; x < _nx; ++x)
+            l0[x] = byte(m[x] ^ 1u) & r[x];
+        for (int l = 1; l < _levels; ++l) {
+            const byte *__restrict a = level(ys, l - 1);
+            byte *__restrict o = level(ys, l);
+            const int step = 1 << (l - 1), n = _padded - (1 << l) + 1;
+            for (int i = 0; i < n; ++i)
+                o[i] = a[i] | a[i + step];
+        }
+        if (_square) {
+            const int w = _half[0], l = level_of(w);
+            const byte *row = level(ys, l) + _pad;
+            const byte *__restrict a = row - w;
+            const byte *__restrict b = row + w - (1 << l) + 1;
+            byte *__restrict h = run(ys);
+            for (int x = 0; x < _nx; ++x)
+                h[x] = a[x] | b[x];
+        }
+    }
+
+    const bool_store &_mask;
+    const bool_store &_roi;
+    int _nx, _ny, _r;
+    std::vector<int> _half;
+    int _pad = 0, _padded = 0, _levels = 1, _slots = 1;
+    int _y = 0, _loaded = 0;
+    std::vector<byte> _ring, _out;
+    bool _square = false;
+    std::vector<byte> _runs;            // the row runs of the last 2r + 2 rows
+    std::vector<std::uint16_t> _count;  // runs over each column in reach
+};
+
+// One growth of the non-background pixels of the ROI by the disc, into the ROI.
+__attribute__((target_clones("avx2", "default"), flatten)) void grow_by_disc(bool_store &mask, const bool_store &roi, std::vector<int> half) {
+    disc_growth g(mask, roi, std::move(half));
+    for (int y = 0; y < mask.size[1]; ++y)
+        clear_reached(mask.row(y), g.next(), roi.row(y), mask.size[0]);
 }
 
 // Counts of non-background pixels along one line direction at every pixel of a
@@ -226,13 +307,7 @@ void binary_fill_4conn(bool_store &mask, const bool_store &roi, float radius) {
             if (radius >= std::sqrt(float(s)))
                 half[std::size_t(dy)] = dx;
         }
-    source_plane s(nx, ny, 0);
-    if (!s.take(mask, &roi))
-        return;
-    if (reach_max < std::numeric_limits<std::uint16_t>::max())
-        fill_rows<std::uint16_t>(mask, roi, half, s, std::numeric_limits<std::uint16_t>::max());
-    else
-        fill_rows<std::uint32_t>(mask, roi, half, s, std::numeric_limits<std::uint32_t>::max());
+    grow_by_disc(mask, roi, std::move(half));
 }
 
 void binary_fill_4conn_inverted(bool_store &mask, const bool_store &roi, float radius) {
@@ -271,6 +346,18 @@ void binary_spreading(bool_store &mask, const bool_store &roi, int radius, int c
     const int nx = mask.size[0], ny = mask.size[1];
     if (nx <= 0 || ny <= 0)
         return;
+    if (radius <= 0)
+        return;
+    // With the whole image in the ROI nothing bends the growth: its steps
+    // add up to one square (8) or diamond (4) of the radius.
+    if (!mask_any_clear(roi)) {
+        const int k = std::min(radius, std::max(nx, ny) - 1);
+        std::vector<int> half(std::size_t(k) + 1);
+        for (int dy = 0; dy <= k; ++dy)
+            half[std::size_t(dy)] = connectivity == 8 ? k : k - dy;
+        grow_by_disc(mask, roi, std::move(half));
+        return;
+    }
     source_plane s(nx, ny, 1);
     std::vector<byte> across(std::size_t(nx) * 3), reach(static_cast<std::size_t>(nx));
     // A pass that changes nothing would be repeated unchanged.

@@ -204,9 +204,10 @@ TEST(BinaryFill_Fill, roi_bounds_sources_and_targets) {
 TEST(BinaryFill_Every, equals_plain_form_on_random_masks) {
     std::mt19937 rng(31);
     for (const samples::shape s : samples::odd_shapes)
-        for (double p : {0.9, 0.5}) {
+        for (double p : {0.9, 0.5, 0.99}) {
             const bool_store start = random_mask(s.nx, s.ny, rng, p);
-            const bool_store roi = random_mask(s.nx, s.ny, rng, 0.8);
+            // A full ROI takes the growth's direct way.
+            const bool_store roi = random_mask(s.nx, s.ny, rng, p == 0.99 ? 1.0 : 0.8);
             for (const Routine &r : routines()) {
                 bool_store fast = copy_of(start), slow = copy_of(start);
                 r.fast(fast, roi);
