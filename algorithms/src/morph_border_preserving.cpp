@@ -5,6 +5,7 @@
 #include "count_check.h"
 #include "descending_pick.h"
 #include "float_math.h"
+#include "row_workers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,9 +194,11 @@ void smooth(float_store &data, const bool_store &bkgr, const bool_store &roi,
             accept[i] = accepted_by(algo::processed(b[x], r[x]), labels[i]);
         }
     }
-    std::vector<float> values(win.weight.size());
-    for (int y = 0; y < ny; ++y) {
-        bar.set_done(done + y, rows);
+    // Rows depend only on V and the labels, so they may run on several threads.
+    std::vector<std::vector<float>> values(std::size_t(algo::detail::row_workers()),
+                                           std::vector<float>(win.weight.size()));
+    auto row = [&](int worker, int y) {
+        float *buffer = values[std::size_t(worker)].data();
         float *out = data.row(y);
         const int y0 = std::max(0, y - win.hy), y1 = std::min(ny - 1, y + win.hy);
         for (int x = 0; x < nx; ++x) {
@@ -207,20 +210,20 @@ void smooth(float_store &data, const bool_store &bkgr, const bool_store &roi,
             if (kind == 1) {
                 int k = 0;
                 for (int qy = y0; qy <= y1; ++qy) {
-                    const std::size_t row = std::size_t(qy) * std::size_t(nx);
+                    const std::size_t r = std::size_t(qy) * std::size_t(nx);
                     for (int qx = x0; qx <= x1; ++qx)
-                        if (accept[row + std::size_t(qx)] & bit)
-                            values[std::size_t(k++)] = v[row + std::size_t(qx)];
+                        if (accept[r + std::size_t(qx)] & bit)
+                            buffer[k++] = v[r + std::size_t(qx)];
                 }
-                out[x] = algo::detail::descending_middle(values.data(), k);
+                out[x] = algo::detail::descending_middle(buffer, k);
             } else {
                 // Skipped pixels add +0, which leaves sums that start at +0 as they are.
                 float s = 0, sw = 0;
                 for (int qy = y0; qy <= y1; ++qy) {
-                    const std::size_t row = std::size_t(qy) * std::size_t(nx);
+                    const std::size_t r = std::size_t(qy) * std::size_t(nx);
                     const float *w = win.weight.data() + win.index(x0 - x, qy - y);
-                    const float *vr = v.data() + row;
-                    const std::uint8_t *ar = accept.data() + row;
+                    const float *vr = v.data() + r;
+                    const std::uint8_t *ar = accept.data() + r;
                     for (int qx = x0; qx <= x1; ++qx) {
                         const bool take = (ar[qx] & bit) != 0;
                         const float wq = w[qx - x0];
@@ -231,7 +234,9 @@ void smooth(float_store &data, const bool_store &bkgr, const bool_store &roi,
                 out[x] = s / sw;
             }
         }
-    }
+    };
+    algo::detail::for_rows(ny, std::int64_t(nx) * std::int64_t(win.weight.size()), row,
+                           [&](int y) { bar.set_done(done + y, rows); });
 }
 
 } // namespace

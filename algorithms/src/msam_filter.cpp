@@ -4,8 +4,10 @@
 #include "algorithms/quiet_mode.h"
 #include "count_check.h"
 #include "descending_pick.h"
+#include "row_workers.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -81,11 +83,12 @@ class msam {
 
     // Steps before the weights: noise level, 3 x 3 medians, impulses, outliers.
     void mark(float lo, float hi, float threshold) {
+        float *buf = _buffer.data();
         noise_level();
         std::vector<float> m3(cells());
         each([&](int x, int y, std::size_t i) {
-            const int n = collect(x, y, {{1, 1, 1, 1}}, [&](std::size_t) { return true; });
-            m3[i] = n >= 2 ? median(n) : _o[i];
+            const int n = collect(buf, x, y, {{1, 1, 1, 1}}, [&](std::size_t) { return true; });
+            m3[i] = n >= 2 ? median(buf, n) : _o[i];
         });
         each([&](int, int, std::size_t i) {
             const float d = _o[i] - m3[i];
@@ -95,10 +98,10 @@ class msam {
         each([&](int x, int y, std::size_t i) {
             if (is_impulse(_f[i]))
                 return;
-            const int n = collect(x, y, {{1, 1, 1, 1}}, [&](std::size_t) { return true; });
-            if (n < 3 || !(weight(deviation(_buffer.data(), n)) >= threshold))
+            const int n = collect(buf, x, y, {{1, 1, 1, 1}}, [&](std::size_t) { return true; });
+            if (n < 3 || !(weight(deviation(buf, n)) >= threshold))
                 return;
-            float *s = _buffer.data();
+            float *s = buf;
             std::sort(s, s + n, algo::detail::descending_nan_last);
             const float a = s[n / 2];
             const float t1 = s[0] - s[n - 2], t2 = s[1] - s[n - 1];
@@ -111,15 +114,16 @@ class msam {
     // Weights in row order: flags 3 and 4 written here count for later pixels.
     // Returns the largest weight.
     float weigh(float threshold) {
+        float *buf = _buffer.data();
         float wmax = -1e30f;
         each([&](int x, int y, std::size_t i) {
-            const int n = collect(x, y, square(_r0), clean());
+            const int n = collect(buf, x, y, square(_r0), clean());
             if (n == 0)
                 _f[i] = 3.0f;
             else if (n == 1)
                 _f[i] = 4.0f;
             else
-                _w[i] = weight(deviation(_buffer.data(), n));
+                _w[i] = weight(deviation(buf, n));
             if (_w[i] > wmax)
                 wmax = _w[i];
         });
@@ -128,28 +132,41 @@ class msam {
         return wmax;
     }
 
-    // The filtering pass into out (processed pixels only).
-    void filter(int kind, int fade, std::vector<float> &out, algo::library_progress &bar) {
-        for (int y = 0; y < _ny; ++y) {
-            bar.set_done(y, _ny);
+    // The filtering pass into out (processed pixels only). It reads only the
+    // input, flags, weights and detail map, so rows may run on several threads.
+    void filter(int kind, int fade, std::vector<float> &out, algo::library_progress &bar) const {
+        std::vector<std::vector<float>> buffers(std::size_t(algo::detail::row_workers()),
+                                                std::vector<float>(_buffer.size()));
+        auto row = [&](int worker, int y) {
+            float *buf = buffers[std::size_t(worker)].data();
             for (int x = 0; x < _nx; ++x) {
                 const std::size_t i = at(x, y);
                 if (_proc[i])
-                    out[i] = result(i, fade, window_values(x, y, i, kind));
+                    out[i] = result(i, fade, buf, window_values(buf, x, y, i, kind));
             }
-        }
+        };
+        algo::detail::for_rows(_ny, std::int64_t(_nx) * std::int64_t(_buffer.size()), row,
+                               [&](int y) { bar.set_done(y, _ny); });
     }
 
     // The 3 x 3 median of the pass's results at the processed pixels.
-    void final_median(const std::vector<float> &pass, float_store &data) {
-        each([&](int x, int y, std::size_t) {
-            int n = 0;
-            for (int qy = std::max(0, y - 1); qy <= std::min(_ny - 1, y + 1); ++qy)
-                for (int qx = std::max(0, x - 1); qx <= std::min(_nx - 1, x + 1); ++qx)
-                    if (_proc[at(qx, qy)])
-                        _buffer[std::size_t(n++)] = pass[at(qx, qy)];
-            data.row(y)[x] = median(n);
-        });
+    void final_median(const std::vector<float> &pass, float_store &data) const {
+        std::vector<std::array<float, 9>> buffers(std::size_t(algo::detail::row_workers()));
+        auto row = [&](int worker, int y) {
+            float *buf = buffers[std::size_t(worker)].data();
+            float *d = data.row(y);
+            for (int x = 0; x < _nx; ++x) {
+                if (!_proc[at(x, y)])
+                    continue;
+                int n = 0;
+                for (int qy = std::max(0, y - 1); qy <= std::min(_ny - 1, y + 1); ++qy)
+                    for (int qx = std::max(0, x - 1); qx <= std::min(_nx - 1, x + 1); ++qx)
+                        if (_proc[at(qx, qy)])
+                            buf[n++] = pass[at(qx, qy)];
+                d[x] = median(buf, n);
+            }
+        };
+        algo::detail::for_rows(_ny, std::int64_t(_nx) * 9, row, [](int) {});
     }
 
     std::size_t cells() const { return std::size_t(_nx) * std::size_t(_ny); }
@@ -186,7 +203,8 @@ class msam {
 
     // The values O of the processed pixels that `take` accepts in the window
     // clipped to the image, rows outer, into the buffer; their number.
-    template <class Take> int collect(int x, int y, const extents &w, Take take) {
+    template <class Take>
+    int collect(float *buffer, int x, int y, const extents &w, Take take) const {
         int n = 0;
         const int y0 = std::max(0, y - w.e[up]), y1 = std::min(_ny - 1, y + w.e[down]);
         const int x0 = std::max(0, x - w.e[left]), x1 = std::min(_nx - 1, x + w.e[right]);
@@ -194,12 +212,14 @@ class msam {
             for (int qx = x0; qx <= x1; ++qx) {
                 const std::size_t q = at(qx, qy);
                 if (_proc[q] && take(q))
-                    _buffer[std::size_t(n++)] = _o[q];
+                    buffer[n++] = _o[q];
             }
         return n;
     }
 
-    float median(int n) { return algo::detail::descending_middle(_buffer.data(), n); }
+    static float median(float *buffer, int n) {
+        return algo::detail::descending_middle(buffer, n);
+    }
 
     float weight(float l) const {
         const float n2 = _noise * _noise, l2 = l * l;
@@ -209,20 +229,21 @@ class msam {
     }
 
     void noise_level() {
+        float *buf = _buffer.data();
         float sum = 0;
         std::int64_t count = 0;
         each([&](int x, int y, std::size_t) {
-            const int n = collect(x, y, square(_r0), [](std::size_t) { return true; });
-            sum += deviation(_buffer.data(), n);
+            const int n = collect(buf, x, y, square(_r0), [](std::size_t) { return true; });
+            sum += deviation(buf, n);
             ++count;
         });
         _noise = count > 0 ? sum / float(count) : 0.0f;
     }
 
-    float result(std::size_t i, int fade, int n) {
+    float result(std::size_t i, int fade, float *buf, int n) const {
         if (n < 2)
             return _o[i];
-        const float m = median(n);
+        const float m = median(buf, n);
         return fade == 0 ? m : (_o[i] - m) * _w[i] + m;
     }
 
@@ -309,25 +330,25 @@ class msam {
     }
 
     // The clean values of the pixel's window for the pass of the given kind.
-    int window_values(int x, int y, std::size_t i, int kind) {
+    int window_values(float *buf, int x, int y, std::size_t i, int kind) const {
         if (!is_clean(_f[i]) || (kind == 0 && _detail[i] == 0))
-            return collect(x, y, square(_r0), clean());
+            return collect(buf, x, y, square(_r0), clean());
         if (kind == 0) {
             bool cut[4];
             cut_sides(x, y, clean(), cut);
             extents w;
             for (int s = 0; s < 4; ++s)
                 w.e[s] = cut[s] ? 0 : _r0;
-            return collect(x, y, w, clean());
+            return collect(buf, x, y, w, clean());
         }
         if (_detail[i] == 0) {
             const bool all[4] = {true, true, true, true};
-            return collect(x, y, grow(x, y, all, _rmax, 1), clean());
+            return collect(buf, x, y, grow(x, y, all, _rmax, 1), clean());
         }
         bool cut[4];
         cut_sides(x, y, [](std::size_t) { return true; }, cut);
         const bool open[4] = {!cut[0], !cut[1], !cut[2], !cut[3]};
-        return collect(x, y, grow(x, y, open, _rhalf, 0), clean());
+        return collect(buf, x, y, grow(x, y, open, _rhalf, 0), clean());
     }
 
     int _nx, _ny, _r0, _rmax, _rhalf;

@@ -3,6 +3,7 @@
 #include "../src/descending_pick.h"
 #include "morphology_fixture.h"
 #include "progress_recorder.h"
+#include "row_workers_force.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,12 @@ TEST(MorphBorderPreserving_Every, equals_plain_form_on_random_images) {
             EXPECT_TRUE(same_bits(fast, slow))
                 << s.nx << "x" << s.ny << " kind " << c.kind << " squeeze " << c.squeeze
                 << " expand " << c.expand << " d " << c.diameter;
+            // Rows split among threads give the same.
+            row_workers_force threads(3);
+            float_store split = copy_of(start);
+            morph_border_preserving(split, bkgr, roi, c.kind, c.squeeze, c.expand, c.iterations,
+                                    c.diameter);
+            EXPECT_TRUE(same_bits(split, fast));
             const std::vector<int> labels = algo::detail::border_labels(
                 start, bkgr, roi, c.squeeze, c.expand, c.diameter);
             EXPECT_EQ(labels,

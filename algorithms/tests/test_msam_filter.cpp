@@ -4,6 +4,7 @@
 #include "image_samples.h"
 #include "message_recorder.h"
 #include "progress_recorder.h"
+#include "row_workers_force.h"
 
 #include <gtest/gtest.h>
 
@@ -370,6 +371,28 @@ TEST(MsamFilter_SafeForms, diameters_beyond_the_dialog) {
                     EXPECT_TRUE(messages.texts.empty()) << c.maximal << " " << c.initial;
                 }
             }
+}
+
+TEST(MsamFilter_Filtering, rows_split_among_threads_give_the_same) {
+    std::mt19937 rng(63);
+    float_store start = noisy_flat(37, 29, rng);
+    for (int k = 0; k < 20; ++k)
+        start.data[std::size_t(k * 47)] = k % 2 ? 200.0f : -100.0f;
+    const bool_store b = samples::random_mask(37, 29, rng, 0.1), r = filled(37, 29, true);
+    for (int kind : {0, 1})
+        for (int fade : {0, 1}) {
+            settings s = presets(start, b, r);
+            s.kind = kind, s.fade = fade;
+            float_store one = copy_of(start), three = copy_of(start);
+            {
+                row_workers_force threads(1);
+                run(one, b, r, s);
+            }
+            row_workers_force threads(3);
+            run(three, b, r, s);
+            EXPECT_TRUE(same_bits(one, three)) << kind << " " << fade;
+            EXPECT_FALSE(same_bits(one, start));
+        }
 }
 
 TEST(MsamFilter_SafeForms, nan_values_stay_defined) {
