@@ -129,6 +129,7 @@ class msam {
         });
         for (std::size_t i = 0; i < cells(); ++i)
             _detail[i] = _proc[i] && _w[i] >= threshold;
+        count_stops();
         return wmax;
     }
 
@@ -279,23 +280,44 @@ class msam {
     }
 
     // Whether the row or column a side would add next holds a stopping pixel.
+    // Running counts of the stopping pixels of each detail value along every
+    // row and every column, so that a line's test is one difference.
+    void count_stops() {
+        for (int c = 0; c < 2; ++c) {
+            _row_stops[c].assign(std::size_t(_nx + 1) * std::size_t(_ny), 0);
+            _col_stops[c].assign(std::size_t(_ny + 1) * std::size_t(_nx), 0);
+        }
+        for (int y = 0; y < _ny; ++y)
+            for (int x = 0; x < _nx; ++x) {
+                const std::size_t q = at(x, y);
+                const bool clean_q = _proc[q] && is_clean(_f[q]);
+                for (int c = 0; c < 2; ++c) {
+                    const int stop = clean_q && _detail[q] == c;
+                    row_stops(c, y)[x + 1] = row_stops(c, y)[x] + stop;
+                    col_stops(c, x)[y + 1] = col_stops(c, x)[y] + stop;
+                }
+            }
+    }
+    std::int32_t *row_stops(int c, int y) {
+        return _row_stops[c].data() + std::size_t(y) * std::size_t(_nx + 1);
+    }
+    std::int32_t *col_stops(int c, int x) {
+        return _col_stops[c].data() + std::size_t(x) * std::size_t(_ny + 1);
+    }
+
+    // Whether the row or column a side would add next holds a stopping pixel
+    // (the extents never pass the image's edges).
     bool next_line_stops(int x, int y, const extents &w, int s, int stop_detail) const {
-        auto stops = [&](int qx, int qy) {
-            const std::size_t q = at(qx, qy);
-            return _proc[q] && is_clean(_f[q]) && _detail[q] == stop_detail;
-        };
         if (s == up || s == down) {
             const int qy = s == up ? y - w.e[up] - 1 : y + w.e[down] + 1;
-            for (int qx = x - w.e[left]; qx <= x + w.e[right]; ++qx)
-                if (stops(qx, qy))
-                    return true;
-        } else {
-            const int qx = s == left ? x - w.e[left] - 1 : x + w.e[right] + 1;
-            for (int qy = y - w.e[up]; qy <= y + w.e[down]; ++qy)
-                if (stops(qx, qy))
-                    return true;
+            const std::int32_t *r =
+                _row_stops[stop_detail].data() + std::size_t(qy) * std::size_t(_nx + 1);
+            return r[x + w.e[right] + 1] - r[x - w.e[left]] > 0;
         }
-        return false;
+        const int qx = s == left ? x - w.e[left] - 1 : x + w.e[right] + 1;
+        const std::int32_t *c =
+            _col_stops[stop_detail].data() + std::size_t(qx) * std::size_t(_ny + 1);
+        return c[y + w.e[down] + 1] - c[y - w.e[up]] > 0;
     }
 
     // Sweeps up, down, left, right until one neither steps nor stops a side.
@@ -358,6 +380,7 @@ class msam {
     std::vector<float> _f, _w;
     std::vector<int> _detail;
     std::vector<float> _buffer;
+    std::vector<std::int32_t> _row_stops[2], _col_stops[2];
 };
 
 // The levels held to the processed values' range; the unrounded levels.

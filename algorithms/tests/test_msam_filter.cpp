@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -61,13 +62,15 @@ float median_of(std::vector<float> v) {
     return v[v.size() / 2];
 }
 
-// The clean values of a window clipped to the image, rows outer.
+// The clean values of a window clipped to the image, rows outer; the pixels
+// in the background (when given) are never clean.
 std::vector<float> clean_values(const float_store &f, const algo::detail::msam_trace &t, int x0,
-                                int y0, int x1, int y1) {
+                                int y0, int x1, int y1, const bool_store *bkgr = nullptr) {
     std::vector<float> v;
     for (int y = std::max(0, y0); y <= std::min(f.size[1] - 1, y1); ++y)
         for (int x = std::max(0, x0); x <= std::min(f.size[0] - 1, x1); ++x)
-            if (std::fabs(t.flags[std::size_t(y * f.size[0] + x)]) <= 0.001f)
+            if (std::fabs(t.flags[std::size_t(y * f.size[0] + x)]) <= 0.001f &&
+                !(bkgr && (*bkgr)(x, y)))
                 v.push_back(f(x, y));
     return v;
 }
@@ -76,7 +79,110 @@ std::size_t at(const float_store &f, int x, int y) {
     return std::size_t(y * f.size[0] + x);
 }
 
+// The grown window of kind 1 as its steps read: sides step one line at a
+// time, past the image edge too, up to the limit.
+std::array<int, 4> plain_grow(const float_store &f, const algo::detail::msam_trace &t,
+                              const bool_store &b, const bool_store &r, int x, int y,
+                              std::array<bool, 4> on, int limit, int stop_detail) {
+    const int nx = f.size[0], ny = f.size[1];
+    auto stops = [&](int qx, int qy) {
+        if (qx < 0 || qy < 0 || qx >= nx || qy >= ny || b(qx, qy) || !r(qx, qy))
+            return false;
+        const std::size_t q = std::size_t(qy * nx + qx);
+        return std::fabs(t.flags[q]) <= 0.001f && t.detail[q] == stop_detail;
+    };
+    std::array<int, 4> e{}; // up, down, left, right
+    std::array<bool, 4> stopped{};
+    for (;;) {
+        bool moved = false;
+        for (int s = 0; s < 4; ++s) {
+            if (!on[std::size_t(s)] || stopped[std::size_t(s)])
+                continue;
+            bool hit = false;
+            if (s < 2) {
+                const int qy = s == 0 ? y - e[0] - 1 : y + e[1] + 1;
+                for (int qx = x - e[2]; qx <= x + e[3]; ++qx)
+                    hit = hit || stops(qx, qy);
+            } else {
+                const int qx = s == 2 ? x - e[2] - 1 : x + e[3] + 1;
+                for (int qy = y - e[0]; qy <= y + e[1]; ++qy)
+                    hit = hit || stops(qx, qy);
+            }
+            moved = true;
+            if (hit)
+                stopped[std::size_t(s)] = true;
+            else
+                ++e[std::size_t(s)];
+        }
+        if (!moved)
+            return e;
+        for (int s = 0; s < 4; ++s)
+            if (e[std::size_t(s)] >= limit)
+                on[std::size_t(s)] = false;
+    }
+}
+
 } // namespace
+
+TEST(MsamFilter_Filtering, grown_windows_equal_the_plain_steps) {
+    // Flat noise with a brighter square: flat and detailed pixels side by side.
+    std::mt19937 rng(64);
+    for (int max_diameter : {5, 11, 99}) {
+        float_store f = noisy_flat(31, 27, rng, 50, 4);
+        for (int y = 8; y < 20; ++y)
+            for (int x = 9; x < 24; ++x)
+                f(x, y) += 60;
+        const bool_store b = samples::random_mask(31, 27, rng, 0.05), r = filled(31, 27, true);
+        settings s = presets(f, b, r);
+        s.max_diameter = max_diameter;
+        const algo::detail::msam_trace t = trace(f, b, r, s);
+        ASSERT_FALSE(t.pass.empty());
+        const int rmax = max_diameter / 2, rhalf = std::max(1, rmax / 2);
+        int flat = 0, detailed = 0;
+        for (int y = 0; y < 27; ++y)
+            for (int x = 0; x < 31; ++x) {
+                const std::size_t i = at(f, x, y);
+                if (b(x, y) || t.flags[i] != 0.0f)
+                    continue;
+                std::array<int, 4> e;
+                if (t.detail[i] == 0) {
+                    e = plain_grow(f, t, b, r, x, y, {true, true, true, true}, rmax, 1);
+                    ++flat;
+                } else {
+                    // Sides within 0.001 of the farthest mean of processed neighbours are cut.
+                    float sum[4] = {}, far = 0;
+                    int n[4] = {};
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int qx = x + dx, qy = y + dy;
+                            if ((!dx && !dy) || qx < 0 || qy < 0 || qx >= 31 || qy >= 27 ||
+                                b(qx, qy))
+                                continue;
+                            const bool side[4] = {dy == -1, dy == 1, dx == -1, dx == 1};
+                            for (int k = 0; k < 4; ++k)
+                                if (side[k])
+                                    sum[k] += f(qx, qy), ++n[k];
+                        }
+                    float d[4];
+                    for (int k = 0; k < 4; ++k) {
+                        d[k] = std::fabs(f(x, y) - (n[k] ? sum[k] / float(n[k]) : 0.0f));
+                        far = k == 0 || d[k] > far ? d[k] : far;
+                    }
+                    std::array<bool, 4> on;
+                    for (int k = 0; k < 4; ++k)
+                        on[std::size_t(k)] = !(std::fabs(d[k] - far) < 0.001f);
+                    e = plain_grow(f, t, b, r, x, y, on, rhalf, 0);
+                    ++detailed;
+                }
+                const std::vector<float> v = clean_values(f, t, x - e[2], y - e[0], x + e[3], y + e[1], &b);
+                EXPECT_EQ(t.pass[i], v.size() < 2 ? f(x, y) : median_of(v))
+                    << max_diameter << " at " << x << "," << y;
+            }
+        EXPECT_GT(flat, 0);
+        EXPECT_GT(detailed, 0);
+    }
+}
+
 
 TEST(MsamFilter_Refusals, in_order_once_and_nothing_changes) {
     struct Case {
