@@ -1,6 +1,7 @@
 #include "algorithms/binary_fill.h"
 
 #include "algorithms/quiet_mode.h"
+#include "api/wide_loops.h"
 #include "count_check.h"
 
 #include <algorithm>
@@ -196,7 +197,7 @@ class disc_growth {
 };
 
 // One growth of the non-background pixels of the ROI by the disc, into the ROI.
-__attribute__((target_clones("avx2", "default"), flatten)) void grow_by_disc(bool_store &mask, const bool_store &roi, std::vector<int> half) {
+QOR_WIDE_FLAT_LOOPS void grow_by_disc(bool_store &mask, const bool_store &roi, std::vector<int> half) {
     disc_growth g(mask, roi, std::move(half));
     for (int y = 0; y < mask.size[1]; ++y)
         clear_reached(mask.row(y), g.next(), roi.row(y), mask.size[0]);

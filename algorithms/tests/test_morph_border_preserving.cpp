@@ -333,11 +333,7 @@ TEST(MorphBorderPreserving_Progress, one_position_per_row_over_all_iterations) {
                                     iterations, 3);
             ASSERT_EQ(rec.bars.size(), 1u);
             const auto &bar = rec.bars[0];
-            EXPECT_EQ(bar.box, algo::filter_bar_box);
-            EXPECT_EQ(bar.id, 1);
-            EXPECT_EQ(bar.lo, 1);
-            EXPECT_EQ(bar.hi, 500);
-            EXPECT_EQ(bar.destroyed, 1);
+            EXPECT_TRUE(progress_recorder::filter_bar(bar));
             std::vector<int> expected;
             for (int it = 0; it < iterations; ++it)
                 for (int y = 0; y < ny; ++y) {

@@ -429,11 +429,7 @@ TEST(MsamFilter_Progress, one_position_per_row_of_the_pass) {
             run(f, b, r, s);
             ASSERT_EQ(rec.bars.size(), 1u);
             const auto &bar = rec.bars[0];
-            EXPECT_EQ(bar.box, algo::filter_bar_box);
-            EXPECT_EQ(bar.id, 1);
-            EXPECT_EQ(bar.lo, 1);
-            EXPECT_EQ(bar.hi, 500);
-            EXPECT_EQ(bar.destroyed, 1);
+            EXPECT_TRUE(progress_recorder::filter_bar(bar));
             std::vector<int> expected;
             for (int y = 0; y < ny; ++y)
                 expected.push_back(int(double(float(y) / float(ny)) * 500.0 + 0.5));
