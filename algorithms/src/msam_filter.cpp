@@ -152,7 +152,7 @@ class msam {
 
     // The 3 x 3 median of the pass's results at the processed pixels.
     void final_median(const std::vector<float> &pass, float_store &data) const {
-        std::vector<std::array<float, 9>> buffers(std::size_t(algo::detail::row_workers()));
+        std::vector<std::array<float, 9>> buffers(static_cast<std::size_t>(algo::detail::row_workers()));
         auto row = [&](int worker, int y) {
             float *buf = buffers[std::size_t(worker)].data();
             float *d = data.row(y);
