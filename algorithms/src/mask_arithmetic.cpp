@@ -13,12 +13,14 @@ namespace {
 bool any_equal(const bool_store& mask, bool value) {
     const int nx = mask.size[0], ny = mask.size[1];
     constexpr int block = 1024;
+    // As bytes (0 or 1): 1 ^ (cell ^ value) is 1 where they are equal.
+    const unsigned char other = value ? 0 : 1;
     for (int y = 0; y < ny; ++y) {
-        const bool* r = mask.row(y);
+        const unsigned char* r = reinterpret_cast<const unsigned char*>(mask.row(y));
         for (int x0 = 0; x0 < nx; x0 += block) {
-            bool found = false;
+            unsigned char found = 0;
             for (int x = x0; x < std::min(nx, x0 + block); ++x)
-                found |= r[x] == value;
+                found |= r[x] ^ other;
             if (found)
                 return true;
         }

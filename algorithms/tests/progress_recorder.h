@@ -20,6 +20,12 @@ struct progress_recorder {
     algo::progress_hooks next{};                      // where the calls go on to, when set
     std::function<void(void *passed)> before_destroy; // sees the passed-on bar last
 
+    // A filter's bar: its rectangle, id 1, the range 1 to 500, removed once.
+    static bool filter_bar(const bar &b) {
+        return b.box == algo::filter_bar_box && b.id == 1 && b.lo == 1 && b.hi == 500 &&
+               b.destroyed == 1;
+    }
+
     explicit progress_recorder(const algo::progress_hooks &pass_on = {}) : next(pass_on) {
         algo::set_progress_hooks({this, create, set_pos, destroy});
     }
