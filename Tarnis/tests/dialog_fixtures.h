@@ -4,6 +4,8 @@
 // headless script, and the remembered values back at their defaults.
 #include "tarnis/alignment_dialog.h"
 #include "tarnis/background_dialog.h"
+#include "tarnis/pressure_port_dialogs.h"
+#include "tarnis/scenario_step_dialogs.h"
 #include "tarnis/geometry_dialogs.h"
 #include "tarnis/intensity_dialogs.h"
 #include "tarnis/marker_dialogs.h"
@@ -49,6 +51,8 @@ inline void reset_statics() {
     CAlignment::statics = {};
     CAlignment::switches = {};
     CBG_Dlg::statics = {};
+    CPPStart::statics = {};
+    CThinning::statics = {};
 }
 
 class dialog_test : public testing::Test {

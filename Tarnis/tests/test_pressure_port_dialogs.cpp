@@ -25,10 +25,6 @@ const std::string cards = "Create Cards";
 
 class Tarnis_PressurePortDialogs : public tarnis_test::dialog_test {
   protected:
-    void SetUp() override {
-        dialog_test::SetUp();
-        CPPStart::statics = {};
-    }
     varnok_test::current_folder_guard folder; // the file dialog moves into the chosen folder
     varnok_test::temp_folder files;
 };
