@@ -6,4 +6,4 @@
 #include "daxo/plg2dapi_plug_info.h"
 
 // Rebuilds the block from scratch (name, entries, reserved 0) and returns it.
-plg2dapi_plug_info *build_menu_record(plg2dapi_plug_info &block);
+plg2dapi_plug_info* build_menu_record(plg2dapi_plug_info& block);

@@ -3,4 +3,4 @@
 // The reference regions of a single-paint project.
 #include "api/images_list.h"
 
-void bconvert_references_action(qor::imagesList &list);
+void bconvert_references_action(qor::imagesList& list);

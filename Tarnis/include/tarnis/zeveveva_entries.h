@@ -5,21 +5,21 @@
 // most, makes the newest image current; and "Close Project".
 #include "api/images_list.h"
 
-void bconvert_dark_subtraction_action(qor::imagesList &list);
-void bconvert_flat_field_action(qor::imagesList &list);
-void bconvert_automatic_marking_action(qor::imagesList &list);
-void bconvert_revise_markers_action(qor::imagesList &list);
-void bconvert_numerate_markers_action(qor::imagesList &list);
-void bconvert_fill_up_markers_action(qor::imagesList &list);
-void bconvert_filter_sources_action(qor::imagesList &list);
-void bconvert_background_work_action(qor::imagesList &list);
-void bconvert_distortion_correction_action(qor::imagesList &list);
-void bconvert_align_images_action(qor::imagesList &list);
-void bconvert_filter_outputs_action(qor::imagesList &list);
-void bconvert_correct_in_situ_action(qor::imagesList &list);
-void bconvert_foreground_thinning_action(qor::imagesList &list);
-void bconvert_save_results_action(qor::imagesList &list);
-void bconvert_store_primary_markers_action(qor::imagesList &list);
-void bconvert_use_wind_off_sens_markers_action(qor::imagesList &list);
-void bconvert_automatic_convert_action(qor::imagesList &list);
-void bconvert_close_project(qor::imagesList &list);
+void bconvert_dark_subtraction_action(qor::imagesList& list);
+void bconvert_flat_field_action(qor::imagesList& list);
+void bconvert_automatic_marking_action(qor::imagesList& list);
+void bconvert_revise_markers_action(qor::imagesList& list);
+void bconvert_numerate_markers_action(qor::imagesList& list);
+void bconvert_fill_up_markers_action(qor::imagesList& list);
+void bconvert_filter_sources_action(qor::imagesList& list);
+void bconvert_background_work_action(qor::imagesList& list);
+void bconvert_distortion_correction_action(qor::imagesList& list);
+void bconvert_align_images_action(qor::imagesList& list);
+void bconvert_filter_outputs_action(qor::imagesList& list);
+void bconvert_correct_in_situ_action(qor::imagesList& list);
+void bconvert_foreground_thinning_action(qor::imagesList& list);
+void bconvert_save_results_action(qor::imagesList& list);
+void bconvert_store_primary_markers_action(qor::imagesList& list);
+void bconvert_use_wind_off_sens_markers_action(qor::imagesList& list);
+void bconvert_automatic_convert_action(qor::imagesList& list);
+void bconvert_close_project(qor::imagesList& list);
