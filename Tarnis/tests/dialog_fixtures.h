@@ -3,6 +3,9 @@
 // Operation dialogs under test: an empty settings store of the test's own, the
 // headless script, and the remembered values back at their defaults.
 #include "tarnis/alignment_dialog.h"
+#include "tarnis/background_dialog.h"
+#include "tarnis/pressure_port_dialogs.h"
+#include "tarnis/scenario_step_dialogs.h"
 #include "tarnis/geometry_dialogs.h"
 #include "tarnis/intensity_dialogs.h"
 #include "tarnis/marker_dialogs.h"
@@ -47,6 +50,9 @@ inline void reset_statics() {
     CFillMark::statics = {};
     CAlignment::statics = {};
     CAlignment::switches = {};
+    CBG_Dlg::statics = {};
+    CPPStart::statics = {};
+    CThinning::statics = {};
 }
 
 class dialog_test : public testing::Test {

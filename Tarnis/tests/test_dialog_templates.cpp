@@ -1,9 +1,15 @@
 // The templates and settings sections of the gradient, transform, enhancement,
-// geometry, marker, alignment and resection dialogs, as tables.
+// geometry, marker, alignment, resection, scenario, pressure-port, result-card
+// and background dialogs, as tables.
 #include "tarnis/alignment_dialog.h"
+#include "tarnis/background_dialog.h"
+#include "tarnis/create_cards_dialog.h"
 #include "tarnis/geometry_dialogs.h"
 #include "tarnis/marker_dialogs.h"
+#include "tarnis/pressure_port_dialogs.h"
 #include "tarnis/resection_dialog.h"
+#include "tarnis/scenario_dialog.h"
+#include "tarnis/scenario_step_dialogs.h"
 #include "tarnis/transform_dialogs.h"
 
 #include "dialog_checks.h"
@@ -384,6 +390,151 @@ TEST(Tarnis_DialogTemplates, marker_alignment_and_resection_dialogs) {
     std::memset(&cleared, 0xff, sizeof cleared);
     clear_markers_stats(cleared);
     EXPECT_EQ(std::memcmp(&report.stats, &cleared, sizeof cleared), 0);
+}
+
+TEST(Tarnis_DialogTemplates, scenario_pressure_port_cards_and_background_dialogs) {
+    struct row {
+        template_case t;
+        std::string section;
+        std::multiset<std::string> boxes = {};
+    };
+    const std::string scenario = "Scenario", select = "BackGround Select",
+                      compensate = "BackGround Compensate", order = "Order of Approximation";
+    const std::vector<row> rows = {
+        {{make<CConvertBin_01>(),
+          331,
+          "Automatic Convert Scenario",
+          {},
+          {},
+          0,
+          {},
+          {},
+          {{1545, "Dark Frame Subtraction", scenario},
+           {1546, "Flat Field Correction", scenario},
+           {1547, "Automatic Marking", scenario},
+           {1548, "Markers Precise Positioning", scenario},
+           {1549, "Fill Up Markers", scenario},
+           {1551, "Filtering", scenario},
+           {1557, "BackGround Work", scenario},
+           {1553, "Distortion Correction", scenario},
+           {1555, "Alignment of Images", scenario},
+           {2195, "Resect Images", scenario},
+           {1559, "Field Calculation", scenario},
+           {2171, "ForeGround Thinning", scenario},
+           {1561, "Filter Output Fields", scenario},
+           {2199, "Correction in situ", scenario},
+           {1563, "Resect Output Fields", scenario},
+           {2192, "Modify", "Initial Markers"}}},
+         "ConvertBin_01",
+         {scenario, "Initial Markers"}},
+        {{make<CGaussBS>(),
+          388,
+          "Gaussian Filter (BConvert Source)",
+          {{2161, "Filter Diameter (1-999)"}, {2162, "Iterations Number(1-999)"}},
+          {},
+          0,
+          {2161, 2162}},
+         "GaussBS"},
+        {{make<CGaussFBS>(),
+          389,
+          "Gaussian Filter (BConvert Results)",
+          {{2163, "Filter Diameter (1-999)"}, {2164, "Iterations Number(1-999)"}},
+          {},
+          0,
+          {2163, 2164}},
+         "GaussFBS"},
+        {{make<CThinning>(),
+          307,
+          "Thinning",
+          {{1428, "INT Depth of Thinning in pixels of backgorund to the foreground"}},
+          {},
+          0,
+          {1428}},
+         "Thinning"},
+        {{make<CPPStart>(),
+          312,
+          "Correction in situ (Field by Gages)",
+          {{1441, "Gage Diameter (pix)"}},
+          {{1435, "0's order Pcorr=Ppsp+D", order},
+           {1438, "1st order Pcorr=a0+a1*Ppsp", order},
+           {1443, "2nd order Pcorr=a0+a1*Ppsp+a2*Ppsp*Ppsp", order}},
+          3,
+          {},
+          {},
+          {{1414, "Correct Field", "Regime"}}},
+         "PPStart",
+         {order, "Regime"}},
+        {{make<CCreateCards>(),
+          387,
+          "Create Cards",
+          {},
+          {},
+          0,
+          {},
+          {},
+          {{2160, "Iref/Isen"}, {2155, "Pressure"}, {2156, "P/Pstat"}, {2157, "Cp"}, {2159, "T"}}},
+         "CreateCards"},
+        {{make<CBG_Dlg>(),
+          321,
+          "BackGround Select/Compensate",
+          {{1484, "Threshold Value", select},
+           {1486, "Scale (0.01 - 100.0)", select},
+           {1488, "Relative Value (0.0 - 1.0)", select},
+           {1497, "Value", compensate},
+           {1499, "Side Strips Width (pixels)", compensate},
+           {1501, "Side Indent (pixels)", compensate},
+           {1503, "Side Strips Width (pixels)", compensate}},
+          {{1479, "Using Threshold", select},
+           {1480, "Using Image Average", select},
+           {1481, "Convert ROI to BackGround", select},
+           {1482, "Using Relative Value", select},
+           {1483, "Using Plane Approximation", select},
+           {1491, "Using Value", compensate},
+           {1492, "Using ROI Average", compensate},
+           {1493, "Using BackGround  Average", compensate},
+           {1494, "Using Two-Side Strips", compensate},
+           {1495, "Using Four-Side Strips", compensate},
+           {1496, "Using BackGround Plane Approximation", compensate}},
+          11,
+          {},
+          {},
+          {{1476, "BackGround Select", "Mode of Operation"},
+           {1477, "BackGround Compensate", "Mode of Operation"}}},
+         "BG_Dlg",
+         {"Mode of Operation", select, compensate}},
+    };
+    for (const row &r : rows) {
+        tarnis_test::check_template(r.t);
+        auto d = r.t.dialog();
+        EXPECT_EQ(static_cast<tarnis::operation_dialog &>(*d).section(), r.section) << r.t.caption;
+        EXPECT_EQ(texts_of(*d, ui::control_kind::group_box), r.boxes) << r.t.caption;
+    }
+
+    // The scenario's step buttons, each beside its box, in the box's group.
+    CConvertBin_01 scenario_dialog;
+    const ui::dialog_template &t = scenario_dialog.get_template();
+    const std::pair<int, std::string> buttons[] = {
+        {1570, "Marking"},   {2191, "Positioning"}, {1574, "Fill Up"},
+        {1571, "Filtering"}, {1572, "Back Ground"}, {2196, "Resection"},
+        {1573, "Alignment"}, {2175, "Fields..."},   {2174, "Final Filtering"},
+        {2197, "Thinning"},  {2176, "Resection"},   {2198, "Correction"}};
+    for (const auto &[id, text] : buttons) {
+        ASSERT_NE(t.find(id), nullptr) << id;
+        EXPECT_EQ(t.find(id)->kind, ui::control_kind::button) << id;
+        EXPECT_EQ(t.find(id)->text, text) << id;
+        EXPECT_EQ(tarnis_test::group_of(t, id), scenario) << id;
+    }
+    // "Resect Images" stands above "Alignment of Images".
+    const auto place = [&](int id) { return t.find(id) - t.controls.data(); };
+    EXPECT_LT(place(2195), place(1555));
+
+    PPortDataOut report;
+    tarnis_test::check_report_template(
+        report, {314,
+                 "Pressure Port Approximation Data",
+                 8,
+                 1445,
+                 {1404, "Save Data", "Pressure_Port", "Pressure_Port files (*.txt)|*.txt||"}});
 }
 
 } // namespace
