@@ -69,6 +69,17 @@ class half_window_rows {
     // changed yet.
     const float *next();
 
+    // The sums of the next row instead of its magnitudes, for n <= x < nx - n:
+    // R at x is r[x], L at x is r[x - n - 1], B is b[x] and U is u[x] (the
+    // same pixels in the same order). False, and nothing summed, for a row
+    // closer than n to an edge.
+    struct sums {
+        const float *r, *b, *u;
+    };
+    bool next_sums(sums &s);
+    // w = 1 / (n (2n + 1)) in float.
+    float weight() const { return _w; }
+
   private:
     float *below(int y);
 
