@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include "api/wide_loops.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ template <int S> inline void interior(int_store &w, std::uint8_t *outcomes) {
     }
 }
 
-__attribute__((target_clones("avx2", "default"), flatten)) void
+QOR_WIDE_FLAT_LOOPS void
 interior_sweeps(int_store &w, std::uint8_t *outcomes) {
     interior<1>(w, outcomes);
     interior<-1>(w, outcomes);

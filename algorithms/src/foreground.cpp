@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include "api/wide_loops.h"
 
 // Each step only changes pixels next to those the step before changed, so
 // after the first step a step looks only there: the expansion scans, in each
@@ -50,7 +51,7 @@ inline void flag_rows_of(const byte *const *b, const byte *const *r, int a, int 
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void flag_rows(const byte *const *b,
+QOR_WIDE_LOOPS void flag_rows(const byte *const *b,
                                                                  const byte *const *r, int a, int e,
                                                                  int x0, int x1, byte *c, byte *out,
                                                                  bool grow) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#include "api/wide_loops.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ template <int Kind> void fill(float_store &data, const bool_store &bkgr, const b
 // sums[x] for x0 <= x < x1: rows j0 ... j1 (outer), columns x + c0 ... x + c1
 // (inner), added in this order from 0 in float. Each term is one pass along
 // the row, so every sum still sees the same order.
-__attribute__((target_clones("avx2", "default"))) void
+QOR_WIDE_LOOPS void
 window_sums(const float_store &src, int j0, int j1, int c0, int c1, int x0, int x1, float *sums) {
     float *__restrict s = sums + x0;
     const int n = x1 - x0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+#include "api/wide_loops.h"
 
 // The padded copies of the plain loops are not needed: a growth is written
 // row by row into the mask as soon as no later row reads the old row, and the
@@ -132,11 +133,11 @@ template <class T> growth grow_pass(bool_store &mask, bool value, bool plus, int
 }
 
 // Byte ages while 2 rv fits below 255.
-__attribute__((target_clones("avx2", "default"), flatten)) growth
+QOR_WIDE_FLAT_LOOPS growth
 grow_pass_near(bool_store &mask, bool value, bool plus, int reach) {
     return grow_pass<std::uint8_t>(mask, value, plus, reach);
 }
-__attribute__((target_clones("avx2", "default"), flatten)) growth
+QOR_WIDE_FLAT_LOOPS growth
 grow_pass_far(bool_store &mask, bool value, bool plus, int reach) {
     return grow_pass<std::uint32_t>(mask, value, plus, reach);
 }
@@ -314,7 +315,7 @@ template <class T> bool majority_pass(bool_store &mask, bool square, int r) {
     return changed != 0;
 }
 
-__attribute__((target_clones("avx2", "default"), flatten)) bool majority_once(bool_store &mask,
+QOR_WIDE_FLAT_LOOPS bool majority_once(bool_store &mask,
                                                                               bool square, int r) {
     if (mask.count < std::uint64_t(std::numeric_limits<std::int32_t>::max()))
         return majority_pass<std::int32_t>(mask, square, r);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 #include <vector>
+#include "api/wide_loops.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ template <int Code> float formula(const float *up, const float *lo, int x, float
 // the data it reads. Two-pass codes feed the first sweep's rows straight into
 // the second.
 template <int Code>
-__attribute__((target_clones("avx2", "default"), flatten)) void
+QOR_WIDE_FLAT_LOOPS void
 run(float_store &data, const bool_store &bkgr, const bool_store &roi,
     const std::vector<int> &half) {
     const int nx = data.size[0], ny = data.size[1];

@@ -5,10 +5,13 @@
 // operations stay the same operations in the same order (no fused
 // multiply-add, no reassociation), so the results are the same bit for bit.
 // Helpers the function calls must be inlined into it to share the copy.
+// QOR_WIDE_FLAT_LOOPS also inlines every call the function makes.
 #if defined(__clang__)
 // clang names the dispatcher apart from callers in other files, so they do not
 // link; its builds (the sanitizer tree) run the default copy only.
 #define QOR_WIDE_LOOPS
+#define QOR_WIDE_FLAT_LOOPS __attribute__((flatten))
 #else
 #define QOR_WIDE_LOOPS __attribute__((target_clones("avx2", "default")))
+#define QOR_WIDE_FLAT_LOOPS __attribute__((target_clones("avx2", "default"), flatten))
 #endif
