@@ -14,6 +14,8 @@
 
 namespace {
 
+using algo::detail::label_store;
+
 constexpr float half_pi = 1.5707964f;
 constexpr float pi_f = 3.1415927f;
 
@@ -48,6 +50,50 @@ float angle_of(float rw, float lw, float bw, float uw) {
     return t;
 }
 
+// atan2(a, b) within 1e-5 of the true angle (a polynomial for atan on [0, 1]).
+float rough_atan2(float a, float b) {
+    const float ya = std::fabs(a), xb = std::fabs(b);
+    const bool steep = ya > xb;
+    const float r = steep ? xb / ya : ya / xb;
+    const float r2 = r * r;
+    float t = r * (0.99997726f +
+                   r2 * (-0.33262347f +
+                         r2 * (0.19354346f + r2 * (-0.11643287f +
+                                                   r2 * (0.05265332f + r2 * -0.01172120f)))));
+    if (steep)
+        t = half_pi - t;
+    if (b < 0.0f)
+        t = pi_f - t;
+    return a < 0.0f ? -t : t;
+}
+
+// The sector of angle_of's angle. The rough angle settles it unless it lies
+// within 1e-3 of a bound; near the wrap at 0 and pi both angles give sector 0.
+int sector_from_sums(float rw, float lw, float bw, float uw) {
+    const float gx = rw - lw, gy = bw - uw;
+    float a = std::fabs(gx), b = std::fabs(gy);
+    if (!(std::fabs(rw) >= std::fabs(lw)))
+        a = -a;
+    if (!(std::fabs(bw) >= std::fabs(uw)))
+        b = -b;
+    if (a == 0.0f && b == 0.0f)
+        return sector_of(half_pi);
+    if (std::isfinite(a) && std::isfinite(b)) {
+        float t = rough_atan2(a, b) + half_pi;
+        if (t < 0.0f)
+            t += pi_f;
+        if (t >= pi_f)
+            t -= pi_f;
+        const float bounds[4] = {0.39269909f, 1.1780972f, 1.9634955f, 2.7488937f};
+        bool near = false;
+        for (float edge : bounds)
+            near = near || std::fabs(t - edge) < 1e-3f;
+        if (!near)
+            return sector_of(t);
+    }
+    return sector_of(angle_of(rw, lw, bw, uw));
+}
+
 constexpr std::array<bool, 512> deletable_codes() {
     std::array<bool, 512> d{};
     for (int c : {27,  89,  91,  152, 153, 155, 176, 180, 184, 185, 188, 216, 217,
@@ -60,7 +106,7 @@ constexpr std::array<bool, 512> deletable = deletable_codes();
 
 // Labels 2 joined to a label 3 through 8-connected processed interior labels 2
 // become 3: the fixed point that repeated row-order passes reach.
-void keep_connected_weak(int_store &labels, const bool_store &excluded) {
+void keep_connected_weak(label_store &labels, const bool_store &bkgr, const bool_store &roi) {
     const int nx = labels.size[0], ny = labels.size[1];
     std::vector<std::int64_t> stack;
     for (int y = 0; y < ny; ++y)
@@ -73,7 +119,7 @@ void keep_connected_weak(int_store &labels, const bool_store &excluded) {
         const int x = int(p % nx), y = int(p / nx);
         for (int j = std::max(1, y - 1); j <= std::min(ny - 2, y + 1); ++j)
             for (int i = std::max(1, x - 1); i <= std::min(nx - 2, x + 1); ++i)
-                if (labels(i, j) == 2 && !excluded(i, j)) {
+                if (labels(i, j) == 2 && algo::processed(bkgr(i, j), roi(i, j))) {
                     labels(i, j) = 3;
                     stack.push_back(std::int64_t(j) * nx + i);
                 }
@@ -88,14 +134,14 @@ bool contour_code_deletable(int code) {
     return code >= 0 && code < 512 && deletable[std::size_t(code)];
 }
 
-void canny_link(int_store &labels, const bool_store &excluded) {
+void canny_link(label_store &labels, const bool_store &bkgr, const bool_store &roi) {
     const int nx = labels.size[0], ny = labels.size[1];
     for (int y = 1; y < ny - 1; ++y) {
-        const int *u = labels.row(y - 1), *d = labels.row(y + 1);
-        int *m = labels.row(y);
-        const bool *ex = excluded.row(y);
+        const std::uint8_t *u = labels.row(y - 1), *d = labels.row(y + 1);
+        std::uint8_t *m = labels.row(y);
+        const bool *b = bkgr.row(y), *r = roi.row(y);
         for (int x = 1; x < nx - 1; ++x) {
-            if (ex[x] || m[x] != 0)
+            if (!algo::processed(b[x], r[x]) || m[x] != 0)
                 continue;
             const bool n = u[x] != 0, ne = u[x + 1] != 0, s = d[x] != 0, se = d[x + 1] != 0,
                        sw = d[x - 1] != 0, w = m[x - 1] != 0, e = m[x + 1] != 0;
@@ -105,22 +151,9 @@ void canny_link(int_store &labels, const bool_store &excluded) {
     }
 }
 
-} // namespace algo::detail
-
-void thin_contour_mask(bool_store &mask, int passes) {
-    const int nx = mask.size[0], ny = mask.size[1];
-    if (nx <= 0 || ny <= 0)
-        return;
-    // Contour flags inside a margin of one pixel that is never contour.
+void thin_contour_object(std::uint8_t *object, int nx, int ny, int passes) {
     const std::ptrdiff_t stride = nx + 2;
-    std::vector<std::uint8_t> object(std::size_t(stride) * std::size_t(ny + 2), 0);
-    auto row = [&](int y) { return object.data() + std::ptrdiff_t(y + 1) * stride + 1; };
-    for (int y = 0; y < ny; ++y) {
-        const bool *m = mask.row(y);
-        std::uint8_t *o = row(y);
-        for (int x = 0; x < nx; ++x)
-            o[x] = m[x] ? 0 : 1;
-    }
+    auto row = [&](int y) { return object + std::ptrdiff_t(y + 1) * stride + 1; };
     std::vector<std::uint16_t> column(std::size_t(nx + 2));
     std::vector<std::uint8_t *> doomed;
     auto sub_pass = [&](std::int64_t &empty, std::int64_t &kept) {
@@ -132,10 +165,12 @@ void thin_contour_mask(bool_store &mask, int passes) {
                 col[x] = std::uint16_t(u[x] + 2 * m[x] + 4 * d[x]);
             std::uint8_t *o = row(y);
             for (int x = 0; x < nx; ++x) {
-                const int code = col[x] + 8 * col[x + 1] + 64 * col[x + 2];
-                if (code == 0) {
+                if ((col[x] | col[x + 1] | col[x + 2]) == 0) {
                     ++empty;
-                } else if (deletable[std::size_t(code)]) {
+                    continue;
+                }
+                const int code = col[x] + 8 * col[x + 1] + 64 * col[x + 2];
+                if (deletable[std::size_t(code)]) {
                     ++empty;
                     doomed.push_back(o + x);
                 } else {
@@ -156,12 +191,31 @@ void thin_contour_mask(bool_store &mask, int passes) {
         removed = removed || !doomed.empty();
         for (std::uint8_t *p : doomed)
             *p = 0;
+        // An unchanged mask would give the same counts and removals in every later pass.
         if (!removed)
             break;
     }
+}
+
+} // namespace algo::detail
+
+void thin_contour_mask(bool_store &mask, int passes) {
+    const int nx = mask.size[0], ny = mask.size[1];
+    if (nx <= 0 || ny <= 0)
+        return;
+    // Contour flags inside a margin of one pixel that is never contour.
+    const std::ptrdiff_t stride = nx + 2;
+    std::vector<std::uint8_t> object(std::size_t(stride) * std::size_t(ny + 2), 0);
+    for (int y = 0; y < ny; ++y) {
+        const bool *m = mask.row(y);
+        std::uint8_t *o = object.data() + (y + 1) * stride + 1;
+        for (int x = 0; x < nx; ++x)
+            o[x] = m[x] ? 0 : 1;
+    }
+    algo::detail::thin_contour_object(object.data(), nx, ny, passes);
     for (int y = 0; y < ny; ++y) {
         bool *m = mask.row(y);
-        const std::uint8_t *o = row(y);
+        const std::uint8_t *o = object.data() + (y + 1) * stride + 1;
         for (int x = 0; x < nx; ++x)
             m[x] = o[x] == 0;
     }
@@ -182,17 +236,13 @@ void MyCannyWQ(float_store &data, const bool_store &background, const bool_store
     const int nx = data.size[0], ny = data.size[1];
     const int h = NL / 2, c = 2 * h + 1;
 
-    bool_store excluded(nx, ny);
     float_store work(nx, ny);
     for (int y = 0; y < ny; ++y) {
         const float *d = data.row(y);
         const bool *b = background.row(y), *r = roi.row(y);
-        bool *ex = excluded.row(y);
         float *w = work.row(y);
-        for (int x = 0; x < nx; ++x) {
-            ex[x] = !algo::processed(b[x], r[x]);
-            w[x] = ex[x] ? 0.0f : d[x];
-        }
+        for (int x = 0; x < nx; ++x)
+            w[x] = algo::processed(b[x], r[x]) ? d[x] : 0.0f;
     }
     if (prefilter || differential)
         gauss_filter(work, background, roi, 1, float(c));
@@ -215,83 +265,83 @@ void MyCannyWQ(float_store &data, const bool_store &background, const bool_store
         }
         const float k = 255.999f / (vmax - vmin);
         for (int y = 0; y < ny; ++y) {
+            const bool *b = background.row(y), *r = roi.row(y);
             float *w = work.row(y);
             for (int x = 0; x < nx; ++x)
-                w[x] = (w[x] - vmin) * k;
+                w[x] = algo::processed(b[x], r[x]) ? (w[x] - vmin) * k : 0.0f;
         }
     }
 
-    // Magnitude and suppression sector; only processed pixels enter the sums.
-    float_store magnitude(nx, ny);
-    magnitude.fill(0.0f);
-    std::vector<std::uint8_t> sectors(std::size_t(nx) * std::size_t(ny), 0);
-    if (nx >= c && ny >= c) {
-        float_store source(nx, ny);
-        for (int y = 0; y < ny; ++y) {
-            const float *w = work.row(y);
-            const bool *ex = excluded.row(y);
-            float *s = source.row(y);
-            for (int x = 0; x < nx; ++x)
-                s[x] = ex[x] ? 0.0f : w[x];
-        }
-        algo::detail::half_window_rows rows(source, h);
-        const float wt = rows.weight();
-        for (int y = 0; y < ny; ++y) {
-            algo::detail::half_window_rows::sums s;
-            if (!rows.next_sums(s))
-                continue;
-            const bool *ex = excluded.row(y);
-            float *m = magnitude.row(y);
-            std::uint8_t *sec = sectors.data() + std::size_t(y) * nx;
-            for (int x = h; x < nx - h; ++x) {
-                if (ex[x])
-                    continue;
-                const float rw = s.r[x] * wt, lw = s.r[x - h - 1] * wt;
-                const float bw = s.b[x] * wt, uw = s.u[x] * wt;
-                const float gx = rw - lw, gy = bw - uw;
-                m[x] = std::sqrt(gy * gy + gx * gx);
-                sec[x] = std::uint8_t(sector_of(angle_of(rw, lw, bw, uw)));
-            }
-        }
-    }
-    if (differential)
-        for (int y = 0; y < ny; ++y) {
-            const float *w = work.row(y);
-            const bool *ex = excluded.row(y);
-            float *m = magnitude.row(y);
-            for (int x = 0; x < nx; ++x)
-                if (!ex[x])
-                    m[x] = w[x];
-        }
-
-    // Non-maximum suppression across the gradient.
-    int_store labels(nx, ny);
+    // From here on the work copy is read only at processed pixels and is 0 at
+    // the others, so the window sums need no test (adding +0 to a sum that
+    // starts at +0 leaves it as skipping would). The magnitudes replace it, a
+    // row once no later window reads it; the differential magnitude is the
+    // work value itself. Each label byte holds the pixel's sector above its label.
+    label_store labels(nx, ny);
     labels.fill(0);
+    if (nx >= c && ny >= c) {
+        algo::detail::half_window_rows rows(work, h);
+        const float wt = rows.weight();
+        std::vector<float> ring(std::size_t(h + 1) * std::size_t(nx));
+        auto slot = [&](int y) { return ring.data() + std::size_t(y % (h + 1)) * nx; };
+        auto commit = [&](int y) {
+            if (!differential)
+                std::copy_n(slot(y), nx, work.row(y));
+        };
+        for (int y = 0; y < ny; ++y) {
+            float *m = slot(y);
+            std::fill_n(m, nx, 0.0f);
+            algo::detail::half_window_rows::sums s;
+            if (rows.next_sums(s)) {
+                const bool *b = background.row(y), *r = roi.row(y);
+                std::uint8_t *sec = labels.row(y);
+                for (int x = h; x < nx - h; ++x) {
+                    if (!algo::processed(b[x], r[x]))
+                        continue;
+                    const float rw = s.r[x] * wt, lw = s.r[x - h - 1] * wt;
+                    const float bw = s.b[x] * wt, uw = s.u[x] * wt;
+                    const float gx = rw - lw, gy = bw - uw;
+                    m[x] = std::sqrt(gy * gy + gx * gx);
+                    sec[x] = std::uint8_t(sector_from_sums(rw, lw, bw, uw) << 4);
+                }
+            }
+            if (y >= h)
+                commit(y - h);
+        }
+        for (int y = std::max(0, ny - h); y < ny; ++y)
+            commit(y);
+    } else if (!differential) {
+        work.fill(0.0f);
+    }
+    const float_store &magnitude = work;
+
+    // Non-maximum suppression across the gradient; the sectors leave the labels.
     for (int y = h; y < ny - h; ++y) {
         const float *u = magnitude.row(y - 1), *m = magnitude.row(y), *d = magnitude.row(y + 1);
-        const bool *ex = excluded.row(y);
-        const std::uint8_t *sec = sectors.data() + std::size_t(y) * nx;
-        int *l = labels.row(y);
+        const bool *b = background.row(y), *r = roi.row(y);
+        std::uint8_t *l = labels.row(y);
         for (int x = h; x < nx - h; ++x) {
+            const int sector = l[x] >> 4;
+            l[x] = 0;
             const float v = m[x];
-            if (ex[x] || !(double(v) >= 1e-20))
+            if (!algo::processed(b[x], r[x]) || !(double(v) >= 1e-20))
                 continue;
-            float a, b;
-            switch (sec[x]) {
+            float a, e;
+            switch (sector) {
             case 0:
-                a = m[x + 1], b = m[x - 1];
+                a = m[x + 1], e = m[x - 1];
                 break;
             case 1:
-                a = u[x + 1], b = d[x - 1];
+                a = u[x + 1], e = d[x - 1];
                 break;
             case 2:
-                a = u[x], b = d[x];
+                a = u[x], e = d[x];
                 break;
             default:
-                a = u[x - 1], b = d[x + 1];
+                a = u[x - 1], e = d[x + 1];
                 break;
             }
-            if (v > a && v > b)
+            if (v > a && v > e)
                 l[x] = 3;
         }
     }
@@ -301,9 +351,9 @@ void MyCannyWQ(float_store &data, const bool_store &background, const bool_store
         float s = 0.0f;
         for (int y = 0; y < ny; ++y) {
             const float *m = magnitude.row(y);
-            const bool *ex = excluded.row(y);
+            const bool *b = background.row(y), *r = roi.row(y);
             for (int x = 0; x < nx; ++x)
-                if (!ex[x]) {
+                if (algo::processed(b[x], r[x])) {
                     ++n;
                     s += m[x];
                 }
@@ -316,7 +366,7 @@ void MyCannyWQ(float_store &data, const bool_store &background, const bool_store
         const float low = high * 0.4f;
         for (int y = 0; y < ny; ++y) {
             const float *m = magnitude.row(y);
-            int *l = labels.row(y);
+            std::uint8_t *l = labels.row(y);
             for (int x = 0; x < nx; ++x) {
                 if (l[x] != 3)
                     continue;
@@ -327,32 +377,32 @@ void MyCannyWQ(float_store &data, const bool_store &background, const bool_store
             }
         }
         if (reject_weak) {
-            keep_connected_weak(labels, excluded);
+            keep_connected_weak(labels, background, roi);
             for (int y = 0; y < ny; ++y) {
-                int *l = labels.row(y);
-                const bool *ex = excluded.row(y);
+                std::uint8_t *l = labels.row(y);
                 for (int x = 0; x < nx; ++x)
-                    if (!ex[x] && l[x] != 3)
+                    if (l[x] != 3)
                         l[x] = 0;
             }
         }
     }
     if (link)
-        algo::detail::canny_link(labels, excluded);
+        algo::detail::canny_link(labels, background, roi);
 
-    bool_store mask(nx, ny);
+    // Labels are set only at processed pixels.
+    const std::ptrdiff_t stride = nx + 2;
+    std::vector<std::uint8_t> object(std::size_t(stride) * std::size_t(ny + 2), 0);
     for (int y = 0; y < ny; ++y) {
-        const int *l = labels.row(y);
-        const bool *ex = excluded.row(y);
-        bool *k = mask.row(y);
+        const std::uint8_t *l = labels.row(y);
+        std::uint8_t *o = object.data() + (y + 1) * stride + 1;
         for (int x = 0; x < nx; ++x)
-            k[x] = ex[x] || l[x] == 0;
+            o[x] = l[x] != 0;
     }
-    thin_contour_mask(mask, 100);
+    algo::detail::thin_contour_object(object.data(), nx, ny, 100);
     for (int y = 0; y < ny; ++y) {
-        const bool *k = mask.row(y);
+        const std::uint8_t *o = object.data() + (y + 1) * stride + 1;
         float *d = data.row(y);
         for (int x = 0; x < nx; ++x)
-            d[x] = k[x] ? 0.0f : 1.0f;
+            d[x] = o[x] ? 1.0f : 0.0f;
     }
 }

@@ -5,6 +5,8 @@
 #include "count_check.h"
 #include "disc_sweep.h"
 
+#include "api/wide_loops.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -19,7 +21,7 @@ using algo::detail::take_min;
 
 // Both extrema of every pixel's disc, one sweep each, row by row. Extrema are
 // exact, so the sweep equals a fold over the disc's offsets in any order.
-__attribute__((target_clones("avx2", "default"), flatten)) void
+QOR_WIDE_FLAT_LOOPS void
 sweep_ranges(const float_store &work, const bool_store &bkgr, const bool_store &roi,
              const std::vector<int> &half, float_store &lo, float_store &hi) {
     const int nx = work.size[0], ny = work.size[1];

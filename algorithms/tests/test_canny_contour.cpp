@@ -143,11 +143,10 @@ TEST(CannyContour_MyCannyWQ, results) {
 }
 
 TEST(CannyContour_Link, fills_the_gaps_around_a_single_label_in_row_order) {
-    int_store labels(5, 5);
+    algo::detail::label_store labels(5, 5);
     labels.fill(0);
     labels(2, 2) = 3;
-    const bool_store excluded = mask(5, 5, false);
-    algo::detail::canny_link(labels, excluded);
+    algo::detail::canny_link(labels, mask(5, 5, false), mask(5, 5, true));
     std::vector<std::pair<int, int>> set;
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 5; ++x)

@@ -17,6 +17,8 @@
 
 #include "algorithms/mask_arithmetic.h"
 
+#include <cstdint>
+
 void MyCannyWQ(float_store &data, const bool_store &background, const bool_store &roi, int NL,
                bool prefilter, bool differential, bool thresholding, float ratio, bool reject_weak,
                bool link);
@@ -31,14 +33,20 @@ void thin_contour_mask(bool_store &mask, int passes);
 namespace algo::detail {
 
 // Labels of the contour map: 0 none, 1 below the low threshold, 2 weak, 3 contour.
-// The linking pass over the interior in row order: an unprocessed label never
-// changes, a label-0 pixel whose W and E are unset while one of N, NE, S, SE,
-// SW is set, or whose N and S are unset while W or E is set, becomes 3.
-// excluded is true where a pixel is not processed.
-void canny_link(int_store &labels, const bool_store &excluded);
+using label_store = qor::arrayStore<std::uint8_t, 2>;
+
+// The linking pass over the interior in row order: the label of a processed
+// pixel that is 0 becomes 3 when its W and E are unset while one of N, NE, S,
+// SE, SW is set, or when its N and S are unset while W or E is set (labels set
+// earlier in the pass count).
+void canny_link(label_store &labels, const bool_store &background, const bool_store &roi);
 
 // The neighbourhood code is the sum of NW 1, W 2, SW 4, N 8, centre 16, S 32,
 // NE 64, E 128, SE 256 over the contour pixels; true for the deletable codes.
 bool contour_code_deletable(int code);
+
+// thin_contour_mask on contour flags (1 contour, 0 not) of nx x ny pixels held
+// inside a margin of one pixel of 0, rows nx + 2 apart.
+void thin_contour_object(std::uint8_t *object, int nx, int ny, int passes);
 
 } // namespace algo::detail
