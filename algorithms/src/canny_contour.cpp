@@ -5,6 +5,8 @@
 #include "count_check.h"
 #include "row_streams.h"
 
+#include "api/wide_loops.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -50,48 +52,52 @@ float angle_of(float rw, float lw, float bw, float uw) {
     return t;
 }
 
-// atan2(a, b) within 1e-5 of the true angle (a polynomial for atan on [0, 1]).
-float rough_atan2(float a, float b) {
-    const float ya = std::fabs(a), xb = std::fabs(b);
-    const bool steep = ya > xb;
-    const float r = steep ? xb / ya : ya / xb;
-    const float r2 = r * r;
-    float t = r * (0.99997726f +
-                   r2 * (-0.33262347f +
-                         r2 * (0.19354346f + r2 * (-0.11643287f +
-                                                   r2 * (0.05265332f + r2 * -0.01172120f)))));
-    if (steep)
-        t = half_pi - t;
-    if (b < 0.0f)
-        t = pi_f - t;
-    return a < 0.0f ? -t : t;
-}
-
-// The sector of angle_of's angle. The rough angle settles it unless it lies
-// within 1e-3 of a bound; near the wrap at 0 and pi both angles give sector 0.
-int sector_from_sums(float rw, float lw, float bw, float uw) {
-    const float gx = rw - lw, gy = bw - uw;
-    float a = std::fabs(gx), b = std::fabs(gy);
-    if (!(std::fabs(rw) >= std::fabs(lw)))
-        a = -a;
-    if (!(std::fabs(bw) >= std::fabs(uw)))
-        b = -b;
-    if (a == 0.0f && b == 0.0f)
-        return sector_of(half_pi);
-    if (std::isfinite(a) && std::isfinite(b)) {
-        float t = rough_atan2(a, b) + half_pi;
-        if (t < 0.0f)
-            t += pi_f;
-        if (t >= pi_f)
-            t -= pi_f;
-        const float bounds[4] = {0.39269909f, 1.1780972f, 1.9634955f, 2.7488937f};
-        bool near = false;
-        for (float edge : bounds)
-            near = near || std::fabs(t - edge) < 1e-3f;
-        if (!near)
-            return sector_of(t);
+// Magnitudes and sectors of the processed pixels h <= x < nx - h of one row
+// from its half-window sums (L at x is R at x - h - 1); 0 elsewhere. A rough
+// angle (a polynomial atan within 1e-5) settles the sector unless it lies
+// within 1e-3 of a bound, where the exact angle decides; near the wrap at 0
+// and pi both angles give sector 0. The first loop has no branch, so it runs
+// on vectors.
+QOR_WIDE_LOOPS void sector_row(const float *__restrict R, const float *__restrict B,
+                               const float *__restrict U, float w, int h,
+                               int nx, const bool *__restrict bkgr, const bool *__restrict roi,
+                               float *__restrict m,
+                               std::uint8_t *__restrict sec) {
+    for (int x = h; x < nx - h; ++x) {
+        const float rw = R[x] * w, lw = R[x - h - 1] * w;
+        const float bw = B[x] * w, uw = U[x] * w;
+        const float gx = rw - lw, gy = bw - uw;
+        const float mag = std::sqrt(gy * gy + gx * gx);
+        const float a = std::fabs(rw) >= std::fabs(lw) ? std::fabs(gx) : -std::fabs(gx);
+        const float b = std::fabs(bw) >= std::fabs(uw) ? std::fabs(gy) : -std::fabs(gy);
+        const float ya = std::fabs(a), xb = std::fabs(b);
+        const bool steep = ya > xb;
+        const float r = (steep ? xb : ya) / (steep ? ya : xb);
+        const float r2 = r * r;
+        float t = r * (0.99997726f +
+                       r2 * (-0.33262347f +
+                             r2 * (0.19354346f +
+                                   r2 * (-0.11643287f + r2 * (0.05265332f + r2 * -0.01172120f)))));
+        t = steep ? half_pi - t : t;
+        t = b < 0.0f ? pi_f - t : t;
+        t = a < 0.0f ? -t : t;
+        t = t + half_pi;
+        t = t < 0.0f ? t + pi_f : t;
+        t = t >= pi_f ? t - pi_f : t;
+        const int far = int(std::fabs(t - 0.39269909f) >= 1e-3f) &
+                        int(std::fabs(t - 1.1780972f) >= 1e-3f) &
+                        int(std::fabs(t - 1.9634955f) >= 1e-3f) &
+                        int(std::fabs(t - 2.7488937f) >= 1e-3f);
+        const int sector = (int(t >= 0.39269909f) + int(t >= 1.1780972f) + int(t >= 1.9634955f)) &
+                           -int(t < 2.7488937f);
+        const int used = int(roi[x] > bkgr[x]);
+        m[x] = algo::detail::processed_or(bkgr[x], roi[x], mag, 0.0f);
+        sec[x] = std::uint8_t(-used & ((-far & (sector << 4)) | (~-far & 0x80)));
     }
-    return sector_of(angle_of(rw, lw, bw, uw));
+    for (int x = h; x < nx - h; ++x)
+        if (sec[x] == 0x80)
+            sec[x] = std::uint8_t(sector_of(angle_of(R[x] * w, R[x - h - 1] * w, B[x] * w, U[x] * w))
+                                  << 4);
 }
 
 constexpr std::array<bool, 512> deletable_codes() {
@@ -292,19 +298,9 @@ void MyCannyWQ(float_store &data, const bool_store &background, const bool_store
             float *m = slot(y);
             std::fill_n(m, nx, 0.0f);
             algo::detail::half_window_rows::sums s;
-            if (rows.next_sums(s)) {
-                const bool *b = background.row(y), *r = roi.row(y);
-                std::uint8_t *sec = labels.row(y);
-                for (int x = h; x < nx - h; ++x) {
-                    if (!algo::processed(b[x], r[x]))
-                        continue;
-                    const float rw = s.r[x] * wt, lw = s.r[x - h - 1] * wt;
-                    const float bw = s.b[x] * wt, uw = s.u[x] * wt;
-                    const float gx = rw - lw, gy = bw - uw;
-                    m[x] = std::sqrt(gy * gy + gx * gx);
-                    sec[x] = std::uint8_t(sector_from_sums(rw, lw, bw, uw) << 4);
-                }
-            }
+            if (rows.next_sums(s))
+                sector_row(s.r, s.b, s.u, wt, h, nx, background.row(y), roi.row(y), m,
+                           labels.row(y));
             if (y >= h)
                 commit(y - h);
         }
