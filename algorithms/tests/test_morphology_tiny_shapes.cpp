@@ -89,13 +89,15 @@ std::vector<Routine> every_routine() {
                            [=](auto &f, auto &b, auto &r) {
                                plain::van_gogh(f, b, r, 7, type, 3, 0, 5, trim, 0.5f);
                            }});
-    for (auto [rs, rb] : {std::pair{1, 2}, std::pair{2, 5}})
+    for (const std::pair<int, int> &radii : {std::pair{1, 2}, std::pair{2, 5}}) {
+        const int rs = radii.first, rb = radii.second;
         all.push_back({"retinae " + std::to_string(rs) + "/" + std::to_string(rb),
                        [=](auto &f, auto &b, auto &r) {
                            algo::quiet_guard quiet;
                            RetinaeGrad(f, b, r, rs, rb, 1.0f, 1.0f);
                        },
                        [=](auto &f, auto &b, auto &r) { plain::retinae(f, b, r, rs, rb, 1.0f, 1.0f); }});
+    }
     return all;
 }
 
