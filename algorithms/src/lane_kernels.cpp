@@ -4,7 +4,9 @@
 
 #include <utility>
 
-#if defined(__x86_64__) || defined(__i386__)
+// The wide copies are made with gcc's target pragmas; clang (the sanitizer
+// build) keeps the portable lanes.
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
 #include <immintrin.h>
 #define VARNOK_X86_LANES 1
 #endif

@@ -41,66 +41,110 @@ std::vector<pair_case> pairs() {
                          [=](auto &d, auto &b, auto &r) {
                              plain::round_gauss_3d(d, b, r, a.it, a.d, a.h, rational);
                          }});
-    for (auto [size, k, it] : {std::tuple{3, 1.5, 2}, {5, 2.0, 1}, {9, 0.7, 2}})
+    for (auto [size_, k_, it_] : {std::tuple{3, 1.5, 2}, {5, 2.0, 1}, {9, 0.7, 2}}) {
+        // Copies: clang cannot capture structured bindings.
+        const auto size = size_;
+        const auto k = k_;
+        const auto it = it_;
         p.push_back({"r_sigma_filter",
                      [=](auto &d, auto &b, auto &r) { r_sigma_filter(d, b, r, size, k, it); },
                      [=](auto &d, auto &b, auto &r) { plain::r_sigma(d, b, r, size, k, it); }});
-    for (auto [dia, it] : {std::pair{3.001f, 2}, {7.0f, 1}, {31.0f, 1}, {0.2f, 1}})
+    }
+    for (auto [dia_, it_] : {std::pair{3.001f, 2}, {7.0f, 1}, {31.0f, 1}, {0.2f, 1}}) {
+        const auto dia = dia_;
+        const auto it = it_;
         p.push_back({"speckle_cell_filter",
                      [=](auto &d, auto &b, auto &r) { speckle_cell_filter(d, b, r, dia, it); },
                      [=](auto &d, auto &b, auto &r) { plain::speckle_cell(d, b, r, dia, it); }});
-    for (auto [dia, noise] : {std::pair{3.001f, 0.5f}, {5.001f, 1.2f}})
+    }
+    for (auto [dia_, noise_] : {std::pair{3.001f, 0.5f}, {5.001f, 1.2f}}) {
+        const auto dia = dia_;
+        const auto noise = noise_;
         p.push_back(
             {"speckle_variance_filter",
              [=](auto &d, auto &b, auto &r) { speckle_variance_filter(d, b, r, dia, noise); },
              [=](auto &d, auto &b, auto &r) {
                  plain::speckle_variance(d, b, r, dia, noise, gauss_filter);
              }});
-    for (auto [it, len, step] :
-         {std::tuple{2, 5, 90}, {1, 5, 45}, {1, 15, 10}, {1, 7, 1}, {1, 4, 7}})
+    }
+    for (auto [it_, len_, step_] :
+         {std::tuple{2, 5, 90}, {1, 5, 45}, {1, 15, 10}, {1, 7, 1}, {1, 4, 7}}) {
+        const auto it = it_;
+        const auto len = len_;
+        const auto step = step_;
         p.push_back(
             {"min_dispersion_filter",
              [=](auto &d, auto &b, auto &r) { min_dispersion_filter(d, b, r, it, len, step); },
              [=](auto &d, auto &b, auto &r) { plain::min_dispersion(d, b, r, it, len, step); }});
-    for (auto [it, dia, stop, crit] :
-         {std::tuple{3, 3.001f, 0, 0.0f}, {4, 5.001f, 1, 0.001f}, {2, 8.0f, 1, 0.5f}})
+    }
+    for (auto [it_, dia_, stop_, crit_] :
+         {std::tuple{3, 3.001f, 0, 0.0f}, {4, 5.001f, 1, 0.001f}, {2, 8.0f, 1, 0.5f}}) {
+        const auto it = it_;
+        const auto dia = dia_;
+        const auto stop = stop_;
+        const auto crit = crit_;
         p.push_back(
             {"subdivided_filter",
              [=](auto &d, auto &b, auto &r) { subdivided_filter(d, b, r, it, dia, stop, crit); },
              [=](auto &d, auto &b, auto &r) {
                  plain::subdivided(d, b, r, it, dia, stop, crit, gauss_filter);
              }});
-    for (auto [it, size, sigma] : {std::tuple{2, 3, 5.0f}, {1, 7, 20.0f}})
+    }
+    for (auto [it_, size_, sigma_] : {std::tuple{2, 3, 5.0f}, {1, 7, 20.0f}}) {
+        const auto it = it_;
+        const auto size = size_;
+        const auto sigma = sigma_;
         p.push_back({"llmms_filter",
                      [=](auto &d, auto &b, auto &r) { llmms_filter(d, b, r, it, size, sigma); },
                      [=](auto &d, auto &b, auto &r) { plain::llmms(d, b, r, it, size, sigma); }});
+    }
     for (int kind = 1; kind <= 5; ++kind)
-        for (auto [it, K, dia] : {std::tuple{1, 2.0f, 3}, {2, 0.7f, 5}, {1, 6.0f, 8}})
+        for (auto [it_, K_, dia_] : {std::tuple{1, 2.0f, 3}, {2, 0.7f, 5}, {1, 6.0f, 8}}) {
+            const auto it = it_;
+            const auto K = K_;
+            const auto dia = dia_;
             p.push_back(
                 {"diffusion_filter",
                  [=](auto &d, auto &b, auto &r) { diffusion_filter(d, b, r, it, K, kind, dia); },
                  [=](auto &d, auto &b, auto &r) { plain::diffusion(d, b, r, it, K, kind, dia); }});
-    for (auto [it, dia] : {std::pair{2, 3.001f}, {1, 7.001f}, {1, 2.4f}})
+        }
+    for (auto [it_, dia_] : {std::pair{2, 3.001f}, {1, 7.001f}, {1, 2.4f}}) {
+        const auto it = it_;
+        const auto dia = dia_;
         p.push_back({"flat_round_filter",
                      [=](auto &d, auto &b, auto &r) { flat_round_filter(d, b, r, it, dia); },
                      [=](auto &d, auto &b, auto &r) { plain::flat_round(d, b, r, it, dia); }});
-    for (auto [it, h, soft] : {std::tuple{1, 3, 0.7f}, {2, 10, 1.0f}, {1, 1, 0.3f}})
+    }
+    for (auto [it_, h_, soft_] : {std::tuple{1, 3, 0.7f}, {2, 10, 1.0f}, {1, 1, 0.3f}}) {
+        const auto it = it_;
+        const auto h = h_;
+        const auto soft = soft_;
         p.push_back({"soft_focus_filter",
                      [=](auto &d, auto &b, auto &r) { soft_focus_filter(d, b, r, it, h, soft); },
                      [=](auto &d, auto &b, auto &r) { plain::soft_focus(d, b, r, it, h, soft); },
                      true});
-    for (auto [it, dx, dy] : {std::tuple{2, 3.001f, 0.0f}, {1, 5.001f, 2.5f}, {1, 20.0f, 0.6f}})
+    }
+    for (auto [it_, dx_, dy_] :
+         {std::tuple{2, 3.001f, 0.0f}, {1, 5.001f, 2.5f}, {1, 20.0f, 0.6f}}) {
+        const auto it = it_;
+        const auto dx = dx_;
+        const auto dy = dy_;
         p.push_back(
             {"directional_gauss_core",
              [=](auto &d, auto &b, auto &r) { directional_gauss_core(d, b, r, it, dx, dy); },
              [=](auto &d, auto &b, auto &r) { plain::directional_gauss(d, b, r, it, dx, dy); }});
-    for (auto [it, len, width] : {std::tuple{1, 3, 0}, {2, 5, 2}, {1, 7, 3}})
+    }
+    for (auto [it_, len_, width_] : {std::tuple{1, 3, 0}, {2, 5, 2}, {1, 7, 3}}) {
+        const auto it = it_;
+        const auto len = len_;
+        const auto width = width_;
         p.push_back(
             {"directional_median_core",
              [=](auto &d, auto &b, auto &r) { directional_median_core(d, b, r, it, len, width); },
              [=](auto &d, auto &b, auto &r) {
                  plain::directional_median(d, b, r, it, len, width);
              }});
+    }
     return p;
 }
 
