@@ -3,13 +3,15 @@
 // With OpenCV found, the disc ranges are timed against its erosion and
 // dilation with elliptic kernels of 2R + 1 for both radii (one thread):
 // "ratio" = ours / theirs ("best_ratio" from the best times, taken in turns).
-#include "algorithms/retinae_grad.h"
 #include "algorithms/quiet_mode.h"
+#include "algorithms/retinae_grad.h"
 
 #include "bench_image.h"
 #include "best_ratio.h"
 
 #include <benchmark/benchmark.h>
+
+#include <utility>
 
 #ifdef VARNOK_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -17,6 +19,15 @@
 #endif
 
 namespace {
+
+// Sizes 512 and 2048 with the radii 1 / 2 and 48 / 49.
+void radii(benchmark::internal::Benchmark *b) {
+    b->ArgNames({"n", "rs", "rb"});
+    for (int n : {512, 2048})
+        for (auto [rs, rb] : {std::pair{1, 2}, std::pair{48, 49}})
+            b->Args({n, rs, rb});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
 
 // Args: size, small radius, big radius.
 void BM_RetinaeGrad(benchmark::State &state) {
@@ -31,14 +42,7 @@ void BM_RetinaeGrad(benchmark::State &state) {
         benchmark::DoNotOptimize(data.data);
     }
 }
-BENCHMARK(BM_RetinaeGrad)
-    ->ArgNames({"n", "rs", "rb"})
-    ->Args({512, 1, 2})
-    ->Args({512, 48, 49})
-    ->Args({2048, 1, 2})
-    ->Args({2048, 48, 49})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_RetinaeGrad)->Apply(radii);
 
 void BM_retinae_disc_ranges(benchmark::State &state) {
     const int n = int(state.range(0)), rs = int(state.range(1)), rb = int(state.range(2));
@@ -53,8 +57,10 @@ void BM_retinae_disc_ranges(benchmark::State &state) {
 #ifdef VARNOK_HAVE_OPENCV
     cv::setNumThreads(1);
     const cv::Mat src(n, n, CV_32F, work.data);
-    const cv::Mat ks = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rs + 1, 2 * rs + 1));
-    const cv::Mat kb = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rb + 1, 2 * rb + 1));
+    const cv::Mat ks =
+        cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rs + 1, 2 * rs + 1));
+    const cv::Mat kb =
+        cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * rb + 1, 2 * rb + 1));
     cv::Mat a, b, c, d;
     auto peer = [&] {
         cv::erode(src, a, ks);
@@ -70,13 +76,6 @@ void BM_retinae_disc_ranges(benchmark::State &state) {
         ours();
 #endif
 }
-BENCHMARK(BM_retinae_disc_ranges)
-    ->ArgNames({"n", "rs", "rb"})
-    ->Args({512, 1, 2})
-    ->Args({512, 48, 49})
-    ->Args({2048, 1, 2})
-    ->Args({2048, 48, 49})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_retinae_disc_ranges)->Apply(radii);
 
 } // namespace

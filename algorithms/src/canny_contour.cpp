@@ -59,10 +59,9 @@ float angle_of(float rw, float lw, float bw, float uw) {
 // and pi both angles give sector 0. The first loop has no branch, so it runs
 // on vectors.
 QOR_WIDE_LOOPS void sector_row(const float *__restrict R, const float *__restrict B,
-                               const float *__restrict U, float w, int h,
-                               int nx, const bool *__restrict bkgr, const bool *__restrict roi,
-                               float *__restrict m,
-                               std::uint8_t *__restrict sec) {
+                               const float *__restrict U, float w, int h, int nx,
+                               const bool *__restrict bkgr, const bool *__restrict roi,
+                               float *__restrict m, std::uint8_t *__restrict sec) {
     for (int x = h; x < nx - h; ++x) {
         const float rw = R[x] * w, lw = R[x - h - 1] * w;
         const float bw = B[x] * w, uw = U[x] * w;
@@ -84,10 +83,9 @@ QOR_WIDE_LOOPS void sector_row(const float *__restrict R, const float *__restric
         t = t + half_pi;
         t = t < 0.0f ? t + pi_f : t;
         t = t >= pi_f ? t - pi_f : t;
-        const int far = int(std::fabs(t - 0.39269909f) >= 1e-3f) &
-                        int(std::fabs(t - 1.1780972f) >= 1e-3f) &
-                        int(std::fabs(t - 1.9634955f) >= 1e-3f) &
-                        int(std::fabs(t - 2.7488937f) >= 1e-3f);
+        const int far =
+            int(std::fabs(t - 0.39269909f) >= 1e-3f) & int(std::fabs(t - 1.1780972f) >= 1e-3f) &
+            int(std::fabs(t - 1.9634955f) >= 1e-3f) & int(std::fabs(t - 2.7488937f) >= 1e-3f);
         const int sector = (int(t >= 0.39269909f) + int(t >= 1.1780972f) + int(t >= 1.9634955f)) &
                            -int(t < 2.7488937f);
         const int used = int(roi[x] > bkgr[x]);
@@ -96,8 +94,8 @@ QOR_WIDE_LOOPS void sector_row(const float *__restrict R, const float *__restric
     }
     for (int x = h; x < nx - h; ++x)
         if (sec[x] == 0x80)
-            sec[x] = std::uint8_t(sector_of(angle_of(R[x] * w, R[x - h - 1] * w, B[x] * w, U[x] * w))
-                                  << 4);
+            sec[x] = std::uint8_t(
+                sector_of(angle_of(R[x] * w, R[x - h - 1] * w, B[x] * w, U[x] * w)) << 4);
 }
 
 constexpr std::array<bool, 512> deletable_codes() {
@@ -242,14 +240,7 @@ void MyCannyWQ(float_store &data, const bool_store &background, const bool_store
     const int nx = data.size[0], ny = data.size[1];
     const int h = NL / 2, c = 2 * h + 1;
 
-    float_store work(nx, ny);
-    for (int y = 0; y < ny; ++y) {
-        const float *d = data.row(y);
-        const bool *b = background.row(y), *r = roi.row(y);
-        float *w = work.row(y);
-        for (int x = 0; x < nx; ++x)
-            w[x] = algo::processed(b[x], r[x]) ? d[x] : 0.0f;
-    }
+    float_store work = algo::detail::processed_values(data, background, roi);
     if (prefilter || differential)
         gauss_filter(work, background, roi, 1, float(c));
     if (differential) {

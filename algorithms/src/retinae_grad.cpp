@@ -21,9 +21,9 @@ using algo::detail::take_min;
 
 // Both extrema of every pixel's disc, one sweep each, row by row. Extrema are
 // exact, so the sweep equals a fold over the disc's offsets in any order.
-QOR_WIDE_FLAT_LOOPS void
-sweep_ranges(const float_store &work, const bool_store &bkgr, const bool_store &roi,
-             const std::vector<int> &half, float_store &lo, float_store &hi) {
+QOR_WIDE_FLAT_LOOPS void sweep_ranges(const float_store &work, const bool_store &bkgr,
+                                      const bool_store &roi, const std::vector<int> &half,
+                                      float_store &lo, float_store &hi) {
     const int nx = work.size[0], ny = work.size[1];
     auto rows = [&work](int y) -> const float * { return work.row(y); };
     disc_sweep<take_min, decltype(rows)> small(rows, bkgr, roi, half);
@@ -64,8 +64,8 @@ void retinae_disc_ranges(const float_store &work, const bool_store &background,
 
 } // namespace algo::detail
 
-void RetinaeGrad(float_store &data, const bool_store &background, const bool_store &roi,
-                 int RSmall, int RBig, float ratio, float value) {
+void RetinaeGrad(float_store &data, const bool_store &background, const bool_store &roi, int RSmall,
+                 int RBig, float ratio, float value) {
     algo::detail::require_masks(data, background, roi);
     if (RSmall > 48) {
         algo::report("RetinaeGrad: RSmall > 48 , Too Big Value, Procedure is Canceled");
@@ -110,7 +110,8 @@ void RetinaeGrad(float_store &data, const bool_store &background, const bool_sto
             if (!algo::processed(b[x], r[x]))
                 continue;
             const float gv = (k * u[x] + u[x - 1] + u[x + 1]) - (k * d[x] + d[x - 1] + d[x + 1]);
-            const float gh = (k * m[x + 1] + u[x + 1] + d[x + 1]) - (k * m[x - 1] + u[x - 1] + d[x - 1]);
+            const float gh =
+                (k * m[x + 1] + u[x + 1] + d[x + 1]) - (k * m[x - 1] + u[x - 1] + d[x - 1]);
             g[x] = std::sqrt(gv * gv + gh * gh);
             if (g[x] > G)
                 G = g[x];
@@ -148,7 +149,8 @@ void RetinaeGrad(float_store &data, const bool_store &background, const bool_sto
                 continue;
             if (std::fabs(double(m[x])) < 1e-6)
                 o[x] = 2.0f * value;
-            else if (m[x] > 0.0f && (m[x - 1] < 0.0f || m[x + 1] < 0.0f || u[x] < 0.0f || d[x] < 0.0f))
+            else if (m[x] > 0.0f &&
+                     (m[x - 1] < 0.0f || m[x + 1] < 0.0f || u[x] < 0.0f || d[x] < 0.0f))
                 o[x] = value;
         }
     }

@@ -19,6 +19,20 @@ inline float processed_or(bool bkgr, bool roi, float value, float other) {
                                 (std::bit_cast<std::uint32_t>(other) & ~keep));
 }
 
+// A copy of the data with 0 at the pixels that are not processed.
+inline float_store processed_values(const float_store &data, const bool_store &bkgr,
+                                    const bool_store &roi) {
+    float_store out(data.size[0], data.size[1]);
+    for (int y = 0; y < data.size[1]; ++y) {
+        const float *d = data.row(y);
+        const bool *b = bkgr.row(y), *r = roi.row(y);
+        float *o = out.row(y);
+        for (int x = 0; x < data.size[0]; ++x)
+            o[x] = processed_or(b[x], r[x], d[x], 0.0f);
+    }
+    return out;
+}
+
 // Result rows go into the data at the processed pixels `lag` rows after they
 // are made, once no later result reads that data row; a ring of lag + 1 rows
 // stands in for a working copy of the whole image.

@@ -37,8 +37,7 @@ bool value_before(const std::pair<float, float> &a, const std::pair<float, float
 class stroke_canvas {
   public:
     explicit stroke_canvas(int n)
-        : _n(n), _line(n, n), _hit(std::size_t(n) * std::size_t(n), 0),
-          _count(std::size_t(n), 0) {
+        : _n(n), _line(n, n), _hit(std::size_t(n) * std::size_t(n), 0), _count(std::size_t(n), 0) {
         _line.fill(0.0f);
     }
 
@@ -145,9 +144,9 @@ float trimmed_mean(std::vector<std::pair<float, float>> &samples, float ratio, f
 
 } // namespace algo::detail
 
-void gradient_direction_field(const float_store &source, float_store &magnitude,
-                              float_store &angle, int nx, int ny, float diameter,
-                              const bool_store &background, const bool_store &roi) {
+void gradient_direction_field(const float_store &source, float_store &magnitude, float_store &angle,
+                              int nx, int ny, float diameter, const bool_store &background,
+                              const bool_store &roi) {
     algo::detail::require_masks(source, background, roi);
     if (!masked_ops::same_sizes(source, magnitude) || !masked_ops::same_sizes(source, angle) ||
         source.size[0] != nx || source.size[1] != ny)
@@ -158,14 +157,7 @@ void gradient_direction_field(const float_store &source, float_store &magnitude,
     const int c = 2 * h + 1;
     if (h < 1 || nx < c || ny < c)
         return;
-    float_store masked(nx, ny);
-    for (int y = 0; y < ny; ++y) {
-        const float *s = source.row(y);
-        const bool *b = background.row(y), *r = roi.row(y);
-        float *m = masked.row(y);
-        for (int x = 0; x < nx; ++x)
-            m[x] = algo::processed(b[x], r[x]) ? s[x] : 0.0f;
-    }
+    const float_store masked = algo::detail::processed_values(source, background, roi);
     algo::detail::half_window_rows rows(masked, h);
     const float w = rows.weight();
     for (int y = 0; y < ny; ++y) {
@@ -232,9 +224,8 @@ void thicken_stroke(float_store &canvas, int columns, int rows, int passes) {
     }
 }
 
-void van_gogh_filter(float_store &data, const bool_store &background, const bool_store &roi,
-                     int L, int type, int locator, int mode, int T0, bool alpha_trim,
-                     float ratio) {
+void van_gogh_filter(float_store &data, const bool_store &background, const bool_store &roi, int L,
+                     int type, int locator, int mode, int T0, bool alpha_trim, float ratio) {
     algo::detail::require_masks(data, background, roi);
     const int D = 2 * (locator / 2) + 1;
     // A negative length or thickness would give an empty canvas or weights of 1 / 0.
@@ -252,17 +243,15 @@ void van_gogh_filter(float_store &data, const bool_store &background, const bool
         }
 
     bool_store excluded(nx, ny);
-    float_store copy(nx, ny), magnitude(nx, ny), theta(nx, ny);
     for (int y = 0; y < ny; ++y) {
-        const float *d = data.row(y);
         const bool *b = background.row(y), *r = roi.row(y);
         bool *ex = excluded.row(y);
-        float *c = copy.row(y);
-        for (int x = 0; x < nx; ++x) {
+        for (int x = 0; x < nx; ++x)
             ex[x] = !algo::processed(b[x], r[x]);
-            c[x] = ex[x] ? 0.0f : d[x];
-        }
     }
+    // From here on every value is read from the copy; the data only takes results.
+    const float_store copy = algo::detail::processed_values(data, background, roi);
+    float_store magnitude(nx, ny), theta(nx, ny);
     gradient_direction_field(copy, magnitude, theta, nx, ny, float(D), background, roi);
 
     float mmin = 1e30f, mmax = -1e30f, vmin = 1e30f, vmax = -1e30f;
@@ -341,8 +330,8 @@ void van_gogh_filter(float_store &data, const bool_store &background, const bool
                          std::isfinite(e[3]);
                 if (finite) {
                     auto cell = [&](float v, int centre) {
-                        return int(std::clamp<std::int64_t>(
-                            std::int64_t(rounded(v)) - centre + U, 0, n - 1));
+                        return int(std::clamp<std::int64_t>(std::int64_t(rounded(v)) - centre + U,
+                                                            0, n - 1));
                     };
                     canvas.line(cell(e[1], y), cell(e[0], x), cell(e[3], y), cell(e[2], x));
                 }

@@ -35,6 +35,18 @@ inline void half_sums(const float_store &s, const bool_store &b, const bool_stor
     add(U, y - h, y - 1, x - h, x + h);
 }
 
+// The gradient's components, each negative unless its positive half window
+// holds the larger weighted sum in magnitude.
+inline void signed_components(float R, float L, float B, float U, float w, float &a, float &b) {
+    const float gx = R * w - L * w, gy = B * w - U * w;
+    a = std::fabs(gx);
+    b = std::fabs(gy);
+    if (!(std::fabs(R * w) >= std::fabs(L * w)))
+        a = -a;
+    if (!(std::fabs(B * w) >= std::fabs(U * w)))
+        b = -b;
+}
+
 inline int neighbourhood_code(const bool_store &mask, int x, int y) {
     const int nx = mask.size[0], ny = mask.size[1];
     const int weights[3][3] = {{1, 8, 64}, {2, 16, 128}, {4, 32, 256}}; // [row][column]
@@ -128,11 +140,8 @@ inline void canny(float_store &data, const bool_store &bk, const bool_store &roi
             half_sums(work, bk, roi, x, y, h, R, L, B, U);
             const float gx = R * w - L * w, gy = B * w - U * w;
             mag(x, y) = std::sqrt(gy * gy + gx * gx);
-            float a = std::fabs(gx), b = std::fabs(gy);
-            if (!(std::fabs(R * w) >= std::fabs(L * w)))
-                a = -a;
-            if (!(std::fabs(B * w) >= std::fabs(U * w)))
-                b = -b;
+            float a, b;
+            signed_components(R, L, B, U, w, a, b);
             float t = (a == 0 && b == 0) ? 0.0f : float(std::atan2(double(a), double(b)));
             t = t + 1.5707964f;
             if (t < 0)
@@ -249,11 +258,8 @@ inline void gradient_direction_field(const float_store &src, float_store &mag, f
             half_sums(src, bk, roi, x, y, h, R, L, B, U);
             const float gx = R * w - L * w, gy = B * w - U * w;
             mag(x, y) = std::sqrt(gy * gy + gx * gx);
-            float p = std::fabs(gx), q = std::fabs(gy);
-            if (!(std::fabs(R * w) >= std::fabs(L * w)))
-                p = -p;
-            if (!(std::fabs(B * w) >= std::fabs(U * w)))
-                q = -q;
+            float p, q;
+            signed_components(R, L, B, U, w, p, q);
             float t = (p == 0 && q == 0) ? 0.0f : float(std::atan2(double(p), double(q)));
             if (t <= 0)
                 t += 3.1415927f;
@@ -357,7 +363,8 @@ inline void van_gogh(float_store &data, const bool_store &bk, const bool_store &
             if (ex(x, y))
                 continue;
             const float w = copy(x, y) - vmin;
-            float J = mode == -1 ? L * std::sqrt(R - w) / std::sqrt(R) : L * std::sqrt(w) / std::sqrt(R);
+            float J =
+                mode == -1 ? L * std::sqrt(R - w) / std::sqrt(R) : L * std::sqrt(w) / std::sqrt(R);
             if (J < 3.0001f)
                 J = 3.0001f;
             const float I = mode == 1 ? L * 0.5f : J * 0.5f;
@@ -438,8 +445,8 @@ inline void van_gogh(float_store &data, const bool_store &bk, const bool_store &
 }
 
 // Disc ranges by walking the offsets of every pixel.
-inline void disc_ranges(const float_store &work, const bool_store &bk, const bool_store &roi,
-                        int r, float_store &lo, float_store &hi) {
+inline void disc_ranges(const float_store &work, const bool_store &bk, const bool_store &roi, int r,
+                        float_store &lo, float_store &hi) {
     const int nx = work.size[0], ny = work.size[1];
     std::vector<int> dx, dy;
     disc_offsets(r, dx, dy);
@@ -477,8 +484,8 @@ inline void retinae(float_store &data, const bool_store &bk, const bool_store &r
             }
     if (std::fabs(vmax - vmin) < 1e-10)
         return;
-    float_store work = morph_test::copy_of(data), g(nx, ny), slo(nx, ny), shi(nx, ny),
-                blo(nx, ny), bhi(nx, ny), D(nx, ny);
+    float_store work = morph_test::copy_of(data), g(nx, ny), slo(nx, ny), shi(nx, ny), blo(nx, ny),
+                bhi(nx, ny), D(nx, ny);
     g.fill(0);
     D.fill(1.0f);
     for (int y = 0; y < ny; ++y)
@@ -492,8 +499,10 @@ inline void retinae(float_store &data, const bool_store &bk, const bool_store &r
             if (!processed(bk, roi, x, y))
                 continue;
             auto p = [&](int dx, int dy) { return work(x + dx, y + dy); };
-            const float gv = (k * p(0, -1) + p(-1, -1) + p(1, -1)) - (k * p(0, 1) + p(-1, 1) + p(1, 1));
-            const float gh = (k * p(1, 0) + p(1, -1) + p(1, 1)) - (k * p(-1, 0) + p(-1, -1) + p(-1, 1));
+            const float gv =
+                (k * p(0, -1) + p(-1, -1) + p(1, -1)) - (k * p(0, 1) + p(-1, 1) + p(1, 1));
+            const float gh =
+                (k * p(1, 0) + p(1, -1) + p(1, 1)) - (k * p(-1, 0) + p(-1, -1) + p(-1, 1));
             g(x, y) = std::sqrt(gv * gv + gh * gh);
             if (g(x, y) > G)
                 G = g(x, y);
@@ -525,8 +534,8 @@ inline void retinae(float_store &data, const bool_store &bk, const bool_store &r
                 continue;
             if (std::fabs(D(x, y)) < 1e-6)
                 data(x, y) = 2 * value;
-            else if (D(x, y) > 0 && (D(x - 1, y) < 0 || D(x + 1, y) < 0 || D(x, y - 1) < 0 ||
-                                     D(x, y + 1) < 0))
+            else if (D(x, y) > 0 &&
+                     (D(x - 1, y) < 0 || D(x + 1, y) < 0 || D(x, y - 1) < 0 || D(x, y + 1) < 0))
                 data(x, y) = value;
         }
     for (int y = 0; y < ny; ++y)

@@ -53,9 +53,17 @@ TEST(CannyContour_MyCannyWQ, refusals_message_once_and_change_nothing) {
     const Case cases[] = {
         {"NL 2", 2, {}, 100, false, "MyCannyWQ: NL < 3 , Procedure is canceled"},
         {"NL 100", 100, {}, 100, false, "MyCannyWQ: NL > 99 , Procedure is canceled"},
-        {"flat differential", 3, {false, true}, 100, true,
+        {"flat differential",
+         3,
+         {false, true},
+         100,
+         true,
          "Too Small Signal Range, Procedure is canceled"},
-        {"63 pixels", 3, {false, false, true}, 63, false,
+        {"63 pixels",
+         3,
+         {false, false, true},
+         63,
+         false,
          "Too Small Active Region, Procedure is canceled"},
         {"64 pixels", 3, {false, false, true}, 64, false, nullptr},
     };
@@ -163,7 +171,8 @@ TEST(CannyContour_ThinContourMask, corner_run_and_code_table) {
         std::initializer_list<const char *> contour, after; // '#' = contour pixel
     };
     const Case cases[] = {
-        {"L corner, code 152", {".....", "..#..", "..##.", "....."},
+        {"L corner, code 152",
+         {".....", "..#..", "..##.", "....."},
          {".....", "..#..", "...#.", "....."}},
         {"horizontal run, code 146", {".....", ".###.", "....."}, {".....", ".###.", "....."}},
         {"no contour", {"...", "..."}, {"...", "..."}},
@@ -179,18 +188,18 @@ TEST(CannyContour_ThinContourMask, corner_run_and_code_table) {
     for (int code = 0; code < 512; ++code)
         if (algo::detail::contour_code_deletable(code))
             codes.push_back(code);
-    EXPECT_EQ(codes, (std::vector<int>{27,  89,  91,  152, 153, 155, 176, 180, 184, 185,
-                                       188, 216, 217, 219, 240, 244, 248, 249, 252, 308,
-                                       408, 409, 411, 432, 436, 440, 441, 444, 464, 472,
-                                       473, 475, 496, 500, 504, 505, 508}));
+    EXPECT_EQ(codes,
+              (std::vector<int>{27,  89,  91,  152, 153, 155, 176, 180, 184, 185, 188, 216, 217,
+                                219, 240, 244, 248, 249, 252, 308, 408, 409, 411, 432, 436, 440,
+                                441, 444, 464, 472, 473, 475, 496, 500, 504, 505, 508}));
 }
 
 // Whole passes to the limit in the plain form: the early stop after a pass
 // that removed nothing, and the stop on the counts, must give the same mask.
 TEST(CannyContour_ThinContourMask, equals_plain_form) {
     std::mt19937 rng(5);
-    for (auto [nx, ny] : std::vector<std::pair<int, int>>{
-             {1, 1}, {2, 2}, {3, 2}, {7, 5}, {16, 11}, {31, 23}})
+    for (auto [nx, ny] :
+         std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {3, 2}, {7, 5}, {16, 11}, {31, 23}})
         for (double p : {0.2, 0.5, 0.9, 1.0})
             for (int passes : {0, 1, 2, 100}) {
                 bool_store m = samples::random_mask(nx, ny, rng, p);
@@ -217,8 +226,8 @@ TEST(CannyContour_MyCannyWQ, equals_plain_form_for_every_switch) {
                 canny(fast, bkgr, roi, NL, s);
                 plain::canny(slow, bkgr, roi, NL, s.prefilter, s.differential, s.thresholding,
                              s.ratio, s.reject, s.link);
-                EXPECT_TRUE(same_bits(fast, slow)) << nx << "x" << ny << " NL " << NL
-                                                   << " switches " << bits;
+                EXPECT_TRUE(same_bits(fast, slow))
+                    << nx << "x" << ny << " NL " << NL << " switches " << bits;
             }
     }
 }

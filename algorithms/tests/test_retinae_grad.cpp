@@ -1,5 +1,5 @@
-#include "algorithms/retinae_grad.h"
 #include "algorithms/quiet_mode.h"
+#include "algorithms/retinae_grad.h"
 
 #include "message_recorder.h"
 #include "plain_contours.h"
@@ -47,8 +47,7 @@ TEST(RetinaeGrad_Refusals, message_once_in_order_and_change_nothing) {
         {"RBig 50", 20, 20, 3, 50, 0,
          "RetinaeGrad: RBig > 49 , Too Big Value, Procedure is Canceled"},
         {"equal radii", 20, 20, 4, 4, 0, "RetinaeGrad: RSmall >= RBig , Procedure is Canceled"},
-        {"flat", 20, 20, 1, 2, 1,
-         "RetinaeGrad: Image is Seemed to be Flat, Procedure is canceled"},
+        {"flat", 20, 20, 1, 2, 1, "RetinaeGrad: Image is Seemed to be Flat, Procedure is canceled"},
         {"2 rows", 20, 2, 1, 2, 0, too_small},
         {"nothing processed", 20, 20, 1, 2, 2, too_small},
         {"48 / 49 runs", 20, 20, 48, 49, 0, nullptr},
@@ -118,7 +117,8 @@ TEST(RetinaeGrad_Results, ratio_clamp_contour_values_and_borders) {
 // Unprocessed pixels never enter a disc's range, whatever they hold.
 TEST(RetinaeGrad_DiscRanges, equal_plain_form_and_skip_unprocessed_pixels) {
     std::mt19937 rng(4);
-    for (auto [nx, ny] : std::vector<std::pair<int, int>>{{1, 1}, {5, 1}, {1, 6}, {23, 17}, {64, 9}})
+    for (auto [nx, ny] :
+         std::vector<std::pair<int, int>>{{1, 1}, {5, 1}, {1, 6}, {23, 17}, {64, 9}})
         for (int r : {0, 1, 2, 3, 7, 12, 49}) {
             float_store work = random_image(nx, ny, rng, 0.0f, 1.0f);
             if (nx * ny > 10)

@@ -60,8 +60,10 @@ TEST(VanGoghFilter_Locator, even_acts_as_next_odd_and_out_of_range_does_nothing)
         const char *name;
         int locator, L, T0;
     };
-    const Case refused[] = {{"locator 100", 100, 7, 3}, {"locator 1", 1, 7, 3},
-                            {"L -1", 5, -1, 3},         {"T0 -2", 5, 7, -2}};
+    const Case refused[] = {{"locator 100", 100, 7, 3},
+                            {"locator 1", 1, 7, 3},
+                            {"L -1", 5, -1, 3},
+                            {"T0 -2", 5, 7, -2}};
     for (const Case &c : refused) {
         progress_recorder bars;
         float_store d = copy_of(start);
@@ -107,9 +109,9 @@ TEST(VanGoghFilter_Stroke, lengths_and_thicknesses) {
         float w, R, half;
     };
     const Length lengths[] = {
-        {1, 9, 0.0f, 10.0f, 4.5f},     {1, 9, 10.0f, 10.0f, 4.5f},    {0, 9, 10.0f, 10.0f, 4.5f},
-        {-1, 9, 0.0f, 10.0f, 4.5f},    {0, 9, 0.0f, 10.0f, 1.50005f}, {-1, 9, 10.0f, 10.0f, 1.50005f},
-        {7, 31, 7.0f, 7.0f, 15.5f},    {0, 5, 1.0f, 9.0f, 1.50005f},
+        {1, 9, 0.0f, 10.0f, 4.5f},  {1, 9, 10.0f, 10.0f, 4.5f},    {0, 9, 10.0f, 10.0f, 4.5f},
+        {-1, 9, 0.0f, 10.0f, 4.5f}, {0, 9, 0.0f, 10.0f, 1.50005f}, {-1, 9, 10.0f, 10.0f, 1.50005f},
+        {7, 31, 7.0f, 7.0f, 15.5f}, {0, 5, 1.0f, 9.0f, 1.50005f},
     };
     for (const Length &c : lengths)
         EXPECT_EQ(algo::detail::stroke_half_length(c.mode, c.L, c.w, c.R), c.half)
@@ -186,10 +188,14 @@ TEST(VanGoghFilter_TrimmedMean, ratio_one_all_ratio_zero_the_middle) {
         float ratio, expected;
     };
     const Case cases[] = {
-        {"ratio 1: weighted mean of all", {{3, 0.5f}, {1, 0.25f}, {2, 1.0f}}, 1.0f,
+        {"ratio 1: weighted mean of all",
+         {{3, 0.5f}, {1, 0.25f}, {2, 1.0f}},
+         1.0f,
          (0.25f * 1.0f + 1.0f * 2.0f + 0.5f * 3.0f) / (0.25f + 1.0f + 0.5f)},
         {"ratio 0, odd: the middle", {{3, 0.5f}, {1, 0.25f}, {2, 1.0f}}, 0.0f, 2.0f},
-        {"ratio 0, even: the middle two", {{4, 1.0f}, {1, 1.0f}, {3, 0.5f}, {2, 0.25f}}, 0.0f,
+        {"ratio 0, even: the middle two",
+         {{4, 1.0f}, {1, 1.0f}, {3, 0.5f}, {2, 0.25f}},
+         0.0f,
          (0.25f * 2.0f + 0.5f * 3.0f) / (0.25f + 0.5f)},
         {"no samples: own value", {}, 0.5f, 7.0f},
     };
@@ -275,8 +281,8 @@ TEST(VanGoghFilter_Values, equals_plain_form) {
                         van_gogh(fast, bkgr, roi, p);
                         plain_van_gogh(slow, bkgr, roi, p);
                         EXPECT_TRUE(same_bits(fast, slow))
-                            << "L " << p.L << " type " << type << " mode " << mode << " T0 "
-                            << T0 << " trim " << trim;
+                            << "L " << p.L << " type " << type << " mode " << mode << " T0 " << T0
+                            << " trim " << trim;
                     }
     }
 }

@@ -14,8 +14,8 @@
 
 #include "algorithms/mask_arithmetic.h"
 
-void RetinaeGrad(float_store &data, const bool_store &background, const bool_store &roi,
-                 int RSmall, int RBig, float ratio, float value);
+void RetinaeGrad(float_store &data, const bool_store &background, const bool_store &roi, int RSmall,
+                 int RBig, float ratio, float value);
 
 namespace algo::detail {
 

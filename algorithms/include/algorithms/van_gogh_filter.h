@@ -20,18 +20,17 @@
 #include <utility>
 #include <vector>
 
-void van_gogh_filter(float_store &data, const bool_store &background, const bool_store &roi,
-                     int L, int type, int locator, int mode, int T0, bool alpha_trim,
-                     float ratio);
+void van_gogh_filter(float_store &data, const bool_store &background, const bool_store &roi, int L,
+                     int type, int locator, int mode, int T0, bool alpha_trim, float ratio);
 
 // Magnitude (divided by its largest processed value when that is above 0) and
 // direction theta in (0, pi] of the half-window gradient of the processed
 // pixels of source, h = int(diameter + 0.5) / 2 from every edge; 0 elsewhere.
 // The stroke direction (-cos theta, sin theta) runs along the contour. The
 // stores hold nx x ny pixels.
-void gradient_direction_field(const float_store &source, float_store &magnitude,
-                              float_store &angle, int nx, int ny, float diameter,
-                              const bool_store &background, const bool_store &roi);
+void gradient_direction_field(const float_store &source, float_store &magnitude, float_store &angle,
+                              int nx, int ny, float diameter, const bool_store &background,
+                              const bool_store &roi);
 
 // passes times: every cell of the canvas (columns x rows) within one cell of a
 // marked cell takes the mark (the first marked value of the last row holding
