@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -19,18 +20,78 @@ using algo::detail::disc_sweep;
 using algo::detail::take_max;
 using algo::detail::take_min;
 
-// Both extrema of every pixel's disc, one sweep each, row by row. Extrema are
-// exact, so the sweep equals a fold over the disc's offsets in any order.
+// The disc of radius r (disc_offsets) as the half-width of each of its rows,
+// every row being one run about the centre column; empty for no offsets.
+std::vector<int> disc_half_widths(int r) {
+    std::vector<int> dx, dy;
+    disc_offsets(r, dx, dy);
+    int q = 0;
+    for (int v : dy)
+        q = std::max(q, std::abs(v));
+    std::vector<int> half(dx.empty() ? 0 : std::size_t(2 * q + 1), -1);
+    for (std::size_t i = 0; i < dx.size(); ++i) {
+        int &w = half[std::size_t(dy[i] + q)];
+        w = std::max(w, std::abs(dx[i]));
+    }
+    return half;
+}
+
+struct work_rows {
+    const float_store *work;
+    const float *operator()(int y) const { return work->row(y); }
+};
+
+// Both extrema of every pixel's disc, one sweep each, a row at a time from the
+// top. Extrema are exact, so the sweep equals a fold over the disc's offsets in
+// any order. Without offsets every row holds the starting values.
+class disc_range_rows {
+  public:
+    disc_range_rows(const float_store &work, const bool_store &bkgr, const bool_store &roi,
+                    const std::vector<int> &half)
+        : _none_lo(std::size_t(std::max(work.size[0], 0)), take_min::start),
+          _none_hi(_none_lo.size(), take_max::start) {
+        if (!half.empty() && work.size[0] > 0 && work.size[1] > 0) {
+            _lo.emplace(work_rows{&work}, bkgr, roi, half);
+            _hi.emplace(work_rows{&work}, bkgr, roi, half);
+        }
+    }
+    void next(const float *&lo, const float *&hi) {
+        lo = _lo ? _lo->next() : _none_lo.data();
+        hi = _hi ? _hi->next() : _none_hi.data();
+    }
+
+  private:
+    std::vector<float> _none_lo, _none_hi;
+    std::optional<disc_sweep<take_min, work_rows>> _lo;
+    std::optional<disc_sweep<take_max, work_rows>> _hi;
+};
+
 QOR_WIDE_FLAT_LOOPS void sweep_ranges(const float_store &work, const bool_store &bkgr,
                                       const bool_store &roi, const std::vector<int> &half,
                                       float_store &lo, float_store &hi) {
-    const int nx = work.size[0], ny = work.size[1];
-    auto rows = [&work](int y) -> const float * { return work.row(y); };
-    disc_sweep<take_min, decltype(rows)> small(rows, bkgr, roi, half);
-    disc_sweep<take_max, decltype(rows)> large(rows, bkgr, roi, half);
-    for (int y = 0; y < ny; ++y) {
-        std::copy_n(small.next(), nx, lo.row(y));
-        std::copy_n(large.next(), nx, hi.row(y));
+    disc_range_rows ranges(work, bkgr, roi, half);
+    for (int y = 0; y < work.size[1]; ++y) {
+        const float *l, *h;
+        ranges.next(l, h);
+        std::copy_n(l, work.size[0], lo.row(y));
+        std::copy_n(h, work.size[0], hi.row(y));
+    }
+}
+
+// D = (big max - small max) - (small min - big min) at the processed pixels,
+// 1.0 at the others; the disc ranges stream through without stores of their own.
+QOR_WIDE_FLAT_LOOPS void difference(const float_store &work, const bool_store &bkgr,
+                                    const bool_store &roi, const std::vector<int> &small_half,
+                                    const std::vector<int> &big_half, float_store &D) {
+    disc_range_rows small(work, bkgr, roi, small_half), big(work, bkgr, roi, big_half);
+    for (int y = 0; y < work.size[1]; ++y) {
+        const float *sl, *sh, *bl, *bh;
+        small.next(sl, sh);
+        big.next(bl, bh);
+        const bool *b = bkgr.row(y), *r = roi.row(y);
+        float *d = D.row(y);
+        for (int x = 0; x < work.size[0]; ++x)
+            d[x] = algo::detail::processed_or(b[x], r[x], (bh[x] - sh[x]) - (sl[x] - bl[x]), 1.0f);
     }
 }
 
@@ -43,23 +104,7 @@ void retinae_disc_ranges(const float_store &work, const bool_store &background,
     require_masks(work, background, roi);
     require_masks(lo, background, roi);
     require_masks(hi, background, roi);
-    std::vector<int> dx, dy;
-    disc_offsets(r, dx, dy);
-    if (dx.empty() || work.size[0] <= 0 || work.size[1] <= 0) {
-        lo.fill(1e30f);
-        hi.fill(-1e30f);
-        return;
-    }
-    int q = 0;
-    for (int v : dy)
-        q = std::max(q, std::abs(v));
-    // Every row of the disc is one run about the centre column.
-    std::vector<int> half(std::size_t(2 * q + 1), -1);
-    for (std::size_t i = 0; i < dx.size(); ++i) {
-        int &w = half[std::size_t(dy[i] + q)];
-        w = std::max(w, std::abs(dx[i]));
-    }
-    sweep_ranges(work, background, roi, half, lo, hi);
+    sweep_ranges(work, background, roi, disc_half_widths(r), lo, hi);
 }
 
 } // namespace algo::detail
@@ -131,15 +176,9 @@ void RetinaeGrad(float_store &data, const bool_store &background, const bool_sto
     const float t = s * ratio / float(n);
     algo::for_processed(gradient, background, roi, [&](float &v, int, int) { v = v - t; });
 
-    float_store small_lo(nx, ny), small_hi(nx, ny), big_lo(nx, ny), big_hi(nx, ny);
-    algo::detail::retinae_disc_ranges(work, background, roi, RSmall, small_lo, small_hi);
-    algo::detail::retinae_disc_ranges(work, background, roi, RBig, big_lo, big_hi);
     float_store D(nx, ny);
-    D.fill(1.0f);
-    algo::for_processed(data, background, roi, [&](float &v, int x, int y) {
-        v = 0.0f;
-        D(x, y) = (big_hi(x, y) - small_hi(x, y)) - (small_lo(x, y) - big_lo(x, y));
-    });
+    difference(work, background, roi, disc_half_widths(RSmall), disc_half_widths(RBig), D);
+    algo::for_processed(data, background, roi, [](float &v, int, int) { v = 0.0f; });
     for (int y = 1; y < ny - 1; ++y) {
         const float *u = D.row(y - 1), *m = D.row(y), *d = D.row(y + 1);
         const bool *b = background.row(y), *r = roi.row(y);
