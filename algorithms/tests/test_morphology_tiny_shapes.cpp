@@ -70,15 +70,14 @@ std::vector<Routine> every_routine() {
     for (int NL : {3, 7})
         for (int bits : {0, 31, 21}) {
             const bool p = bits & 1, d = bits & 2, t = bits & 4, w = bits & 8, l = bits & 16;
-            all.push_back({"canny " + std::to_string(NL) + " switches " + std::to_string(bits),
-                           [=](auto &f, auto &b, auto &r) {
-                               algo::quiet_guard quiet;
-                               MyCannyWQ(f, b, r, NL, p, d, t, 1.0f, w, l);
-                           },
-                           [=](auto &f, auto &b, auto &r) {
-                               plain::canny(f, b, r, NL, p, d, t, 1.0f, w, l);
-                           },
-                           false});
+            all.push_back(
+                {"canny " + std::to_string(NL) + " switches " + std::to_string(bits),
+                 [=](auto &f, auto &b, auto &r) {
+                     algo::quiet_guard quiet;
+                     MyCannyWQ(f, b, r, NL, p, d, t, 1.0f, w, l);
+                 },
+                 [=](auto &f, auto &b, auto &r) { plain::canny(f, b, r, NL, p, d, t, 1.0f, w, l); },
+                 false});
         }
     for (int type : {0, 1})
         for (bool trim : {false, true})
@@ -91,12 +90,13 @@ std::vector<Routine> every_routine() {
                            }});
     for (const std::pair<int, int> &radii : {std::pair{1, 2}, std::pair{2, 5}}) {
         const int rs = radii.first, rb = radii.second;
-        all.push_back({"retinae " + std::to_string(rs) + "/" + std::to_string(rb),
-                       [=](auto &f, auto &b, auto &r) {
-                           algo::quiet_guard quiet;
-                           RetinaeGrad(f, b, r, rs, rb, 1.0f, 1.0f);
-                       },
-                       [=](auto &f, auto &b, auto &r) { plain::retinae(f, b, r, rs, rb, 1.0f, 1.0f); }});
+        all.push_back(
+            {"retinae " + std::to_string(rs) + "/" + std::to_string(rb),
+             [=](auto &f, auto &b, auto &r) {
+                 algo::quiet_guard quiet;
+                 RetinaeGrad(f, b, r, rs, rb, 1.0f, 1.0f);
+             },
+             [=](auto &f, auto &b, auto &r) { plain::retinae(f, b, r, rs, rb, 1.0f, 1.0f); }});
     }
     return all;
 }
