@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -51,8 +51,10 @@ class disc_range_rows {
         : _none_lo(std::size_t(std::max(work.size[0], 0)), take_min::start),
           _none_hi(_none_lo.size(), take_max::start) {
         if (!half.empty() && work.size[0] > 0 && work.size[1] > 0) {
-            _lo.emplace(work_rows{&work}, bkgr, roi, half);
-            _hi.emplace(work_rows{&work}, bkgr, roi, half);
+            _lo = std::make_unique<disc_sweep<take_min, work_rows>>(work_rows{&work}, bkgr, roi,
+                                                                    half);
+            _hi = std::make_unique<disc_sweep<take_max, work_rows>>(work_rows{&work}, bkgr, roi,
+                                                                    half);
         }
     }
     void next(const float *&lo, const float *&hi) {
@@ -62,8 +64,8 @@ class disc_range_rows {
 
   private:
     std::vector<float> _none_lo, _none_hi;
-    std::optional<disc_sweep<take_min, work_rows>> _lo;
-    std::optional<disc_sweep<take_max, work_rows>> _hi;
+    std::unique_ptr<disc_sweep<take_min, work_rows>> _lo;
+    std::unique_ptr<disc_sweep<take_max, work_rows>> _hi;
 };
 
 QOR_WIDE_FLAT_LOOPS void sweep_ranges(const float_store &work, const bool_store &bkgr,
