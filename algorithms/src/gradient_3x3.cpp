@@ -126,15 +126,24 @@ float *half_window_rows::below(int y) {
 // L at x is R at x - n - 1 and U at y is B at y - n - 1 (the same pixels in the
 // same order), so only R and B are summed: R for x = -1 ... nx - n - 1
 // (shifted by one), B in a ring of n + 2 rows.
-const float *half_window_rows::next() {
+bool half_window_rows::next_sums(sums &s) {
     const int y = _y++, n = _n;
-    float *o = _out.data();
-    std::fill_n(o, _nx, 0.0f);
     if (y < n || y >= _ny - n)
-        return o;
+        return false;
     window_sums(_data, y + 1, y + n, -n, n, n, _nx - n, below(y));
     window_sums(_data, y - n, y + n, 1, n, -1, _nx - n, _right.data() + 1);
-    const float *r = _right.data() + 1, *b = below(y), *u = below(y - n - 1);
+    s = {_right.data() + 1, below(y), below(y - n - 1)};
+    return true;
+}
+
+const float *half_window_rows::next() {
+    const int n = _n;
+    float *o = _out.data();
+    std::fill_n(o, _nx, 0.0f);
+    sums s;
+    if (!next_sums(s))
+        return o;
+    const float *r = s.r, *b = s.b, *u = s.u;
     for (int x = n; x < _nx - n; ++x) {
         const float gx = r[x] * _w - r[x - n - 1] * _w;
         const float gy = b[x] * _w - u[x] * _w;

@@ -19,6 +19,20 @@ inline float processed_or(bool bkgr, bool roi, float value, float other) {
                                 (std::bit_cast<std::uint32_t>(other) & ~keep));
 }
 
+// A copy of the data with 0 at the pixels that are not processed.
+inline float_store processed_values(const float_store &data, const bool_store &bkgr,
+                                    const bool_store &roi) {
+    float_store out(data.size[0], data.size[1]);
+    for (int y = 0; y < data.size[1]; ++y) {
+        const float *d = data.row(y);
+        const bool *b = bkgr.row(y), *r = roi.row(y);
+        float *o = out.row(y);
+        for (int x = 0; x < data.size[0]; ++x)
+            o[x] = processed_or(b[x], r[x], d[x], 0.0f);
+    }
+    return out;
+}
+
 // Result rows go into the data at the processed pixels `lag` rows after they
 // are made, once no later result reads that data row; a ring of lag + 1 rows
 // stands in for a working copy of the whole image.
@@ -68,6 +82,17 @@ class half_window_rows {
     // The next row. It reads data rows up to n below it, which must not have
     // changed yet.
     const float *next();
+
+    // The sums of the next row instead of its magnitudes, for n <= x < nx - n:
+    // R at x is r[x], L at x is r[x - n - 1], B is b[x] and U is u[x] (the
+    // same pixels in the same order). False, and nothing summed, for a row
+    // closer than n to an edge.
+    struct sums {
+        const float *r, *b, *u;
+    };
+    bool next_sums(sums &s);
+    // w = 1 / (n (2n + 1)) in float.
+    float weight() const { return _w; }
 
   private:
     float *below(int y);

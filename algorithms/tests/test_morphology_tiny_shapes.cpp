@@ -1,14 +1,19 @@
 // Every routine of the morphology and gradient families on degenerate images,
 // against the plain forms; run under the sanitizers, this also shows that
 // nothing is read or written outside the stores.
+#include "algorithms/canny_contour.h"
 #include "algorithms/crimmins_speckle_removal.h"
 #include "algorithms/foreground.h"
 #include "algorithms/gradient_3x3.h"
 #include "algorithms/mask_morphology.h"
 #include "algorithms/morph_filter_set.h"
+#include "algorithms/quiet_mode.h"
+#include "algorithms/retinae_grad.h"
 #include "algorithms/steep_thinning.h"
+#include "algorithms/van_gogh_filter.h"
 
 #include "morphology_fixture.h"
+#include "plain_contours.h"
 #include "plain_crimmins.h"
 #include "plain_foreground.h"
 #include "plain_mask_morphology.h"
@@ -28,6 +33,7 @@ using routine = std::function<void(float_store &, const bool_store &, const bool
 struct Routine {
     std::string name;
     routine fast, plain;
+    bool keeps_unprocessed = true; // Canny's map replaces the whole image
 };
 
 std::vector<Routine> every_routine() {
@@ -60,6 +66,38 @@ std::vector<Routine> every_routine() {
             all.push_back({"steep " + std::to_string(d) + " t " + std::to_string(t),
                            [=](auto &f, auto &b, auto &r) { steep_thinning(f, b, r, d, t, 2); },
                            [=](auto &f, auto &b, auto &r) { plain_steep(f, b, r, d, t, 2); }});
+    // The contour operators, silenced: tiny shapes meet their refusals.
+    for (int NL : {3, 7})
+        for (int bits : {0, 31, 21}) {
+            const bool p = bits & 1, d = bits & 2, t = bits & 4, w = bits & 8, l = bits & 16;
+            all.push_back(
+                {"canny " + std::to_string(NL) + " switches " + std::to_string(bits),
+                 [=](auto &f, auto &b, auto &r) {
+                     algo::quiet_guard quiet;
+                     MyCannyWQ(f, b, r, NL, p, d, t, 1.0f, w, l);
+                 },
+                 [=](auto &f, auto &b, auto &r) { plain::canny(f, b, r, NL, p, d, t, 1.0f, w, l); },
+                 false});
+        }
+    for (int type : {0, 1})
+        for (bool trim : {false, true})
+            all.push_back({"van gogh " + std::to_string(type) + (trim ? " trimmed" : ""),
+                           [=](auto &f, auto &b, auto &r) {
+                               van_gogh_filter(f, b, r, 7, type, 3, 0, 5, trim, 0.5f);
+                           },
+                           [=](auto &f, auto &b, auto &r) {
+                               plain::van_gogh(f, b, r, 7, type, 3, 0, 5, trim, 0.5f);
+                           }});
+    for (const std::pair<int, int> &radii : {std::pair{1, 2}, std::pair{2, 5}}) {
+        const int rs = radii.first, rb = radii.second;
+        all.push_back(
+            {"retinae " + std::to_string(rs) + "/" + std::to_string(rb),
+             [=](auto &f, auto &b, auto &r) {
+                 algo::quiet_guard quiet;
+                 RetinaeGrad(f, b, r, rs, rb, 1.0f, 1.0f);
+             },
+             [=](auto &f, auto &b, auto &r) { plain::retinae(f, b, r, rs, rb, 1.0f, 1.0f); }});
+    }
     return all;
 }
 
@@ -85,7 +123,7 @@ TEST(MorphologyTinyShapes_Every, equals_plain_form_and_stays_inside) {
                                       std::to_string(c.ny) + (c.background ? " background" : "") +
                                       (c.roi ? "" : " empty ROI");
             EXPECT_TRUE(same_bits(fast, plain)) << trace;
-            if (c.background || !c.roi) {
+            if ((c.background || !c.roi) && r.keeps_unprocessed) {
                 EXPECT_TRUE(same_bits(fast, start)) << trace;
             }
         }
