@@ -1,13 +1,16 @@
 #include "algorithms/image_resize.h"
 
 #include "algorithms/quiet_mode.h"
+#include "algorithms/scale_rotate.h"
 
 #include "image_samples.h"
 #include "marked_image.h"
 #include "message_recorder.h"
+#include "row_workers_force.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -165,6 +168,80 @@ TEST(Algorithms_ImageResize, small_and_empty_sources_stay_inside_the_stores) {
                     ASSERT_TRUE(d.data(x, y) == 0 && !d.bkgr(x, y) && d.roi(x, y));
                 }
         }
+}
+
+// The steps as they read: the work image (edges repeated), the warp over all
+// of it, then its top-left corner.
+image plain_resize(const image &s, int nx1, int ny1, int type) {
+    const int nx = s.data.size[0], ny = s.data.size[1];
+    const int wx = std::max(nx, nx1), wy = std::max(ny, ny1);
+    std::mt19937 rng(0);
+    image w(wx, wy, rng), d(nx1, ny1, rng);
+    for (int y = 0; y < wy; ++y)
+        for (int x = 0; x < wx; ++x) {
+            const int sx = std::min(x, nx - 1), sy = std::min(y, ny - 1);
+            w.data(x, y) = s.data(sx, sy);
+            w.bkgr(x, y) = s.bkgr(sx, sy);
+            w.roi(x, y) = s.roi(sx, sy);
+        }
+    w.markers = s.markers;
+    scale_rotate_relative(w.data, w.bkgr, w.roi, w.markers, float(nx1) / float(nx),
+                          float(ny1) / float(ny), 0, 0, 0, 0, 0, type);
+    for (int y = 0; y < ny1; ++y)
+        for (int x = 0; x < nx1; ++x) {
+            d.data(x, y) = w.data(x, y);
+            d.bkgr(x, y) = w.bkgr(x, y);
+            d.roi(x, y) = w.roi(x, y);
+        }
+    d.markers = w.markers;
+    return d;
+}
+
+TEST(Algorithms_ImageResize, corner_sampling_equals_the_whole_warp) {
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> side(1, 70);
+    std::uniform_real_distribution<double> place(-3, 80);
+    for (int run = 0; run < 60; ++run) {
+        const int nx = side(rng), ny = side(rng), nx1 = std::max(3, side(rng)),
+                  ny1 = std::max(3, side(rng)), type = run % 3 - 1;
+        SCOPED_TRACE(testing::Message() << nx << " x " << ny << " into " << nx1 << " x " << ny1
+                                        << " type " << type);
+        image s(nx, ny, rng), d(nx1, ny1, rng);
+        if (run % 4 == 0)
+            s.roi.fill(true); // the outside ROI rule differs for a full ROI
+        for (int k = 0; k < 5; ++k)
+            s.markers.add_xy(place(rng), place(rng), true, k + 1);
+        {
+            const row_workers_force split(run % 2 ? 3 : 0);
+            resize(s, d, type);
+        }
+        const image want = plain_resize(s, nx1, ny1, type);
+        ASSERT_TRUE(samples::same_bits(d.data, want.data));
+        ASSERT_TRUE(samples::same_bits(d.bkgr, want.bkgr));
+        ASSERT_TRUE(samples::same_bits(d.roi, want.roi));
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_EQ(d.markers.markers[std::size_t(k)].x, want.markers.markers[std::size_t(k)].x);
+            EXPECT_EQ(d.markers.markers[std::size_t(k)].y, want.markers.markers[std::size_t(k)].y);
+        }
+    }
+}
+
+// The operation resizes the current image from a copy; the masks and markers
+// may still be the source's own.
+TEST(Algorithms_ImageResize, source_masks_and_markers_may_be_the_destination) {
+    std::mt19937 rng(10);
+    for (const int type : {-1, 0, 1, 2}) {
+        image s(15, 11, rng), d(23, 7, rng);
+        s.markers.add_xy(3, 4, true, 1);
+        resize(s, d, type);
+        const float_store source = samples::copy_of(s.data);
+        s.data.resize(23, 7);
+        ImageResize(source, s.bkgr, s.roi, s.markers, s.data, s.bkgr, s.roi, s.markers, type);
+        EXPECT_TRUE(samples::same_bits(s.data, d.data)) << type;
+        EXPECT_TRUE(samples::same_bits(s.bkgr, d.bkgr)) << type;
+        EXPECT_TRUE(samples::same_bits(s.roi, d.roi)) << type;
+        EXPECT_EQ(s.markers.markers[0].x, d.markers.markers[0].x);
+    }
 }
 
 TEST(Algorithms_ImageResize, masks_of_another_size_raise_before_anything_changes) {

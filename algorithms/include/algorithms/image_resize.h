@@ -10,7 +10,8 @@
 // interpolated by type as in scale_rotate_relative (another type leaves the
 // resampling out: the destination gets the top-left corner of the source,
 // widened as below). Samples beyond the source repeat its last column and
-// row, values and both mask flags. The destination masks get the new size;
+// row, values and both mask flags. The destination stores get the new size
+// (an owned buffer that already has it is rewritten in place);
 // the destination markers become the source markers (name, function name,
 // length unit and column flags included) scaled by NX1 / nx and NY1 / ny.
 // A width or height below 3 or above 16368 shows its message and changes
