@@ -6,6 +6,7 @@
 #include "image_samples.h"
 #include "marked_image.h"
 #include "message_recorder.h"
+#include "refused_sizes.h"
 #include "row_workers_force.h"
 
 #include <gtest/gtest.h>
@@ -28,37 +29,24 @@ TEST(Algorithms_ImageResize, refused_sizes_leave_the_destination) {
     const std::string ny_small = "ImageResize: NY1 < 3 , Procedure is Canceled";
     const std::string nx_big = "ImageResize: NX1 > 16368 , Procedure is Canceled";
     const std::string ny_big = "ImageResize: NY1 > 16368 , Procedure is Canceled";
-    struct Case {
-        int nx, ny;
-        std::string text;
-    };
-    const Case cases[] = {{2, 10, nx_small},  {3, 2, ny_small},     {0, 0, nx_small},
-                          {16369, 3, nx_big}, {3, 16369, ny_big},   {2, 16369, nx_small},
-                          {16369, 2, ny_small}, {3, 3, ""},         {16368, 3, ""}};
     std::mt19937 rng(1);
     const image s(30, 25, rng);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.nx << " x " << c.ny);
-        message_recorder rec;
-        algo::quiet_guard quiet; // does not silence these texts
-        image d(c.nx, c.ny, rng);
-        d.markers.add_xy(2, 3, true, 1);
-        const float_store data = samples::copy_of(d.data);
-        const bool_store bkgr = samples::copy_of(d.bkgr), roi = samples::copy_of(d.roi);
-        resize(s, d, 1);
-        if (c.text.empty()) {
-            EXPECT_TRUE(rec.texts.empty());
-            EXPECT_EQ(d.bkgr.size[0], c.nx);
-            EXPECT_EQ(d.roi.size[1], c.ny);
+    samples::expect_size_checks(
+        {{2, 10, nx_small},
+         {3, 2, ny_small},
+         {0, 0, nx_small},
+         {16369, 3, nx_big},
+         {3, 16369, ny_big},
+         {2, 16369, nx_small},
+         {16369, 2, ny_small},
+         {3, 3, ""},
+         {16368, 3, ""}},
+        rng, [&](image &d) { resize(s, d, 1); },
+        [](const image &d) {
+            EXPECT_EQ(d.bkgr.sizes(), d.data.sizes());
+            EXPECT_EQ(d.roi.sizes(), d.data.sizes());
             EXPECT_EQ(d.markers.size(), 0);
-            continue;
-        }
-        EXPECT_EQ(rec.texts, std::vector<std::string>{c.text});
-        EXPECT_TRUE(samples::same_bits(d.data, data));
-        EXPECT_TRUE(samples::same_bits(d.bkgr, bkgr));
-        EXPECT_TRUE(samples::same_bits(d.roi, roi));
-        EXPECT_EQ(d.markers.size(), 1);
-    }
+        });
 }
 
 TEST(Algorithms_ImageResize, same_size_with_nearest_pixel_keeps_everything) {
