@@ -16,7 +16,8 @@ namespace {
 
 // Copies the source into the top-left corner of the work store and repeats
 // its last column and row over the rest.
-template <class T> void place_with_edges(const qor::arrayStore<T, 2> &source, qor::arrayStore<T, 2> &work) {
+template <class T>
+void place_with_edges(const qor::arrayStore<T, 2> &source, qor::arrayStore<T, 2> &work) {
     const int nx = source.size[0], ny = source.size[1];
     const int wx = work.size[0], wy = work.size[1];
     for (int y = 0; y < ny; ++y) {
@@ -55,8 +56,7 @@ struct axis_samples {
     std::vector<double> f;
     std::vector<unsigned char> inside, last;
 
-    axis_samples(int count, int size, int have, double a0, double a1, double zero,
-                 bool by_nearest)
+    axis_samples(int count, int size, int have, double a0, double a1, double zero, bool by_nearest)
         : i0(std::size_t(count)), i1(i0.size()), nearest(i0.size()), f(i0.size()),
           inside(i0.size()), last(i0.size()) {
         for (int k = 0; k < count; ++k) {
@@ -83,8 +83,8 @@ struct axis_samples {
 // same sums, reads and mask rules, each column's and row's sample positions
 // computed once.
 template <int Type>
-void sample_corner(const float_store &data, const bool_store &bkgr, const bool_store &roi,
-                   int wx, int wy, float_store &out, bool_store &out_bkgr, bool_store &out_roi) {
+void sample_corner(const float_store &data, const bool_store &bkgr, const bool_store &roi, int wx,
+                   int wy, float_store &out, bool_store &out_bkgr, bool_store &out_roi) {
     const int nx = data.size[0], ny = data.size[1];
     const int nx1 = out.size[0], ny1 = out.size[1];
     constexpr bool by_nearest = Type != -1;
@@ -98,59 +98,62 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
     };
     const bool outside_roi = all(cols.inside) && all(rows.inside) ? false : !mask_any_clear(roi);
     // Per worker, the row's vertical sums for every source column.
-    std::vector<double> across(Type == 0 ? 0 : std::size_t(algo::detail::row_workers()) *
-                                                   std::size_t(nx));
-    algo::detail::for_rows(ny1, std::int64_t(nx1) * 20 + nx * 4, [&](int worker, int y) {
-        float *v = out.row(y);
-        bool *b = out_bkgr.row(y), *r = out_roi.row(y);
-        const std::size_t ya = std::size_t(y);
-        if (!rows.inside[ya]) {
-            std::fill_n(v, nx1, 0.0f);
-            std::fill_n(b, nx1, true);
-            std::fill_n(r, nx1, outside_roi);
-            return;
-        }
-        const int j0 = rows.i0[ya], j1 = rows.i1[ya], rj = rows.nearest[ya];
-        const bool *b0 = bkgr.row(j0), *b1 = bkgr.row(j1), *o0 = roi.row(j0), *o1 = roi.row(j1);
-        const bool *bn = bkgr.row(rj), *on = roi.row(rj);
-        const float *vn = data.row(rj);
-        double *t = across.data() + std::size_t(worker) * std::size_t(nx);
-        if constexpr (Type != 0) {
-            // The warp's bilinear sum split in two: first down the columns (only
-            // the pixels that exist in the work image's last row), then along the row.
-            const float *v0 = data.row(j0), *v1 = data.row(j1);
-            const double fy = rows.f[ya], gy = 1 - fy;
-            if (rows.last[ya])
-                for (int i = 0; i < nx; ++i)
-                    t[i] = v0[i];
-            else
-                for (int i = 0; i < nx; ++i)
-                    t[i] = double(v1[i]) * fy + double(v0[i]) * gy;
-        }
-        for (int x = 0; x < nx1; ++x) {
-            const std::size_t xa = std::size_t(x);
-            if (!cols.inside[xa]) {
-                v[x] = 0;
-                b[x] = true;
-                r[x] = outside_roi;
-                continue;
+    std::vector<double> across(
+        Type == 0 ? 0 : std::size_t(algo::detail::row_workers()) * std::size_t(nx));
+    algo::detail::for_rows(
+        ny1, std::int64_t(nx1) * 20 + nx * 4,
+        [&](int worker, int y) {
+            float *v = out.row(y);
+            bool *b = out_bkgr.row(y), *r = out_roi.row(y);
+            const std::size_t ya = std::size_t(y);
+            if (!rows.inside[ya]) {
+                std::fill_n(v, nx1, 0.0f);
+                std::fill_n(b, nx1, true);
+                std::fill_n(r, nx1, outside_roi);
+                return;
             }
-            const int i0 = cols.i0[xa], i1 = cols.i1[xa];
-            if constexpr (Type == -1) {
-                b[x] = b0[i0] | b0[i1] | b1[i0] | b1[i1];
-                r[x] = o0[i0] & o0[i1] & o1[i0] & o1[i1];
-            } else {
-                b[x] = bn[cols.nearest[xa]];
-                r[x] = on[cols.nearest[xa]];
+            const int j0 = rows.i0[ya], j1 = rows.i1[ya], rj = rows.nearest[ya];
+            const bool *b0 = bkgr.row(j0), *b1 = bkgr.row(j1), *o0 = roi.row(j0), *o1 = roi.row(j1);
+            const bool *bn = bkgr.row(rj), *on = roi.row(rj);
+            const float *vn = data.row(rj);
+            double *t = across.data() + std::size_t(worker) * std::size_t(nx);
+            if constexpr (Type != 0) {
+                // The warp's bilinear sum split in two: first down the columns (only
+                // the pixels that exist in the work image's last row), then along the row.
+                const float *v0 = data.row(j0), *v1 = data.row(j1);
+                const double fy = rows.f[ya], gy = 1 - fy;
+                if (rows.last[ya])
+                    for (int i = 0; i < nx; ++i)
+                        t[i] = v0[i];
+                else
+                    for (int i = 0; i < nx; ++i)
+                        t[i] = double(v1[i]) * fy + double(v0[i]) * gy;
             }
-            if constexpr (Type == 0) {
-                v[x] = vn[cols.nearest[xa]];
-            } else {
-                const double fx = cols.f[xa];
-                v[x] = float(cols.last[xa] ? t[i0] : t[i1] * fx + (1 - fx) * t[i0]);
+            for (int x = 0; x < nx1; ++x) {
+                const std::size_t xa = std::size_t(x);
+                if (!cols.inside[xa]) {
+                    v[x] = 0;
+                    b[x] = true;
+                    r[x] = outside_roi;
+                    continue;
+                }
+                const int i0 = cols.i0[xa], i1 = cols.i1[xa];
+                if constexpr (Type == -1) {
+                    b[x] = b0[i0] | b0[i1] | b1[i0] | b1[i1];
+                    r[x] = o0[i0] & o0[i1] & o1[i0] & o1[i1];
+                } else {
+                    b[x] = bn[cols.nearest[xa]];
+                    r[x] = on[cols.nearest[xa]];
+                }
+                if constexpr (Type == 0) {
+                    v[x] = vn[cols.nearest[xa]];
+                } else {
+                    const double fx = cols.f[xa];
+                    v[x] = float(cols.last[xa] ? t[i0] : t[i1] * fx + (1 - fx) * t[i0]);
+                }
             }
-        }
-    }, [](int) {});
+        },
+        [](int) {});
 }
 
 } // namespace

@@ -22,8 +22,7 @@ turn turn_of(float sx, float sy, float angle) {
 // Sets both maps from the forward affine terms (a for x, b for y), the
 // inverse as its exact inverse, and resamples by type.
 void set_maps_and_warp(float_store &data, bool_store &bkgr, bool_store &roi,
-                       qor::markersArray &markers, const double a[3], const double b[3],
-                       int type) {
+                       qor::markersArray &markers, const double a[3], const double b[3], int type) {
     map_term_count = 3;
     std::fill(std::begin(forward_map.cx), std::end(forward_map.cx), 0.0);
     std::fill(std::begin(forward_map.cy), std::end(forward_map.cy), 0.0);

@@ -93,8 +93,8 @@ TEST(Algorithms_ImageResize, markers_scale_with_the_image) {
 TEST(Algorithms_ImageResize, enlarging_repeats_the_last_column_and_row) {
     std::mt19937 rng(4);
     for (const int type : {-1, 1, 2}) {
-        for (const samples::shape sh : {samples::shape{1, 1}, samples::shape{7, 5},
-                                        samples::shape{16, 16}}) {
+        for (const samples::shape sh :
+             {samples::shape{1, 1}, samples::shape{7, 5}, samples::shape{16, 16}}) {
             SCOPED_TRACE(testing::Message() << sh.nx << " x " << sh.ny << " type " << type);
             image s(sh.nx, sh.ny, rng), d(2 * sh.nx + 3, 2 * sh.ny + 1, rng);
             s.data.fill(3.25f);
@@ -192,8 +192,8 @@ TEST(Algorithms_ImageResize, corner_sampling_equals_the_whole_warp) {
     for (int run = 0; run < 60; ++run) {
         const int nx = side(rng), ny = side(rng), nx1 = std::max(3, side(rng)),
                   ny1 = std::max(3, side(rng)), type = run % 3 - 1;
-        SCOPED_TRACE(testing::Message() << nx << " x " << ny << " into " << nx1 << " x " << ny1
-                                        << " type " << type);
+        SCOPED_TRACE(testing::Message()
+                     << nx << " x " << ny << " into " << nx1 << " x " << ny1 << " type " << type);
         image s(nx, ny, rng), d(nx1, ny1, rng);
         if (run % 4 == 0)
             s.roi.fill(true); // the outside ROI rule differs for a full ROI

@@ -75,7 +75,8 @@ TEST(Algorithms_ScaleRotate, shift_map_coefficients) {
         SCOPED_TRACE(c.what);
         image im(c.nx, c.ny, rng);
         scramble_maps();
-        scale_rotate_shift(im.data, im.bkgr, im.roi, im.markers, c.sx, c.sy, c.angle, c.dx, c.dy, 3);
+        scale_rotate_shift(im.data, im.bkgr, im.roi, im.markers, c.sx, c.sy, c.angle, c.dx, c.dy,
+                           3);
         expect_affine_only();
         const double want[6] = {c.a0, c.a1, c.a2, c.b0, c.b1, c.b2};
         const double got[6] = {forward_map.cx[0], forward_map.cx[1], forward_map.cx[2],
@@ -185,6 +186,22 @@ TEST(Algorithms_ScaleRotate, identity_keeps_the_data) {
             for (int y = 0; y < s.ny; ++y)
                 for (int x = 0; x < s.nx; ++x)
                     ASSERT_NEAR(im.data(x, y), before.data(x, y), 1e-3) << x << "," << y;
+        }
+}
+
+TEST(Algorithms_ScaleRotate, small_sizes_stay_inside_the_stores) {
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<float> scale(0.3f, 3), angle(-180, 180), shift(-4, 4);
+    for (const samples::shape s : samples::odd_shapes)
+        for (const int type : {-1, 0, 1, 2}) {
+            image im(s.nx, s.ny, rng);
+            im.markers.add_xy(0.5, 0.25, true, 1);
+            scale_rotate_shift(im.data, im.bkgr, im.roi, im.markers, scale(rng), scale(rng),
+                               angle(rng), shift(rng), shift(rng), type);
+            scale_rotate_relative(im.data, im.bkgr, im.roi, im.markers, scale(rng), scale(rng),
+                                  shift(rng), shift(rng), shift(rng), shift(rng), angle(rng), type);
+            for (std::uint64_t k = 0; k < im.data.count; ++k)
+                ASSERT_TRUE(std::isfinite(im.data.data[k]));
         }
 }
 
