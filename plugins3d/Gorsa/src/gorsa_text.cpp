@@ -48,10 +48,6 @@ bool word_stream::can_hold(std::int64_t count) const {
     return count <= 0 || 2 * count - 1 <= std::int64_t(end_ - p_);
 }
 
-double readable(double v) {
-    return std::isfinite(v) ? v : no_value;
-}
-
 std::string one_word(const std::string &name) {
     if (name.empty())
         return "_";

@@ -5,7 +5,7 @@
 // the end of the text leaves the stream no longer good), the checks of a
 // block's size against the rest of the file, and the name and number forms
 // that read back.
-#include "api_convert/number_scan.h"
+#include "api_convert/field_file_text.h"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +14,7 @@
 namespace gorsa {
 
 inline constexpr const char *source = "IO_gorsa";
-inline constexpr double no_value = -1e10;
+inline constexpr double no_value = no_field_value;
 
 class word_stream {
   public:
@@ -39,8 +39,6 @@ class word_stream {
     bool eof_ = false;
 };
 
-// NaN and infinity would not read back: they are written as "no value".
-double readable(double v);
 // A name written as one word: every white space character becomes '_', an
 // empty name "_".
 std::string one_word(const std::string &name);

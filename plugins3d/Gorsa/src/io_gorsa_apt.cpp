@@ -51,11 +51,11 @@ void write_apt(const std::string &path, master_t &master, qor::ambient_flow<doub
         const int n = master.nodes_number(b);
         const V *nodes = master.nodes[b].data;
         for (int k = 0; k < n; ++k) {
-            out.real(readable(nodes[k].x));
+            out.real(readable_value(nodes[k].x));
             out.blanks(3);
-            out.real(readable(nodes[k].y));
+            out.real(readable_value(nodes[k].y));
             out.blanks(3);
-            out.real(readable(nodes[k].z));
+            out.real(readable_value(nodes[k].z));
             out.text("\n");
         }
         if (out.failed())

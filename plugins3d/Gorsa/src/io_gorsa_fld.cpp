@@ -38,16 +38,6 @@ class fld_out : public number_writer {
     }
 };
 
-// The field that takes the file's function of that name: the master's scalar
-// field of the name, else a new one.
-int field_for(master_t &m, const std::string &name) {
-    for (std::size_t k = 0; k < m.fields.size(); ++k)
-        if (m.fields[k]->name() == name && m.fields[k]->element() == qor::field_element::scalar)
-            return int(k);
-    m.add_double_field()->set_name(name);
-    return int(m.fields.size()) - 1;
-}
-
 // Row j of block b, mirrored in i, for every user scalar field with data on it.
 void mirror_rows(master_t &m, int b, int ni, int nj) {
     std::vector<double *> values;
@@ -122,14 +112,14 @@ void write_fld(const std::string &path, master_t &master, qor::ambient_flow<doub
                 const std::int64_t at = std::int64_t(j) * ni + i;
                 if (at >= n)
                     continue;
-                out.real(readable(nodes[at].x));
+                out.real(readable_value(nodes[at].x));
                 out.blanks(3);
-                out.real(readable(nodes[at].y));
+                out.real(readable_value(nodes[at].y));
                 out.blanks(3);
-                out.real(readable(nodes[at].z));
+                out.real(readable_value(nodes[at].z));
                 for (const double *v : values) {
                     out.blanks(1);
-                    out.real(v ? readable(v[at]) : no_value);
+                    out.real(v ? readable_value(v[at]) : no_value);
                 }
                 out.text("\n");
                 out.check();
@@ -163,10 +153,7 @@ void read_fld(const std::string &path, master_t &master, qor::ambient_flow<doubl
     for (int f = 0; f < functions; ++f) {
         if (!in.read_word(word))
             refuse(path, "\n\nILLEGAL FUNCTION NAME !", 85);
-        std::string name(word);
-        if (qor::is_internal_name(name))
-            name.insert(0, "_");
-        listed.push_back(field_for(master, name));
+        listed.push_back(field_for_file_name(master, std::string(word)));
     }
 
     const int b0 = master.blocks_number();

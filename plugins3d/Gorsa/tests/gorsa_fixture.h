@@ -1,35 +1,17 @@
 #pragma once
 
 // Grids, files and the messages shown, for the FLD and APT tests.
-#include "daxo/messages.h"
 #include "field_fixture.h"
 #include "gorsa/io_gorsa.h"
+#include "shown_messages.h"
 #include "varnok_test/temp_folder.h"
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace gorsa_fixture {
 
 using namespace field_fixture;
-
-// Every notice shown while it lives.
-class shown_messages {
-  public:
-    shown_messages() {
-        qor::set_message_hook([this](qor::message_kind, const std::string &text) {
-            texts.push_back(text);
-            return false;
-        });
-    }
-    ~shown_messages() { qor::set_message_hook(nullptr); }
-    std::vector<std::string> texts;
-};
-
-inline void put_file(const std::string &path, const std::string &text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // A 4 x 3 structured block, a triangle block and a 2 x 2 structured block, with
 // "Cp" everywhere, "p0" on block 0 only, "wind on" and the normals "$_N".

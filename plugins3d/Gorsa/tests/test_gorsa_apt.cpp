@@ -57,7 +57,7 @@ TEST(Gorsa_WriteApt, refusals_leave_no_file_and_keep_the_old_one) {
     master_t m = mixed_master();
     EXPECT_TRUE(throws<qor::FileError>([&] { write(dir / "no/g.apt", m); }, "IO_gorsa", 189,
                                        "File error!"));
-    put_file(dir / "old.apt", "old");
+    varnok_test::write_file(dir / "old.apt", "old");
     EXPECT_TRUE(throws<qor::FileError>([&] { write(dir / "old.apt", none); }, "IO_gorsa", 187,
                                        "File error!"));
     EXPECT_EQ(varnok_test::read_file(dir / "old.apt"), "old");
@@ -89,7 +89,7 @@ TEST(Gorsa_ReadApt, sizes_ends_and_faults) {
     temp_folder dir;
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
-        put_file(dir / "f.apt", r.text);
+        varnok_test::write_file(dir / "f.apt", r.text);
         master_t m;
         for (int b = 0; b < r.blocks_before; ++b)
             plane(m, b, 1, 1, V(9, 9, 9), V(), V());
@@ -119,7 +119,7 @@ TEST(Gorsa_ReadApt, sizes_ends_and_faults) {
 
 TEST(Gorsa_ReadApt, a_block_is_ni_by_nj_from_the_second_number) {
     temp_folder dir;
-    put_file(dir / "f.apt", " 2 3\n0 0 0\n1 0 0\n2 0 0\n0 1 0\n1 1 0\n2 1 0\n");
+    varnok_test::write_file(dir / "f.apt", " 2 3\n0 0 0\n1 0 0\n2 0 0\n0 1 0\n1 1 0\n2 1 0\n");
     master_t m;
     read(dir / "f.apt", m);
     EXPECT_EQ(outline(m), "S 3x2: 0,0,0 1,0,0 2,0,0 0,1,0 1,1,0 2,1,0\n");

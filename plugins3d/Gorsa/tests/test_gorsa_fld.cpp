@@ -75,7 +75,7 @@ TEST(Gorsa_WriteFld, refusals_leave_no_file_and_keep_the_old_one) {
     temp_folder dir;
     master_t none;
     elements<3>(none, 0, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {{0, 1, 2}});
-    put_file(dir / "old.fld", "old");
+    varnok_test::write_file(dir / "old.fld", "old");
     EXPECT_TRUE(throws<qor::FileError>([&] { write(dir / "old.fld", none); }, "IO_gorsa", 216,
                                        "File error!"));
     EXPECT_EQ(varnok_test::read_file(dir / "old.fld"), "old");
@@ -114,7 +114,7 @@ TEST(Gorsa_ReadFld, names_values_and_faults) {
     const std::string path = dir / "f.fld";
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
-        put_file(path, r.text);
+        varnok_test::write_file(path, r.text);
         master_t m;
         shown_messages shown;
         if (r.line)
@@ -143,7 +143,7 @@ TEST(Gorsa_ReadFld, names_values_and_faults) {
 
 TEST(Gorsa_ReadFld, a_second_file_adds_blocks_and_fills_the_same_fields) {
     temp_folder dir;
-    put_file(dir / "f.fld", " d\n 1 1  q\n 1 1 J J J J\n1 2 3 4\n 0 0 0");
+    varnok_test::write_file(dir / "f.fld", " d\n 1 1  q\n 1 1 J J J J\n1 2 3 4\n 0 0 0");
     master_t m;
     read(dir / "f.fld", m);
     read(dir / "f.fld", m);

@@ -50,7 +50,7 @@ TEST_F(Gorsa_Io, three_records_in_order) {
 }
 
 TEST_F(Gorsa_Io, i3d_is_read_as_apt_and_never_written) {
-    put_file(dir / "x.i3d", " 1 2\n0 0 0\n1 0 0\n");
+    varnok_test::write_file(dir / "x.i3d", " 1 2\n0 0 0\n1 0 0\n");
     qor::field_data<double> data;
     EXPECT_TRUE(read_field(data, dir / "x.i3d"));
     EXPECT_EQ(outline(data.master), "S 2x1: 0,0,0 1,0,0\n");
@@ -74,7 +74,7 @@ TEST_F(Gorsa_Io, cut_and_changed_files_read_or_fail_cleanly) {
         const std::string text = varnok_test::read_file(dir / name);
         const bool fld = std::string(name) == "g.fld";
         auto attempt = [&](const std::string &bytes) {
-            put_file(dir / "t", bytes);
+            varnok_test::write_file(dir / "t", bytes);
             master_t back;
             try {
                 if (fld)

@@ -1,7 +1,7 @@
 #include "pesk/io_pesk.h"
 
 #include "api/generic_error.h"
-#include "api_convert/number_scan.h"
+#include "api_convert/field_file_text.h"
 #include "api_convert/scattered_triangulation.h"
 #include "api_convert/whole_file.h"
 #include "daxo/messages.h"
@@ -58,18 +58,6 @@ double leading_number(std::string_view w) {
     if (!scan_double(p, w.data() + w.size(), v))
         return 0;
     return v;
-}
-
-// The scalar field that takes the file's function of that name; a name of the
-// system's own fields gets "_" in front, so no value reaches them.
-int field_for(master_t &m, std::string name) {
-    if (qor::is_internal_name(name))
-        name.insert(0, "_");
-    for (std::size_t k = 0; k < m.fields.size(); ++k)
-        if (m.fields[k]->name() == name && m.fields[k]->element() == qor::field_element::scalar)
-            return int(k);
-    m.add_double_field()->set_name(name);
-    return int(m.fields.size()) - 1;
 }
 
 int normals_field(master_t &m) {
@@ -147,7 +135,7 @@ void read_scattering(const std::string &path, master_t &master, qor::ambient_flo
     }
     std::vector<int> fields;
     for (const std::string &name : names)
-        fields.push_back(field_for(master, name));
+        fields.push_back(field_for_file_name(master, name));
 
     const std::size_t per_node = 3 + names.size();
     std::vector<double> numbers, normals;

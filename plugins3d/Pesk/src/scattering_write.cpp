@@ -4,6 +4,7 @@
 #include "api/number_writer.h"
 #include "api/replacement_file.h"
 #include "api/string_utils.h"
+#include "api_convert/field_file_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,16 +13,11 @@
 namespace {
 
 constexpr const char *source = "IO_scat";
-constexpr double no_value = -1e10;
 
 using V = qor::xyzVec<double>;
 using master_t = qor::FieldMaster<V>;
 using scalar_field = qor::Field<double, V>;
 using vector_field = qor::Field<V, V>;
-
-inline double readable(double v) {
-    return std::isfinite(v) ? v : no_value;
-}
 
 // A name that reads back as one name: blanks and the characters the reader
 // turns into blanks become '_', and the word that ends the names list gets one
@@ -46,11 +42,11 @@ class scat_out : public number_writer {
     }
     void row(double a, double b, double c) {
         blanks(8);
-        real(readable(a));
+        real(readable_value(a));
         blanks(2);
-        real(readable(b));
+        real(readable_value(b));
         blanks(2);
-        real(readable(c));
+        real(readable_value(c));
     }
 };
 
@@ -109,7 +105,7 @@ void write_scattering(const std::string &path, master_t &master, qor::ambient_fl
             out.row(nodes[i].x, nodes[i].y, nodes[i].z);
             for (const double *v : values) {
                 out.blanks(2);
-                out.real(v ? readable(v[i]) : no_value);
+                out.real(v ? readable_value(v[i]) : no_field_value);
             }
             out.text("\n");
             out.check();

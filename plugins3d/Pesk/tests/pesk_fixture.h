@@ -1,34 +1,17 @@
 #pragma once
 
 // Grids, files and the messages shown, for the Scattering_3D tests.
-#include "daxo/messages.h"
 #include "field_fixture.h"
 #include "pesk/io_pesk.h"
+#include "shown_messages.h"
 #include "varnok_test/temp_folder.h"
 
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace pesk_fixture {
 
 using namespace field_fixture;
-
-class shown_messages {
-  public:
-    shown_messages() {
-        qor::set_message_hook([this](qor::message_kind, const std::string &text) {
-            texts.push_back(text);
-            return false;
-        });
-    }
-    ~shown_messages() { qor::set_message_hook(nullptr); }
-    std::vector<std::string> texts;
-};
-
-inline void put_file(const std::string &path, const std::string &text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 inline void read(const std::string &path, master_t &m) {
     qor::ambient_flow<double> flow;

@@ -55,7 +55,7 @@ TEST(Pesk_LoadScatteringText, header_and_separators) {
     temp_folder dir;
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
-        put_file(dir / "f.scat", r.file);
+        varnok_test::write_file(dir / "f.scat", r.file);
         std::string text = "stale";
         EXPECT_EQ(load_scattering_text(dir / "f.scat", text), r.ok);
         if (r.ok)
@@ -100,7 +100,7 @@ TEST(Pesk_ReadScattering, blocks_values_and_faults) {
     const std::string path = dir / "f.scat";
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);
-        put_file(path, r.file);
+        varnok_test::write_file(path, r.file);
         master_t m;
         shown_messages shown;
         if (r.line)
@@ -117,7 +117,7 @@ TEST(Pesk_ReadScattering, blocks_values_and_faults) {
             EXPECT_NE(m.topologies[size_t(b)], nullptr);
     }
 
-    put_file(path, rows[0].file);
+    varnok_test::write_file(path, rows[0].file);
     master_t m;
     read(path, m);
     // The fourth node lies on the second: the corner takes the lower index.
@@ -126,9 +126,10 @@ TEST(Pesk_ReadScattering, blocks_values_and_faults) {
 
 TEST(Pesk_ReadScattering, a_second_file_adds_blocks_to_the_same_fields) {
     temp_folder dir;
-    put_file(dir / "f.scat", header + "FunctionsNames $_N q\nNodesBlock 0 Scattering\n" +
-                                 "0 0 0 1 2\n1 0 0 1 2\n0 1 0 1 2\nNormal\n0 0 1 0 0 1 0 0 1\n"
-                                 "endBlock 0\n");
+    varnok_test::write_file(dir / "f.scat",
+                            header + "FunctionsNames $_N q\nNodesBlock 0 Scattering\n" +
+                                "0 0 0 1 2\n1 0 0 1 2\n0 1 0 1 2\nNormal\n0 0 1 0 0 1 0 0 1\n"
+                                "endBlock 0\n");
     master_t m;
     read(dir / "f.scat", m);
     read(dir / "f.scat", m);
@@ -151,7 +152,7 @@ TEST(Pesk_ReadScattering, cut_and_changed_files_read_or_fail_cleanly) {
     const std::string text = varnok_test::read_file(dir / "g.scat");
     shown_messages quiet;
     auto attempt = [&](const std::string &bytes) {
-        put_file(dir / "t", bytes);
+        varnok_test::write_file(dir / "t", bytes);
         master_t back;
         try {
             read(dir / "t", back);

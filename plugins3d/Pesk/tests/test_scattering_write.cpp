@@ -93,7 +93,7 @@ TEST(Pesk_WriteScattering, round_trip_gives_triangles_over_the_same_nodes) {
 TEST(Pesk_WriteScattering, failures_leave_the_previous_file) {
     temp_folder dir;
     master_t empty;
-    put_file(dir / "old.scat", "old");
+    varnok_test::write_file(dir / "old.scat", "old");
     EXPECT_TRUE(throws<qor::FileError>([&] { write(dir / "old.scat", empty); }, "IO_scat", 339,
                                        "File error!"));
     master_t m = mixed_master();
@@ -103,7 +103,7 @@ TEST(Pesk_WriteScattering, failures_leave_the_previous_file) {
 
     const std::string path = dir / "big.scat";
     const std::string previous(9000, 'p');
-    put_file(path, previous);
+    varnok_test::write_file(path, previous);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -4,7 +4,7 @@
 #include "api/number_text.h"
 #include "api/string_utils.h"
 #include "api/xml_reader.h"
-#include "api_convert/number_scan.h"
+#include "api_convert/field_file_text.h"
 #include "api_convert/scattered_triangulation.h"
 #include "daxo/messages.h"
 
@@ -47,16 +47,9 @@ std::string id_of(const DOMElement *e) {
 std::vector<std::string> words_of(const std::string &text) {
     std::vector<std::string> out;
     const char *p = text.data();
-    const char *end = p + text.size();
-    while (p != end) {
-        while (p != end && is_stream_space(*p))
-            ++p;
-        const char *first = p;
-        while (p != end && !is_stream_space(*p))
-            ++p;
-        if (p != first)
-            out.emplace_back(first, p);
-    }
+    std::string_view w;
+    while (scan_word(p, text.data() + text.size(), w))
+        out.emplace_back(w);
     return out;
 }
 
@@ -94,15 +87,6 @@ std::vector<std::string> lookup_names(const DOMElement *root) {
         if (!id.empty() && !named(names, id))
             names.push_back(id);
     return names;
-}
-
-int field_for(master_t &m, const std::string &word) {
-    const std::string name = qor::is_internal_name(word) ? "_" + word : word;
-    for (std::size_t k = 0; k < m.fields.size(); ++k)
-        if (m.fields[k]->name() == name && m.fields[k]->element() == qor::field_element::scalar)
-            return int(k);
-    m.add_double_field()->set_name(name);
-    return int(m.fields.size()) - 1;
 }
 
 // count numbers need at least one character and a separator each.
@@ -210,7 +194,7 @@ void read_field_xml(const std::string &path, master_t &master, qor::ambient_flow
     const std::vector<std::string> names = lookup_names(root);
     std::vector<int> fields;
     for (const std::string &name : names)
-        fields.push_back(field_for(master, name));
+        fields.push_back(field_for_file_name(master, name));
 
     for (const DOMNode *child = root->getFirstChild(); child; child = child->getNextSibling())
         if (is_element(child) && xml_to_narrow(child->getNodeName()) == "BlockXYZ")
