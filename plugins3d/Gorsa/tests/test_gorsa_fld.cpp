@@ -2,7 +2,9 @@
 #include "master_outline.h"
 #include "varnok_test/expect_error.h"
 
+#include "api/number_text.h"
 #include <gtest/gtest.h>
+#include <random>
 #include <regex>
 
 namespace {
@@ -148,6 +150,37 @@ TEST(Gorsa_ReadFld, a_second_file_adds_blocks_and_fills_the_same_fields) {
     read(dir / "f.fld", m);
     read(dir / "f.fld", m);
     EXPECT_EQ(outline(m), "S 1x1: 1,2,3\nS 1x1: 1,2,3\nq: 4 4\n");
+}
+
+// Value words take the field's text conversion: the number at the word's
+// start at 16 significant digits, -1e10 for none.
+TEST(Gorsa_ReadFld, values_are_the_text_conversion_of_their_words) {
+    std::mt19937_64 random(9);
+    std::vector<std::string> words = {"1e",       "x1",     "-",  "1.5e400",
+                                      "4.9e-324", "1e-310", "+3", ".5",
+                                      "7abc",     "0x10",   "-0", "123456789012345678"};
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-300, 300);
+    char buf[64];
+    for (int k = 0; k < 2000; ++k) {
+        std::snprintf(buf, sizeof buf, "%.*g", 1 + k % 19,
+                      mantissa(random) * std::pow(10.0, exponent(random)));
+        words.push_back(buf);
+    }
+    std::string text = " d\n 1 1  v\n " + std::to_string(words.size()) + " 1 J J J J\n";
+    for (const std::string &w : words)
+        text += "0 0 0 " + w + "\n";
+    text += "0 0 0";
+    temp_folder dir;
+    varnok_test::write_file(dir / "f.fld", text);
+    master_t m;
+    read(dir / "f.fld", m);
+    const double *v = static_cast<scalar_field *>(m.fields[0])->blocks[0].data;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const double expected = from_string<double>(words[k], -1e10);
+        EXPECT_TRUE(v[k] == expected || (std::isnan(v[k]) && std::isnan(expected)))
+            << words[k] << " " << v[k] << " " << expected;
+    }
 }
 
 } // namespace
