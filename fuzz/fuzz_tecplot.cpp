@@ -3,6 +3,7 @@
 // answer; anything else, and a master left inconsistent, is a finding.
 #include "api/generic_error.h"
 #include "api_convert/tecplot_reader.h"
+#include "field_input.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,27 +14,6 @@
 namespace {
 
 using master_t = qor::FieldMaster<qor::xyzVec<double>>;
-
-// Every block read has a topology that addresses only its nodes.
-bool consistent(const master_t& m) {
-    for (int b = 0; b < m.blocks_number(); ++b) {
-        qor::TopologyBase* t = b < int(m.topologies.size()) ? m.topologies[size_t(b)] : nullptr;
-        if (!t)
-            return false;
-        const int n = m.nodes_number(b);
-        if (qor::StructMesh* s = t->as_struct()) {
-            if (std::int64_t(s->ni) * s->nj > n)
-                return false;
-        } else if (qor::UnstructMeshBase* u = t->as_unstruct()) {
-            const auto [count, corners] = u->size();
-            for (int e = 0; e < count; ++e)
-                for (int c = 0; c < corners; ++c)
-                    if (u->index(e, c) < 0 || u->index(e, c) >= n)
-                        return false;
-        }
-    }
-    return true;
-}
 
 } // namespace
 
@@ -51,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reader.read(path, master);
     } catch (const qor::GenericError&) {
     }
-    if (!consistent(master))
+    if (!fuzz::field_consistent(master))
         __builtin_trap();
     return 0;
 }

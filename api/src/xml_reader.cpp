@@ -217,6 +217,13 @@ int xml_child_int(const DOMNode* parent, const std::string& tag, const std::stri
     return from_string(xml_text_or_default(parent, tag, id, ""), default_value, precision);
 }
 
+double xml_double_or_default(const DOMNode* parent, const std::string& tag, const std::string& id,
+                             double default_value, int precision) {
+    if (!find_xml_child(parent, tag, id))
+        return default_value;
+    return from_string(xml_text_or_default(parent, tag, id, ""), default_value, precision);
+}
+
 void read_xml_list(const DOMNode* parent, const std::string& tag, const std::string& id,
                    std::vector<std::string>& list) {
     list.clear();

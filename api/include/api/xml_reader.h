@@ -94,6 +94,10 @@ std::string xml_text_or_default(const xercesc::DOMNode* parent, const std::strin
                                 const std::string& id, const std::string& default_value);
 int xml_child_int(const xercesc::DOMNode* parent, const std::string& tag, const std::string& id,
                   int default_value, int precision = 0);
+// The child's text as a number at the precision (0: 16 digits); the default when
+// the child is absent or its text holds no number.
+double xml_double_or_default(const xercesc::DOMNode* parent, const std::string& tag,
+                             const std::string& id, double default_value, int precision = 0);
 // Empties the list, then appends the child's text split at white space.
 void read_xml_list(const xercesc::DOMNode* parent, const std::string& tag, const std::string& id,
                    std::vector<std::string>& list);

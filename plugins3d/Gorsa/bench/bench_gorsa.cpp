@@ -1,0 +1,103 @@
+// Writing and reading a 1000 x 1000 structured block with two fields as FLD and
+// APT, beside a plain loop that reads the same bytes and parses every number
+// with std::from_chars: the read cases report their time over that loop's as
+// "ratio".
+#include "api_convert/whole_file.h"
+#include "field_meshes.h"
+#include "gorsa/io_gorsa.h"
+#include "peer.h"
+
+#include <benchmark/benchmark.h>
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using field_bench::master_t;
+
+constexpr int side = 1000;
+
+master_t grid() {
+    master_t m = field_bench::structured(side);
+    auto *q = m.add_double_field();
+    q->set_name("q");
+    m.allocate_field_block(1, 0);
+    for (int j = 0; j < m.nodes_number(0); ++j)
+        q->blocks[0].data[j] = 1.0 / (j + 3);
+    return m;
+}
+
+std::string file_for(bool fld) {
+    return "/tmp/varnok_bench_gorsa_" + std::to_string(getpid()) + (fld ? ".fld" : ".apt");
+}
+
+void write(const std::string &path, master_t &m, bool fld) {
+    qor::ambient_flow<double> flow;
+    qor::mesh_features<double> features;
+    if (fld)
+        write_fld(path, m, flow, features, 17, true);
+    else
+        write_apt(path, m, flow, features, 17, true);
+}
+
+void write_grid(benchmark::State &state) {
+    const bool fld = state.range(0) != 0;
+    master_t m = grid();
+    const std::string path = file_for(fld);
+    for (auto _ : state)
+        write(path, m, fld);
+    std::remove(path.c_str());
+}
+
+// Every number of the file, words that are none passed over.
+double plain_parse(const std::string &path) {
+    std::string bytes;
+    read_whole_file(path, bytes);
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    double sum = 0, v;
+    while (p < end) {
+        while (p < end && (*p == ' ' || *p == '\n'))
+            ++p;
+        auto r = std::from_chars(p, end, v);
+        if (r.ec == std::errc()) {
+            sum += v;
+            p = r.ptr;
+        } else {
+            while (p < end && *p != ' ' && *p != '\n')
+                ++p;
+        }
+    }
+    return sum;
+}
+
+void read_grid(benchmark::State &state) {
+    const bool fld = state.range(0) != 0;
+    const std::string path = file_for(fld);
+    {
+        master_t m = grid();
+        write(path, m, fld);
+    }
+    bench::run_with_peer(
+        state,
+        [&] {
+            master_t m;
+            qor::ambient_flow<double> flow;
+            qor::mesh_features<double> features;
+            if (fld)
+                read_fld(path, m, flow, features);
+            else
+                read_apt(path, m, flow, features);
+            benchmark::DoNotOptimize(m.nodes[0].data);
+        },
+        [&] { benchmark::DoNotOptimize(plain_parse(path)); });
+    std::remove(path.c_str());
+}
+
+} // namespace
+
+// 0: APT; 1: FLD.
+BENCHMARK(write_grid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_grid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
