@@ -11,10 +11,37 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 namespace algo::detail {
+
+namespace {
+
+// The centroid of the detections in the window that the first empty ring
+// around the winner bounds; the window is cleared.
+void found_window(int_store &det, int bx, int by, int J, int s, std::vector<spot_centre> &found) {
+    const int nx = det.size[0], ny = det.size[1];
+    int R = 0;
+    empty_ring_radius(det, bx, by, J, s, R);
+    const int h = std::min(R, J + 1) - 1;
+    float sw = 0, swx = 0, swy = 0;
+    for (int y = std::max(by - h, 0); y <= std::min(by + h, ny - 1); ++y) {
+        int *d = det.row(y);
+        for (int x = std::max(bx - h, 0); x <= std::min(bx + h, nx - 1); ++x) {
+            const float w = float(d[x]);
+            sw += w;
+            swx += w * float(x);
+            swy += w * float(y);
+            d[x] = 0;
+        }
+    }
+    if (sw != 0)
+        found.push_back({swx / sw, swy / sw});
+}
+
+} // namespace
 
 void dilate_mask(bool_store &mask, int n) {
     // The 3 x 3 square growth, with the outside of the store taking no part.
@@ -62,6 +89,64 @@ void subtract_ring_mean(int_store &values, const bool_store &mask, int r) {
             const std::int64_t d = std::int64_t(v[x]) - mean;
             v[x] = d > 0 ? int(d) : 0;
         }
+    }
+}
+
+void detect_spots(int_store &det, const bool_store &excluded, int J, int s, int max_markers,
+                  std::vector<spot_centre> &found, const std::function<void()> &step) {
+    const int nx = det.size[0], ny = det.size[1];
+    // The pixels that may win, largest value first and, among equal values,
+    // first in scan order. Values only ever drop to 0, so an entry whose pixel
+    // has been cleared is stale and skipped.
+    struct entry {
+        int value;
+        std::int64_t at;
+    };
+    const auto later = [](const entry &a, const entry &b) {
+        return a.value != b.value ? a.value < b.value : a.at > b.at;
+    };
+    std::vector<entry> heap;
+    for (int y = 0; y < ny; ++y) {
+        const int *d = det.row(y);
+        const bool *e = excluded.row(y);
+        for (int x = 0; x < nx; ++x)
+            if (!e[x] && d[x] > 0)
+                heap.push_back({d[x], std::int64_t(y) * nx + x});
+    }
+    std::make_heap(heap.begin(), heap.end(), later);
+    for (int n = 0; n < max_markers; ++n) {
+        step();
+        while (!heap.empty() && det(int(heap.front().at % nx), int(heap.front().at / nx)) == 0) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            heap.pop_back();
+        }
+        if (heap.empty())
+            break;
+        const int bx = int(heap.front().at % nx), by = int(heap.front().at / nx);
+        std::pop_heap(heap.begin(), heap.end(), later);
+        heap.pop_back();
+        found_window(det, bx, by, J, s, found);
+    }
+}
+
+void detect_spots_plain(int_store &det, const bool_store &excluded, int J, int s,
+                        int max_markers, std::vector<spot_centre> &found) {
+    const int nx = det.size[0], ny = det.size[1];
+    for (int n = 0; n < max_markers; ++n) {
+        int best = 0, bx = 0, by = 0;
+        for (int y = 0; y < ny; ++y) {
+            const int *d = det.row(y);
+            const bool *e = excluded.row(y);
+            for (int x = 0; x < nx; ++x)
+                if (!e[x] && d[x] > best) {
+                    best = d[x];
+                    bx = x;
+                    by = y;
+                }
+        }
+        if (best == 0)
+            break;
+        found_window(det, bx, by, J, s, found);
     }
 }
 
@@ -240,39 +325,12 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
         return;
     }
 
-    for (int step = 0; step < max_markers; ++step) {
-        bar.advance(5);
-        int best = 0, bx = 0, by = 0;
-        for (int y = 0; y < ny; ++y) {
-            const int *d = det.row(y);
-            const bool *e = excluded.row(y);
-            for (int x = 0; x < nx; ++x)
-                if (!e[x] && d[x] > best) {
-                    best = d[x];
-                    bx = x;
-                    by = y;
-                }
-        }
-        if (best == 0)
-            break;
-        int R = 0;
-        empty_ring_radius(det, bx, by, J, s, R);
-        const int h = std::min(R, J + 1) - 1;
-        float sw = 0, swx = 0, swy = 0;
-        for (int y = std::max(by - h, 0); y <= std::min(by + h, ny - 1); ++y) {
-            int *d = det.row(y);
-            for (int x = std::max(bx - h, 0); x <= std::min(bx + h, nx - 1); ++x) {
-                const float w = float(d[x]);
-                sw += w;
-                swx += w * float(x);
-                swy += w * float(y);
-                d[x] = 0;
-            }
-        }
-        if (sw != 0) {
-            markers.x_present = markers.y_present = true;
-            markers.add(marker(swx / sw, swy / sw, 0, 0, true, 0));
-        }
+    std::vector<algo::detail::spot_centre> found;
+    algo::detail::detect_spots(det, excluded, J, s, max_markers, found,
+                               [&bar] { bar.advance(5); });
+    for (const algo::detail::spot_centre &c : found) {
+        markers.x_present = markers.y_present = true;
+        markers.add(marker(c.x, c.y, 0, 0, true, 0));
     }
 
     // Refinement against the image smoothed inside discs around the markers.

@@ -122,6 +122,33 @@ TEST(Algorithms_AutomarkDriver, fast_forms_equal_plain_forms) {
     }
 }
 
+TEST(Algorithms_AutomarkDriver, heap_detection_equals_the_scan) {
+    std::mt19937 rng(21);
+    std::uniform_int_distribution<int> value(0, 4), J(1, 3), limit(0, 60);
+    for (int trial = 0; trial < 40; ++trial) {
+        const int nx = 7 + trial % 13, ny = 5 + trial % 11;
+        int_store a(nx, ny);
+        for (std::uint64_t i = 0; i < a.count; ++i)
+            a.data[i] = value(rng) > 2 ? value(rng) * 1000 : 0; // many ties
+        const bool_store excluded = samples::random_mask(nx, ny, rng, 0.2);
+        int_store b;
+        b = a;
+        const int j = J(rng), s = trial % 2 ? j : 1, n = limit(rng);
+        std::vector<algo::detail::spot_centre> fa, fb;
+        int steps = 0;
+        algo::detail::detect_spots(a, excluded, j, s, n, fa, [&] { ++steps; });
+        algo::detail::detect_spots_plain(b, excluded, j, s, n, fb);
+        ASSERT_EQ(fa.size(), fb.size()) << trial;
+        for (std::size_t k = 0; k < fa.size(); ++k) {
+            EXPECT_EQ(fa[k].x, fb[k].x) << trial;
+            EXPECT_EQ(fa[k].y, fb[k].y) << trial;
+        }
+        EXPECT_TRUE(samples::same_bits(a, b)) << trial;
+        EXPECT_GE(steps, int(fa.size())) << trial;
+        EXPECT_LE(steps, n) << trial;
+    }
+}
+
 std::vector<double> xs(const qor::markersArray &m) {
     std::vector<double> v;
     for (const marker &k : m.markers)

@@ -16,6 +16,9 @@
 #include "algorithms/mask_arithmetic.h"
 #include "api/markers.h"
 
+#include <functional>
+#include <vector>
+
 void automark_driver(const float_store &data, const bool_store &bkgr, const bool_store &roi,
                      qor::markersArray &markers, float bmr, int threshold_mode,
                      float entropy_factor, float relative_level, int pos_neg, int high_speed,
@@ -32,5 +35,19 @@ void dilate_mask(bool_store &mask, int n);
 // mask become 0; all from the old values. No bounds test: the mask must keep
 // every ring of a clear pixel inside the store.
 void subtract_ring_mean(int_store &values, const bool_store &mask, int r);
+
+// The detection steps: at most max_markers times (step is called first each
+// time), the largest detection outside `excluded` (the first in scan order
+// among equals; none left ends it) gives the centroid of the detections
+// within the first empty ring (half-sizes from min(s, J + 1) up to J + 1)
+// around it, and that window is cleared. The plain form scans the whole
+// store per step.
+struct spot_centre {
+    float x, y;
+};
+void detect_spots(int_store &det, const bool_store &excluded, int J, int s, int max_markers,
+                  std::vector<spot_centre> &found, const std::function<void()> &step);
+void detect_spots_plain(int_store &det, const bool_store &excluded, int J, int s,
+                        int max_markers, std::vector<spot_centre> &found);
 
 } // namespace algo::detail
