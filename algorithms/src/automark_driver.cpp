@@ -49,14 +49,22 @@ void dilate_mask(bool_store &mask, int n) {
 }
 
 void subtract_ring_mean(int_store &values, const bool_store &mask, int r) {
+    std::vector<std::int64_t> sat;
+    subtract_ring_mean(values, mask, r, sat);
+}
+
+void subtract_ring_mean(int_store &values, const bool_store &mask, int r,
+                        std::vector<std::int64_t> &sat) {
     const int nx = values.size[0], ny = values.size[1];
     if (nx <= 0 || ny <= 0 || !masked_ops::same_sizes(values, mask))
         return;
     // Ring sums as the difference of two square sums over a 64-bit integral
     // image; squares are clipped to the store, so a ring crossing the edge
-    // reads nothing outside it.
+    // reads nothing outside it. The first row and column stay 0; the rest is
+    // rewritten, so the table is kept between calls.
     const std::size_t w = std::size_t(nx) + 1;
-    std::vector<std::int64_t> sat(w * (std::size_t(ny) + 1), 0);
+    if (sat.size() != w * (std::size_t(ny) + 1))
+        sat.assign(w * (std::size_t(ny) + 1), 0);
     for (int y = 0; y < ny; ++y) {
         const int *v = values.row(y);
         std::int64_t run = 0;
@@ -232,9 +240,10 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
         }
     }
 
+    std::vector<std::int64_t> sums;
     for (int k = J; k >= 1; --k) {
         bar.advance(400.0 / J);
-        subtract_ring_mean(cand, seed, k);
+        subtract_ring_mean(cand, seed, k, sums);
     }
 
     int F = 0;
@@ -263,19 +272,23 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
         cmin = std::min(cmin, cand.data[i]);
         cmax = std::max(cmax, cand.data[i]);
     }
-    float_store eight(nx, ny);
+    // The 8-bit image only feeds the entropy threshold.
+    const bool entropy = max_markers >= 1000 && threshold_mode == 0;
+    float_store eight(entropy ? nx : 0, entropy ? ny : 0);
     const double cfactor = cmax > cmin ? 1000001.0 / (cmax - cmin) : 0.0;
     const double efactor = cmax > cmin ? 255.999 / (cmax - cmin) : 0.0;
     for (int y = 0; y < ny; ++y) {
         const bool *e = excluded.row(y);
         int *c = cand.row(y);
-        float *g = eight.row(y);
+        float *g = entropy ? eight.row(y) : nullptr;
         for (int x = 0; x < nx; ++x) {
             if (e[x]) {
-                g[x] = 0;
+                if (g)
+                    g[x] = 0;
                 continue;
             }
-            g[x] = float(std::clamp(std::floor((c[x] - cmin) * efactor), 0.0, 255.0));
+            if (g)
+                g[x] = float(std::clamp(std::floor((c[x] - cmin) * efactor), 0.0, 255.0));
             c[x] = to_full_scale(c[x], cmin, cfactor);
         }
     }
@@ -283,7 +296,7 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
     const double level = std::clamp(double(relative_level), 0.01, 0.95);
     double t = 0;
     if (max_markers >= 1000) {
-        if (threshold_mode == 0) {
+        if (entropy) {
             float t1 = 0, t2 = 0;
             entropy_thresholds(eight, t1, t2);
             const double product = double(t1 * entropy_factor);
