@@ -28,8 +28,7 @@ void BM_automark_driver(benchmark::State &state) {
     auto ours = [&] {
         automark_driver(s.data, s.bkgr, s.roi, markers, 5.0f, 1, 0, 0.1f, 1, 0, 1000);
     };
-    auto score = [&](const std::vector<double> &x, const std::vector<double> &y,
-                     const char *who) {
+    auto score = [&](const std::vector<double> &x, const std::vector<double> &y, const char *who) {
         const samples::spot_score sc = samples::score_positions(s, x, y);
         state.counters[std::string(who) + "_found"] = sc.found_rate(s);
         state.counters[std::string(who) + "_mean_err"] = sc.mean_error;

@@ -137,8 +137,8 @@ void detect_spots(int_store &det, const bool_store &excluded, int J, int s, int 
     }
 }
 
-void detect_spots_plain(int_store &det, const bool_store &excluded, int J, int s,
-                        int max_markers, std::vector<spot_centre> &found) {
+void detect_spots_plain(int_store &det, const bool_store &excluded, int J, int s, int max_markers,
+                        std::vector<spot_centre> &found) {
     const int nx = det.size[0], ny = det.size[1];
     for (int n = 0; n < max_markers; ++n) {
         int best = 0, bx = 0, by = 0;
@@ -339,8 +339,7 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
     }
 
     std::vector<algo::detail::spot_centre> found;
-    algo::detail::detect_spots(det, excluded, J, s, max_markers, found,
-                               [&bar] { bar.advance(5); });
+    algo::detail::detect_spots(det, excluded, J, s, max_markers, found, [&bar] { bar.advance(5); });
     for (const algo::detail::spot_centre &c : found) {
         markers.x_present = markers.y_present = true;
         markers.add(marker(c.x, c.y, 0, 0, true, 0));

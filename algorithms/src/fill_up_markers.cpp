@@ -18,14 +18,7 @@ const char *const no_markers = "No markers in active zone. Procedure is terminat
 // single precision) within the window of half-size h around the cell.
 void mark_disc(bool_store &mask, const bool_store &bkgr, const bool_store &roi, int cx, int cy,
                int h, float r) {
-    const int nx = mask.size[0], ny = mask.size[1];
-    const float r2 = r * r;
-    for (int y = std::max(cy - h, 0); y <= std::min(cy + h, ny - 1); ++y)
-        for (int x = std::max(cx - h, 0); x <= std::min(cx + h, nx - 1); ++x) {
-            const float dx = float(x - cx), dy = float(y - cy);
-            if (dx * dx + dy * dy <= r2 && algo::processed(bkgr(x, y), roi(x, y)))
-                mask(x, y) = true;
-        }
+    algo::for_disc_pixels(bkgr, roi, cx, cy, h, r * r, [&](int x, int y) { mask(x, y) = true; });
 }
 
 // Calls f(cell) for each marker whose cell is a processed pixel (active ones
@@ -103,8 +96,8 @@ void fill_up_markers_plain(float_store &data, const bool_store &bkgr, const bool
 }
 
 void recentre_markers_by_contrast(const float_store &data, const bool_store &bkgr,
-                                  const bool_store &roi, qor::markersArray &markers,
-                                  int polarity, double size) {
+                                  const bool_store &roi, qor::markersArray &markers, int polarity,
+                                  double size) {
     algo::detail::require_masks(data, bkgr, roi);
     if (markers.size() == 0) {
         algo::report(no_markers);
@@ -139,16 +132,12 @@ void recentre_markers_by_contrast(const float_store &data, const bool_store &bkg
         if (!cell.inside || !algo::processed(bkgr(cell.x, cell.y), roi(cell.x, cell.y)))
             continue;
         float W = 0, X = 0, Y = 0;
-        for (int y = std::max(cell.y - g, 0); y <= std::min(cell.y + g, ny - 1); ++y)
-            for (int x = std::max(cell.x - g, 0); x <= std::min(cell.x + g, nx - 1); ++x) {
-                const float dx = float(x - cell.x), dy = float(y - cell.y);
-                if (dx * dx + dy * dy > limit || !algo::processed(bkgr(x, y), roi(x, y)))
-                    continue;
-                const float w = c(x, y);
-                W += w;
-                X += float(x) * w;
-                Y += float(y) * w;
-            }
+        algo::for_disc_pixels(bkgr, roi, cell.x, cell.y, g, limit, [&](int x, int y) {
+            const float w = c(x, y);
+            W += w;
+            X += float(x) * w;
+            Y += float(y) * w;
+        });
         if (!(W > 0.000001f))
             continue;
         const double fx = X / W, fy = Y / W;

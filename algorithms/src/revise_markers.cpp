@@ -39,20 +39,6 @@ revise_sizes revise_sizes_for(double radius) {
 
 namespace {
 
-// Calls f(x, y) for the processed pixels of the window of half-size h around
-// (x0, y0) that pass the disc test d2 <= limit (single precision).
-template <class F>
-void for_disc(const bool_store &bkgr, const bool_store &roi, int x0, int y0, int h, float limit,
-              F f) {
-    const int nx = bkgr.size[0], ny = bkgr.size[1];
-    for (int y = std::max(y0 - h, 0); y <= std::min(y0 + h, ny - 1); ++y)
-        for (int x = std::max(x0 - h, 0); x <= std::min(x0 + h, nx - 1); ++x) {
-            const float dx = float(x - x0), dy = float(y - y0);
-            if (dx * dx + dy * dy <= limit && algo::processed(bkgr(x, y), roi(x, y)))
-                f(x, y);
-        }
-}
-
 bool usable(const marker &m, const bool_store &bkgr, const bool_store &roi,
             algo::marker_cell_t &c) {
     c = algo::marker_cell(m, bkgr.size[0], bkgr.size[1]);
@@ -65,7 +51,8 @@ void fill_zone(bool_store &zone, const bool_store &bkgr, const bool_store &roi,
     for (const marker &m : markers.markers) {
         algo::marker_cell_t c;
         if (usable(m, bkgr, roi, c))
-            for_disc(bkgr, roi, c.x, c.y, h, r * r, [&](int x, int y) { zone(x, y) = true; });
+            algo::for_disc_pixels(bkgr, roi, c.x, c.y, h, r * r,
+                                  [&](int x, int y) { zone(x, y) = true; });
     }
 }
 
@@ -122,7 +109,7 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
             continue;
         float best = -1e30f;
         int mx = c.x, my = c.y;
-        for_disc(bkgr, roi, c.x, c.y, s.D, Rf * Rf, [&](int x, int y) {
+        algo::for_disc_pixels(bkgr, roi, c.x, c.y, s.D, Rf * Rf, [&](int x, int y) {
             if (C(x, y) > best) {
                 best = C(x, y);
                 mx = x;
@@ -130,7 +117,7 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
             }
         });
         float W0 = 0, Wx = 0, Wy = 0;
-        for_disc(bkgr, roi, mx, my, s.hc, Lc, [&](int x, int y) {
+        algo::for_disc_pixels(bkgr, roi, mx, my, s.hc, Lc, [&](int x, int y) {
             const float w = C(x, y) * C(x, y);
             W0 += w;
             Wx += float(x) * w;
@@ -143,7 +130,7 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
         float top = -1e30f, low = 1e30f;
         int px = 0, py = 0;
         bool any = false;
-        for_disc(bkgr, roi, ux, uy, s.hc, Lc, [&](int x, int y) {
+        algo::for_disc_pixels(bkgr, roi, ux, uy, s.hc, Lc, [&](int x, int y) {
             any = true;
             if (S(x, y) > top) {
                 top = S(x, y);
@@ -155,7 +142,7 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
         if (!any)
             continue;
         float V0 = 0, Vx = 0, Vy = 0;
-        for_disc(bkgr, roi, px, py, s.hf, Lf, [&](int x, int y) {
+        algo::for_disc_pixels(bkgr, roi, px, py, s.hf, Lf, [&](int x, int y) {
             const float a = S(x, y) - low;
             const float w = a * a;
             V0 += w;

@@ -16,15 +16,15 @@ struct spot_recipe {
     int nx = 512, ny = 512;
     int count = 100;
     spot_shape shape = spot_shape::gauss;
-    double size = 1.25;       // the Gaussian's sigma, or the disc's radius
-    int polarity = 1;         // 1 bright spots, -1 dark ones
-    float ground = 100.0f;    // level at the image's centre
-    float ramp = 0.0f;        // ground slope per pixel along x and y
-    float contrast = 100.0f;  // height of a spot's peak over its ground
+    double size = 1.25;        // the Gaussian's sigma, or the disc's radius
+    int polarity = 1;          // 1 bright spots, -1 dark ones
+    float ground = 100.0f;     // level at the image's centre
+    float ramp = 0.0f;         // ground slope per pixel along x and y
+    float contrast = 100.0f;   // height of a spot's peak over its ground
     std::vector<float> scales; // when set, spot k's contrast is times scales[k % size]
-    float noise = 0.0f;       // sigma of added Gaussian noise
-    double separation = 20.0; // least distance between centres
-    double border = 16.0;     // least distance of a centre from each edge
+    float noise = 0.0f;        // sigma of added Gaussian noise
+    double separation = 20.0;  // least distance between centres
+    double border = 16.0;      // least distance of a centre from each edge
     unsigned seed = 7;
 };
 
@@ -75,8 +75,8 @@ inline spot_image make_spot_image(const spot_recipe &r) {
                 const double dx = x - s.cx[k], dy = y - s.cy[k];
                 level[std::size_t(y) * r.nx + x] +=
                     a * (r.shape == spot_shape::gauss
-                        ? std::exp(-(dx * dx + dy * dy) / (2 * r.size * r.size))
-                        : disc_cover(x, y, s.cx[k], s.cy[k], r.size));
+                             ? std::exp(-(dx * dx + dy * dy) / (2 * r.size * r.size))
+                             : disc_cover(x, y, s.cx[k], s.cy[k], r.size));
             }
     }
     std::normal_distribution<float> noise(0.0f, r.noise > 0 ? r.noise : 1.0f);

@@ -70,8 +70,8 @@ TEST(Algorithms_AutomarkDriver, subtract_ring_mean_by_hand) {
     v[3 * 7 + 3] = 30; // centre
     v[2 * 7 + 2] = 13; // on the centre's ring of half-size 1
     v[3 * 7 + 2] = 4;  // its left neighbour, itself left of the centre
-    const bool_store mask = samples::drawn({"#######", "#######", "#######", "##...##",
-                                            "#######", "#######", "#######"});
+    const bool_store mask = samples::drawn(
+        {"#######", "#######", "#######", "##...##", "#######", "#######", "#######"});
     int_store s = ints(7, 7, v);
     subtract_ring_mean(s, mask, 1);
     // centre ring: 13 + 4 + six 10s = 77, 77 / 8 = 9: 30 - 9 = 21.
@@ -86,8 +86,8 @@ TEST(Algorithms_AutomarkDriver, subtract_ring_mean_by_hand) {
                 EXPECT_EQ(s(x, y), 0) << x << "," << y;
 
     // Half-size 2 around the centre: 16 ring values, 15 tens and the corner 13.
-    const bool_store centre_only = samples::drawn({"#######", "#######", "#######", "###.###",
-                                                   "#######", "#######", "#######"});
+    const bool_store centre_only = samples::drawn(
+        {"#######", "#######", "#######", "###.###", "#######", "#######", "#######"});
     int_store t = ints(7, 7, v);
     subtract_ring_mean(t, centre_only, 2);
     EXPECT_EQ(t(3, 3), 30 - 160 / 16);
@@ -95,8 +95,8 @@ TEST(Algorithms_AutomarkDriver, subtract_ring_mean_by_hand) {
 
 TEST(Algorithms_AutomarkDriver, fast_forms_equal_plain_forms) {
     std::mt19937 rng(11);
-    for (const samples::shape sh : {samples::shape{9, 7}, samples::shape{31, 17},
-                                    samples::shape{40, 41}}) {
+    for (const samples::shape sh :
+         {samples::shape{9, 7}, samples::shape{31, 17}, samples::shape{40, 41}}) {
         for (int r = 1; r <= 3; ++r) {
             bool_store mask = samples::random_mask(sh.nx, sh.ny, rng, 0.3);
             for (int y = 0; y < sh.ny; ++y)
@@ -197,8 +197,8 @@ TEST(Algorithms_AutomarkDriver, accuracy_on_synthetic_spots) {
         if (c.noisy)
             gauss_filter(s.data, s.bkgr, s.roi, 1, 2.0f);
         qor::markersArray m;
-        automark_driver(s.data, s.bkgr, s.roi, m, 5.0f, 1, 0, c.noisy ? 0.2f : 0.1f, c.polarity,
-                        0, 1000);
+        automark_driver(s.data, s.bkgr, s.roi, m, 5.0f, 1, 0, c.noisy ? 0.2f : 0.1f, c.polarity, 0,
+                        1000);
         const samples::spot_score sc = samples::score_positions(s, xs(m), ys(m));
         const std::string n = c.name;
         ::testing::Test::RecordProperty(n + "_found_rate", std::to_string(sc.found_rate(s)));

@@ -136,8 +136,8 @@ TEST(Algorithms_FillUp8connected, hand_cases) {
         const int nx = 13, ny = 7;
         float_store d = samples::filled(nx, ny, 0.0f);
         bool_store bk = samples::filled(nx, ny, true);
-        for (auto [x, y, v] : {std::array<int, 3>{6, 6, 30}, {6, 0, 60}, {0, 3, 120},
-                               {12, 3, 240}, {6, 3, 0}}) {
+        for (auto [x, y, v] :
+             {std::array<int, 3>{6, 6, 30}, {6, 0, 60}, {0, 3, 120}, {12, 3, 240}, {6, 3, 0}}) {
             bk(x, y) = false;
             d(x, y) = float(v);
         }
@@ -175,9 +175,8 @@ TEST(Algorithms_FillUp8connected, scales_directions_and_messages) {
     };
     std::mt19937 rng(3);
     const float_store start = samples::random_image(9, 8, rng);
-    const bool_store roi = samples::drawn(
-        {".........", ".#######.", ".#######.", ".#######.", ".#######.", ".#######.", ".........",
-         "........."});
+    const bool_store roi = samples::drawn({".........", ".#######.", ".#######.", ".#######.",
+                                           ".#######.", ".#######.", ".........", "........."});
     float_store plain;
     plain = start;
     bool_store pbk = samples::filled(9, 8, false);
@@ -227,13 +226,38 @@ TEST(Algorithms_FlatFieldCorrectionInto, cases) {
         bool quiet;
         std::vector<std::string> texts;
     } const refused[] = {
-        {"flat of another size", 6, 6, 7, 6, 1.0f, false,
+        {"flat of another size",
+         6,
+         6,
+         7,
+         6,
+         1.0f,
+         false,
          {"Images have different dimensions. Procedure is terminated"}},
-        {"output of another size", 7, 6, 7, 5, 1.0f, false,
+        {"output of another size",
+         7,
+         6,
+         7,
+         5,
+         1.0f,
+         false,
          {"Images have different dimensions. Procedure is terminated"}},
         {"another size, quiet", 6, 6, 7, 6, 1.0f, true, {}},
-        {"zero mean", 7, 6, 7, 6, 0.0f, false, {"Flat field mean is zero. Procedure is terminated"}},
-        {"infinite mean", 7, 6, 7, 6, INFINITY, false,
+        {"zero mean",
+         7,
+         6,
+         7,
+         6,
+         0.0f,
+         false,
+         {"Flat field mean is zero. Procedure is terminated"}},
+        {"infinite mean",
+         7,
+         6,
+         7,
+         6,
+         INFINITY,
+         false,
          {"Flat field mean is zero. Procedure is terminated"}},
         {"zero mean, quiet", 7, 6, 7, 6, 0.0f, true, {}},
     };

@@ -72,7 +72,7 @@ TEST(Algorithms_FillUpMarkers, discs_and_markers) {
         scene s(9, 9, 0);
         const float v[5] = {50, 1, 2, 30, 40}; // centre, then N, S, W, E
         s.data(4, 4) = v[0], s.data(4, 5) = v[1], s.data(4, 3) = v[2], s.data(3, 4) = v[3],
-        s.data(5, 4) = v[4];
+                  s.data(5, 4) = v[4];
         s.data(3, 3) = 1000; // a corner, not in the disc of radius 1
         s.markers.add_xy(4, 4, true, 0);
         const float_store before = samples::copy_of(s.data);

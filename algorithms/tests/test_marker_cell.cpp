@@ -24,10 +24,10 @@ TEST(Algorithms_MarkerCell, table) {
         int cx, cy;
         bool inside;
     } const cases[] = {
-        {0.0, 0.0, 0, 0, true},     {0.49, 0.5, 0, 1, true},  {-0.5, -0.9, 0, 0, true},
-        {-1.6, 2.0, -1, 2, false},  {9.49, 6.49, 9, 6, true}, {9.5, 3, 10, 3, false},
-        {3, 6.5, 3, 7, false},      {nan, 1, 0, 0, false},    {1, inf, 0, 0, false},
-        {-inf, 1, 0, 0, false},     {1e12, 1, 0, 0, false},   {1, -1e12, 0, 0, false},
+        {0.0, 0.0, 0, 0, true},    {0.49, 0.5, 0, 1, true},  {-0.5, -0.9, 0, 0, true},
+        {-1.6, 2.0, -1, 2, false}, {9.49, 6.49, 9, 6, true}, {9.5, 3, 10, 3, false},
+        {3, 6.5, 3, 7, false},     {nan, 1, 0, 0, false},    {1, inf, 0, 0, false},
+        {-inf, 1, 0, 0, false},    {1e12, 1, 0, 0, false},   {1, -1e12, 0, 0, false},
     };
     for (const Case &c : cases) {
         const algo::marker_cell_t m = algo::marker_cell(marker(c.x, c.y, 0, 0, true, 1), 10, 7);
@@ -47,8 +47,8 @@ TEST(Algorithms_MarkerRoutines, degenerate_inputs) {
         int nx, ny;
         int masks; // 0 all processed, 1 empty ROI, 2 all background
     } const cases[] = {
-        {"1x1", 1, 1, 0},       {"1x9", 1, 9, 0},        {"9x1", 9, 1, 0},
-        {"2x3", 2, 3, 0},       {"empty ROI", 7, 6, 1},  {"all background", 7, 6, 2},
+        {"1x1", 1, 1, 0}, {"1x9", 1, 9, 0},       {"9x1", 9, 1, 0},
+        {"2x3", 2, 3, 0}, {"empty ROI", 7, 6, 1}, {"all background", 7, 6, 2},
         {"0x0", 0, 0, 0},
     };
     std::mt19937 rng(1);

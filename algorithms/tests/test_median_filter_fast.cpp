@@ -17,8 +17,8 @@ TEST(Algorithms_MedianFilterFast, sizes) {
         int window, k, e, f;
         float pre, post;
     } const cases[] = {
-        {11, 1, 2, 5, 5, 2},   {21, 1, 2, 10, 5, 2},  {33, 3, 4, 8, 7, 4},
-        {55, 5, 6, 9, 9, 6},   {99, 9, 10, 9, 13, 10}, {149, 13, 14, 10, 17, 14},
+        {11, 1, 2, 5, 5, 2},       {21, 1, 2, 10, 5, 2},   {33, 3, 4, 8, 7, 4},
+        {55, 5, 6, 9, 9, 6},       {99, 9, 10, 9, 13, 10}, {149, 13, 14, 10, 17, 14},
         {299, 27, 28, 10, 31, 28},
     };
     for (const Case &c : cases) {
@@ -47,7 +47,8 @@ TEST(Algorithms_MedianFilterFast, small_windows_are_the_whole_image_median) {
 TEST(Algorithms_MedianFilterFast, large_windows_run_on_the_reduced_image) {
     std::mt19937 rng(4);
     float_store a = samples::random_image(100, 80, rng);
-    bool_store bk = samples::random_mask(100, 80, rng, 0.2), roi = samples::random_mask(100, 80, rng, 0.7);
+    bool_store bk = samples::random_mask(100, 80, rng, 0.2),
+               roi = samples::random_mask(100, 80, rng, 0.7);
     const float_store a0 = samples::copy_of(a);
     const bool_store roi0 = samples::copy_of(roi);
     median_filter_fast(a, bk, roi, 1, 11);

@@ -58,9 +58,9 @@ samples::spot_image one_spot(double cx, double cy, int polarity, double sigma = 
     samples::spot_image s = make_spot_image(r);
     for (int y = 0; y < 41; ++y)
         for (int x = 0; x < 41; ++x)
-            s.data(x, y) += float(polarity * 100 *
-                                  std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) /
-                                           (2 * sigma * sigma)));
+            s.data(x, y) +=
+                float(polarity * 100 *
+                      std::exp(-((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (2 * sigma * sigma)));
     s.cx = {cx};
     s.cy = {cy};
     return s;
@@ -151,10 +151,10 @@ TEST(Algorithms_ReviseMarkers, empty_set_and_sizes) {
         algo::quiet_guard q(quiet);
         qor::markersArray m;
         revise_markers(s.data, s.bkgr, s.roi, m, 1, 5);
-        EXPECT_EQ(messages.texts,
-                  quiet ? std::vector<std::string>{}
-                        : std::vector<std::string>{
-                              "No markers in active zone. Procedure is terminated"});
+        EXPECT_EQ(
+            messages.texts,
+            quiet ? std::vector<std::string>{}
+                  : std::vector<std::string>{"No markers in active zone. Procedure is terminated"});
     }
     qor::markersArray m;
     m.add_xy(20, 20, true, 0);

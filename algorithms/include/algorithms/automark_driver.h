@@ -51,7 +51,7 @@ struct spot_centre {
 };
 void detect_spots(int_store &det, const bool_store &excluded, int J, int s, int max_markers,
                   std::vector<spot_centre> &found, const std::function<void()> &step);
-void detect_spots_plain(int_store &det, const bool_store &excluded, int J, int s,
-                        int max_markers, std::vector<spot_centre> &found);
+void detect_spots_plain(int_store &det, const bool_store &excluded, int J, int s, int max_markers,
+                        std::vector<spot_centre> &found);
 
 } // namespace algo::detail

@@ -28,8 +28,8 @@ void fill_up_markers_plain(float_store &data, const bool_store &bkgr, const bool
 // spot-free image (polarity 1 bright, -1 dark, else the data itself), smoothed
 // over discs of radius 4 size; a coordinate moves only by less than size.
 void recentre_markers_by_contrast(const float_store &data, const bool_store &bkgr,
-                                  const bool_store &roi, qor::markersArray &markers,
-                                  int polarity, double size);
+                                  const bool_store &roi, qor::markersArray &markers, int polarity,
+                                  double size);
 
 // Removes the spots, then adds polarity x L x exp(-(r / diameter)^2) around
 // every marker, active or not, L the local level at the marker.

@@ -3,7 +3,10 @@
 // 0.5f)), the addition in single precision, so positions from -0.5 to 0.5 fall
 // into cell 0.
 
+#include "algorithms/mask_arithmetic.h"
 #include "api/markers.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -39,6 +42,23 @@ inline marker_cell_t marker_cell(double x, double y, int nx, int ny) {
 
 inline marker_cell_t marker_cell(const marker &m, int nx, int ny) {
     return marker_cell(m.x, m.y, nx, ny);
+}
+
+// Calls f(x, y) for the processed pixels of the window of half-size h around
+// (x0, y0), clipped to the image, whose offsets pass the disc test
+// dx^2 + dy^2 <= limit in single precision; rows top down, each left to right.
+template <class F>
+void for_disc_pixels(const bool_store &bkgr, const bool_store &roi, int x0, int y0, int h,
+                     float limit, F f) {
+    const int nx = bkgr.size[0], ny = bkgr.size[1];
+    for (int y = std::max(y0 - h, 0); y <= std::min(y0 + h, ny - 1); ++y) {
+        const bool *b = bkgr.row(y), *r = roi.row(y);
+        for (int x = std::max(x0 - h, 0); x <= std::min(x0 + h, nx - 1); ++x) {
+            const float dx = float(x - x0), dy = float(y - y0);
+            if (dx * dx + dy * dy <= limit && processed(b[x], r[x]))
+                f(x, y);
+        }
+    }
 }
 
 } // namespace algo

@@ -18,13 +18,13 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
 
 // The window sizes that follow from the radius.
 struct revise_sizes {
-    int outer, inner;  // half-sizes of the zones
-    bool presmooth;    // the 3 x 3 median and the Gaussian of diameter R / 10
-    int background;    // window of the background median
-    int D;             // half-size of the contrast peak's window
-    float rc;          // radius of the contrast centre's disc
+    int outer, inner; // half-sizes of the zones
+    bool presmooth;   // the 3 x 3 median and the Gaussian of diameter R / 10
+    int background;   // window of the background median
+    int D;            // half-size of the contrast peak's window
+    float rc;         // radius of the contrast centre's disc
     int hc;
-    float rf;          // radius of the fine centre's disc
+    float rf; // radius of the fine centre's disc
     int hf;
 };
 revise_sizes revise_sizes_for(double radius);
