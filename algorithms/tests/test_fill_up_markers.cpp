@@ -184,6 +184,23 @@ TEST(Algorithms_RecentreMarkersByContrast, moves) {
     }
 }
 
+TEST(Algorithms_RecentreMarkersByContrast, a_coordinate_moves_by_less_than_b_only) {
+    // Polarity 0 takes the data as contrast. Only the cell and a column 3 px to
+    // its right are processed, so the x centroid lies near 3 px away (more than
+    // b = 2.6) while the y centroid is the cell's row.
+    scene s(41, 41, 0);
+    s.bkgr.fill(true);
+    s.bkgr(20, 20) = false;
+    for (int y = 10; y <= 30; ++y) {
+        s.bkgr(23, y) = false;
+        s.data(23, y) = 100;
+    }
+    s.markers.add_xy(20, 20.3, true, 0);
+    recentre_markers_by_contrast(s.data, s.bkgr, s.roi, s.markers, 0, 2.6);
+    EXPECT_EQ(s.markers.markers[0].x, 20.0);
+    EXPECT_NEAR(s.markers.markers[0].y, 20.0, 1e-4);
+}
+
 TEST(Algorithms_DrawMarkers, paints) {
     struct Case {
         const char *name;
