@@ -339,6 +339,18 @@ TEST(Algorithms_AutomarkDriver, messages_and_bar) {
     }
 }
 
+TEST(Algorithms_AutomarkDriver, changed_method_uses_the_lowest_relative_level) {
+    // Entropy factor 0 and level 0: the threshold becomes 0.01 x 255 = 2.55 of
+    // 255, 1% of the strongest response.
+    message_recorder messages;
+    for (auto [weak, found] : {std::array<int, 2>{5, 1}, {20, 2}}) {
+        const spiked im(41, 41, {{10, 10, 1000}, {30, 30, weak}});
+        qor::markersArray m;
+        automark_driver(im.data, im.bkgr, im.roi, m, 3.0f, 0, 0, 0, 1, 0, 1000);
+        EXPECT_EQ(m.size(), found) << weak;
+    }
+}
+
 TEST(Algorithms_AutomarkDriver, masks_of_another_size_are_refused) {
     const spiked im(41, 41, {{20, 20, 50}});
     const bool_store small = samples::filled(40, 41, true);

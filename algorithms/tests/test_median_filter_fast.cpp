@@ -54,8 +54,19 @@ TEST(Algorithms_MedianFilterFast, large_windows_run_on_the_reduced_image) {
     median_filter_fast(a, bk, roi, 1, 11);
     ASSERT_EQ(a.size[0], 100);
     ASSERT_EQ(a.size[1], 80);
-    // The masks come back from the reduced grid: rewritten.
+    // The masks come back from the reduced grid: the enlargement's nearest
+    // pixel of column 2i - 1 and 2i is the same reduced pixel (likewise rows).
     EXPECT_FALSE(samples::same_bits(roi, roi0));
+    for (int y = 0; y < 80; ++y)
+        for (int x = 1; x + 1 < 100; x += 2) {
+            ASSERT_EQ(bk(x, y), bk(x + 1, y)) << x << "," << y;
+            ASSERT_EQ(roi(x, y), roi(x + 1, y)) << x << "," << y;
+        }
+    for (int y = 1; y + 1 < 80; y += 2)
+        for (int x = 0; x < 100; ++x) {
+            ASSERT_EQ(bk(x, y), bk(x, y + 1)) << x << "," << y;
+            ASSERT_EQ(roi(x, y), roi(x, y + 1)) << x << "," << y;
+        }
     int outside_changed = 0;
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 100; ++x)
