@@ -215,7 +215,8 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
             s[x] = e[x] || x == 0 || y == 0 || x == nx - 1 || y == ny - 1;
         }
     }
-    dilate_mask(seed, J + 1);
+    // The border seeds every growth, so after max(nx, ny) steps the mask is full.
+    dilate_mask(seed, std::min(J + 1, std::max(nx, ny)));
 
     double lo = 1e30, hi = -1e30;
     for (int y = 0; y < ny; ++y) {
