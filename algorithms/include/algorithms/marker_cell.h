@@ -1,0 +1,64 @@
+#pragma once
+// The pixel of a marker, its cell: (trunc(float(x) + 0.5f), trunc(float(y) +
+// 0.5f)), the addition in single precision, so positions from -0.5 to 0.5 fall
+// into cell 0.
+
+#include "algorithms/mask_arithmetic.h"
+#include "api/markers.h"
+
+#include <algorithm>
+
+#include <cmath>
+
+namespace algo {
+
+struct marker_cell_t {
+    int x = 0, y = 0;
+    bool inside = false; // the cell lies in the image
+};
+
+// A coordinate's cell when it can be one of an image's columns or rows (or a
+// little beyond, so windows around it can be clipped); false for NaN,
+// infinite and far-out values, whose cell has no int.
+inline bool cell_coordinate(double v, int &c) {
+    const float f = float(v) + 0.5f;
+    if (!(std::fabs(f) < 1.0e9f))
+        return false;
+    c = int(f);
+    return true;
+}
+
+// The cell of a position in an nx by ny image; inside is false for a cell off
+// the image and for coordinates with no cell, whose x and y are then 0.
+inline marker_cell_t marker_cell(double x, double y, int nx, int ny) {
+    marker_cell_t c;
+    if (!cell_coordinate(x, c.x) || !cell_coordinate(y, c.y)) {
+        c.x = c.y = 0;
+        return c;
+    }
+    c.inside = c.x >= 0 && c.y >= 0 && c.x < nx && c.y < ny;
+    return c;
+}
+
+inline marker_cell_t marker_cell(const marker &m, int nx, int ny) {
+    return marker_cell(m.x, m.y, nx, ny);
+}
+
+// Calls f(x, y) for the processed pixels of the window of half-size h around
+// (x0, y0), clipped to the image, whose offsets pass the disc test
+// dx^2 + dy^2 <= limit in single precision; rows top down, each left to right.
+template <class F>
+void for_disc_pixels(const bool_store &bkgr, const bool_store &roi, int x0, int y0, int h,
+                     float limit, F f) {
+    const int nx = bkgr.size[0], ny = bkgr.size[1];
+    for (int y = std::max(y0 - h, 0); y <= std::min(y0 + h, ny - 1); ++y) {
+        const bool *b = bkgr.row(y), *r = roi.row(y);
+        for (int x = std::max(x0 - h, 0); x <= std::min(x0 + h, nx - 1); ++x) {
+            const float dx = float(x - x0), dy = float(y - y0);
+            if (dx * dx + dy * dy <= limit && processed(b[x], r[x]))
+                f(x, y);
+        }
+    }
+}
+
+} // namespace algo

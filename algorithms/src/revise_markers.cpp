@@ -1,0 +1,160 @@
+#include "algorithms/revise_markers.h"
+
+#include "algorithms/gauss_filter.h"
+#include "algorithms/marker_cell.h"
+#include "algorithms/median_filter.h"
+#include "algorithms/median_filter_fast.h"
+#include "algorithms/quiet_mode.h"
+#include "count_check.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+int clamped_int(double v) {
+    return int(std::clamp(std::trunc(v), -1e8, 1e8));
+}
+
+} // namespace
+
+revise_sizes revise_sizes_for(double radius) {
+    const float rf_ = float(radius);
+    revise_sizes s{};
+    s.outer = clamped_int(2 * rf_);
+    s.inner = clamped_int(1.5 * rf_);
+    s.presmooth = std::trunc(radius + 0.01) > 7;
+    s.background = clamped_int(radius);
+    s.D = std::max(1, clamped_int(rf_ + 0.5f));
+    s.rc = float(std::pow(radius, 0.33333) + 1.1);
+    if (!(s.rc >= 2.01f))
+        s.rc = 2.01f;
+    s.hc = clamped_int(double(s.rc) + 0.5);
+    s.rf = float(std::trunc(radius * 0.0625) + 0.1);
+    if (!(s.rf >= 2.01f))
+        s.rf = 2.01f;
+    s.hf = clamped_int(double(s.rf) + 0.5);
+    return s;
+}
+
+namespace {
+
+bool usable(const marker &m, const bool_store &bkgr, const bool_store &roi,
+            algo::marker_cell_t &c) {
+    c = algo::marker_cell(m, bkgr.size[0], bkgr.size[1]);
+    return m.active && c.inside && algo::processed(bkgr(c.x, c.y), roi(c.x, c.y));
+}
+
+void fill_zone(bool_store &zone, const bool_store &bkgr, const bool_store &roi,
+               const qor::markersArray &markers, int h, float r) {
+    zone.fill(false);
+    for (const marker &m : markers.markers) {
+        algo::marker_cell_t c;
+        if (usable(m, bkgr, roi, c))
+            algo::for_disc_pixels(bkgr, roi, c.x, c.y, h, r * r,
+                                  [&](int x, int y) { zone(x, y) = true; });
+    }
+}
+
+} // namespace
+
+void revise_markers(const float_store &data, const bool_store &bkgr, const bool_store &roi,
+                    qor::markersArray &markers, int pos_neg, double radius) {
+    algo::detail::require_masks(data, bkgr, roi);
+    if (markers.size() == 0) {
+        algo::report("No markers in active zone. Procedure is terminated");
+        return;
+    }
+    const int nx = data.size[0], ny = data.size[1];
+    if (nx <= 0 || ny <= 0)
+        return;
+    const float Rf = float(radius);
+    const revise_sizes s = revise_sizes_for(radius);
+    bool_store zone(nx, ny);
+    fill_zone(zone, bkgr, roi, markers, s.outer, 2 * Rf);
+    float_store S, B, C;
+    S = data;
+    B = data;
+    C = data;
+    if (s.presmooth) {
+        for (float_store *t : {&S, &B}) {
+            median_filter(*t, bkgr, zone, 1, 3);
+            gauss_filter(*t, bkgr, zone, 1, float(radius / 10));
+        }
+    }
+    {
+        // The fast median rewrites the masks it is given: it gets copies.
+        bool_store b2;
+        b2 = bkgr;
+        median_filter_fast(B, b2, zone, 1, s.background);
+    }
+    fill_zone(zone, bkgr, roi, markers, s.inner, 1.5f * Rf);
+    for (std::uint64_t i = 0; i < C.count; ++i) {
+        float c = C.data[i];
+        if (pos_neg == 1)
+            c = S.data[i] - B.data[i];
+        else if (pos_neg == -1)
+            c = B.data[i] - S.data[i];
+        if (c < 0 || !zone.data[i])
+            c = 0;
+        C.data[i] = c;
+        if (pos_neg == -1)
+            S.data[i] = -S.data[i];
+    }
+    const float Lc = float(double(s.rc) * 1.44 * s.rc);
+    const float Lf = float(double(s.rf) * 1.44 * s.rf);
+    for (marker &m : markers.markers) {
+        algo::marker_cell_t c;
+        if (!usable(m, bkgr, roi, c))
+            continue;
+        float best = -1e30f;
+        int mx = c.x, my = c.y;
+        algo::for_disc_pixels(bkgr, roi, c.x, c.y, s.D, Rf * Rf, [&](int x, int y) {
+            if (C(x, y) > best) {
+                best = C(x, y);
+                mx = x;
+                my = y;
+            }
+        });
+        float W0 = 0, Wx = 0, Wy = 0;
+        algo::for_disc_pixels(bkgr, roi, mx, my, s.hc, Lc, [&](int x, int y) {
+            const float w = C(x, y) * C(x, y);
+            W0 += w;
+            Wx += float(x) * w;
+            Wy += float(y) * w;
+        });
+        if (!(W0 >= 1e-6f))
+            continue;
+        const int ux = int(std::trunc(double(Wx / W0) + 0.5));
+        const int uy = int(std::trunc(double(Wy / W0) + 0.5));
+        float top = -1e30f, low = 1e30f;
+        int px = 0, py = 0;
+        bool any = false;
+        algo::for_disc_pixels(bkgr, roi, ux, uy, s.hc, Lc, [&](int x, int y) {
+            any = true;
+            if (S(x, y) > top) {
+                top = S(x, y);
+                px = x;
+                py = y;
+            }
+            low = std::min(low, S(x, y));
+        });
+        if (!any)
+            continue;
+        float V0 = 0, Vx = 0, Vy = 0;
+        algo::for_disc_pixels(bkgr, roi, px, py, s.hf, Lf, [&](int x, int y) {
+            const float a = S(x, y) - low;
+            const float w = a * a;
+            V0 += w;
+            Vx += float(x) * w;
+            Vy += float(y) * w;
+        });
+        if (!(V0 >= 1e-6f))
+            continue;
+        const double fx = Vx / V0, fy = Vy / V0;
+        if (std::fabs(m.x - fx) < radius)
+            m.x = fx;
+        if (std::fabs(m.y - fy) < radius)
+            m.y = fy;
+    }
+}
