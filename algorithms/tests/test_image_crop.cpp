@@ -5,6 +5,7 @@
 #include "image_samples.h"
 #include "marked_image.h"
 #include "message_recorder.h"
+#include "refused_sizes.h"
 
 #include <gtest/gtest.h>
 
@@ -109,33 +110,19 @@ TEST(Algorithms_ImageCrop, refused_sizes_leave_the_destination) {
         "ImageCrop: Image new width is much more bigger than old one, Procedure is Canceled";
     const std::string big_h =
         "ImageCrop: Image new height is much moer bigger than old one, Procedure is Canceled";
-    struct Case {
-        int nx, ny;
-        std::string text;
-    };
-    const Case cases[] = {{9, 10, small_w},    {10, 9, small_h},   {0, 0, small_w},
-                          {16369, 10, big_w},  {10, 16369, big_h}, {9, 16369, small_w},
-                          {16369, 9, small_h}, {16368, 10, ""},    {10, 10, ""}};
     std::mt19937 rng(2);
     const image s(30, 25, rng);
-    for (const Case &c : cases) {
-        message_recorder rec;
-        algo::quiet_guard quiet; // does not silence these texts
-        image d(c.nx, c.ny, rng);
-        d.markers.add_xy(2, 3, true, 1);
-        const float_store data = samples::copy_of(d.data);
-        const bool_store bkgr = samples::copy_of(d.bkgr), roi = samples::copy_of(d.roi);
-        crop(s, d, 0, 0);
-        if (c.text.empty()) {
-            EXPECT_TRUE(rec.texts.empty()) << c.nx << " x " << c.ny;
-            continue;
-        }
-        EXPECT_EQ(rec.texts, std::vector<std::string>{c.text}) << c.nx << " x " << c.ny;
-        EXPECT_TRUE(samples::same_bits(d.data, data));
-        EXPECT_TRUE(samples::same_bits(d.bkgr, bkgr));
-        EXPECT_TRUE(samples::same_bits(d.roi, roi));
-        EXPECT_EQ(d.markers.size(), 1);
-    }
+    samples::expect_size_checks(
+        {{9, 10, small_w},
+         {10, 9, small_h},
+         {0, 0, small_w},
+         {16369, 10, big_w},
+         {10, 16369, big_h},
+         {9, 16369, small_w},
+         {16369, 9, small_h},
+         {16368, 10, ""},
+         {10, 10, ""}},
+        rng, [&](image &d) { crop(s, d, 0, 0); }, [](const image &) {});
 }
 
 TEST(Algorithms_ImageCrop, masks_of_another_size_raise_before_anything_changes) {

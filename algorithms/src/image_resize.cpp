@@ -1,0 +1,242 @@
+#include "algorithms/image_resize.h"
+
+#include "algorithms/quiet_mode.h"
+#include "algorithms/scale_rotate.h"
+
+#include "algorithms/polynomial_map.h"
+
+#include "count_check.h"
+#include "row_workers.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+// Copies the source into the top-left corner of the work store and repeats
+// its last column and row over the rest.
+template <class T>
+void place_with_edges(const qor::arrayStore<T, 2> &source, qor::arrayStore<T, 2> &work) {
+    const int nx = source.size[0], ny = source.size[1];
+    const int wx = work.size[0], wy = work.size[1];
+    for (int y = 0; y < ny; ++y) {
+        const T *from = source.row(y);
+        T *to = work.row(y);
+        std::copy_n(from, nx, to);
+        std::fill(to + nx, to + wx, from[nx - 1]);
+    }
+    for (int y = ny; y < wy; ++y)
+        std::copy_n(work.row(ny - 1), wx, work.row(y));
+}
+
+template <class T>
+void take_corner(const qor::arrayStore<T, 2> &work, qor::arrayStore<T, 2> &destination, int nx1,
+                 int ny1) {
+    destination.resize(nx1, ny1);
+    for (int y = 0; y < ny1; ++y)
+        std::copy_n(work.row(y), nx1, destination.row(y));
+}
+
+// An owned buffer of the right shape is reused (every element is written);
+// any other store gets a new one.
+template <class T> void fit_store(qor::arrayStore<T, 2> &store, int nx, int ny) {
+    if (!store.owned || store.size[0] != nx || store.size[1] != ny)
+        store.resize(nx, ny);
+}
+
+// Sample positions along one axis of the scale about the origin
+// (p = a0 + a1 k, the cross term 0) over a work axis of `size` pixels whose
+// pixels from `have` on repeat pixel have - 1: whether the position counts as
+// inside by the sampler's test, the truncated pixel and the next one (both
+// clamped to the source), the fraction, whether the truncated pixel is the
+// work axis's last, and the nearest pixel (clamped).
+struct axis_samples {
+    std::vector<int> i0, i1, nearest;
+    std::vector<double> f;
+    std::vector<unsigned char> inside, last;
+
+    axis_samples(int count, int size, int have, double a0, double a1, double zero, bool by_nearest)
+        : i0(std::size_t(count)), i1(i0.size()), nearest(i0.size()), f(i0.size()),
+          inside(i0.size()), last(i0.size()) {
+        for (int k = 0; k < count; ++k) {
+            // The warp's affine sum; `zero` stands for the cross term.
+            const double p = a0 + a1 * k + zero;
+            const double test = by_nearest ? p + 0.5 : p;
+            const std::size_t at = std::size_t(k);
+            inside[at] = test > -1.0 && test < double(size);
+            if (!inside[at])
+                continue;
+            const int i = std::max(0, int(p)); // positions here are never negative
+            f[at] = p - i;
+            last[at] = i == size - 1;
+            i0[at] = std::min(i, have - 1);
+            i1[at] = std::min(i + 1, have - 1);
+            nearest[at] = std::min(int(p + 0.5), have - 1);
+        }
+    }
+};
+
+// The warps of types -1, 0 and 1 under the scale about the origin, evaluated
+// only over the kept corner and written straight into the destination stores
+// (sized nx1 x ny1), reading the source where the work image repeats it: the
+// same sums, reads and mask rules, each column's and row's sample positions
+// computed once.
+template <int Type>
+void sample_corner(const float_store &data, const bool_store &bkgr, const bool_store &roi, int wx,
+                   int wy, float_store &out, bool_store &out_bkgr, bool_store &out_roi) {
+    const int nx = data.size[0], ny = data.size[1];
+    const int nx1 = out.size[0], ny1 = out.size[1];
+    constexpr bool by_nearest = Type != -1;
+    const axis_samples cols(nx1, wx, nx, forward_map.cx[0], forward_map.cx[1],
+                            forward_map.cx[2] * 0.0, by_nearest);
+    const axis_samples rows(ny1, wy, ny, forward_map.cy[0], forward_map.cy[2],
+                            forward_map.cy[1] * 0.0, by_nearest);
+    // Only outside positions need the ROI test (it scans the whole mask).
+    const auto all = [](const std::vector<unsigned char> &in) {
+        return std::find(in.begin(), in.end(), 0) == in.end();
+    };
+    const bool outside_roi = all(cols.inside) && all(rows.inside) ? false : !mask_any_clear(roi);
+    // Per worker, the row's vertical sums for every source column.
+    std::vector<double> across(
+        Type == 0 ? 0 : std::size_t(algo::detail::row_workers()) * std::size_t(nx));
+    algo::detail::for_rows(
+        ny1, std::int64_t(nx1) * 20 + nx * 4,
+        [&](int worker, int y) {
+            float *v = out.row(y);
+            bool *b = out_bkgr.row(y), *r = out_roi.row(y);
+            const std::size_t ya = std::size_t(y);
+            if (!rows.inside[ya]) {
+                std::fill_n(v, nx1, 0.0f);
+                std::fill_n(b, nx1, true);
+                std::fill_n(r, nx1, outside_roi);
+                return;
+            }
+            const int j0 = rows.i0[ya], j1 = rows.i1[ya], rj = rows.nearest[ya];
+            const bool *b0 = bkgr.row(j0), *b1 = bkgr.row(j1), *o0 = roi.row(j0), *o1 = roi.row(j1);
+            const bool *bn = bkgr.row(rj), *on = roi.row(rj);
+            const float *vn = data.row(rj);
+            double *t = across.data() + std::size_t(worker) * std::size_t(nx);
+            if constexpr (Type != 0) {
+                // The warp's bilinear sum split in two: first down the columns (only
+                // the pixels that exist in the work image's last row), then along the row.
+                const float *v0 = data.row(j0), *v1 = data.row(j1);
+                const double fy = rows.f[ya], gy = 1 - fy;
+                if (rows.last[ya])
+                    for (int i = 0; i < nx; ++i)
+                        t[i] = v0[i];
+                else
+                    for (int i = 0; i < nx; ++i)
+                        t[i] = double(v1[i]) * fy + double(v0[i]) * gy;
+            }
+            for (int x = 0; x < nx1; ++x) {
+                const std::size_t xa = std::size_t(x);
+                if (!cols.inside[xa]) {
+                    v[x] = 0;
+                    b[x] = true;
+                    r[x] = outside_roi;
+                    continue;
+                }
+                const int i0 = cols.i0[xa], i1 = cols.i1[xa];
+                if constexpr (Type == -1) {
+                    b[x] = b0[i0] | b0[i1] | b1[i0] | b1[i1];
+                    r[x] = o0[i0] & o0[i1] & o1[i0] & o1[i1];
+                } else {
+                    b[x] = bn[cols.nearest[xa]];
+                    r[x] = on[cols.nearest[xa]];
+                }
+                if constexpr (Type == 0) {
+                    v[x] = vn[cols.nearest[xa]];
+                } else {
+                    const double fx = cols.f[xa];
+                    v[x] = float(cols.last[xa] ? t[i0] : t[i1] * fx + (1 - fx) * t[i0]);
+                }
+            }
+        },
+        [](int) {});
+}
+
+} // namespace
+
+void ImageResize(const float_store &source, const bool_store &source_bkgr,
+                 const bool_store &source_roi, const qor::markersArray &source_markers,
+                 float_store &destination, bool_store &destination_bkgr,
+                 bool_store &destination_roi, qor::markersArray &destination_markers, int type) {
+    algo::detail::require_masks(source, source_bkgr, source_roi);
+    const int nx1 = destination.size[0], ny1 = destination.size[1];
+    if (nx1 < 3) {
+        algo::report_always("ImageResize: NX1 < 3 , Procedure is Canceled");
+        return;
+    }
+    if (ny1 < 3) {
+        algo::report_always("ImageResize: NY1 < 3 , Procedure is Canceled");
+        return;
+    }
+    if (nx1 > 16368) {
+        algo::report_always("ImageResize: NX1 > 16368 , Procedure is Canceled");
+        return;
+    }
+    if (ny1 > 16368) {
+        algo::report_always("ImageResize: NY1 > 16368 , Procedure is Canceled");
+        return;
+    }
+    const int nx = source.size[0], ny = source.size[1];
+    const int wx = std::max(nx, nx1), wy = std::max(ny, ny1);
+    qor::markersArray markers = source_markers;
+    if (nx > 0 && ny > 0 && type >= -1 && type <= 1) {
+        const float sx = float(nx1) / float(nx), sy = float(ny1) / float(ny);
+        // The maps as the resampling sets them, markers moved as it moves them.
+        float_store none;
+        bool_store no_bkgr, no_roi;
+        constexpr int maps_only = 3;
+        scale_rotate_relative(none, no_bkgr, no_roi, markers, sx, sy, 0, 0, 0, 0, 0, maps_only);
+        for (marker &m : markers.markers) {
+            double x = m.x, y = m.y;
+            poly_map_eval_inverse(map_term_count, m.x, m.y, x, y);
+            m.x = x;
+            m.y = y;
+        }
+        // A destination that shares a store with the source is sampled from copies.
+        const bool shared = &destination == &source || &destination_bkgr == &source_bkgr ||
+                            &destination_bkgr == &source_roi || &destination_roi == &source_bkgr ||
+                            &destination_roi == &source_roi;
+        float_store data_copy;
+        bool_store bkgr_copy, roi_copy;
+        if (shared) {
+            data_copy = source;
+            bkgr_copy = source_bkgr;
+            roi_copy = source_roi;
+        }
+        fit_store(destination, nx1, ny1);
+        fit_store(destination_bkgr, nx1, ny1);
+        fit_store(destination_roi, nx1, ny1);
+        (type == -1  ? sample_corner<-1>
+         : type == 0 ? sample_corner<0>
+                     : sample_corner<1>)(shared ? data_copy : source,
+                                         shared ? bkgr_copy : source_bkgr,
+                                         shared ? roi_copy : source_roi, wx, wy, destination,
+                                         destination_bkgr, destination_roi);
+        destination_markers.copy_markers(markers);
+        destination_markers.name = markers.name;
+        return;
+    }
+    float_store data(wx, wy);
+    bool_store bkgr(wx, wy), roi(wx, wy);
+    if (nx > 0 && ny > 0) {
+        place_with_edges(source, data);
+        place_with_edges(source_bkgr, bkgr);
+        place_with_edges(source_roi, roi);
+        const float sx = float(nx1) / float(nx), sy = float(ny1) / float(ny);
+        scale_rotate_relative(data, bkgr, roi, markers, sx, sy, 0, 0, 0, 0, 0, type);
+    } else {
+        data.fill(0.0f);
+        bkgr.fill(false);
+        roi.fill(true);
+    }
+
+    take_corner(data, destination, nx1, ny1);
+    take_corner(bkgr, destination_bkgr, nx1, ny1);
+    take_corner(roi, destination_roi, nx1, ny1);
+    destination_markers.copy_markers(markers);
+    destination_markers.name = markers.name;
+}
