@@ -61,6 +61,10 @@ algo::detail::deblur_canvas algo::detail::deblur_canvas_for(int nx, int ny, floa
         ++pw;
     if ((oh - ny) % 2)
         ++oh;
+    // A thin image turned by a steep angle can give a side shorter than the
+    // image's own: the canvas always holds the whole image.
+    pw = std::max(pw, nx);
+    oh = std::max(oh, ny);
     return {pw, oh, (pw - nx) / 2, (oh - ny) / 2};
 }
 

@@ -64,6 +64,15 @@ TEST(Deblur1D_Geometry, canvas_sizes) {
     EXPECT_EQ(diagonal.ny, 128);
 }
 
+TEST(Deblur1D_Geometry, mended_a_thin_image_always_fits_its_canvas) {
+    // 1 x 9 at about -2.15 rad: the formula gives 7 rows for 9.
+    const auto thin = algo::detail::deblur_canvas_for(1, 9, -2.15f);
+    EXPECT_EQ(thin.ny, 9);
+    EXPECT_EQ(thin.oy, 0);
+    EXPECT_GE(thin.nx, 1);
+    EXPECT_EQ((thin.nx - 1) % 2, 0);
+}
+
 TEST(Deblur1D_Results, a_row_smear_is_undone) {
     // Bright bars on a level background, smeared along the rows with the
     // kernel itself (correlation, zeros past the row ends).
