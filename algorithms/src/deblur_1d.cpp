@@ -5,6 +5,7 @@
 #include "algorithms/quiet_mode.h"
 #include "algorithms/scale_rotate.h"
 #include "api/number_text.h"
+#include "canvas_copy.h"
 #include "count_check.h"
 
 #include <algorithm>
@@ -147,11 +148,7 @@ void deblur_1d(float_store &data, bool_store &bkgr, bool_store &roi,
     canvas.fill(0.0f);
     cb.fill(false);
     cr.fill(true);
-    for (int y = 0; y < ny; ++y) {
-        std::copy_n(data.row(y), nx, canvas.row(y + g.oy) + g.ox);
-        std::copy_n(bkgr.row(y), nx, cb.row(y + g.oy) + g.ox);
-        std::copy_n(roi.row(y), nx, cr.row(y + g.oy) + g.ox);
-    }
+    algo::detail::place_on_canvas(data, bkgr, roi, canvas, cb, cr, g.ox, g.oy);
     const double before = canvas_mean(canvas);
     qor::markersArray none;
     if (turn)
@@ -173,11 +170,7 @@ void deblur_1d(float_store &data, bool_store &bkgr, bool_store &roi,
         scale_rotate_shift(canvas, cb, cr, none, 1.0f, 1.0f, float(degrees), 0.0f, 0.0f, 1);
     }
     if (iterations >= 2) {
-        for (int y = 0; y < ny; ++y) {
-            std::copy_n(canvas.row(y + g.oy) + g.ox, nx, data.row(y));
-            std::copy_n(cb.row(y + g.oy) + g.ox, nx, bkgr.row(y));
-            std::copy_n(cr.row(y + g.oy) + g.ox, nx, roi.row(y));
-        }
+        algo::detail::take_from_canvas(data, bkgr, roi, canvas, cb, cr, g.ox, g.oy);
         const double after = canvas_mean(canvas);
         if (std::fabs(after - before) > 1e-5 * std::fabs(after + before))
             algo::report_always("Mean before " + to_string<double>(before) + " , after " +

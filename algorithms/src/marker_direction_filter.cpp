@@ -4,6 +4,7 @@
 #include "algorithms/marker_order.h"
 #include "algorithms/quad_warp.h"
 #include "algorithms/scale_rotate.h"
+#include "canvas_copy.h"
 #include "count_check.h"
 
 #include <algorithm>
@@ -138,11 +139,7 @@ void directional_filter(float_store &data, bool_store &bkgr, bool_store &roi,
     canvas.fill(0.0f);
     cb.fill(false);
     cr.fill(false);
-    for (int y = 0; y < ny; ++y) {
-        std::copy_n(data.row(y), nx, canvas.row(y + g.oy) + g.ox);
-        std::copy_n(bkgr.row(y), nx, cb.row(y + g.oy) + g.ox);
-        std::copy_n(roi.row(y), nx, cr.row(y + g.oy) + g.ox);
-    }
+    algo::detail::place_on_canvas(data, bkgr, roi, canvas, cb, cr, g.ox, g.oy);
     const double degrees = angle * 180 / 3.1415927410125732;
     qor::markersArray none;
     auto warp = [&](const float *s, const float *t) {
@@ -161,9 +158,5 @@ void directional_filter(float_store &data, bool_store &bkgr, bool_store &roi,
     } else {
         warp(strip.target, strip.source);
     }
-    for (int y = 0; y < ny; ++y) {
-        std::copy_n(canvas.row(y + g.oy) + g.ox, nx, data.row(y));
-        std::copy_n(cb.row(y + g.oy) + g.ox, nx, bkgr.row(y));
-        std::copy_n(cr.row(y + g.oy) + g.ox, nx, roi.row(y));
-    }
+    algo::detail::take_from_canvas(data, bkgr, roi, canvas, cb, cr, g.ox, g.oy);
 }

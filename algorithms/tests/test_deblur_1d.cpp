@@ -1,6 +1,7 @@
 #include "algorithms/deblur_1d.h"
 
 #include "image_samples.h"
+#include "marker_list.h"
 #include "message_recorder.h"
 
 #include <gtest/gtest.h>
@@ -16,13 +17,6 @@ namespace {
 using samples::copy_of;
 using samples::filled;
 using samples::same_bits;
-
-qor::markersArray markers_at(std::vector<std::pair<double, double>> at, int first_id = 1) {
-    qor::markersArray m;
-    for (const auto &[x, y] : at)
-        m.add_xy(x, y, true, first_id++);
-    return m;
-}
 
 qor::arrayStore<float, 1> kernel_of(int a) {
     float_store one = filled(3, 1, 1.0f);

@@ -1,6 +1,7 @@
 #include "algorithms/marker_direction_filter.h"
 
 #include "image_samples.h"
+#include "marker_list.h"
 #include "message_recorder.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,6 @@ namespace {
 using samples::copy_of;
 using samples::filled;
 using samples::same_bits;
-
-qor::markersArray markers_at(std::vector<std::pair<double, double>> at, int first_id = 1) {
-    qor::markersArray m;
-    for (const auto &[x, y] : at)
-        m.add_xy(x, y, true, first_id++);
-    return m;
-}
 
 // Rows (horizontal = true) or columns alternating 0 and 10.
 float_store stripes(int nx, int ny, bool horizontal) {
