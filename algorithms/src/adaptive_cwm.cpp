@@ -3,9 +3,11 @@
 #include "algorithms/progress.h"
 #include "algorithms/quiet_mode.h"
 #include "count_check.h"
+#include "padded_plane.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 std::vector<std::pair<int, int>> algo::detail::cwm_circle(int nl) {
@@ -23,83 +25,87 @@ void AdaptiveCWM(float_store &data, const bool_store &bkgr, const bool_store &ro
                  float weight) {
     algo::detail::require_masks(data, bkgr, roi);
     algo::library_progress bar(algo::filter_bar_box);
-    const std::vector<std::pair<int, int>> circle = algo::detail::cwm_circle(std::max(nl, 0));
-    const int N = int(circle.size());
+    const int N = int(algo::detail::cwm_circle(std::max(nl, 0)).size());
     const int e = (N - 1) / 2;
     const int maxw = 2 * int(float(e) * weight + 0.5f) + 1;
 
     const int nx = data.size[0], ny = data.size[1];
-    const std::size_t n = std::size_t(nx) * std::size_t(ny);
-    std::vector<char> used(n);
+    // V with a margin of unprocessed pixels: the circle needs no bounds tests.
+    // Offsets past the image's reach never land on a pixel and are left out.
+    const int c = std::max(nl, 0) / 2;
+    const float half = float(2 * c + 1) * 0.5f, r2 = half * half;
+    const int rx = algo::detail::reach(c, nx), ry = algo::detail::reach(c, ny);
+    algo::detail::padded_plane V(bkgr, roi, rx, ry);
+    V.take_processed(data);
+    const algo::detail::window_steps w = algo::detail::make_window_steps(
+        rx, ry, V, [r2](int dx, int dy) { return float(dx * dx + dy * dy) <= r2; });
     long long P = 0;
     for (int y = 0; y < ny; ++y) {
-        const bool *b = bkgr.row(y), *r = roi.row(y);
-        for (int x = 0; x < nx; ++x) {
-            const bool u = r[x] && !b[x];
-            used[std::size_t(y) * std::size_t(nx) + std::size_t(x)] = u;
-            P += u;
-        }
+        const std::int8_t *u = V.used_row(y);
+        for (int x = 0; x < nx; ++x)
+            P += u[x] != 0;
     }
     if (P < 64) {
         algo::report_always("AdaptiveCWM: Too Small Data Number, Procedure is canceled");
         return;
     }
-    float_store V;
-    V = data;
-    auto inside = [&](int x, int y, const std::pair<int, int> &o, int &xx, int &yy) {
-        xx = x + o.first;
-        yy = y + o.second;
-        return xx >= 0 && xx < nx && yy >= 0 && yy < ny &&
-               used[std::size_t(yy) * std::size_t(nx) + std::size_t(xx)];
-    };
-    std::vector<float> S(n, 0.0f);
+    const std::size_t taps = std::size_t(w.count());
+    const std::ptrdiff_t *step = w.step.data();
+
+    // Local variances: skipped neighbours hold +0, which leaves the sums as
+    // they are, and their deviations are dropped.
+    std::vector<float> S(std::size_t(nx) * std::size_t(ny), 0.0f);
     double total = 0.0;
-    for (int y = 0; y < ny; ++y)
+    for (int y = 0; y < ny; ++y) {
+        const std::int8_t *u = V.used_row(y);
+        const float *v = V.row(y);
         for (int x = 0; x < nx; ++x) {
-            const std::size_t at = std::size_t(y) * std::size_t(nx) + std::size_t(x);
-            if (!used[at])
+            if (!u[x])
                 continue;
+            const float *p = v + x;
+            const std::int8_t *pu = u + x;
             float sum = 0.0f;
-            int count = 0, xx, yy;
-            for (const auto &o : circle)
-                if (inside(x, y, o, xx, yy)) {
-                    sum += V.row(yy)[xx];
-                    ++count;
-                }
+            int count = 0;
+            for (std::size_t k = 0; k < taps; ++k) {
+                sum += p[step[k]];
+                count -= pu[step[k]];
+            }
             const float m = sum / float(count);
             float sq = 0.0f;
-            for (const auto &o : circle)
-                if (inside(x, y, o, xx, yy)) {
-                    const float t = V.row(yy)[xx] - m;
-                    sq += t * t;
-                }
-            S[at] = sq / float(count);
-            total += S[at];
+            for (std::size_t k = 0; k < taps; ++k) {
+                const float t = pu[step[k]] ? p[step[k]] - m : 0.0f;
+                sq += t * t;
+            }
+            const float var = sq / float(count);
+            S[std::size_t(y) * std::size_t(nx) + std::size_t(x)] = var;
+            total += var;
         }
+    }
     const float mean_variance = float(total / double(P));
 
     // Room for the whole circle plus the extra centre copies, so every window fits.
-    std::vector<float> list(std::size_t(N) + std::size_t(maxw));
+    std::vector<float> list(taps + std::size_t(maxw) + 1);
     for (int y = 0; y < ny; ++y) {
         bar.set_done(y, ny);
+        const std::int8_t *u = V.used_row(y);
+        const float *v = V.row(y);
         float *out = data.row(y);
         for (int x = 0; x < nx; ++x) {
-            const std::size_t at = std::size_t(y) * std::size_t(nx) + std::size_t(x);
-            if (!used[at])
+            if (!u[x])
                 continue;
-            const float u = S[at];
-            const float v = u == 0.0f ? 0.0f : (u - mean_variance) / u;
-            int D = int(float(e) * 2.0f * v * weight + 0.5f);
+            const float var = S[std::size_t(y) * std::size_t(nx) + std::size_t(x)];
+            const float q = var == 0.0f ? 0.0f : (var - mean_variance) / var;
+            int D = int(float(e) * 2.0f * q * weight + 0.5f);
             D = std::max(std::min(D, maxw - 1), 0);
+            const float *p = v + x;
+            const std::int8_t *pu = u + x;
             std::size_t count = 0;
-            int xx, yy;
-            for (const auto &o : circle)
-                if (inside(x, y, o, xx, yy)) {
-                    const float value = V.row(yy)[xx];
-                    const int copies = (o.first == 0 && o.second == 0 && D >= 2) ? D : 1;
-                    for (int k = 0; k < copies; ++k)
-                        list[count++] = value;
-                }
+            for (std::size_t k = 0; k < taps; ++k) {
+                list[count] = p[step[k]];
+                count += pu[step[k]] != 0;
+            }
+            for (int k = 1; k < D; ++k) // the pixel itself D times in all
+                list[count++] = p[0];
             if (count < 2)
                 continue;
             const auto mid = list.begin() + std::ptrdiff_t(count / 2);
