@@ -31,4 +31,19 @@ inline void take_from_canvas(float_store &data, bool_store &bkgr, bool_store &ro
     }
 }
 
+// A canvas of nx x ny: value 0, background false, ROI margin_roi, with the
+// image and its masks placed at (ox, oy).
+struct image_canvas {
+    float_store data;
+    bool_store bkgr, roi;
+    image_canvas(const float_store &image, const bool_store &image_bkgr,
+                 const bool_store &image_roi, int nx, int ny, int ox, int oy, bool margin_roi)
+        : data(nx, ny), bkgr(nx, ny), roi(nx, ny) {
+        data.fill(0.0f);
+        bkgr.fill(false);
+        roi.fill(margin_roi);
+        place_on_canvas(image, image_bkgr, image_roi, data, bkgr, roi, ox, oy);
+    }
+};
+
 } // namespace algo::detail

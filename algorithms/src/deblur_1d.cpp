@@ -143,12 +143,9 @@ void deblur_1d(float_store &data, bool_store &bkgr, bool_store &roi,
                 hi = std::max(hi, view(x, y));
             }
     }
-    float_store canvas(g.nx, g.ny);
-    bool_store cb(g.nx, g.ny), cr(g.nx, g.ny);
-    canvas.fill(0.0f);
-    cb.fill(false);
-    cr.fill(true);
-    algo::detail::place_on_canvas(data, bkgr, roi, canvas, cb, cr, g.ox, g.oy);
+    algo::detail::image_canvas work(data, bkgr, roi, g.nx, g.ny, g.ox, g.oy, true);
+    float_store &canvas = work.data;
+    bool_store &cb = work.bkgr, &cr = work.roi;
     const double before = canvas_mean(canvas);
     qor::markersArray none;
     if (turn)

@@ -134,12 +134,9 @@ void directional_filter(float_store &data, bool_store &bkgr, bool_store &roi,
         if (!strip.ok)
             return;
     }
-    float_store canvas(g.nx, g.ny);
-    bool_store cb(g.nx, g.ny), cr(g.nx, g.ny);
-    canvas.fill(0.0f);
-    cb.fill(false);
-    cr.fill(false);
-    algo::detail::place_on_canvas(data, bkgr, roi, canvas, cb, cr, g.ox, g.oy);
+    algo::detail::image_canvas work(data, bkgr, roi, g.nx, g.ny, g.ox, g.oy, false);
+    float_store &canvas = work.data;
+    bool_store &cb = work.bkgr, &cr = work.roi;
     const double degrees = angle * 180 / 3.1415927410125732;
     qor::markersArray none;
     auto warp = [&](const float *s, const float *t) {
