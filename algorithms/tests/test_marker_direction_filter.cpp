@@ -102,3 +102,29 @@ TEST(DirectionalFilter_Results, refused_directions_change_nothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DirectionalFilter_Geometry, mended_strips_hand_only_finite_corners_to_the_warp) {
+    // Small integer positions give coincident, collinear and crossing markers.
+    std::mt19937 rng(24);
+    std::uniform_int_distribution<int> at(0, 3);
+    const auto g = algo::detail::direction_canvas_for(8, 8);
+    int refused = 0;
+    for (int k = 0; k < 4000; ++k) {
+        qor::markersArray m;
+        for (int i = 0; i < 4; ++i)
+            m.add_xy(at(rng), at(rng), true, i + 1);
+        const auto s = algo::detail::strip_geometry(m, g);
+        refused += !s.ok;
+        if (!s.ok)
+            continue;
+        for (int i = 0; i < 8; ++i) {
+            ASSERT_TRUE(std::isfinite(s.source[i])) << k;
+            ASSERT_TRUE(std::isfinite(s.target[i])) << k;
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
+} // namespace
