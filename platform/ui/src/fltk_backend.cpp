@@ -469,7 +469,7 @@ class fltk_backend final : public detail::backend {
             return;
         }
         invalidate(w);
-        Fl::flush();
+        fltk_detail::flush_unless_drawing();
     }
 
     void present(window &w) override {
@@ -478,7 +478,7 @@ class fltk_backend final : public detail::backend {
         if (!target)
             return;
         target->redraw();
-        Fl::flush();
+        fltk_detail::flush_unless_drawing();
     }
 
     int track_popup_menu(menu &m, point p, window *) override {

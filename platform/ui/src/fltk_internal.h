@@ -5,6 +5,7 @@
 #include "ui/property_sheet.h"
 #include "ui/window.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Group.H>
@@ -134,5 +135,23 @@ bool gl_window_swap(native &n);
 // Keys and services (fltk_services.cpp).
 bool key_message(int fl_event, msg &m); // false when no key event
 void install_key_hook();
+
+// Draws in progress. A flush asked for while a window draws (a paint handler
+// updating another window, a progress step) would draw again inside that draw
+// and overflow FLTK's clip stack; the damage stays queued for the next flush.
+inline int &draw_depth() {
+    static int depth = 0;
+    return depth;
+}
+struct draw_scope {
+    draw_scope() { ++draw_depth(); }
+    ~draw_scope() { --draw_depth(); }
+    draw_scope(const draw_scope &) = delete;
+    draw_scope &operator=(const draw_scope &) = delete;
+};
+inline void flush_unless_drawing() {
+    if (draw_depth() == 0)
+        Fl::flush();
+}
 
 } // namespace ui::fltk_detail

@@ -340,7 +340,7 @@ void progress_changed(progress_ctrl &p) {
     bar->maximum(float(p.upper()));
     bar->value(float(p.get_pos()));
     bar->redraw();
-    Fl::flush(); // drawn now; no event is handled here
+    flush_unless_drawing(); // drawn now; no event is handled here
 }
 
 void close_progress(progress_ctrl &p) {

@@ -24,6 +24,7 @@ namespace {
 void draw_picture(native *n, int x, int y) {
     if (!n || !n->model)
         return;
+    draw_scope drawing;
     ui::window &v = *n->model;
     if (v.paint_due() || !v.screen_canvas())
         v.paint();
@@ -96,6 +97,7 @@ class gl_box : public Fl_Gl_Window {
     void draw() override {
         if (!owner || !owner->model)
             return;
+        draw_scope drawing;
         in_draw = true;
         owner->model->paint();
         in_draw = false;

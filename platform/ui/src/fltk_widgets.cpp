@@ -88,6 +88,7 @@ class slider_box : public tracked<Fl_Slider> {
   public:
     slider_box(int x, int y, int w, int h) : tracked<Fl_Slider>(x, y, w, h) {}
     void draw() override {
+        draw_scope drawing;
         Fl_Slider::draw();
         if (link *l = link_of(this)) {
             if (control *c = l->n->dlg->item(l->id))
@@ -102,6 +103,7 @@ class owner_button : public tracked<Fl_Button> {
   public:
     owner_button(int x, int y, int w, int h) : tracked<Fl_Button>(x, y, w, h) {}
     void draw() override {
+        draw_scope drawing;
         if (link *l = link_of(this); l && l->n->dlg)
             draw_owner_button(*this, *l->n->dlg, l->id);
     }
