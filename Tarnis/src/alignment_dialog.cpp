@@ -2,16 +2,11 @@
 // that ties the two methods together.
 #include "tarnis/alignment_dialog.h"
 
-#include "ui/dialog_template.h"
+#include "dialog_source.h"
 
 namespace {
 
-using tarnis::check;
-using tarnis::edit;
-using tarnis::id_run;
-using tarnis::radio;
-using tarnis::radio_codes;
-namespace style = ui::style;
+using namespace tarnis::dialog_source;
 
 constexpr int method_box = 9001;
 constexpr int law_box = 9002;

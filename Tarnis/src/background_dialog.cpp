@@ -2,14 +2,11 @@
 // rules.
 #include "tarnis/background_dialog.h"
 
-#include "ui/dialog_template.h"
+#include "dialog_source.h"
 
 namespace {
 
-using tarnis::check;
-using tarnis::edit;
-using tarnis::id_run;
-using tarnis::radio;
+using namespace tarnis::dialog_source;
 
 constexpr int mode_box = 9001;
 constexpr int select_box = 9002;

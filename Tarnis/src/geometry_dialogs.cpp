@@ -1,21 +1,15 @@
 // Templates, fields and handlers of the geometry dialogs.
 #include "tarnis/geometry_dialogs.h"
 
+#include "dialog_source.h"
+
 #include "daxo/messages.h"
-#include "ui/dialog_template.h"
 
 #include <climits>
 
 namespace {
 
-using tarnis::add_radios;
-using tarnis::display;
-using tarnis::edit;
-using tarnis::id_run;
-using tarnis::map_empty;
-using tarnis::operation_template;
-using tarnis::radio;
-namespace style = ui::style;
+using namespace tarnis::dialog_source;
 
 constexpr int first_box = 9001;
 constexpr int second_box = 9002;

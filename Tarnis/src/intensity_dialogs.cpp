@@ -3,24 +3,16 @@
 // one table gives both the key order and the exchange order.
 #include "tarnis/intensity_dialogs.h"
 
+#include "dialog_source.h"
+
 #include "daxo/messages.h"
-#include "ui/dialog_template.h"
 
 #include <cmath>
 
 namespace {
 
-using tarnis::add_radios;
-using tarnis::check;
-using tarnis::display;
-using tarnis::edit;
-using tarnis::id_run;
-using tarnis::map_empty;
-using tarnis::operation_template;
-using tarnis::radio;
-namespace style = ui::style;
+using namespace tarnis::dialog_source;
 
-constexpr unsigned shown_only = style::disabled;
 constexpr int intensity_box = 9001;
 constexpr int method_box = 9001;
 constexpr int direction_text = 9101;

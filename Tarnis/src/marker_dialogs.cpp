@@ -2,21 +2,13 @@
 // markers statistics report.
 #include "tarnis/marker_dialogs.h"
 
-#include "ui/dialog_template.h"
+#include "dialog_source.h"
 
 #include <algorithm>
 
 namespace {
 
-using tarnis::check;
-using tarnis::edit;
-using tarnis::id_run;
-using tarnis::map_empty;
-using tarnis::operation_template;
-using tarnis::radio;
-using tarnis::radio_codes;
-using tarnis::stored;
-namespace style = ui::style;
+using namespace tarnis::dialog_source;
 
 constexpr int features_box = 9001;
 constexpr int law_box = 9002;

@@ -1,16 +1,11 @@
 // The resection methods dialog: template, fields and its refresh.
 #include "tarnis/resection_dialog.h"
 
-#include "ui/dialog_template.h"
+#include "dialog_source.h"
 
 namespace {
 
-using tarnis::check;
-using tarnis::edit;
-using tarnis::id_run;
-using tarnis::radio;
-using tarnis::radio_codes;
-namespace style = ui::style;
+using namespace tarnis::dialog_source;
 
 constexpr int method_box = 9001;
 constexpr int info_box = 9002;

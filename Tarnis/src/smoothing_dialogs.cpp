@@ -1,21 +1,11 @@
 // Templates, fields and handlers of the smoothing and noise-filter dialogs.
 #include "tarnis/smoothing_dialogs.h"
 
-#include "ui/dialog_template.h"
+#include "dialog_source.h"
 
 namespace {
 
-using tarnis::add_radios;
-using tarnis::display;
-using tarnis::edit;
-using tarnis::id_run;
-using tarnis::map_empty;
-using tarnis::operation_template;
-using tarnis::radio;
-namespace style = ui::style;
-
-constexpr unsigned digits = style::number;
-constexpr unsigned shown_only = style::disabled;
+using namespace tarnis::dialog_source;
 
 constexpr int filter_type_box = 9001;
 constexpr int image_box = 9002;

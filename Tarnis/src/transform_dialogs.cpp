@@ -2,16 +2,11 @@
 // dialogs.
 #include "tarnis/transform_dialogs.h"
 
-#include "ui/dialog_template.h"
+#include "dialog_source.h"
 
 namespace {
 
-using tarnis::add_radios;
-using tarnis::check;
-using tarnis::edit;
-using tarnis::id_run;
-using tarnis::operation_template;
-using tarnis::radio;
+using namespace tarnis::dialog_source;
 
 constexpr int first_box = 9001;
 constexpr int second_box = 9002;

@@ -4,10 +4,14 @@
 // widgets' places and its saved picture.
 #include "ui/dialog.h"
 #include "ui/fltk_backend.h"
+#include "ui/framework.h"
+#include "varnok_test/temp_folder.h"
 
+#include <FL/Fl.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Widget.H>
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
@@ -81,6 +85,23 @@ inline shown_look look_at(const ui::dialog &d, const std::string &name) {
     look.saved = ui::fltk::save_png(d, png);
     look.drawn = has_two_colours(png);
     return look;
+}
+
+// The fltk backend started with the settings in a home of their own.
+struct shown_home {
+    varnok_test::temp_folder home;
+    varnok_test::env_guard settings{"VARNOK_HOME", home.path().c_str()};
+    shown_home() { ui::start(ui::backend_kind::fltk); }
+};
+
+// d shown modally, drive(&r) called from the loop once it is up; the run must
+// end with OK, r.look (taken by drive) clean, saved and drawn.
+template <class Run> void expect_shown_ok(ui::dialog &d, void (*drive)(void *), Run &r) {
+    Fl::add_timeout(0.3, drive, &r);
+    EXPECT_EQ(d.do_modal(), ui::IDOK);
+    EXPECT_TRUE(r.look.faults.empty()) << r.look.faults.front();
+    EXPECT_TRUE(r.look.saved);
+    EXPECT_TRUE(r.look.drawn);
 }
 
 // What the user's typing leaves in an edit widget, and its callback.

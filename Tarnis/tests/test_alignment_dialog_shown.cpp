@@ -45,18 +45,12 @@ void after_click(void *data) {
 }
 
 TEST(Tarnis_AlignmentDialogShown, alignment_with_fltk) {
-    varnok_test::temp_folder home;
-    varnok_test::env_guard settings{"VARNOK_HOME", home.path().c_str()};
-    ui::start(ui::backend_kind::fltk);
+    tarnis_test::shown_home shown;
     CAlignment d;
     d.put_in_switches();
     run r;
     r.d = &d;
-    Fl::add_timeout(0.3, drive, &r);
-    EXPECT_EQ(d.do_modal(), ui::IDOK);
-    EXPECT_TRUE(r.look.faults.empty()) << r.look.faults.front();
-    EXPECT_TRUE(r.look.saved);
-    EXPECT_TRUE(r.look.drawn);
+    tarnis_test::expect_shown_ok(d, drive, r);
     EXPECT_FALSE(r.ok_active_at_opening);
     EXPECT_TRUE(r.ok_active_after_click);
     EXPECT_EQ(r.law_label, "Move && Rotate"); // a button draws it with one ampersand

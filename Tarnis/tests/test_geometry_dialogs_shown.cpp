@@ -41,19 +41,13 @@ void after_typing(void *data) {
 }
 
 TEST(Tarnis_GeometryDialogsShown, image_resize_with_fltk) {
-    varnok_test::temp_folder home;
-    varnok_test::env_guard settings{"VARNOK_HOME", home.path().c_str()};
-    ui::start(ui::backend_kind::fltk);
+    tarnis_test::shown_home shown;
     CIRes d;
     d.nx = 101;
     d.ny = 51;
     run r;
     r.d = &d;
-    Fl::add_timeout(0.3, drive, &r);
-    EXPECT_EQ(d.do_modal(), ui::IDOK);
-    EXPECT_TRUE(r.look.faults.empty()) << r.look.faults.front();
-    EXPECT_TRUE(r.look.saved);
-    EXPECT_TRUE(r.look.drawn);
+    tarnis_test::expect_shown_ok(d, drive, r);
     EXPECT_EQ(r.after_typing, (std::vector<std::string>{"50", "50", "51", "26"}));
     EXPECT_EQ(d.m_x_pixels, 51);
     EXPECT_EQ(d.m_y_pixels, 26);

@@ -82,17 +82,11 @@ void drive(void *data) {
 }
 
 TEST(Tarnis_ScenarioDialogShown, scenario_and_cards_with_fltk) {
-    varnok_test::temp_folder home;
-    varnok_test::env_guard settings{"VARNOK_HOME", home.path().c_str()};
-    ui::start(ui::backend_kind::fltk);
+    tarnis_test::shown_home shown;
     CConvertBin_01 d;
     run r;
     r.d = &d;
-    Fl::add_timeout(0.3, drive, &r);
-    EXPECT_EQ(d.do_modal(), ui::IDOK);
-    EXPECT_TRUE(r.look.faults.empty()) << r.look.faults.front();
-    EXPECT_TRUE(r.look.saved);
-    EXPECT_TRUE(r.look.drawn);
+    tarnis_test::expect_shown_ok(d, drive, r);
     EXPECT_TRUE(r.cards_shown);
     EXPECT_TRUE(r.cards_on_top);
     EXPECT_TRUE(r.cards_saved);

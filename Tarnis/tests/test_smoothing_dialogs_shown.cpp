@@ -46,19 +46,13 @@ void after_click(void *data) {
 }
 
 TEST(Tarnis_SmoothingDialogsShown, ranged_filters_with_fltk) {
-    varnok_test::temp_folder home;
-    varnok_test::env_guard settings{"VARNOK_HOME", home.path().c_str()};
-    ui::start(ui::backend_kind::fltk);
+    tarnis_test::shown_home shown;
     CRanged_Filters d;
     d.m_image_min = d.m_Ranged_Filters_min_value = -3;
     d.m_image_max = d.m_Ranged_Filters_max_value = 9;
     run r;
     r.d = &d;
-    Fl::add_timeout(0.3, drive, &r);
-    EXPECT_EQ(d.do_modal(), ui::IDOK);
-    EXPECT_TRUE(r.look.faults.empty()) << r.look.faults.front();
-    EXPECT_TRUE(r.look.saved);
-    EXPECT_TRUE(r.look.drawn);
+    tarnis_test::expect_shown_ok(d, drive, r);
     EXPECT_FALSE(r.iterations_active);
     EXPECT_TRUE(r.threshold_active);
     EXPECT_EQ(d.m_Ranged_Filters_kind, 1);

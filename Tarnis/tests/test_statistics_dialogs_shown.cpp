@@ -42,11 +42,7 @@ TEST(Tarnis_StatisticsDialogsShown, report_with_fltk) {
     d.stats = tarnis_test::hand_made_stats(1);
     report_run r;
     r.d = &d;
-    Fl::add_timeout(0.3, look_at_report, &r);
-    EXPECT_EQ(d.do_modal(), ui::IDOK);
-    EXPECT_TRUE(r.look.faults.empty()) << r.look.faults.front();
-    EXPECT_TRUE(r.look.saved);
-    EXPECT_TRUE(r.look.drawn);
+    tarnis_test::expect_shown_ok(d, look_at_report, r);
     EXPECT_EQ(r.rows, d.lines(tarnis::report_target::list));
     EXPECT_EQ(r.rows.size(), 80u); // groups A, B and C with both exit lines
     EXPECT_TRUE(r.fixed_pitch);

@@ -1,13 +1,9 @@
 #include "algorithms/alpha_trimmed_filter.h"
 
 #include "filter_input.h"
-#include "peer.h"
+#include "median_peer.h"
 
 #include <benchmark/benchmark.h>
-
-#ifdef VARNOK_HAVE_OPENCV
-#include <opencv2/imgproc.hpp>
-#endif
 
 namespace {
 
@@ -32,17 +28,7 @@ void BM_alpha_trimmed_median(benchmark::State &state) {
         alpha_trimmed_filter(in.data, in.bkgr, in.roi, 0.0f, 5.0f, 1);
         benchmark::DoNotOptimize(in.data.data);
     };
-#ifdef VARNOK_HAVE_OPENCV
-    cv::Mat src(n, n, CV_32F, in.input.data), dst(n, n, CV_32F);
-    bench::run_with_peer(state, ours, [&] {
-        cv::medianBlur(src, dst, 5);
-        benchmark::DoNotOptimize(dst.data);
-    });
-#else
-    for (auto _ : state)
-        ours();
-#endif
-    state.SetItemsProcessed(state.iterations() * n * n);
+    bench::run_beside_median_5(state, ours, in.input);
 }
 
 BENCHMARK(BM_alpha_trimmed<alpha_trimmed_filter>)

@@ -1,13 +1,9 @@
 #include "algorithms/median_filter.h"
 
 #include "bench_image.h"
-#include "peer.h"
+#include "median_peer.h"
 
 #include <benchmark/benchmark.h>
-
-#ifdef VARNOK_HAVE_OPENCV
-#include <opencv2/imgproc.hpp>
-#endif
 
 namespace {
 
@@ -22,18 +18,7 @@ void BM_median(benchmark::State &state) {
         Filter(data, bkgr, roi, 1, 5);
         benchmark::DoNotOptimize(data.data);
     };
-#ifdef VARNOK_HAVE_OPENCV
-    const float_store input = bench::random_image(n);
-    cv::Mat src(n, n, CV_32F, input.data), dst(n, n, CV_32F);
-    bench::run_with_peer(state, ours, [&] {
-        cv::medianBlur(src, dst, 5);
-        benchmark::DoNotOptimize(dst.data);
-    });
-#else
-    for (auto _ : state)
-        ours();
-#endif
-    state.SetItemsProcessed(state.iterations() * n * n);
+    bench::run_beside_median_5(state, ours, bench::random_image(n));
 }
 
 BENCHMARK(BM_median<median_filter>)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);

@@ -151,39 +151,30 @@ void KuwaharaFilter(float_store &data, const bool_store &bkgr, const bool_store 
                     quadrant[q].push_back(W.step(dx, dy));
     for (int it = 0; it < iter; ++it) {
         W.take_processed(data);
-        for (int y = 0; y < ny; ++y) {
-            const std::int8_t *u = W.used_row(y);
-            const float *row = W.row(y);
-            float *out = data.row(y);
-            for (int x = 0; x < nx; ++x) {
-                if (!u[x])
-                    continue;
-                const float *c = row + x;
-                const std::int8_t *cu = u + x;
-                float best = 1.0e30f, chosen = *c;
-                for (int q = 0; q < 4; ++q) {
-                    float sum = 0.0f;
-                    int n = 0;
-                    for (const std::ptrdiff_t s : quadrant[q])
-                        if (cu[s]) {
-                            sum += c[s];
-                            ++n;
-                        }
-                    const float mean = sum / float(n);
-                    float ss = 0.0f;
-                    for (const std::ptrdiff_t s : quadrant[q])
-                        if (cu[s]) {
-                            const float e = c[s] - mean;
-                            ss += e * e;
-                        }
-                    const float sd = std::sqrt(ss / float(n));
-                    if (sd < best) {
-                        best = sd;
-                        chosen = mean;
+        W.map_processed(data, [&](const float *c, const std::int8_t *cu) {
+            float best = 1.0e30f, chosen = *c;
+            for (int q = 0; q < 4; ++q) {
+                float sum = 0.0f;
+                int n = 0;
+                for (const std::ptrdiff_t s : quadrant[q])
+                    if (cu[s]) {
+                        sum += c[s];
+                        ++n;
                     }
+                const float mean = sum / float(n);
+                float ss = 0.0f;
+                for (const std::ptrdiff_t s : quadrant[q])
+                    if (cu[s]) {
+                        const float e = c[s] - mean;
+                        ss += e * e;
+                    }
+                const float sd = std::sqrt(ss / float(n));
+                if (sd < best) {
+                    best = sd;
+                    chosen = mean;
                 }
-                out[x] = chosen;
             }
-        }
+            return chosen;
+        });
     }
 }

@@ -78,20 +78,11 @@ void ConvLaplace(float_store &data, const bool_store &bkgr, const bool_store &ro
                 step.push_back(W.step(j, i));
                 weight.push_back(K[std::size_t((i + h) * n + j + h)]);
             }
-    for (int y = 0; y < ny; ++y) {
-        const std::int8_t *u = W.used_row(y);
-        const float *row = W.row(y);
-        float *out = data.row(y);
-        for (int x = 0; x < nx; ++x) {
-            if (!u[x])
-                continue;
-            const float *c = row + x;
-            const std::int8_t *cu = u + x;
-            float sum = 0.0f;
-            for (std::size_t k = 0; k < step.size(); ++k)
-                if (cu[step[k]])
-                    sum += weight[k] * c[step[k]];
-            out[x] = sum;
-        }
-    }
+    W.map_processed(data, [&](const float *c, const std::int8_t *cu) {
+        float sum = 0.0f;
+        for (std::size_t k = 0; k < step.size(); ++k)
+            if (cu[step[k]])
+                sum += weight[k] * c[step[k]];
+        return sum;
+    });
 }

@@ -85,6 +85,20 @@ class padded_plane {
         }
     }
 
+    // out's value at every processed pixel becomes f(c, cu), c and cu pointing at
+    // the pixel's value and flag here (its neighbours at their steps); the other
+    // pixels keep theirs.
+    template <class F> void map_processed(float_store &out, F f) const {
+        for (int y = 0; y < _ny; ++y) {
+            const std::int8_t *u = used_row(y);
+            const float *r = row(y);
+            float *o = out.row(y);
+            for (int x = 0; x < _nx; ++x)
+                if (u[x])
+                    o[x] = f(r + x, u + x);
+        }
+    }
+
   private:
     std::size_t size() const {
         return std::size_t(_stride) * std::size_t(_ny + 2 * _my) + std::size_t(tail);

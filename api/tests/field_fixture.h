@@ -75,6 +75,24 @@ inline void set_values(master_t& m, int k, int b, const std::vector<double>& val
     std::copy(values.begin(), values.end(), f->blocks[b].data);
 }
 
+// The fields of the field writers' mixed masters: "Cp" (0.5 k - b at node k
+// of block b) and "wind on" (100 + k + 10 b) on every block, "p0" (as "wind
+// on") on block 0 only.
+inline void add_mixed_fields(master_t& m) {
+    const int cp = add_scalar(m, "Cp"), p0 = add_scalar(m, "p0"), on = add_scalar(m, "wind on");
+    for (int b = 0; b < m.blocks_number(); ++b) {
+        std::vector<double> values, other;
+        for (int k = 0; k < m.nodes_number(b); ++k) {
+            values.push_back(0.5 * k - b);
+            other.push_back(100 + k + 10 * b);
+        }
+        set_values(m, cp, b, values);
+        set_values(m, on, b, other);
+        if (b == 0)
+            set_values(m, p0, b, other);
+    }
+}
+
 // "$_selection" with one cleared flag per node of every block.
 inline flag_field* add_selection(master_t& m) {
     auto* f = m.add_bool_field();

@@ -4,8 +4,7 @@
 // "ratio".
 #include "api_convert/whole_file.h"
 #include "avrel/io_avrel.h"
-#include "field_meshes.h"
-#include "peer.h"
+#include "field_file_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <charconv>
@@ -22,11 +21,7 @@ constexpr int side = 1000;
 // The grid with a second field "q".
 master_t grid(bool triangles) {
     master_t m = triangles ? field_bench::triangles(side) : field_bench::structured(side);
-    auto* q = m.add_double_field();
-    q->set_name("q");
-    m.allocate_field_block(1, 0);
-    for (int j = 0; j < m.nodes_number(0); ++j)
-        q->blocks[0].data[j] = 1.0 / (j + 3);
+    field_bench::add_q(m);
     return m;
 }
 
@@ -76,17 +71,10 @@ void read_grid(benchmark::State& state) {
         master_t m = grid(triangles);
         write(path, m);
     }
-    bench::run_with_peer(
-        state,
-        [&] {
-            master_t m;
-            qor::ambient_flow<double> flow;
-            qor::mesh_features<double> features;
-            read_tecplot(path, m, flow, features);
-            benchmark::DoNotOptimize(m.nodes[0].data);
-        },
-        [&] { benchmark::DoNotOptimize(plain_parse(path)); });
-    std::remove(path.c_str());
+    field_bench::read_beside_plain(
+        state, path,
+        [&](auto& m, auto& flow, auto& features) { read_tecplot(path, m, flow, features); },
+        [&] { return plain_parse(path); });
 }
 
 } // namespace

@@ -23,15 +23,7 @@ protected:
 
 TEST_F(Avrel_Io, one_record_however_often_asked) {
     ASSERT_NE(varnok_test::checked_3dio_record("Avrel"), nullptr);
-    plg3dPlugInfo* record = varnok_test::checked_3dio_record("Avrel");
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(record->formats.size(), 1u);
-    const plg3dFormatInfo& f = record->formats[0];
-    EXPECT_TRUE(f.structured && f.unstructured && f.values && f.can_write && f.can_read);
-    EXPECT_EQ(f.extension, "dat");
-    EXPECT_EQ(f.description, "TecPlot");
-    EXPECT_NE(f.write, nullptr);
-    EXPECT_NE(f.read, nullptr);
+    varnok_test::expect_one_full_format("Avrel", "dat", "TecPlot");
 }
 
 TEST_F(Avrel_Io, field_files_go_through_the_plug_in_by_extension) {

@@ -1,15 +1,12 @@
 #include "avrel_fixture.h"
 #include "varnok_test/expect_error.h"
 #include "varnok_test/log_capture.h"
+#include "write_past_limit.h"
 
 #include <cmath>
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -150,28 +147,13 @@ TEST(Avrel_WriteTecplot, a_write_that_fails_part_way_leaves_the_previous_file) {
     const std::string previous(9000, 'p');
     varnok_test::write_file(path, previous);
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit = {4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        master_t m;
-        plane(m, 0, 100, 100, V(), V(1, 0, 0), V(0, 1, 0));
-        int code = 3;
-        try {
+    write_past_limit::expect_file_error(
+        [&] {
+            master_t m;
+            plane(m, 0, 100, 100, V(), V(1, 0, 0), V(0, 1, 0));
             write(path, m);
-        } catch (const qor::FileError& e) {
-            code = e.line == 127 ? 0 : 1;
-        } catch (...) {
-            code = 2;
-        }
-        _exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        },
+        127);
     EXPECT_EQ(varnok_test::read_file(path), previous);
 }
 

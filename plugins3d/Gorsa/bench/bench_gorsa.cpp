@@ -3,9 +3,8 @@
 // with std::from_chars: the read cases report their time over that loop's as
 // "ratio".
 #include "api_convert/whole_file.h"
-#include "field_meshes.h"
+#include "field_file_bench.h"
 #include "gorsa/io_gorsa.h"
-#include "peer.h"
 
 #include <benchmark/benchmark.h>
 #include <charconv>
@@ -21,11 +20,7 @@ constexpr int side = 1000;
 
 master_t grid() {
     master_t m = field_bench::structured(side);
-    auto *q = m.add_double_field();
-    q->set_name("q");
-    m.allocate_field_block(1, 0);
-    for (int j = 0; j < m.nodes_number(0); ++j)
-        q->blocks[0].data[j] = 1.0 / (j + 3);
+    field_bench::add_q(m);
     return m;
 }
 
@@ -80,20 +75,15 @@ void read_grid(benchmark::State &state) {
         master_t m = grid();
         write(path, m, fld);
     }
-    bench::run_with_peer(
-        state,
-        [&] {
-            master_t m;
-            qor::ambient_flow<double> flow;
-            qor::mesh_features<double> features;
+    field_bench::read_beside_plain(
+        state, path,
+        [&](auto &m, auto &flow, auto &features) {
             if (fld)
                 read_fld(path, m, flow, features);
             else
                 read_apt(path, m, flow, features);
-            benchmark::DoNotOptimize(m.nodes[0].data);
         },
-        [&] { benchmark::DoNotOptimize(plain_parse(path)); });
-    std::remove(path.c_str());
+        [&] { return plain_parse(path); });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "field_fixture.h"
 #include "gorsa/io_gorsa.h"
 #include "shown_messages.h"
+#include "varnok_test/expect_error.h"
 #include "varnok_test/temp_folder.h"
 
 #include <string>
@@ -20,20 +21,17 @@ inline master_t mixed_master() {
     plane(m, 0, 4, 3, V(0, 0, 0.5), V(1, 0, 0), V(0, 1, 0));
     elements<3>(m, 1, {V(0, 0, 1), V(1, 0, 1), V(0, 1, 1)}, {{0, 1, 2}});
     plane(m, 2, 2, 2, V(5, 5, 5), V(0.25, 0, 0), V(0, 0.5, 0));
-    const int cp = add_scalar(m, "Cp"), p0 = add_scalar(m, "p0"), on = add_scalar(m, "wind on");
-    for (int b = 0; b < 3; ++b) {
-        std::vector<double> values, other;
-        for (int k = 0; k < m.nodes_number(b); ++k) {
-            values.push_back(0.5 * k - b);
-            other.push_back(100 + k + 10 * b);
-        }
-        set_values(m, cp, b, values);
-        set_values(m, on, b, other);
-        if (b == 0)
-            set_values(m, p0, b, other);
-    }
+    add_mixed_fields(m);
     m.compute_normals();
     return m;
+}
+
+// read() fails with the file error of the reader's line, or (line 0) returns.
+template <class Read> void expect_read(int line, Read read) {
+    if (line)
+        EXPECT_TRUE(varnok_test::throws<qor::FileError>(read, "IO_gorsa", line, "File error!"));
+    else
+        read();
 }
 
 } // namespace gorsa_fixture

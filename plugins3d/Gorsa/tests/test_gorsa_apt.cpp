@@ -94,27 +94,16 @@ TEST(Gorsa_ReadApt, sizes_ends_and_faults) {
         for (int b = 0; b < r.blocks_before; ++b)
             plane(m, b, 1, 1, V(9, 9, 9), V(), V());
         shown_messages shown;
-        if (r.line)
-            EXPECT_TRUE(throws<qor::FileError>([&] { read(dir / "f.apt", m); }, "IO_gorsa", r.line,
-                                               "File error!"));
-        else
-            read(dir / "f.apt", m);
-        std::string joined;
-        for (const std::string &t : shown.texts) {
-            ASSERT_EQ(t.substr(0, (dir / "f.apt").size()), dir / "f.apt");
-            joined += (joined.empty() ? "" : "|") + t.substr((dir / "f.apt").size());
-        }
-        EXPECT_EQ(joined, r.shown);
+        expect_read(r.line, [&] { read(dir / "f.apt", m); });
+        EXPECT_EQ(shown.after_path(dir / "f.apt", "|"), r.shown);
         EXPECT_EQ(m.blocks_number(), r.blocks_after);
         for (int b = 0; b < m.blocks_number(); ++b)
             EXPECT_NE(m.topologies[size_t(b)], nullptr);
     }
-    EXPECT_TRUE(throws<qor::FileError>(
-        [&] {
-            master_t m;
-            read(dir / "none.apt", m);
-        },
-        "IO_gorsa", 23, "File error!"));
+    expect_read(23, [&] {
+        master_t m;
+        read(dir / "none.apt", m);
+    });
 }
 
 TEST(Gorsa_ReadApt, a_block_is_ni_by_nj_from_the_second_number) {

@@ -119,28 +119,17 @@ TEST(Gorsa_ReadFld, names_values_and_faults) {
         varnok_test::write_file(path, r.text);
         master_t m;
         shown_messages shown;
-        if (r.line)
-            EXPECT_TRUE(
-                throws<qor::FileError>([&] { read(path, m); }, "IO_gorsa", r.line, "File error!"));
-        else
-            read(path, m);
-        std::string joined;
-        for (const std::string &t : shown.texts) {
-            ASSERT_EQ(t.substr(0, path.size()), path);
-            joined += t.substr(path.size());
-        }
-        EXPECT_EQ(joined, r.shown);
+        expect_read(r.line, [&] { read(path, m); });
+        EXPECT_EQ(shown.after_path(path), r.shown);
         if (r.line != 121 && r.line != 133)
             EXPECT_EQ(outline(m), r.outline);
         else
             EXPECT_EQ(m.blocks_number(), 0);
     }
-    EXPECT_TRUE(throws<qor::FileError>(
-        [&] {
-            master_t m;
-            read(dir / "none.fld", m);
-        },
-        "IO_gorsa", 66, "File error!"));
+    expect_read(66, [&] {
+        master_t m;
+        read(dir / "none.fld", m);
+    });
 }
 
 TEST(Gorsa_ReadFld, a_second_file_adds_blocks_and_fills_the_same_fields) {

@@ -33,18 +33,7 @@ inline master_t mixed_master() {
     plane(m, 0, 4, 3, V(0, 0, 0.5), V(1, 0, 0), V(0, 1, 0));
     elements<3>(m, 1, {V(0, 0, 1), V(1, 0, 1), V(0, 1, 1)}, {{0, 1, 2}});
     elements<4>(m, 2, {V(5, 5, 5), V(6, 5, 5), V(5, 6, 5), V(6, 6, 5)}, {{0, 1, 3, 2}});
-    const int cp = add_scalar(m, "Cp"), p0 = add_scalar(m, "p0"), on = add_scalar(m, "wind on");
-    for (int b = 0; b < 3; ++b) {
-        std::vector<double> values, other;
-        for (int k = 0; k < m.nodes_number(b); ++k) {
-            values.push_back(0.5 * k - b);
-            other.push_back(100 + k + 10 * b);
-        }
-        set_values(m, cp, b, values);
-        set_values(m, on, b, other);
-        if (b == 0)
-            set_values(m, p0, b, other);
-    }
+    add_mixed_fields(m);
     return m;
 }
 

@@ -19,15 +19,7 @@ const std::string square = "0 0 0 1\n1 0 0 2\n0 1 0 3\n1 1 0 4\n";
 
 TEST(Pesk_Record, one_record) {
     qor::register_plugins("*.3dio", nullptr);
-    plg3dPlugInfo *record = varnok_test::checked_3dio_record("Pesk");
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(record->formats.size(), 1u);
-    const plg3dFormatInfo &f = record->formats[0];
-    EXPECT_TRUE(f.structured && f.unstructured && f.values && f.can_write && f.can_read);
-    EXPECT_EQ(f.extension, "scat");
-    EXPECT_EQ(f.description, "Scattering_3D");
-    EXPECT_NE(f.write, nullptr);
-    EXPECT_NE(f.read, nullptr);
+    varnok_test::expect_one_full_format("Pesk", "scat", "Scattering_3D");
 }
 
 TEST(Pesk_LoadScatteringText, header_and_separators) {
@@ -108,10 +100,7 @@ TEST(Pesk_ReadScattering, blocks_values_and_faults) {
                 throws<qor::FileError>([&] { read(path, m); }, "IO_scat", r.line, "File error!"));
         else
             EXPECT_NO_THROW(read(path, m));
-        std::string joined;
-        for (const std::string &t : shown.texts)
-            joined += t.rfind(path, 0) == 0 ? t.substr(path.size()) : "!" + t;
-        EXPECT_EQ(joined, r.shown);
+        EXPECT_EQ(shown.after_path(path), r.shown);
         EXPECT_EQ(m.blocks_number(), r.blocks);
         for (int b = 0; b < m.blocks_number(); ++b)
             EXPECT_NE(m.topologies[size_t(b)], nullptr);

@@ -1,13 +1,10 @@
 #include "master_outline.h"
 #include "pesk_fixture.h"
 #include "varnok_test/expect_error.h"
+#include "write_past_limit.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
 #include <regex>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -104,28 +101,13 @@ TEST(Pesk_WriteScattering, failures_leave_the_previous_file) {
     const std::string path = dir / "big.scat";
     const std::string previous(9000, 'p');
     varnok_test::write_file(path, previous);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit = {4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        master_t big;
-        plane(big, 0, 100, 100, V(), V(1, 0, 0), V(0, 1, 0));
-        int code = 3;
-        try {
+    write_past_limit::expect_file_error(
+        [&] {
+            master_t big;
+            plane(big, 0, 100, 100, V(), V(1, 0, 0), V(0, 1, 0));
             write(path, big);
-        } catch (const qor::FileError &e) {
-            code = e.line == 441 ? 0 : 1;
-        } catch (...) {
-            code = 2;
-        }
-        _exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        },
+        441);
     EXPECT_EQ(varnok_test::read_file(path), previous);
 }
 

@@ -2,8 +2,7 @@
 // extended-flowfield file; the read reports its time over a plain from_chars
 // loop through the same bytes as "ratio" (the reader parses a DOM first).
 #include "api_convert/whole_file.h"
-#include "field_meshes.h"
-#include "peer.h"
+#include "field_file_bench.h"
 #include "tolk/io_tolk.h"
 
 #include <benchmark/benchmark.h>
@@ -18,11 +17,7 @@ using field_bench::master_t;
 
 master_t grid() {
     master_t m = field_bench::structured(1000);
-    auto *q = m.add_double_field();
-    q->set_name("q");
-    m.allocate_field_block(1, 0);
-    for (int j = 0; j < m.nodes_number(0); ++j)
-        q->blocks[0].data[j] = 1.0 / (j + 3);
+    field_bench::add_q(m);
     return m;
 }
 
@@ -64,17 +59,10 @@ void read_grid(benchmark::State &state) {
         master_t m = grid();
         write(m);
     }
-    bench::run_with_peer(
-        state,
-        [&] {
-            master_t m;
-            qor::ambient_flow<double> flow;
-            qor::mesh_features<double> features;
-            read_tolk(path, m, flow, features);
-            benchmark::DoNotOptimize(m.nodes[0].data);
-        },
-        [&] { benchmark::DoNotOptimize(plain_parse()); });
-    std::remove(path.c_str());
+    field_bench::read_beside_plain(
+        state, path,
+        [&](auto &m, auto &flow, auto &features) { read_tolk(path, m, flow, features); },
+        [&] { return plain_parse(); });
 }
 
 } // namespace

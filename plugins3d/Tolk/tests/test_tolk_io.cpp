@@ -19,15 +19,7 @@ using varnok_test::temp_folder;
 
 TEST(Tolk_Io, one_record) {
     qor::register_plugins("*.3dio", nullptr);
-    plg3dPlugInfo *record = varnok_test::checked_3dio_record("Tolk");
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(record->formats.size(), 1u);
-    const plg3dFormatInfo &f = record->formats[0];
-    EXPECT_TRUE(f.structured && f.unstructured && f.values && f.can_write && f.can_read);
-    EXPECT_EQ(f.extension, "xyz");
-    EXPECT_EQ(f.description, "Extended Flowfield");
-    EXPECT_NE(f.write, nullptr);
-    EXPECT_NE(f.read, nullptr);
+    varnok_test::expect_one_full_format("Tolk", "xyz", "Extended Flowfield");
 }
 
 TEST(Tolk_Io, round_trip_at_six_decimals_whatever_is_asked) {
