@@ -1,4 +1,8 @@
 // Saves what a shown window draws as PNG (display tests, screenshots).
+// Fl_X (whether a shown window has had its first expose) is declared for internals only.
+#define FL_INTERNALS
+#include <FL/x.H>
+
 #include "ui/fltk_backend.h"
 #include "ui/window.h"
 
@@ -63,7 +67,10 @@ namespace ui::fltk {
 bool wait_shown(const window &w, double seconds) {
     for (double waited = 0; waited < seconds; waited += 0.05) {
         Fl_Window *win = native_window(w);
-        if (win && win->shown() && win->visible()) {
+        // Exposed too: until then FLTK draws nothing on screen, and the first
+        // draw of the tool bar's images would happen inside the snapshot's
+        // image surface, whose clip stack those first draws overflow.
+        if (win && win->shown() && win->visible() && !Fl_X::i(win)->wait_for_expose) {
             for (int i = 0; i < 5; ++i) // the first paint and what it queued
                 Fl::wait(0.02);
             Fl::flush();
