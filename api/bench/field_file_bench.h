@@ -4,10 +4,12 @@
 // timing of a read beside a plain from_chars parse of the same file, reported
 // as "ratio" (ours over the plain loop's).
 #include "api/field_data.h"
+#include "api_convert/whole_file.h"
 #include "field_meshes.h"
 #include "peer.h"
 
 #include <benchmark/benchmark.h>
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -20,6 +22,30 @@ inline void add_q(master_t &m) {
     m.allocate_field_block(1, 0);
     for (int j = 0; j < m.nodes_number(0); ++j)
         q->blocks[0].data[j] = 1.0 / (j + 3);
+}
+
+// The plain loop of the word formats: the sum of every number of the file at
+// path, words that are none passed over.
+inline double plain_word_numbers(const std::string &path) {
+    std::string bytes;
+    read_whole_file(path, bytes);
+    const char *p = bytes.data();
+    const char *end = p + bytes.size();
+    const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\t'; };
+    double sum = 0, v;
+    while (p < end) {
+        while (p < end && blank(*p))
+            ++p;
+        auto r = std::from_chars(p, end, v);
+        if (r.ec == std::errc()) {
+            sum += v;
+            p = r.ptr;
+        } else {
+            while (p < end && !blank(*p))
+                ++p;
+        }
+    }
+    return sum;
 }
 
 // read(m, flow, features) reads the file at path; parse() is the plain loop

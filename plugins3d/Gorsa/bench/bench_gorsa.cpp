@@ -2,12 +2,10 @@
 // APT, beside a plain loop that reads the same bytes and parses every number
 // with std::from_chars: the read cases report their time over that loop's as
 // "ratio".
-#include "api_convert/whole_file.h"
 #include "field_file_bench.h"
 #include "gorsa/io_gorsa.h"
 
 #include <benchmark/benchmark.h>
-#include <charconv>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -46,28 +44,6 @@ void write_grid(benchmark::State &state) {
     std::remove(path.c_str());
 }
 
-// Every number of the file, words that are none passed over.
-double plain_parse(const std::string &path) {
-    std::string bytes;
-    read_whole_file(path, bytes);
-    const char *p = bytes.data();
-    const char *end = p + bytes.size();
-    double sum = 0, v;
-    while (p < end) {
-        while (p < end && (*p == ' ' || *p == '\n'))
-            ++p;
-        auto r = std::from_chars(p, end, v);
-        if (r.ec == std::errc()) {
-            sum += v;
-            p = r.ptr;
-        } else {
-            while (p < end && *p != ' ' && *p != '\n')
-                ++p;
-        }
-    }
-    return sum;
-}
-
 void read_grid(benchmark::State &state) {
     const bool fld = state.range(0) != 0;
     const std::string path = file_for(fld);
@@ -83,7 +59,7 @@ void read_grid(benchmark::State &state) {
             else
                 read_apt(path, m, flow, features);
         },
-        [&] { return plain_parse(path); });
+        [&] { return field_bench::plain_word_numbers(path); });
 }
 
 } // namespace

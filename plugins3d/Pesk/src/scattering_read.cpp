@@ -98,7 +98,9 @@ bool load_scattering_text(const std::string &path, std::string &text) {
     if (line_end == std::string::npos)
         return false;
 
-    text.reserve(bytes.size() - line_end);
+    // Written in place: at most one character a byte of the body.
+    text.resize(bytes.size() - line_end - 1);
+    char *out = text.data();
     for (std::size_t k = line_end + 1; k < bytes.size(); ++k) {
         const char c = bytes[k];
         if (c == '\0')
@@ -107,14 +109,79 @@ bool load_scattering_text(const std::string &path, std::string &text) {
             while (k + 1 < bytes.size() && bytes[k + 1] != '\n' && bytes[k + 1] != '\r' &&
                    bytes[k + 1] != '\0')
                 ++k;
-            text += ' ';
+            *out++ = ' ';
         } else if (c == '\n' || c == '\r' || c == '\t' || c == ',' || c == '\xff') {
-            text += ' ';
+            *out++ = ' ';
         } else {
-            text += c;
+            *out++ = c;
         }
     }
+    text.resize(std::size_t(out - text.data()));
     return true;
+}
+
+void parse_scattering(const std::string &text, scattering_parse &out) {
+    out = scattering_parse{};
+    text_stream in(text);
+    std::string_view w;
+    in.word(w); // "FunctionsNames"
+    for (;;) {
+        if (!in.word(w)) {
+            out.stop = scattering_parse::illegal_names;
+            return;
+        }
+        if (w == "NodesBlock")
+            break;
+        out.names.emplace_back(w);
+    }
+
+    const std::size_t per_node = 3 + out.names.size();
+    for (;;) {
+        scattering_block block;
+        in.word(w);
+        in.word(w);
+        if (!in.word(w)) {
+            out.stop = scattering_parse::illegal_block;
+            return;
+        }
+        while (w != "endBlock" && w != "Normal") {
+            block.numbers.push_back(leading_number(w));
+            for (std::size_t k = 1; k < per_node; ++k) {
+                double v = 0;
+                if (!in.number(v)) {
+                    out.stop = scattering_parse::illegal_block;
+                    return;
+                }
+                block.numbers.push_back(v);
+            }
+            if (!in.word(w)) {
+                out.stop = scattering_parse::illegal_block;
+                return;
+            }
+        }
+        block.nodes = int(block.numbers.size() / per_node);
+        if (block.nodes == 0)
+            return;
+        const bool with_normals = w == "Normal";
+        if (with_normals) {
+            block.normals.resize(3 * std::size_t(block.nodes));
+            for (double &v : block.normals)
+                if (!in.number(v)) {
+                    out.stop = scattering_parse::illegal_block;
+                    return;
+                }
+        }
+        out.blocks.push_back(std::move(block));
+
+        if (with_normals)
+            in.word(w); // "endBlock"
+        in.word(w);     // the block number
+        in.word(w);
+        if (w == "Normal")
+            in.word(w);
+        if (!in.ok() || w != "NodesBlock")
+            return;
+    }
 }
 
 void read_scattering(const std::string &path, master_t &master, qor::ambient_flow<double> &,
@@ -122,54 +189,23 @@ void read_scattering(const std::string &path, master_t &master, qor::ambient_flo
     std::string text;
     if (!load_scattering_text(path, text))
         qor::raise<qor::FileError>(source, 40);
-    text_stream in(text);
-    std::string_view w;
-    in.word(w); // "FunctionsNames"
-    std::vector<std::string> names;
-    for (;;) {
-        if (!in.word(w))
-            illegal_data(path, 0);
-        if (w == "NodesBlock")
-            break;
-        names.emplace_back(w);
-    }
+    scattering_parse parsed;
+    parse_scattering(text, parsed);
+    text = std::string();
+    if (parsed.stop == scattering_parse::illegal_names)
+        illegal_data(path, 0);
     std::vector<int> fields;
-    for (const std::string &name : names)
+    for (const std::string &name : parsed.names)
         fields.push_back(field_for_file_name(master, name));
 
-    const std::size_t per_node = 3 + names.size();
-    std::vector<double> numbers, normals;
+    const std::size_t per_node = 3 + parsed.names.size();
     int counted = 0;
-    for (;;) {
+    for (scattering_block &block : parsed.blocks) {
         const int m = master.blocks_number();
-        in.word(w);
-        in.word(w);
-        if (!in.word(w))
-            illegal_data(path, m);
-        numbers.clear();
-        while (w != "endBlock" && w != "Normal") {
-            numbers.push_back(leading_number(w));
-            for (std::size_t k = 1; k < per_node; ++k) {
-                double v = 0;
-                if (!in.number(v))
-                    illegal_data(path, m);
-                numbers.push_back(v);
-            }
-            if (!in.word(w))
-                illegal_data(path, m);
-        }
-        const int n = int(numbers.size() / per_node);
-        if (n == 0)
-            break;
-        const bool with_normals = w == "Normal";
-        normals.clear();
-        if (with_normals)
-            for (int k = 0; k < 3 * n; ++k) {
-                double v = 0;
-                if (!in.number(v))
-                    illegal_data(path, m);
-                normals.push_back(v);
-            }
+        const int n = block.nodes;
+        const bool with_normals = !block.normals.empty();
+        const std::vector<double> &numbers = block.numbers;
+        const std::vector<double> &normals = block.normals;
 
         master.resize(m + 1);
         master.set_nodes_number(m, n);
@@ -192,6 +228,8 @@ void read_scattering(const std::string &path, master_t &master, qor::ambient_flo
                     .data[i] = V(normals[3 * size_t(i)], normals[3 * size_t(i) + 1],
                                  normals[3 * size_t(i) + 2]);
         }
+        // The block's numbers are in the master now.
+        block = scattering_block{};
         ++counted;
         if (n < 3) {
             master.resize(m);
@@ -207,16 +245,9 @@ void read_scattering(const std::string &path, master_t &master, qor::ambient_flo
                 mesh->elements[t] = {triangles[t].x, triangles[t].y, triangles[t].z};
             qor::set_topology_at(master.topologies, m, mesh);
         }
-
-        if (with_normals)
-            in.word(w); // "endBlock"
-        in.word(w);     // the block number
-        in.word(w);
-        if (w == "Normal")
-            in.word(w);
-        if (!in.ok() || w != "NodesBlock")
-            break;
     }
+    if (parsed.stop == scattering_parse::illegal_block)
+        illegal_data(path, master.blocks_number());
     if (counted == 0) {
         qor::message(path + "\n\nGeometry is absent !", false);
         qor::raise<qor::FileError>(source, 164);

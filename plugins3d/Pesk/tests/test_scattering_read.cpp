@@ -86,6 +86,14 @@ TEST(Pesk_ReadScattering, blocks_values_and_faults) {
         {"collinear block",
          header + names + block(0, square) + block(1, "0 0 0 1\n1 1 1 1\n2 2 2 1\n"), 155,
          "!It is Scattering!", 1},
+        // Blocks come in file order: an earlier block's fault is the one told.
+        {"collinear block before a bad number",
+         header + names + block(0, square) + block(1, "0 0 0 1\n1 1 1 1\n2 2 2 1\n") +
+             block(2, "0 0 0 1\n1 x 0 2\n"),
+         155, "!It is Scattering!", 1},
+        {"a bad number after a removed 1-node block",
+         header + names + block(0, "0 0 0 1\n") + block(1, "0 0 0 1\n1 x 0 2\n"), 170,
+         "\n\nILLEGAL DATA !\nBlock=0", 0},
         {"no header", "# none\n", 40, "", 0},
     };
     temp_folder dir;
