@@ -116,7 +116,8 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
             const bool *b0 = bkgr.row(j0), *b1 = bkgr.row(j1), *o0 = roi.row(j0), *o1 = roi.row(j1);
             const bool *bn = bkgr.row(rj), *on = roi.row(rj);
             const float *vn = data.row(rj);
-            double *t = across.data() + std::size_t(worker) * std::size_t(nx);
+            // Type 0 keeps no sums (and no buffer to offset into).
+            double *t = Type == 0 ? nullptr : across.data() + std::size_t(worker) * std::size_t(nx);
             if constexpr (Type != 0) {
                 // The warp's bilinear sum split in two: first down the columns (only
                 // the pixels that exist in the work image's last row), then along the row.
