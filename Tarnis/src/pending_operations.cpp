@@ -4,7 +4,6 @@
 
 #include "tarnis/background_operations.h"
 #include "tarnis/edit_operations.h"
-#include "tarnis/enhancement_operations.h"
 #include "tarnis/field_calculation.h"
 #include "tarnis/filter_operations.h"
 #include "tarnis/marker_operations.h"
@@ -15,7 +14,6 @@
 #include "tarnis/roi_copy_paste.h"
 #include "tarnis/single_paint_references.h"
 #include "tarnis/tools_operations.h"
-#include "tarnis/transform_operations.h"
 #include "tarnis/zeveveva_entries.h"
 
 #include "api/log.h"
@@ -77,30 +75,6 @@ PENDING_ACTION(op_directional_gauss, "Directional Gauss Filter...")
 PENDING_ACTION(op_directional_median, "Directional Median Filter...")
 PENDING_ACTION(op_ranged_filters, "Ranged Filters...")
 PENDING_ACTION(op_filter_threshold, "Filter/Threshold...")
-
-// transform_operations.h
-PENDING_ACTION(op_whiten_soft_focus, "Whiten/SoftFocus Transform...")
-PENDING_ACTION(op_mcclellan_transform, "McClellan Transform...")
-PENDING_ACTION(op_spectrum_2d, "2D Spectrum...")
-PENDING_ACTION(op_polar_log_spectrum, "2D Polar-Log Spectrum...")
-PENDING_ACTION(op_phase_only_retrieve, "Phase Only Data Retrieve")
-PENDING_ACTION(op_cross_correlation, "Cross Correlation (Phase Only)...")
-PENDING_ACTION(op_roi_maximum_subpixel, "ROI Maximum Subpixel coordinates")
-PENDING_ACTION(op_shift_only_alignment, "Shift Only Image Alignment...")
-PENDING_ACTION(op_mellin_alignment, "Mellin Image Alignment...")
-
-// enhancement_operations.h
-PENDING_ACTION(op_steep_thinning, "Thinning of Steep Regions...")
-PENDING_ACTION(op_unsharp_mask, "UnSharp Mask...")
-PENDING_ACTION(op_space_variant_enhancement, "Space-Variant Enhancement...")
-PENDING_ACTION(op_deinterlace, "DeInterlace...")
-PENDING_ACTION(op_nonlinear_contrast, "Nonlinear Contrast...")
-PENDING_ACTION(op_weighted_hybrid_map, "Weighted Hybrid Map...")
-PENDING_ACTION(op_speckle_cell_removing, "Speckle Cell Removing...")
-PENDING_ACTION(op_crimmins_speckle, "Speckle Removing (Crimmins)...")
-PENDING_ACTION(op_3x3_filters, "3x3 Filters Set...")
-PENDING_ACTION(op_3x3_gradients, "3x3 Gradients Set...")
-PENDING_ACTION(op_morphological_filters, "Morphological Filters Set...")
 
 // marker_operations.h
 PENDING_ACTION(op_auto_mark, "Auto Mark...")
