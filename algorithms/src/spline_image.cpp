@@ -20,6 +20,22 @@ bool known_degree(int degree) {
     return degree >= 2 && degree <= 5;
 }
 
+// Sum over the (n + 1)^2 coefficients: the inner sums along x in increasing
+// i, the outer along y in increasing j. n fixed, so the loops unfold.
+template <int n>
+double tap_sum(const qor::arrayStore<double, 2> &c, const algo::spline_taps &tx,
+               const algo::spline_taps &ty) {
+    double value = 0.0;
+    for (int j = 0; j <= n; ++j) {
+        const double *p = c.row(ty.index[j]);
+        double w = 0.0;
+        for (int i = 0; i <= n; ++i)
+            w += tx.weight[i] * p[tx.index[i]];
+        value += ty.weight[j] * w;
+    }
+    return value;
+}
+
 // Folds an index into 0 ... length - 1 by mirroring at both ends, with the
 // period 2 length - 2.
 int mirror(std::int64_t k, int length) {
@@ -109,15 +125,20 @@ namespace algo {
 
 spline_taps spline_axis_taps(int degree, double t, int length) {
     spline_taps taps{};
-    if (!(std::fabs(t) <= far_position))
+    if (!known_degree(degree) || length < 1 || !(std::fabs(t) <= far_position))
         return taps;
     const int half = degree / 2;
     const std::int64_t first = (degree & 1) ? std::int64_t(std::floor(t)) - half
                                             : std::int64_t(std::floor(t + 0.5)) - half;
     const std::int64_t base = first + (degree <= 3 ? 1 : 2);
     weights(degree, t - double(base), taps.weight);
-    for (int k = 0; k <= degree; ++k)
-        taps.index[k] = mirror(first + k, length);
+    if (first >= 0 && first + degree < length) { // inside: nothing to fold
+        for (int k = 0; k <= degree; ++k)
+            taps.index[k] = int(first) + k;
+    } else {
+        for (int k = 0; k <= degree; ++k)
+            taps.index[k] = mirror(first + k, length);
+    }
     taps.valid = true;
     return taps;
 }
@@ -127,37 +148,53 @@ spline_taps spline_axis_taps(int degree, double t, int length) {
 template <class Source, class Read>
 void spline_image::fill(const Source &source, int new_degree, Read read) {
     const int nx = source.size[0], ny = source.size[1];
-    clear();
-    init(shape{nx, ny});
-    row_line.init(line::shape{nx});
+    // A buffer of the same shape is kept: every element is written below.
+    if (!owned || size[0] != nx || size[1] != ny) {
+        clear();
+        init(shape{nx, ny});
+    }
     degree = new_degree;
     set_poles();
-    for (int y = 0; y < ny && count > 0; ++y) {
-        read(y);
-        convert_to_coefficients(row_line, poles, tolerance);
-        put_row(y);
+    if (count == 0)
+        return;
+    // Rows in blocks side by side (element x of lane b at block[x * lanes + b]),
+    // columns in blocks in place: every line is converted as the transfers and
+    // convert_to_coefficients would convert it alone, but the recursions run
+    // across the lanes and the rows of a column block stay in the cache.
+    std::vector<double> block(std::size_t(nx) * line_block);
+    for (int y0 = 0; y0 < ny; y0 += line_block) {
+        const int lanes = std::min(line_block, ny - y0);
+        for (int b = 0; b < lanes; ++b) {
+            const auto *s = source.row(y0 + b);
+            for (int x = 0; x < nx; ++x)
+                block[std::size_t(x) * lanes + b] = read(s[x]);
+        }
+        convert_lanes(block.data(), nx, lanes, lanes, poles, tolerance);
+        for (int b = 0; b < lanes; ++b) {
+            double *d = row(y0 + b);
+            for (int x = 0; x < nx; ++x)
+                d[x] = block[std::size_t(x) * lanes + b];
+        }
     }
-    // Columns in blocks side by side, in place: each column is converted as
-    // get_column, convert_to_coefficients and put_column would, but the rows of a
-    // block stay in the cache.
-    for (int x = 0; x < nx && count > 0; x += column_block)
-        convert_lanes(data + x, ny, stride[1], std::min(column_block, nx - x), poles, tolerance);
+    for (int x = 0; x < nx; x += line_block)
+        convert_lanes(data + x, ny, stride[1], std::min(line_block, nx - x), poles, tolerance);
     column_line.clear();
     row_line.clear();
 }
 
 void spline_image::assign(const qor::arrayStore<float, 2> &source, int new_degree) {
-    fill(source, new_degree, [&](int y) { get_row(source, y); });
+    fill(source, new_degree, [](float v) { return double(v); });
 }
 
 void spline_image::assign_channel(const float_pairs &source, int new_degree, int component) {
     require(component == 0 || component == 1, __LINE__);
-    fill(source, new_degree, [&](int y) { get_row(source, y, component); });
+    fill(source, new_degree,
+         [component](const qor::idx<2, float> &v) { return double(v[component]); });
 }
 
 void spline_image::assign_channel(const double_pairs &source, int new_degree, int component) {
     require(component == 0 || component == 1, __LINE__);
-    fill(source, new_degree, [&](int y) { get_row(source, y, component); });
+    fill(source, new_degree, [component](const qor::idx<2, double> &v) { return v[component]; });
 }
 
 void spline_image::set_poles() {
@@ -309,20 +346,22 @@ double spline_image::interpolated_value(double x, double y) const {
     const algo::spline_taps ty = algo::spline_axis_taps(degree, y, size[1]);
     if (!tx.valid || !ty.valid)
         return 0.0;
-    double value = 0.0;
-    for (int j = 0; j <= degree; ++j) {
-        const double *p = row(ty.index[j]);
-        double w = 0.0;
-        for (int i = 0; i <= degree; ++i)
-            w += tx.weight[i] * p[tx.index[i]];
-        value += ty.weight[j] * w;
+    switch (degree) {
+    case 2:
+        return tap_sum<2>(*this, tx, ty);
+    case 3:
+        return tap_sum<3>(*this, tx, ty);
+    case 4:
+        return tap_sum<4>(*this, tx, ty);
+    default:
+        return tap_sum<5>(*this, tx, ty);
     }
-    return value;
 }
 
 void spline_image::grid_values(const line &xs, const line &ys,
                                qor::arrayStore<double, 2> &out) const {
     const int gx = xs.size[0], gy = ys.size[0];
+    require(&out != this, __LINE__);
     if (out.size[0] != gx || out.size[1] != gy || (!out.data && gx > 0 && gy > 0)) {
         out.clear();
         out.init(qor::arrayStore<double, 2>::shape{gx, gy});

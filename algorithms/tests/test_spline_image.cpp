@@ -133,8 +133,8 @@ TEST(Algorithms_SplineImage, reproduces_samples) {
                 for (int x = 0; x < shape[0]; ++x) {
                     const double want = image(x, y);
                     EXPECT_NEAR(s.interpolated_value(x, y), want, 1e-9 * std::fabs(want))
-                        << shape[0] << "x" << shape[1] << " degree " << degree << " at " << x
-                        << "," << y;
+                        << shape[0] << "x" << shape[1] << " degree " << degree << " at " << x << ","
+                        << y;
                 }
         }
 }
@@ -144,7 +144,9 @@ TEST(Algorithms_SplineImage, reproduces_samples) {
 TEST(Algorithms_SplineImage, quadratic_between_samples) {
     const int n = 64;
     float_image image(n, n);
-    auto f = [](double x, double y) { return 0.25 * (x - 30) * (x - 30) - 3.0 * y + 0.5 * x + 7.0; };
+    auto f = [](double x, double y) {
+        return 0.25 * (x - 30) * (x - 30) - 3.0 * y + 0.5 * x + 7.0;
+    };
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x)
             image(x, y) = float(f(x, y));
@@ -163,8 +165,9 @@ TEST(Algorithms_SplineImage, initial_causal_of_two_samples) {
     line c = store_of<double>({1.5, -0.75});
     for (int degree = 2; degree <= 5; ++degree)
         for (double z : poles_of(degree))
-            EXPECT_DOUBLE_EQ(spline_image::initial_causal_coefficient(c, z, spline_image::tolerance),
-                             (c(0) + z * c(1)) / (1.0 - z * z));
+            EXPECT_DOUBLE_EQ(
+                spline_image::initial_causal_coefficient(c, z, spline_image::tolerance),
+                (c(0) + z * c(1)) / (1.0 - z * z));
 }
 
 // Lines longer than the horizon stop the sum after H terms, and the result still
@@ -192,8 +195,8 @@ TEST(Algorithms_SplineImage, horizon_of_each_pole) {
         for (int length : {n, n + 17}) {
             const line c = random_line(length, unsigned(length));
             const double full = spline_image::initial_causal_coefficient(c, z, 0.0);
-            EXPECT_NEAR(spline_image::initial_causal_coefficient(c, z, spline_image::tolerance), full,
-                        1e-12)
+            EXPECT_NEAR(spline_image::initial_causal_coefficient(c, z, spline_image::tolerance),
+                        full, 1e-12)
                 << k.degree << "/" << k.pole << " length " << length;
         }
     }
@@ -307,8 +310,8 @@ TEST(Algorithms_SplineImage, grid_values_equal_plain_evaluation) {
             for (int y = 0; y < gy; ++y)
                 for (int x = 0; x < gx; ++x)
                     EXPECT_TRUE(same_bits(out(x, y), s.interpolated_value(xs(x), ys(y))))
-                        << shape[0] << "x" << shape[1] << " degree " << degree << " at " << x
-                        << "," << y;
+                        << shape[0] << "x" << shape[1] << " degree " << degree << " at " << x << ","
+                        << y;
         }
     // Empty and invalid objects give zeros; the invalid degree complains once.
     spline_image s;
@@ -322,6 +325,8 @@ TEST(Algorithms_SplineImage, grid_values_equal_plain_evaluation) {
     s.grid_values(xs, ys, out);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Invalid spline degree\n");
     EXPECT_EQ(out(1, 0), 0.0);
+    EXPECT_THROW(s.grid_values(xs, ys, s), qor::IndexError);
+    EXPECT_EQ(s.size[0], 3);
 }
 
 } // namespace

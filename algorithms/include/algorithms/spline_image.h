@@ -11,7 +11,7 @@
 
 // The coefficients are the base: nx x ny, indexed like the source (x along a row).
 class spline_image : public qor::arrayStore<double, 2> {
-public:
+  public:
     using line = qor::arrayStore<double, 1>;
     using float_pairs = qor::arrayStore<qor::idx<2, float>, 2>;
     using double_pairs = qor::arrayStore<qor::idx<2, double>, 2>;
@@ -19,8 +19,8 @@ public:
     // Tolerance of the causal initialisation: 2^-52.
     static constexpr double tolerance = 2.220446049250313e-16;
 
-    // Work lines of the transfers below; a fill uses the row line and empties
-    // both (its columns are converted in place, in blocks). The members are
+    // Work lines of the transfers below; a fill converts its rows and columns in
+    // blocks without them and leaves both empty. The members are
     // destroyed in reverse order: poles, row line, column line, coefficients.
     line column_line;
     line row_line;
@@ -31,8 +31,9 @@ public:
     spline_image(const spline_image &) = delete;
     spline_image &operator=(const spline_image &) = delete;
 
-    // Coefficients of the given degree from an image's float data. A degree
-    // outside 2 ... 5 fills with the degree-5 poles; evaluation then complains.
+    // Coefficients of the given degree from an image's float data (a buffer of
+    // the same shape is reused). A degree outside 2 ... 5 fills with the
+    // degree-5 poles; evaluation then complains.
     void assign(const qor::arrayStore<float, 2> &source, int degree);
     // The same from component 0 or 1 of a two-component image (another component
     // raises qor::IndexError before anything changes).
@@ -49,15 +50,17 @@ public:
     // shape): the sums and their order are interpolated_value's, bit for bit, but
     // the weights and mirrored indexes are formed once per column and row and the
     // horizontal sums once per coefficient row. An invalid degree complains once.
+    // The object itself as out raises qor::IndexError.
     void grid_values(const line &xs, const line &ys, qor::arrayStore<double, 2> &out) const;
 
     // The prefilter's poles for the stored degree.
     void set_poles();
     // In-place conversion of one line of samples into coefficients.
-    static void convert_to_coefficients(line &c, const std::vector<double> &poles, double tolerance);
+    static void convert_to_coefficients(line &c, const std::vector<double> &poles,
+                                        double tolerance);
     // c[0] of the causal recursion for mirror boundaries.
     static double initial_causal_coefficient(const line &c, double z, double tolerance);
-    // c[N-1] of the anti-causal recursion (N >= 2).
+    // c[N-1] of the anti-causal recursion; a line of one sample keeps it.
     static double initial_anticausal_coefficient(const line &c, double z);
 
     // Row y of the source (as wide as the coefficients) into the row line,
@@ -72,9 +75,9 @@ public:
     void get_column(int x);
     void put_column(int x);
 
-private:
-    // Columns converted side by side in a fill.
-    static constexpr int column_block = 16;
+  private:
+    // Lines converted side by side in a fill.
+    static constexpr int line_block = 16;
 
     template <class Source, class Read> void fill(const Source &source, int degree, Read read);
     static void convert_lanes(double *p, int n, std::ptrdiff_t step, int lanes,
@@ -87,8 +90,8 @@ private:
 namespace algo {
 
 // Weights and mirrored indexes of one position along one axis of a spline of
-// the given degree (2 ... 5) over a length >= 1; valid is false for a position
-// that is not finite or beyond 1e15.
+// the given degree over a length; valid is false for a degree outside 2 ... 5,
+// a length below 1 and a position that is not finite or beyond 1e15.
 struct spline_taps {
     int index[6];
     double weight[6];
