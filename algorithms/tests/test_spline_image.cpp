@@ -1,5 +1,6 @@
 #include "algorithms/spline_image.h"
 
+#include "image_samples.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,8 @@ using float_image = qor::arrayStore<float, 2>;
 using line = spline_image::line;
 
 float_image random_image(int nx, int ny, unsigned seed) {
-    float_image s(nx, ny);
     std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> v(-50.0f, 200.0f);
-    for (std::uint64_t k = 0; k < s.count; ++k)
-        s.data[k] = v(rng);
-    return s;
+    return samples::random_image(nx, ny, rng);
 }
 
 line random_line(int n, unsigned seed) {
