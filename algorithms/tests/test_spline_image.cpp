@@ -225,7 +225,7 @@ TEST(Algorithms_SplineImage, mirror_and_first_index) {
 
 // Regression: a degree outside 2 ... 5 fills, then each evaluation complains on
 // the standard output and gives 0; an empty object gives 0 without reading.
-TEST(Algorithms_SplineImage, invalid_degree_and_empty_object) {
+TEST(Algorithms_SplineImage, mended_empty_object_gives_0_and_invalid_degree_complains) {
     spline_image s;
     EXPECT_EQ(s.interpolated_value(0.0, 0.0), 0.0);
     s.assign(float_image(), 3);
