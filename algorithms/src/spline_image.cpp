@@ -375,7 +375,6 @@ void spline_image::grid_values(const line &xs, const line &ys,
         return;
     }
     const int taps = degree + 1;
-    const int ny = size[1];
     // Per column: the index and weight of each tap, tap-major so the loops over
     // columns run on contiguous lines.
     std::vector<int> col_index(std::size_t(taps) * gx);
@@ -389,21 +388,20 @@ void spline_image::grid_values(const line &xs, const line &ys,
             col_weight[std::size_t(k) * gx + x] = t.weight[k];
         }
     }
-    std::vector<algo::spline_taps> row_taps(gy);
-    std::vector<char> needed(ny, 0);
-    for (int y = 0; y < gy; ++y) {
-        row_taps[y] = algo::spline_axis_taps(degree, ys.data[y], ny);
-        if (row_taps[y].valid)
-            for (int k = 0; k < taps; ++k)
-                needed[row_taps[y].index[k]] = 1;
-    }
-    // The inner sums of interpolated_value, once per coefficient row and column.
-    qor::arrayStore<double, 2> sums(gx, ny);
-    for (int r = 0; r < ny; ++r) {
-        if (!needed[r])
-            continue;
+    // The inner sums of interpolated_value of coefficient row r, for every
+    // column, kept in slot r mod 8: the rows of one position lie within six
+    // consecutive rows (mirroring moves a neighbour by at most one), so they
+    // never share a slot, and neighbouring positions reuse them.
+    constexpr int slots = 8;
+    qor::arrayStore<double, 2> sums(gx, slots);
+    int held[slots];
+    std::fill_n(held, slots, -1);
+    auto sums_of = [&](int r) -> const double * {
+        double *h = sums.row(r % slots);
+        if (held[r % slots] == r)
+            return h;
+        held[r % slots] = r;
         const double *p = row(r);
-        double *h = sums.row(r);
         for (int x = 0; x < gx; ++x)
             h[x] = 0.0;
         for (int k = 0; k < taps; ++k) {
@@ -412,16 +410,17 @@ void spline_image::grid_values(const line &xs, const line &ys,
             for (int x = 0; x < gx; ++x)
                 h[x] += wx[x] * p[ix[x]];
         }
-    }
+        return h;
+    };
     for (int y = 0; y < gy; ++y) {
         double *o = out.row(y);
         for (int x = 0; x < gx; ++x)
             o[x] = 0.0;
-        const algo::spline_taps &t = row_taps[y];
+        const algo::spline_taps t = algo::spline_axis_taps(degree, ys.data[y], size[1]);
         if (!t.valid)
             continue;
         for (int k = 0; k < taps; ++k) {
-            const double *h = sums.row(t.index[k]);
+            const double *h = sums_of(t.index[k]);
             const double wy = t.weight[k];
             for (int x = 0; x < gx; ++x)
                 o[x] += wy * h[x];

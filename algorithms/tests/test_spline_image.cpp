@@ -282,9 +282,10 @@ TEST(Algorithms_SplineImage, assign_channel_equals_assign) {
 }
 
 // The grid form equals one interpolated_value per position bit for bit, on odd
-// sizes, shifted and scaled grids reaching outside the image, and refused positions.
+// sizes, shifted, scaled and scattered grids reaching outside the image, and
+// refused positions.
 TEST(Algorithms_SplineImage, grid_values_equal_plain_evaluation) {
-    const int shapes[][2] = {{13, 7}, {1, 9}, {9, 1}, {1, 1}, {31, 17}};
+    const int shapes[][2] = {{13, 7}, {1, 9}, {9, 1}, {1, 1}, {5, 2}, {31, 17}, {6, 40}};
     std::mt19937 rng(21);
     std::uniform_real_distribution<double> shift(-3.0, 3.0);
     for (const auto &shape : shapes)
@@ -296,8 +297,10 @@ TEST(Algorithms_SplineImage, grid_values_equal_plain_evaluation) {
             const double dx = shift(rng), dy = shift(rng);
             for (int x = 0; x < gx; ++x)
                 xs.data[x] = x * 1.1 + dx - 2;
+            // Odd degrees walk the rows in order, even ones jump about.
+            std::uniform_real_distribution<double> anywhere(-6.0, shape[1] + 6.0);
             for (int y = 0; y < gy; ++y)
-                ys.data[y] = y + dy - 1;
+                ys.data[y] = degree % 2 ? y + dy - 1 : anywhere(rng);
             xs.data[gx / 2] = std::nan("");
             ys.data[0] = 1e300;
             qor::arrayStore<double, 2> out;

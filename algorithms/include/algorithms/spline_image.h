@@ -48,9 +48,9 @@ class spline_image : public qor::arrayStore<double, 2> {
 
     // Values at every (xs(i), ys(j)) of a grid into out (resized to the grid's
     // shape): the sums and their order are interpolated_value's, bit for bit, but
-    // the weights and mirrored indexes are formed once per column and row and the
-    // horizontal sums once per coefficient row. An invalid degree complains once.
-    // The object itself as out raises qor::IndexError.
+    // the weights and mirrored indexes are formed once per column and row, and the
+    // sums along x of a coefficient row are kept for the neighbouring rows. An invalid degree
+    // complains once. The object itself as out raises qor::IndexError.
     void grid_values(const line &xs, const line &ys, qor::arrayStore<double, 2> &out) const;
 
     // The prefilter's poles for the stored degree.
