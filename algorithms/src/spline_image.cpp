@@ -1,0 +1,432 @@
+#include "algorithms/spline_image.h"
+
+#include "count_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+// Positions further out than this are refused: their indexes would not fit.
+constexpr double far_position = 1e15;
+
+void complain_degree() {
+    std::fputs("Invalid spline degree\n", stdout);
+}
+
+bool known_degree(int degree) {
+    return degree >= 2 && degree <= 5;
+}
+
+// Sum over the (n + 1)^2 coefficients: the inner sums along x in increasing
+// i, the outer along y in increasing j. n fixed, so the loops unfold.
+template <int n>
+double tap_sum(const qor::arrayStore<double, 2> &c, const algo::spline_taps &tx,
+               const algo::spline_taps &ty) {
+    double value = 0.0;
+    for (int j = 0; j <= n; ++j) {
+        const double *p = c.row(ty.index[j]);
+        double w = 0.0;
+        for (int i = 0; i <= n; ++i)
+            w += tx.weight[i] * p[tx.index[i]];
+        value += ty.weight[j] * w;
+    }
+    return value;
+}
+
+// Folds an index into 0 ... length - 1 by mirroring at both ends, with the
+// period 2 length - 2.
+int mirror(std::int64_t k, int length) {
+    if (length == 1)
+        return 0;
+    const std::int64_t period = 2 * std::int64_t(length) - 2;
+    k = k < 0 ? -k - period * ((-k) / period) : k - period * (k / period);
+    if (k >= length)
+        k = period - k;
+    return int(k);
+}
+
+// The B-spline weights of one axis; w is the distance of the position from
+// index 1 (degrees 2, 3) or index 2 (degrees 4, 5).
+void weights(int degree, double w, double *W) {
+    switch (degree) {
+    case 2:
+        W[1] = 3.0 / 4.0 - w * w;
+        W[2] = (w - W[1] + 1.0) / 2.0;
+        W[0] = 1.0 - W[1] - W[2];
+        break;
+    case 3:
+        W[3] = w * w * w / 6.0;
+        W[0] = 1.0 / 6.0 + w * (w - 1.0) / 2.0 - W[3];
+        W[2] = w + W[0] - 2.0 * W[3];
+        W[1] = 1.0 - W[0] - W[2] - W[3];
+        break;
+    case 4: {
+        const double w2 = w * w;
+        const double t = w2 / 6.0;
+        const double h = 0.5 - w;
+        const double h2 = h * h;
+        W[0] = h2 * h2 / 24.0;
+        const double t0 = w * (t - 11.0 / 24.0);
+        const double t1 = 19.0 / 96.0 + w2 * (1.0 / 4.0 - t);
+        W[1] = t1 + t0;
+        W[3] = t1 - t0;
+        W[4] = W[0] + t0 + w / 2.0;
+        W[2] = 1.0 - W[0] - W[1] - W[3] - W[4];
+        break;
+    }
+    default: { // 5
+        const double w2 = w * w;
+        W[5] = w * w2 * w2 / 120.0;
+        const double u = w2 - w;
+        const double v = u * u;
+        const double s = w - 0.5;
+        const double t = u * (u - 3.0);
+        W[0] = (1.0 / 5.0 + u + v) / 24.0 - W[5];
+        double t0 = (u * (u - 5.0) + 46.0 / 5.0) / 24.0;
+        double t1 = -s * (t + 4.0) / 12.0;
+        W[2] = t0 + t1;
+        W[3] = t0 - t1;
+        t0 = (9.0 / 5.0 - t) / 16.0;
+        t1 = s * (v - u - 5.0) / 24.0;
+        W[1] = t0 + t1;
+        W[4] = t0 - t1;
+        break;
+    }
+    }
+}
+
+// The transfers check their row or column and the lines' lengths: they are
+// public operations, not only steps of a fill.
+void require(bool ok, int line) {
+    if (!ok)
+        qor::raise<qor::IndexError>(algo::detail::file_part(__FILE__), line);
+}
+
+void size_line(spline_image::line &l, int n) {
+    if (l.size[0] != n || (!l.data && n > 0))
+        l.init(spline_image::line::shape{n});
+}
+
+template <class Source, class Read>
+void source_row(const Source &source, int y, int nx, spline_image::line &out, Read read) {
+    require(source.size[0] == nx && y >= 0 && y < source.size[1], __LINE__);
+    size_line(out, nx);
+    const auto *s = source.row(y);
+    for (int x = 0; x < nx; ++x)
+        out.data[x] = read(s[x]);
+}
+
+} // namespace
+
+namespace algo {
+
+spline_taps spline_axis_taps(int degree, double t, int length) {
+    spline_taps taps{};
+    if (!known_degree(degree) || length < 1 || !(std::fabs(t) <= far_position))
+        return taps;
+    const int half = degree / 2;
+    const std::int64_t first = (degree & 1) ? std::int64_t(std::floor(t)) - half
+                                            : std::int64_t(std::floor(t + 0.5)) - half;
+    const std::int64_t base = first + (degree <= 3 ? 1 : 2);
+    weights(degree, t - double(base), taps.weight);
+    if (first >= 0 && first + degree < length) { // inside: nothing to fold
+        for (int k = 0; k <= degree; ++k)
+            taps.index[k] = int(first) + k;
+    } else {
+        for (int k = 0; k <= degree; ++k)
+            taps.index[k] = mirror(first + k, length);
+    }
+    taps.valid = true;
+    return taps;
+}
+
+} // namespace algo
+
+template <class Source, class Read>
+void spline_image::fill(const Source &source, int new_degree, Read read) {
+    const int nx = source.size[0], ny = source.size[1];
+    // A buffer of the same shape is kept: every element is written below.
+    if (!owned || size[0] != nx || size[1] != ny) {
+        clear();
+        init(shape{nx, ny});
+    }
+    degree = new_degree;
+    set_poles();
+    if (count == 0)
+        return;
+    // Rows in blocks side by side (element x of lane b at block[x * lanes + b]),
+    // columns in blocks in place: every line is converted as the transfers and
+    // convert_to_coefficients would convert it alone, but the recursions run
+    // across the lanes and the rows of a column block stay in the cache.
+    std::vector<double> block(std::size_t(nx) * line_block);
+    for (int y0 = 0; y0 < ny; y0 += line_block) {
+        const int lanes = std::min(line_block, ny - y0);
+        for (int b = 0; b < lanes; ++b) {
+            const auto *s = source.row(y0 + b);
+            for (int x = 0; x < nx; ++x)
+                block[std::size_t(x) * lanes + b] = read(s[x]);
+        }
+        convert_lanes(block.data(), nx, lanes, lanes, poles, tolerance);
+        for (int b = 0; b < lanes; ++b) {
+            double *d = row(y0 + b);
+            for (int x = 0; x < nx; ++x)
+                d[x] = block[std::size_t(x) * lanes + b];
+        }
+    }
+    for (int x = 0; x < nx; x += line_block)
+        convert_lanes(data + x, ny, stride[1], std::min(line_block, nx - x), poles, tolerance);
+    column_line.clear();
+    row_line.clear();
+}
+
+void spline_image::assign(const qor::arrayStore<float, 2> &source, int new_degree) {
+    fill(source, new_degree, [](float v) { return double(v); });
+}
+
+void spline_image::assign_channel(const float_pairs &source, int new_degree, int component) {
+    require(component == 0 || component == 1, __LINE__);
+    fill(source, new_degree,
+         [component](const qor::idx<2, float> &v) { return double(v[component]); });
+}
+
+void spline_image::assign_channel(const double_pairs &source, int new_degree, int component) {
+    require(component == 0 || component == 1, __LINE__);
+    fill(source, new_degree, [component](const qor::idx<2, double> &v) { return v[component]; });
+}
+
+void spline_image::set_poles() {
+    poles.clear();
+    switch (degree) {
+    case 2:
+        poles.push_back(std::sqrt(8.0) - 3.0);
+        break;
+    case 3:
+        poles.push_back(std::sqrt(3.0) - 2.0);
+        break;
+    case 4:
+        poles.push_back(std::sqrt(664.0 - std::sqrt(438976.0)) + std::sqrt(304.0) - 19.0);
+        poles.push_back(std::sqrt(664.0 + std::sqrt(438976.0)) - std::sqrt(304.0) - 19.0);
+        break;
+    default:
+        poles.push_back(std::sqrt(67.5 - std::sqrt(4436.25)) + std::sqrt(26.25) - 6.5);
+        poles.push_back(std::sqrt(67.5 + std::sqrt(4436.25)) - std::sqrt(26.25) - 6.5);
+        break;
+    }
+}
+
+void spline_image::convert_to_coefficients(line &c, const std::vector<double> &z, double eps) {
+    convert_lanes(c.data, c.size[0], 1, 1, z, eps);
+}
+
+double spline_image::initial_causal_coefficient(const line &c, double z, double eps) {
+    return causal_start(c.data, c.size[0], 1, z, eps);
+}
+
+double spline_image::initial_anticausal_coefficient(const line &c, double z) {
+    return anticausal_start(c.data, c.size[0], 1, z);
+}
+
+// Line element k of lane b lies at p[k * step + b]; every lane is converted
+// with the arithmetic of a line of its own, so lanes side by side only let the
+// recursions run across them.
+void spline_image::convert_lanes(double *p, int n, std::ptrdiff_t step, int lanes,
+                                 const std::vector<double> &z, double eps) {
+    if (n <= 1)
+        return;
+    double gain = 1.0;
+    for (double zk : z)
+        gain = gain * (1.0 - zk) * (1.0 - 1.0 / zk);
+    for (int k = 0; k < n; ++k) {
+        double *q = p + k * step;
+        for (int b = 0; b < lanes; ++b)
+            q[b] *= gain;
+    }
+    for (double zk : z) {
+        for (int b = 0; b < lanes; ++b)
+            p[b] = causal_start(p + b, n, step, zk, eps);
+        for (int k = 1; k < n; ++k) {
+            double *q = p + k * step;
+            const double *prev = q - step;
+            for (int b = 0; b < lanes; ++b)
+                q[b] += zk * prev[b];
+        }
+        double *last = p + (n - 1) * step;
+        for (int b = 0; b < lanes; ++b)
+            last[b] = anticausal_start(p + b, n, step, zk);
+        for (int k = n - 2; k >= 0; --k) {
+            double *q = p + k * step;
+            const double *next = q + step;
+            for (int b = 0; b < lanes; ++b)
+                q[b] = zk * (next[b] - q[b]);
+        }
+    }
+}
+
+double spline_image::causal_start(const double *p, int n, std::ptrdiff_t step, double z,
+                                  double eps) {
+    if (n <= 0)
+        return 0.0;
+    const int horizon = eps > 0.0 ? int(std::ceil(std::log(eps) / std::log(std::fabs(z)))) : n;
+    if (horizon < n) {
+        double zn = z;
+        double sum = p[0];
+        for (int k = 1; k < horizon; ++k) {
+            sum += zn * p[k * step];
+            zn *= z;
+        }
+        return sum;
+    }
+    double zn = z;
+    const double iz = 1.0 / z;
+    double z2n = std::pow(z, double(n - 1));
+    double sum = p[0] + z2n * p[(n - 1) * step];
+    z2n = z2n * z2n / z;
+    for (int k = 1; k <= n - 2; ++k) {
+        sum += (zn + z2n) * p[k * step];
+        zn *= z;
+        z2n *= iz;
+    }
+    return sum / (1.0 - zn * zn);
+}
+
+// A line of one sample has no anti-causal start of its own: it is kept.
+double spline_image::anticausal_start(const double *p, int n, std::ptrdiff_t step, double z) {
+    if (n < 2)
+        return n == 1 ? p[0] : 0.0;
+    return (z / (z * z - 1.0)) * (z * p[(n - 2) * step] + p[(n - 1) * step]);
+}
+
+void spline_image::get_row(const qor::arrayStore<float, 2> &source, int y) {
+    source_row(source, y, size[0], row_line, [](float v) { return double(v); });
+}
+
+void spline_image::get_row(const float_pairs &source, int y, int component) {
+    require(component == 0 || component == 1, __LINE__);
+    source_row(source, y, size[0], row_line,
+               [component](const qor::idx<2, float> &v) { return double(v[component]); });
+}
+
+void spline_image::get_row(const double_pairs &source, int y, int component) {
+    require(component == 0 || component == 1, __LINE__);
+    source_row(source, y, size[0], row_line,
+               [component](const qor::idx<2, double> &v) { return v[component]; });
+}
+
+void spline_image::put_row(int y) {
+    require(y >= 0 && y < size[1] && row_line.size[0] == size[0], __LINE__);
+    double *d = row(y);
+    for (int x = 0; x < size[0]; ++x)
+        d[x] = row_line.data[x];
+}
+
+void spline_image::get_column(int x) {
+    require(x >= 0 && x < size[0], __LINE__);
+    size_line(column_line, size[1]);
+    for (int y = 0; y < size[1]; ++y)
+        column_line.data[y] = (*this)(x, y);
+}
+
+void spline_image::put_column(int x) {
+    require(x >= 0 && x < size[0] && column_line.size[0] == size[1], __LINE__);
+    for (int y = 0; y < size[1]; ++y)
+        (*this)(x, y) = column_line.data[y];
+}
+
+double spline_image::interpolated_value(double x, double y) const {
+    if (!data || count == 0)
+        return 0.0;
+    if (!known_degree(degree)) {
+        complain_degree();
+        return 0.0;
+    }
+    const algo::spline_taps tx = algo::spline_axis_taps(degree, x, size[0]);
+    const algo::spline_taps ty = algo::spline_axis_taps(degree, y, size[1]);
+    if (!tx.valid || !ty.valid)
+        return 0.0;
+    switch (degree) {
+    case 2:
+        return tap_sum<2>(*this, tx, ty);
+    case 3:
+        return tap_sum<3>(*this, tx, ty);
+    case 4:
+        return tap_sum<4>(*this, tx, ty);
+    default:
+        return tap_sum<5>(*this, tx, ty);
+    }
+}
+
+void spline_image::grid_values(const line &xs, const line &ys,
+                               qor::arrayStore<double, 2> &out) const {
+    const int gx = xs.size[0], gy = ys.size[0];
+    require(&out != this, __LINE__);
+    if (out.size[0] != gx || out.size[1] != gy || (!out.data && gx > 0 && gy > 0)) {
+        out.clear();
+        out.init(qor::arrayStore<double, 2>::shape{gx, gy});
+    }
+    if (gx <= 0 || gy <= 0)
+        return;
+    if (!data || count == 0 || !known_degree(degree)) {
+        if (data && count > 0)
+            complain_degree();
+        out.fill(0.0);
+        return;
+    }
+    const int taps = degree + 1;
+    // Per column: the index and weight of each tap, tap-major so the loops over
+    // columns run on contiguous lines.
+    std::vector<int> col_index(std::size_t(taps) * gx);
+    std::vector<double> col_weight(std::size_t(taps) * gx);
+    std::vector<char> col_valid(gx);
+    for (int x = 0; x < gx; ++x) {
+        const algo::spline_taps t = algo::spline_axis_taps(degree, xs.data[x], size[0]);
+        col_valid[x] = t.valid;
+        for (int k = 0; k < taps; ++k) {
+            col_index[std::size_t(k) * gx + x] = t.index[k];
+            col_weight[std::size_t(k) * gx + x] = t.weight[k];
+        }
+    }
+    // The inner sums of interpolated_value of coefficient row r, for every
+    // column, kept in slot r mod 8: the rows of one position lie within six
+    // consecutive rows (mirroring moves a neighbour by at most one), so they
+    // never share a slot, and neighbouring positions reuse them.
+    constexpr int slots = 8;
+    qor::arrayStore<double, 2> sums(gx, slots);
+    int held[slots];
+    std::fill_n(held, slots, -1);
+    auto sums_of = [&](int r) -> const double * {
+        double *h = sums.row(r % slots);
+        if (held[r % slots] == r)
+            return h;
+        held[r % slots] = r;
+        const double *p = row(r);
+        for (int x = 0; x < gx; ++x)
+            h[x] = 0.0;
+        for (int k = 0; k < taps; ++k) {
+            const int *ix = col_index.data() + std::size_t(k) * gx;
+            const double *wx = col_weight.data() + std::size_t(k) * gx;
+            for (int x = 0; x < gx; ++x)
+                h[x] += wx[x] * p[ix[x]];
+        }
+        return h;
+    };
+    for (int y = 0; y < gy; ++y) {
+        double *o = out.row(y);
+        for (int x = 0; x < gx; ++x)
+            o[x] = 0.0;
+        const algo::spline_taps t = algo::spline_axis_taps(degree, ys.data[y], size[1]);
+        if (!t.valid)
+            continue;
+        for (int k = 0; k < taps; ++k) {
+            const double *h = sums_of(t.index[k]);
+            const double wy = t.weight[k];
+            for (int x = 0; x < gx; ++x)
+                o[x] += wy * h[x];
+        }
+        for (int x = 0; x < gx; ++x)
+            if (!col_valid[x])
+                o[x] = 0.0;
+    }
+}
