@@ -6,6 +6,17 @@
 
 #include <cstdint>
 
+float algo::flat_field_mean(const float_store &flat) {
+    const int nx = flat.size[0], ny = flat.size[1];
+    float sum = 0;
+    for (int y = 0; y < ny; ++y) {
+        const float *f = flat.row(y);
+        for (int x = 0; x < nx; ++x)
+            sum += f[x];
+    }
+    return sum / float(std::int64_t(nx) * ny);
+}
+
 void flat_field_correction(float_store &values, bool_store & /*background*/,
                            const float_store &flat, const bool_store & /*flat_background*/) {
     if (!masked_ops::same_sizes(values, flat)) {
@@ -15,13 +26,7 @@ void flat_field_correction(float_store &values, bool_store & /*background*/,
     const int nx = values.size[0], ny = values.size[1];
     if (nx <= 0 || ny <= 0)
         return;
-    float sum = 0;
-    for (int y = 0; y < ny; ++y) {
-        const float *f = flat.row(y);
-        for (int x = 0; x < nx; ++x)
-            sum += f[x];
-    }
-    const float mean = sum / float(std::int64_t(nx) * ny);
+    const float mean = algo::flat_field_mean(flat);
     // A mean of 0 or below would divide by zero or turn every gain around.
     if (!(mean > 0)) {
         algo::report("Flat field mean is not positive. Procedure is terminated");

@@ -21,10 +21,7 @@ using samples::drawn;
 using samples::filled;
 using samples::same_bits;
 
-struct image {
-    float_store v;
-    bool_store bg, roi;
-};
+using image = samples::masked_image;
 
 // Every select and compensate argument, defaulted to "nothing".
 struct call {

@@ -20,14 +20,7 @@ using samples::drawn;
 using samples::filled;
 using samples::same_bits;
 
-struct image {
-    float_store v;
-    bool_store bg, roi;
-};
-
-image copy(const image &im) {
-    return {copy_of(im.v), copy_of(im.bg), copy_of(im.roi)};
-}
+using image = samples::masked_image;
 
 void run(const image &a, const image &b, image &r, int code, int &error) {
     ImageArithmeticBM(a.v, a.bg, a.roi, b.v, b.bg, b.roi, r.v, r.bg, r.roi, code, error);
@@ -119,7 +112,7 @@ TEST(Algorithms_ImageArithmeticBM, refusals) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const image start{filled(c.nx, 1, -7.0f), filled(c.nx, 1, true), filled(c.nx, 1, false)};
-        image r = copy(start);
+        image r = copy_of(start);
         message_recorder messages;
         algo::quiet_guard quiet(c.quiet ? 1 : 0);
         int error = 0;
@@ -143,7 +136,7 @@ TEST(Algorithms_ImageArithmeticBM, refusals) {
                     "ImageArithmetic: Images Have Different Dimensions. Operation is Canceled"});
         }
     }
-    image r = copy(a);
+    image r = copy_of(a);
     int error = 0;
     const image bad{copy_of(b.v), filled(7, 2, false), copy_of(b.roi)};
     EXPECT_THROW(run(a, bad, r, 1, error), qor::DimError);
@@ -165,12 +158,12 @@ TEST(Algorithms_ImageArithmeticBM, mended_result_sharing_an_operand) {
         run(a, b, separate, code, error);
         ASSERT_EQ(error, 0);
 
-        image into_a = copy(a);
+        image into_a = copy_of(a);
         run(into_a, b, into_a, code, error);
-        image into_b = copy(b);
+        image into_b = copy_of(b);
         run(a, into_b, into_b, code, error);
         // The result's values over A's, its masks over B's.
-        image mixed = copy(a), b_masks = copy(b);
+        image mixed = copy_of(a), b_masks = copy_of(b);
         ImageArithmeticBM(mixed.v, a.bg, a.roi, b.v, b_masks.bg, b_masks.roi, mixed.v, b_masks.bg,
                           b_masks.roi, code, error);
         for (const image *r : {&into_a, &into_b}) {

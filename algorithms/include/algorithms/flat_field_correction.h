@@ -12,3 +12,11 @@
 // a message (unless quiet_mode) and the image stays unchanged.
 void flat_field_correction(float_store &values, bool_store &background, const float_store &flat,
                            const bool_store &flat_background);
+
+namespace algo {
+
+// The mean of a flat field of at least one pixel: its values summed in single
+// precision row by row, over nx ny.
+float flat_field_mean(const float_store &flat);
+
+} // namespace algo
