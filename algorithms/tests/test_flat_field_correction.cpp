@@ -37,8 +37,10 @@ TEST(Algorithms_FlatFieldCorrection, a_constant_flat_leaves_the_image) {
 
 // A plane image and a flat of 1 but at one pixel: the others are divided by
 // their gain n / (n - 1 + flat value); the odd pixel takes the plane's value
-// from its neighbours, whatever it was divided by.
-TEST(Algorithms_FlatFieldCorrection, unusable_gains_are_filled_from_the_neighbours) {
+// from its neighbours, whatever it was divided by. Mended: the fill runs over
+// the odd pixels and a ring of good ones, since over the odd pixels alone an
+// isolated one has no ray and would keep its value.
+TEST(Algorithms_FlatFieldCorrection, mended_unusable_gains_are_filled_from_the_neighbours) {
     struct Case {
         const char *name;
         float odd;
