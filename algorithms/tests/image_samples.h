@@ -108,4 +108,14 @@ qor::arrayStore<T, 2> copy_of(const qor::arrayStore<T, 2>& s) {
     return c;
 }
 
+// Values with their background and ROI masks.
+struct masked_image {
+    float_store v;
+    bool_store bg, roi;
+};
+
+inline masked_image copy_of(const masked_image& im) {
+    return {copy_of(im.v), copy_of(im.bg), copy_of(im.roi)};
+}
+
 } // namespace samples
