@@ -5,7 +5,6 @@
 #include "algorithms/marker_triangulation.h"
 #include "algorithms/polynomial_map.h"
 #include "algorithms/quiet_mode.h"
-#include "algorithms/triangle_search.h"
 #include "algorithms/zl_matrix.h"
 #include "api/number_text.h"
 #include "count_check.h"
@@ -148,14 +147,8 @@ bool align_by_triangles(float_store &data, bool_store &bkgr, bool_store &roi,
         return first;
     }
 
-    std::vector<xyVec<double>> points;
-    points.reserve(std::size_t(ref_set.size()));
-    for (const marker &m : ref_set.markers)
-        points.emplace_back(m.x, m.y);
-    std::vector<xyPolygon<double>> triangles;
-    TriAngleSearch(points, 1e-10, triangles);
     triangle_table ref_table;
-    if (!algo::fill_triangle_table(triangles, ref_set, ref_table))
+    if (!algo::fill_triangle_table(algo::triangulate_markers(ref_set), ref_set, ref_table))
         return false;
 
     float_store labels(nx, ny);

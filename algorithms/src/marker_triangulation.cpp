@@ -41,6 +41,16 @@ int matching_marker(const qor::markersArray &markers, float vx, float vy) {
 
 } // namespace
 
+std::vector<xyPolygon<double>> algo::triangulate_markers(const qor::markersArray &markers) {
+    std::vector<xyVec<double>> points;
+    points.reserve(std::size_t(markers.size()));
+    for (const marker &m : markers.markers)
+        points.emplace_back(m.x, m.y);
+    std::vector<xyPolygon<double>> triangles;
+    TriAngleSearch(points, 1e-10, triangles);
+    return triangles;
+}
+
 bool algo::fill_triangle_table(const std::vector<xyPolygon<double>> &triangles,
                                const qor::markersArray &markers, triangle_table &table) {
     const std::size_t n = triangles.size();
@@ -89,12 +99,7 @@ void draw_triangulation(float_store &data, const qor::markersArray &markers) {
         algo::report_always("Markers Number < 9");
         return;
     }
-    std::vector<xyVec<double>> points;
-    points.reserve(std::size_t(markers.size()));
-    for (const marker &m : markers.markers)
-        points.emplace_back(m.x, m.y);
-    std::vector<xyPolygon<double>> triangles;
-    TriAngleSearch(points, 1e-10, triangles);
+    const std::vector<xyPolygon<double>> triangles = algo::triangulate_markers(markers);
     const int T = int(triangles.size());
     algo::report_always("Number of Triangles is  " + to_string(T) +
                         "\nAlgorithm used is TriAngleSearch");

@@ -2,7 +2,7 @@
 
 #include "algorithms/gauss_filter.h"
 #include "algorithms/linear_solver.h"
-#include "algorithms/subpixel_peak.h"
+#include "spline_block.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,13 +36,6 @@ void grid_search(float cx, float cy, F value, float &out_x, float &out_y) {
     }
     out_x = cx;
     out_y = cy;
-}
-
-// First column (or row) of the 5-pixel block at grid coordinate u, moved inside
-// a side of size >= 5 where trunc(u) - 2 would leave it.
-int spline_block_start(float u, int size) {
-    const float start = std::trunc(u) - 2.0f;
-    return start < 0.0f ? 0 : start > float(size - 5) ? size - 5 : int(start);
 }
 
 // Cubic convolution weights for the fraction t, taps -1 .. 2.
@@ -113,25 +106,28 @@ void peak_by_spline(const float_store &surface, int x, int y, float &out_x, floa
         out_y = float(y);
         return;
     }
-    qor::arrayStore<float, 1> x_knots(5), y_knots(5);
-    float_store block(5, 5);
-    int left = -1, top = -1;
+    // spline_value_5x5's two values, from the ten splines of the block built
+    // once per block (the same operations): columns at v then across at u,
+    // rows at u then down at v. Blocks past the border are moved inside.
+    algo::detail::block_splines block;
+    algo::detail::spline5 down;
+    bool built = false;
     grid_search(
         float(x), float(y),
         [&](float u, float v) {
-            const int l = spline_block_start(u, nx), t = spline_block_start(v, ny);
-            if (l != left || t != top) {
-                left = l;
-                top = t;
-                for (int k = 0; k < 5; ++k) {
-                    x_knots(k) = float(left + k);
-                    y_knots(k) = float(top + k);
-                    std::copy_n(surface.row(top + k) + left, 5, block.row(k));
-                }
+            const int left = algo::detail::block_start(u, nx), top = algo::detail::block_start(v, ny);
+            if (!built || left != block.left || top != block.top) {
+                block.build(surface, left, top);
+                algo::detail::set_knots(down, top);
+                built = true;
             }
-            float value1 = 0.0f, value2 = 0.0f;
-            spline_value_5x5(u, v, x_knots, y_knots, block, value1, value2);
-            return (value1 + value2) * 0.5f;
+            for (int k = 0; k < 5; ++k) {
+                block.across.v[k] = block.columns[k].at(v);
+                down.v[k] = block.rows[k].at(u);
+            }
+            block.across.fit();
+            down.fit();
+            return (block.across.at(u) + down.at(v)) * 0.5f;
         },
         out_x, out_y);
 }

@@ -1,7 +1,6 @@
 #include "algorithms/marker_triangulation.h"
 
 #include "algorithms/quiet_mode.h"
-#include "algorithms/triangle_search.h"
 #include "image_samples.h"
 #include "message_recorder.h"
 
@@ -27,15 +26,6 @@ qor::markersArray grid_markers(int n, double x0, double y0, double step, bool ac
         for (int i = 0; i < n; ++i)
             m.add_xy(x0 + i * step, y0 + j * step, active, 0);
     return m;
-}
-
-std::vector<xyPolygon<double>> triangles_of(const qor::markersArray &m) {
-    std::vector<xyVec<double>> p;
-    for (const marker &k : m.markers)
-        p.emplace_back(k.x, k.y);
-    std::vector<xyPolygon<double>> t;
-    TriAngleSearch(p, 1e-10, t);
-    return t;
 }
 
 // A ramp from 10 to 10 + nx + ny - 2.
@@ -133,7 +123,7 @@ TEST(Algorithms_DrawTriangulation, levels_reports_and_drawing) {
     d(0, 0) = std::numeric_limits<float>::quiet_NaN(); // changes neither end of the range
     const float vmin = 11.0f, vmax = 10.0f + float(nx + ny - 2);
     const qor::markersArray m = grid_markers(3, 6, 6, 15, false); // inactive ones take part
-    const auto tri = triangles_of(m);
+    const auto tri = algo::triangulate_markers(m);
     const int T = int(tri.size());
     ASSERT_GT(T, 0);
     message_recorder rec;
@@ -162,6 +152,7 @@ TEST(Algorithms_DrawTriangulation, levels_reports_and_drawing) {
 
 TEST(Algorithms_DrawTriangulation, a_constant_image_stays_constant) {
     float_store d = samples::filled(30, 30, 4.5f);
+    message_recorder rec;
     draw_triangulation(d, grid_markers(3, 3, 3, 10));
     for (std::uint64_t k = 0; k < d.count; ++k)
         ASSERT_EQ(d.data[k], 4.5f);
@@ -172,7 +163,7 @@ TEST(Algorithms_DrawTriangulation, slivers_count_but_claim_nothing) {
     // hold no pixel centre.
     qor::markersArray m = grid_markers(3, 0.5, 0.5, 10);
     m.add_xy(10.5, 0.9, true, 0);
-    const auto tri = triangles_of(m);
+    const auto tri = algo::triangulate_markers(m);
     int slivers = 0;
     for (const auto &t : tri)
         slivers += t[0].y < 1 && t[1].y < 1 && t[2].y < 1;
@@ -222,7 +213,7 @@ TEST(Algorithms_DrawTriangulation, markers_on_one_line_leave_the_data) {
 
 TEST(Algorithms_ClaimTriangle, a_shared_edge_goes_to_the_lower_triangle) {
     const qor::markersArray m = grid_markers(3, 2, 2, 8);
-    const auto tri = triangles_of(m);
+    const auto tri = algo::triangulate_markers(m);
     triangle_table table;
     ASSERT_TRUE(algo::fill_triangle_table(tri, m, table));
     float_store labels = samples::filled(20, 20, -1.0f);

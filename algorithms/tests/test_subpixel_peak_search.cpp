@@ -1,11 +1,14 @@
 #include "algorithms/subpixel_peak_search.h"
 
 #include "algorithms/gauss_filter.h"
+#include "algorithms/subpixel_peak.h"
 #include "image_samples.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -19,7 +22,61 @@ float_store gaussian(int nx, int ny, double cx, double cy, double floor = 0.05) 
     return s;
 }
 
+// peak_by_spline as the steps read: every grid point takes its 5 x 5 block
+// (moved inside the surface at the border) and calls spline_value_5x5.
+void plain_spline_peak(const float_store &s, int x, int y, float &out_x, float &out_y) {
+    const int nx = s.size[0], ny = s.size[1];
+    if (x < 2 || x > nx - 3 || y < 2 || y > ny - 3) {
+        out_x = float(x), out_y = float(y);
+        return;
+    }
+    auto start = [](float u, int size) {
+        return std::clamp(int(std::trunc(u)) - 2, 0, size - 5);
+    };
+    qor::arrayStore<float, 1> kx(5), ky(5);
+    float_store block(5, 5);
+    float cx = float(x), cy = float(y);
+    const float ranges[3] = {1.0f, 0.1f, 0.01f}, steps[3] = {0.2f, 0.02f, 0.002f};
+    for (int stage = 0; stage < 3; ++stage) {
+        float best = -std::numeric_limits<float>::infinity(), bx = cx, by = cy;
+        for (int m = 0; m <= 10; ++m)
+            for (int k = 0; k <= 10; ++k) {
+                const float u = cx - ranges[stage] + float(k) * steps[stage];
+                const float v = cy - ranges[stage] + float(m) * steps[stage];
+                const int l = start(u, nx), t = start(v, ny);
+                for (int i = 0; i < 5; ++i) {
+                    kx(i) = float(l + i);
+                    ky(i) = float(t + i);
+                    for (int j = 0; j < 5; ++j)
+                        block(j, i) = s(l + j, t + i);
+                }
+                float v1 = 0, v2 = 0;
+                spline_value_5x5(u, v, kx, ky, block, v1, v2);
+                const float f = (v1 + v2) * 0.5f;
+                if (f > best)
+                    best = f, bx = u, by = v;
+            }
+        cx = bx, cy = by;
+    }
+    out_x = cx, out_y = cy;
+}
+
 } // namespace
+
+TEST(Algorithms_FindSubpixelPeak, spline_method_equals_the_plain_steps) {
+    std::mt19937 rng(9);
+    for (const auto &[nx, ny] : {std::pair{5, 5}, std::pair{7, 9}, std::pair{16, 16}, std::pair{23, 11}}) {
+        const float_store s = samples::random_image(nx, ny, rng);
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                float ax = 0, ay = 0, bx = 0, by = 0;
+                peak_by_spline(s, x, y, ax, ay);
+                plain_spline_peak(s, x, y, bx, by);
+                ASSERT_EQ(ax, bx) << nx << "x" << ny << " at " << x << ", " << y;
+                ASSERT_EQ(ay, by) << nx << "x" << ny << " at " << x << ", " << y;
+            }
+    }
+}
 
 TEST(Algorithms_FindSubpixelPeak, methods_find_a_gaussian_peak) {
     // Cubic convolution with these weights is biased off the half-pixel, so it

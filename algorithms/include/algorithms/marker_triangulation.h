@@ -48,6 +48,9 @@ void draw_triangulation(float_store &data, const qor::markersArray &markers);
 
 namespace algo {
 
+// TriAngleSearch over the positions of all markers, tolerance 1e-10.
+std::vector<xyPolygon<double>> triangulate_markers(const qor::markersArray &markers);
+
 // Fills the table from the triangles: each vertex takes the first marker within
 // 0.001 in x and in y. A triangle without 3 vertices shows
 // "Triangle w/o 3 Vertexes !" and gives false.
