@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -38,6 +39,23 @@ std::vector<point> grid_points(int n, unsigned seed) {
     return p;
 }
 
+// n markers at random, at least 1400 / sqrt(n) px apart (60 px at most).
+std::vector<point> spread_points(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    const double spacing = std::min(60.0, 1400.0 / std::sqrt(double(n)));
+    std::uniform_real_distribution<double> pos(100, side - 100);
+    std::vector<point> p;
+    while (int(p.size()) < n) {
+        const point q{pos(rng), pos(rng)};
+        bool free = true;
+        for (std::size_t k = 0; k < p.size() && free; ++k)
+            free = std::hypot(p[k].x - q.x, p[k].y - q.y) >= spacing;
+        if (free)
+            p.push_back(q);
+    }
+    return p;
+}
+
 qor::markersArray list_of(const std::vector<point> &p) {
     qor::markersArray m;
     for (const point &q : p)
@@ -52,7 +70,7 @@ void silence() {
 void BM_align_by_triangles(benchmark::State &state) {
     silence();
     const int n = int(state.range(0));
-    const std::vector<point> ref = grid_points(n, 3);
+    const std::vector<point> ref = spread_points(n, 3);
     // The image: the reference markers turned by a degree, shifted and shoved
     // a little each.
     std::vector<point> img;
@@ -61,11 +79,13 @@ void BM_align_by_triangles(benchmark::State &state) {
     const double a = 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
     for (const point &p : ref) {
         const double x = p.x - 1024, y = p.y - 1024;
-        img.push_back({1024 + c * x - s * y + 7 + shove(rng), 1024 + s * x + c * y - 4 + shove(rng)});
+        img.push_back(
+            {1024 + c * x - s * y + 7 + shove(rng), 1024 + s * x + c * y - 4 + shove(rng)});
     }
     const float_store source = bench::random_image(side, 7);
     const float_store ref_data = bench::random_image(side, 8);
-    const bool_store no_bkgr = bench::random_mask(side, 0.0, 1), all_roi = bench::random_mask(side, 1.0, 2);
+    const bool_store no_bkgr = bench::random_mask(side, 0.0, 1),
+                     all_roi = bench::random_mask(side, 1.0, 2);
     for (auto _ : state) {
         state.PauseTiming();
         float_store data;
@@ -77,8 +97,8 @@ void BM_align_by_triangles(benchmark::State &state) {
         state.ResumeTiming();
         int terminated = 0;
         benchmark::DoNotOptimize(align_by_triangles(data, bkgr, roi, markers, ref_data, no_bkgr,
-                                                    all_roi, ref_markers, 12, &terminated,
-                                                    "image", "reference", 0));
+                                                    all_roi, ref_markers, 12, &terminated, "image",
+                                                    "reference", 0));
     }
 }
 BENCHMARK(BM_align_by_triangles)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -124,7 +144,8 @@ void BM_marker_shift_cc(benchmark::State &state) {
     const std::vector<point> centres = grid_points(n, 13);
     const float_store active = spot_image(centres, 1.3, -0.7, diameter);
     const float_store pattern = spot_image(centres, 0.0, 0.0, diameter);
-    const bool_store bkgr = bench::random_mask(side, 0.0, 1), roi = bench::random_mask(side, 1.0, 2);
+    const bool_store bkgr = bench::random_mask(side, 0.0, 1),
+                     roi = bench::random_mask(side, 1.0, 2);
     const qor::markersArray pattern_markers = list_of(centres);
     double total = 0.0;
     for (auto _ : state) {
@@ -132,8 +153,7 @@ void BM_marker_shift_cc(benchmark::State &state) {
         qor::markersArray markers = list_of(centres);
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        MARKERSHIFTCC(active, bkgr, roi, markers, pattern, bkgr, roi, pattern_markers, 1,
-                      diameter);
+        MARKERSHIFTCC(active, bkgr, roi, markers, pattern, bkgr, roi, pattern_markers, 1, diameter);
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     const int w = algo::detail::marker_shift_window(diameter).w;
@@ -149,10 +169,10 @@ void BM_marker_shift_cc(benchmark::State &state) {
         int ix = 0, iy = 0;
         CrossCorrelation(a, b, surface, false, true, false, false, ix, iy);
     }
-    const double correlations = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double correlations =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     state.counters["cc_share"] = correlations / (total / double(state.iterations()));
 }
 BENCHMARK(BM_marker_shift_cc)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
 } // namespace
-

@@ -17,9 +17,8 @@
 namespace {
 
 // sample_mapped_pixel on masks known to fit the data.
-void sample_at(const float_store &data, const bool_store &bkgr, const bool_store &roi,
-               float &value, bool &background, bool &inside_roi, int outside_count, int x,
-               int y) {
+void sample_at(const float_store &data, const bool_store &bkgr, const bool_store &roi, float &value,
+               bool &background, bool &inside_roi, int outside_count, int x, int y) {
     value = 0.0f;
     background = false;
     inside_roi = true;
@@ -67,8 +66,8 @@ int count_outside(const bool_store &roi) {
 } // namespace
 
 void sample_mapped_pixel(const float_store &data, const bool_store &bkgr, const bool_store &roi,
-                         float &value, bool &background, bool &inside_roi, int outside_count,
-                         int x, int y) {
+                         float &value, bool &background, bool &inside_roi, int outside_count, int x,
+                         int y) {
     algo::detail::require_masks(data, bkgr, roi);
     sample_at(data, bkgr, roi, value, background, inside_roi, outside_count, x, y);
 }

@@ -41,8 +41,8 @@ struct shift_windows {
     // lo <= c0 + j < hi and lo_r <= r0 + i < hi_r (the kept square, tested
     // unshifted), the pixel lies in the image and is processed.
     static void fill(float_store &W, std::vector<unsigned char> &M, const float_store &data,
-                     const bool_store &bkgr, const bool_store &roi, int c0, int r0, int sx,
-                     int sy, int keep_lo, int keep_hi, int keep_lo_r, int keep_hi_r) {
+                     const bool_store &bkgr, const bool_store &roi, int c0, int r0, int sx, int sy,
+                     int keep_lo, int keep_hi, int keep_lo_r, int keep_hi_r) {
         const int w = W.size[0], nx = data.size[0], ny = data.size[1];
         W.fill(0.0f);
         std::fill(M.begin(), M.end(), 1);

@@ -12,8 +12,7 @@ namespace {
 
 // Three stages of 11 x 11 points round the best point so far; a point replaces
 // the best only with a greater value.
-template <class F>
-void grid_search(float cx, float cy, F value, float &out_x, float &out_y) {
+template <class F> void grid_search(float cx, float cy, F value, float &out_x, float &out_y) {
     static constexpr float ranges[3] = {1.0f, 0.1f, 0.01f};
     static constexpr float steps[3] = {0.2f, 0.02f, 0.002f};
     for (int stage = 0; stage < 3; ++stage) {
@@ -76,8 +75,7 @@ void peak_by_convolution(const float_store &d, int i, int j, float &out_x, float
         out_x, out_y);
 }
 
-void peak_by_gaussian(const float_store &d, int i, int j, float &out_x, float &out_y,
-                      int &status) {
+void peak_by_gaussian(const float_store &d, int i, int j, float &out_x, float &out_y, int &status) {
     const int nx = d.size[0], ny = d.size[1];
     const bool inside = i >= 1 && i <= nx - 2 && j >= 1 && j <= ny - 2;
     if (inside) {
@@ -115,7 +113,8 @@ void peak_by_spline(const float_store &surface, int x, int y, float &out_x, floa
     grid_search(
         float(x), float(y),
         [&](float u, float v) {
-            const int left = algo::detail::block_start(u, nx), top = algo::detail::block_start(v, ny);
+            const int left = algo::detail::block_start(u, nx),
+                      top = algo::detail::block_start(v, ny);
             if (!built || left != block.left || top != block.top) {
                 block.build(surface, left, top);
                 algo::detail::set_knots(down, top);

@@ -82,8 +82,7 @@ qor::markersArray marked_list(const std::vector<std::pair<double, double>> &p) {
     return m;
 }
 
-std::vector<std::pair<double, double>> spread_points(int n, double lo, double hi,
-                                                     unsigned seed) {
+std::vector<std::pair<double, double>> spread_points(int n, double lo, double hi, unsigned seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(lo, hi);
     std::vector<std::pair<double, double>> p;
@@ -194,9 +193,9 @@ TEST_F(Algorithms_AlignByTriangles, different_counts_keep_the_first_stage) {
         markers_copy_selected(first.markers, moved);
         {
             algo::quiet_guard q;
-            align_images(first.data, first.bkgr, first.roi, moved, first.ref_data,
-                         first.ref_bkgr, first.ref_roi, first.ref_markers, 0, 1, 6, 10, 0, 0,
-                         nullptr, "image", "reference", true);
+            align_images(first.data, first.bkgr, first.roi, moved, first.ref_data, first.ref_bkgr,
+                         first.ref_roi, first.ref_markers, 0, 1, 6, 10, 0, 0, nullptr, "image",
+                         "reference", true);
         }
         const qor::markersArray ref_before = s.ref_markers;
         algo::quiet_guard q(quiet);
@@ -238,8 +237,8 @@ namespace {
 struct affine {
     double a[6];
     static affine between(const xyVec<double> p[3], const xyVec<double> q[3]) {
-        const double det = (p[1].x - p[0].x) * (p[2].y - p[0].y) -
-                           (p[2].x - p[0].x) * (p[1].y - p[0].y);
+        const double det =
+            (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
         affine m{};
         for (int axis = 0; axis < 2; ++axis) {
             const double t0 = axis ? q[0].y : q[0].x, t1 = axis ? q[1].y : q[1].x,
@@ -259,7 +258,8 @@ struct affine {
 
 // Barycentric weights of (x, y) in the triangle; all >= -eps inside.
 void barycentric(const xyVec<double> t[3], double x, double y, double w[3]) {
-    const double det = (t[1].y - t[2].y) * (t[0].x - t[2].x) + (t[2].x - t[1].x) * (t[0].y - t[2].y);
+    const double det =
+        (t[1].y - t[2].y) * (t[0].x - t[2].x) + (t[2].x - t[1].x) * (t[0].y - t[2].y);
     w[0] = ((t[1].y - t[2].y) * (x - t[2].x) + (t[2].x - t[1].x) * (y - t[2].y)) / det;
     w[1] = ((t[2].y - t[0].y) * (x - t[2].x) + (t[0].x - t[2].x) * (y - t[2].y)) / det;
     w[2] = 1.0 - w[0] - w[1];
@@ -316,7 +316,8 @@ TEST_F(Algorithms_AlignByTriangles, undoes_a_piecewise_affine_distortion) {
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             // Outside the triangles the turn alone.
-            xyVec<double> p(256 + c * (x - 256) + s * (y - 256), 256 - s * (x - 256) + c * (y - 256));
+            xyVec<double> p(256 + c * (x - 256) + s * (y - 256),
+                            256 - s * (x - 256) + c * (y - 256));
             for (const piece &q : pieces) {
                 double w[3];
                 barycentric(q.img, x, y, w);
@@ -375,7 +376,13 @@ TEST_F(Algorithms_SampleMappedPixel, positions_values_and_counted_flags) {
         float value;
         std::vector<std::pair<int, int>> counted;
     } const cases[] = {
-        {"inside", 1, 0, 0.25, 0.5, 0.75f * 11.5f + 0.25f * 21.5f, {{1, 0}, {2, 0}, {1, 1}, {2, 1}}},
+        {"inside",
+         1,
+         0,
+         0.25,
+         0.5,
+         0.75f * 11.5f + 0.25f * 21.5f,
+         {{1, 0}, {2, 0}, {1, 1}, {2, 1}}},
         {"last column", 3, 0, 0.0, 0.5, 31.5f, {{3, 0}, {3, 1}}},
         {"last row", 1, 2, 0.5, 0.0, 18.0f, {{1, 2}, {2, 2}}},
         {"last corner", 3, 2, 0.0, 0.0, 33.0f, {{3, 2}}},
@@ -426,8 +433,9 @@ TEST_F(Algorithms_SampleMappedPixel, outside_the_image) {
     forward_map.cx[1] = 1.0;
     forward_map.cy[2] = 1.0;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (const auto &[u0, v0] : {std::pair{4.0, 0.0}, std::pair{-1.0, 0.0}, std::pair{0.0, 3.0},
-                                 std::pair{0.0, -1.0}, std::pair{nan, 0.0}, std::pair{1e300, 0.0}}) {
+    for (const auto &[u0, v0] :
+         {std::pair{4.0, 0.0}, std::pair{-1.0, 0.0}, std::pair{0.0, 3.0}, std::pair{0.0, -1.0},
+          std::pair{nan, 0.0}, std::pair{1e300, 0.0}}) {
         forward_map.cx[0] = u0;
         forward_map.cy[0] = v0;
         for (int outside_count : {0, 1}) {

@@ -54,18 +54,17 @@ struct pair_scene {
         : data(spots(nx, ny, c, shift, polarity)),
           pattern(spots(nx, ny, c, centres(c.size()), polarity)),
           bkgr(samples::filled(nx, ny, false)), roi(samples::filled(nx, ny, true)),
-          pattern_bkgr(samples::filled(nx, ny, false)),
-          pattern_roi(samples::filled(nx, ny, true)), markers(list_of(c)),
-          pattern_markers(list_of(c)) {}
+          pattern_bkgr(samples::filled(nx, ny, false)), pattern_roi(samples::filled(nx, ny, true)),
+          markers(list_of(c)), pattern_markers(list_of(c)) {}
 
     void shift(int polarity, int diameter) {
-        MARKERSHIFTCC(data, bkgr, roi, markers, pattern, pattern_bkgr, pattern_roi,
-                      pattern_markers, polarity, diameter);
+        MARKERSHIFTCC(data, bkgr, roi, markers, pattern, pattern_bkgr, pattern_roi, pattern_markers,
+                      polarity, diameter);
     }
 };
 
-const centres spot_centres = {{20.3, 22.1}, {61.7, 18.4}, {40.2, 45.6}, {18.8, 70.3},
-                              {65.5, 66.9}, {44.1, 88.2}};
+const centres spot_centres = {{20.3, 22.1}, {61.7, 18.4}, {40.2, 45.6},
+                              {18.8, 70.3}, {65.5, 66.9}, {44.1, 88.2}};
 
 } // namespace
 
@@ -73,9 +72,9 @@ TEST(Algorithms_MarkerShiftWindow, window_rule) {
     const struct {
         int diameter, w, h;
         float limit;
-    } cases[] = {{10, 16, 8, 2.5f}, {16, 16, 8, 4.0f}, {17, 32, 16, 4.25f}, {1, 1, 0, 0.25f},
-                 {2, 2, 1, 0.5f},   {0, 0, 0, 0.0f},   {-4, 0, 0, -1.0f},   {995, 1024, 512, 248.75f},
-                 {5000, 1024, 512, 1250.0f}};
+    } cases[] = {{10, 16, 8, 2.5f}, {16, 16, 8, 4.0f},         {17, 32, 16, 4.25f},
+                 {1, 1, 0, 0.25f},  {2, 2, 1, 0.5f},           {0, 0, 0, 0.0f},
+                 {-4, 0, 0, -1.0f}, {995, 1024, 512, 248.75f}, {5000, 1024, 512, 1250.0f}};
     for (const auto &c : cases) {
         const auto s = algo::detail::marker_shift_window(c.diameter);
         EXPECT_EQ(s.w, c.w) << c.diameter;

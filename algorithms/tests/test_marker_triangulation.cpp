@@ -67,15 +67,14 @@ TEST(Algorithms_PointInAngle, answers_each_branch) {
         {"v only: on the ray to B", 0, 10, 0, 0, 10, 0, 0, 7, true, false},
         {"v only: B on A", 0, 0, 0, 0, 10, 0, 3, 3, false, true},
         // a NaN coefficient
-        {"NaN point", 10, 1, 0, 0, 1, 10, std::numeric_limits<float>::quiet_NaN(), 1, false,
-         false},
+        {"NaN point", 10, 1, 0, 0, 1, 10, std::numeric_limits<float>::quiet_NaN(), 1, false, false},
     };
     for (const angle_case &c : cases) {
         message_recorder rec;
         EXPECT_EQ(point_in_angle(c.bx, c.by, c.ax, c.ay, c.cx, c.cy, c.px, c.py), c.inside)
             << c.name;
-        EXPECT_EQ(rec.texts, c.message ? std::vector<std::string>{no_angle}
-                                       : std::vector<std::string>{})
+        EXPECT_EQ(rec.texts,
+                  c.message ? std::vector<std::string>{no_angle} : std::vector<std::string>{})
             << c.name;
     }
     {
@@ -92,8 +91,12 @@ TEST(Algorithms_PointInTriangle, inside_and_boundary) {
         float px, py;
         bool inside;
     } const cases[] = {
-        {"inside", 3, 2, true},    {"outside", 8, 8, false},   {"beyond an edge", -0.5f, 3, false},
-        {"on an edge", 5, 0, true}, {"on the slope", 5, 5, true}, {"on a vertex", 10, 0, true},
+        {"inside", 3, 2, true},
+        {"outside", 8, 8, false},
+        {"beyond an edge", -0.5f, 3, false},
+        {"on an edge", 5, 0, true},
+        {"on the slope", 5, 5, true},
+        {"on a vertex", 10, 0, true},
     };
     for (const auto &c : cases) {
         message_recorder rec;
@@ -206,8 +209,8 @@ TEST(Algorithms_DrawTriangulation, markers_on_one_line_leave_the_data) {
     const float_store before = samples::copy_of(d);
     message_recorder rec;
     draw_triangulation(d, m);
-    EXPECT_EQ(rec.texts,
-              std::vector<std::string>{"Number of Triangles is  0\nAlgorithm used is TriAngleSearch"});
+    EXPECT_EQ(rec.texts, std::vector<std::string>{
+                             "Number of Triangles is  0\nAlgorithm used is TriAngleSearch"});
     EXPECT_TRUE(samples::same_bits(d, before));
 }
 

@@ -30,9 +30,7 @@ void plain_spline_peak(const float_store &s, int x, int y, float &out_x, float &
         out_x = float(x), out_y = float(y);
         return;
     }
-    auto start = [](float u, int size) {
-        return std::clamp(int(std::trunc(u)) - 2, 0, size - 5);
-    };
+    auto start = [](float u, int size) { return std::clamp(int(std::trunc(u)) - 2, 0, size - 5); };
     qor::arrayStore<float, 1> kx(5), ky(5);
     float_store block(5, 5);
     float cx = float(x), cy = float(y);
@@ -65,7 +63,8 @@ void plain_spline_peak(const float_store &s, int x, int y, float &out_x, float &
 
 TEST(Algorithms_FindSubpixelPeak, spline_method_equals_the_plain_steps) {
     std::mt19937 rng(9);
-    for (const auto &[nx, ny] : {std::pair{5, 5}, std::pair{7, 9}, std::pair{16, 16}, std::pair{23, 11}}) {
+    for (const auto &[nx, ny] :
+         {std::pair{5, 5}, std::pair{7, 9}, std::pair{16, 16}, std::pair{23, 11}}) {
         const float_store s = samples::random_image(nx, ny, rng);
         for (int y = 0; y < ny; ++y)
             for (int x = 0; x < nx; ++x) {
@@ -84,7 +83,9 @@ TEST(Algorithms_FindSubpixelPeak, methods_find_a_gaussian_peak) {
     struct {
         int method;
         double cx, cy, tolerance;
-    } const cases[] = {{1, 10.5, 9.5, 0.003}, {2, 10.37, 9.61, 0.05}, {3, 10.37, 9.61, 0.02},
+    } const cases[] = {{1, 10.5, 9.5, 0.003},
+                       {2, 10.37, 9.61, 0.05},
+                       {3, 10.37, 9.61, 0.02},
                        {4, 10.37, 9.61, 1e-4}};
     for (const auto &c : cases) {
         const float_store s = gaussian(21, 20, c.cx, c.cy, 0.0);
@@ -174,7 +175,8 @@ TEST(Algorithms_FindSubpixelPeak, smoothing_runs_the_gaussian_filter_first) {
 }
 
 TEST(Algorithms_FindSubpixelPeak, tiny_surfaces_stay_inside) {
-    for (const auto &[nx, ny] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{5, 5}, std::pair{0, 0}})
+    for (const auto &[nx, ny] :
+         {std::pair{1, 1}, std::pair{2, 3}, std::pair{5, 5}, std::pair{0, 0}})
         for (int method : {1, 2, 3, 4})
             for (int smoothing : {0, 3}) {
                 const float_store s = samples::filled(nx, ny, 1.0f);

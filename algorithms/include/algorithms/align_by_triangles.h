@@ -38,8 +38,8 @@ bool align_by_triangles(float_store &data, bool_store &bkgr, bool_store &roi,
 // Outside the image: "Nu i Granycy!" (unless quiet_mode), value 0, background,
 // and outside the ROI only when outside_count is above 0.
 void sample_mapped_pixel(const float_store &data, const bool_store &bkgr, const bool_store &roi,
-                         float &value, bool &background, bool &inside_roi, int outside_count,
-                         int x, int y);
+                         float &value, bool &background, bool &inside_roi, int outside_count, int x,
+                         int y);
 
 // Replaces destination by the source's positions: ids 1..n in source order, z
 // and f 0, active, only the x and y column flags set.

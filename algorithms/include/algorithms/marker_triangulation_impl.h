@@ -80,8 +80,7 @@ struct triangle_test {
 } // namespace algo::detail
 
 template <class F>
-long long algo::claim_triangle(const triangle_table &table, int k, float_store &labels,
-                               F claimed) {
+long long algo::claim_triangle(const triangle_table &table, int k, float_store &labels, F claimed) {
     if (!table.usable[std::size_t(k)])
         return 0;
     const auto &v = table.xy[std::size_t(k)];
