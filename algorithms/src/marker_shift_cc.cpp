@@ -203,8 +203,8 @@ void MARKERSHIFTCC(const float_store &data, const bool_store &bkgr, const bool_s
             continue;
         }
         failed_any = true;
-        report += "\n" + to_string(k + 1) + " " + to_string(s) + " : " + to_string<float>(ox) +
-                  " " + to_string<float>(oy);
+        report.append("\n").append(to_string(k + 1)).append(" ").append(to_string(s));
+        report.append(" : ").append(to_string<float>(ox)).append(" ").append(to_string<float>(oy));
     }
     if (failed_any) {
         report += "\n\n NOT all markers were placed correctly - try to enlarge Diameter";
