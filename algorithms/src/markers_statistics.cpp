@@ -5,7 +5,6 @@
 #include "algorithms/median_filter.h"
 #include "algorithms/median_filter_fast.h"
 #include "algorithms/quiet_mode.h"
-#include "algorithms/ring_probes.h"
 #include "api/generic_error.h"
 #include "count_check.h"
 #include "daxo/messages.h"
@@ -20,12 +19,6 @@ namespace {
 
 const double pi = 3.14159265359;
 const int fresh = -10, wall = -1, grown = -5;
-
-int clamped_int(double v) {
-    if (std::isnan(v))
-        return 0;
-    return int(std::clamp(std::trunc(v), -1e8, 1e8));
-}
 
 // The work entries of the columns ox.. and rows oy.. of a rectangle that holds the box.
 struct work_area {
@@ -81,19 +74,6 @@ pixel_t pixel_of(const marker &m, int nx, int ny) {
     return p;
 }
 
-// The processed pixels within r of the zone markers' pixels (single-precision cells).
-void fill_zone(bool_store &zone, const bool_store &bkgr, const bool_store &roi,
-               const qor::markersArray &markers, float r) {
-    zone.fill(false);
-    const int h = clamped_int(r);
-    for (const marker &m : markers.markers) {
-        const algo::marker_cell_t c = algo::marker_cell(m, bkgr.size[0], bkgr.size[1]);
-        if (m.active && c.inside && algo::processed(bkgr(c.x, c.y), roi(c.x, c.y)))
-            algo::for_disc_pixels(bkgr, roi, c.x, c.y, h, r * r,
-                                  [&](int x, int y) { zone(x, y) = true; });
-    }
-}
-
 // Large-scale smoothing through a reduced copy: a 3 x 3 median of the whole
 // image, a Gaussian, reduction by window / 11 + 1 and back, a second Gaussian.
 // That is the fast median's pipeline with no median pass on the reduced copy;
@@ -106,8 +86,7 @@ void smooth_large_scale(float_store &data, bool_store &bkgr, bool_store &roi, in
 
 // Calls f(x, y) for the pixels of the square of half-size h around (x0, y0)
 // clipped to the image whose offsets pass the single-precision disc test.
-template <class F>
-void for_disc(int nx, int ny, int x0, int y0, int h, float limit, F f) {
+template <class F> void for_disc(int nx, int ny, int x0, int y0, int h, float limit, F f) {
     const std::int64_t ya = std::max<std::int64_t>(std::int64_t(y0) - h, 0);
     const std::int64_t yb = std::min<std::int64_t>(std::int64_t(y0) + h, ny - 1);
     const std::int64_t xa = std::max<std::int64_t>(std::int64_t(x0) - h, 0);
@@ -143,8 +122,8 @@ int spot_sign(const float_store &data, int cx, int cy, int P) {
     const std::int64_t top = std::int64_t(cy) - P, bottom = std::int64_t(cy) + P;
     float sum = 0;
     std::int64_t count = 0;
-    for (std::int64_t y = std::max<std::int64_t>(top, 0); y <= std::min<std::int64_t>(bottom, ny - 1);
-         ++y) {
+    for (std::int64_t y = std::max<std::int64_t>(top, 0);
+         y <= std::min<std::int64_t>(bottom, ny - 1); ++y) {
         if (in_x(left)) {
             sum += data(int(left), int(y));
             ++count;
@@ -202,8 +181,8 @@ double markers_statistics_scale(const qor::markersArray &markers, int nx, int ny
 }
 
 void fill_region_in_box(int_store &output, const int_store &barriers, int sx, int sy, int n, int x0,
-                        int x1, int y0, int y1, int v, int mode, int barrier_flag,
-                        int *not_closed, int *pass_limit) {
+                        int x1, int y0, int y1, int v, int mode, int barrier_flag, int *not_closed,
+                        int *pass_limit) {
     if (output.size[0] != barriers.size[0] || output.size[1] != barriers.size[1])
         qor::raise<qor::DimError>(algo::detail::file_part(__FILE__), __LINE__);
     const int nx = output.size[0], ny = output.size[1];
@@ -262,11 +241,11 @@ void markers_statistics(const float_store &data, const bool_store &bkgr, const b
 
     const double R = markers_statistics_scale(markers, nx, ny);
     const float Rf = float(R);
-    const int window = clamped_int(R);
-    const int b = clamped_int(0.5 * R + 0.5);
+    const int window = algo::clamped_trunc(R);
+    const int b = algo::clamped_trunc(0.5 * R + 0.5);
 
     bool_store Z(nx, ny), Z0(nx, ny);
-    fill_zone(Z0, bkgr, roi, markers, 2 * Rf);
+    algo::fill_marker_zone(Z0, bkgr, roi, markers, algo::clamped_trunc(2 * Rf), 2 * Rf);
     Z = Z0;
     float_store G, B;
     G = data;
@@ -287,7 +266,7 @@ void markers_statistics(const float_store &data, const bool_store &bkgr, const b
         smooth_large_scale(G, b2, Z, window);
         Z = Z0;
     }
-    fill_zone(Z, bkgr, roi, markers, 1.5f * Rf);
+    algo::fill_marker_zone(Z, bkgr, roi, markers, algo::clamped_trunc(1.5f * Rf), 1.5f * Rf);
 
     float_store K(nx, ny);
     for (std::uint64_t i = 0; i < K.count; ++i)
@@ -295,7 +274,7 @@ void markers_statistics(const float_store &data, const bool_store &bkgr, const b
     clear_frame(K, b);
 
     // Sign and first radius.
-    const int P = clamped_int(Rf);
+    const int P = algo::clamped_trunc(Rf);
     const float disc1 = Rf * Rf;
     double rmax = -1e30;
     for (int k = 0; k < N; ++k) {
@@ -313,7 +292,7 @@ void markers_statistics(const float_store &data, const bool_store &bkgr, const b
     // pixel among the pixels of the disc above its threshold. Only the box's
     // entries are ever read, so the work area is the box.
     {
-        const int R2 = std::max(0, clamped_int(2 * rmax));
+        const int R2 = std::max(0, algo::clamped_trunc(2 * rmax));
         const float disc2 = float((2 * rmax) * (2 * rmax));
         qor::message_flood_guard one_box;
         std::vector<int> cells;
@@ -366,11 +345,11 @@ void markers_statistics(const float_store &data, const bool_store &bkgr, const b
         const float v = K.data[i] - kmean;
         K.data[i] = v < 0 ? 0.0f : v;
     }
-    const int r1 = std::max(1, clamped_int(0.125 * R + 0.5));
-    const int r2 = std::max(1, clamped_int(R + 0.5));
+    const int r1 = std::max(1, algo::clamped_trunc(0.125 * R + 0.5));
+    const int r2 = std::max(1, algo::clamped_trunc(R + 0.5));
     algo::detail::spot_peaks(K, bkgr, Z, r1, r2, G);
     clear_frame(G, b);
-    const int M = clamped_int(double(float(0.25 * R)) + 0.5) / 2;
+    const int M = algo::clamped_trunc(double(float(0.25 * R)) + 0.5) / 2;
     algo::detail::open_square(G, B, M);
     gauss_filter(G, bkgr, Z, 1, float(0.5 * R));
 

@@ -11,13 +11,6 @@
 
 namespace {
 
-// Absurd radii give half-sizes far beyond any image; clamping keeps ints.
-int clamped_int(float v) {
-    if (std::isnan(v))
-        return 0;
-    return int(std::clamp(std::trunc(double(v)), -1e8, 1e8));
-}
-
 struct frame {
     int nx, ny, l;
     // A square of half-size l + 1 around (x, y) lies inside the image.
@@ -30,15 +23,12 @@ struct frame {
 // The marker takes part in a pass: active, its cell inside the margin and processed.
 bool takes_part(const marker &m, const bool_store &bkgr, const bool_store &roi, const frame &f,
                 algo::marker_cell_t &c) {
-    c = algo::marker_cell(m, f.nx, f.ny);
-    return m.active && c.inside && f.inside_margin(c.x, c.y) &&
-           algo::processed(bkgr(c.x, c.y), roi(c.x, c.y));
+    return algo::usable_marker(m, bkgr, roi, c) && f.inside_margin(c.x, c.y);
 }
 
 // Weighted centre of the square of half-size l around (x0, y0), in single
 // precision in row order; false when the weights sum to 1e-6 or less.
-template <class Weight>
-bool centre_of(int x0, int y0, int l, Weight weight, float &fx, float &fy) {
+template <class Weight> bool centre_of(int x0, int y0, int l, Weight weight, float &fx, float &fy) {
     float S0 = 0, Sx = 0, Sy = 0;
     for (int y = y0 - l; y <= y0 + l; ++y)
         for (int x = x0 - l; x <= x0 + l; ++x) {
@@ -68,9 +58,9 @@ void move_to(marker &m, float fx, float fy, double radius) {
 marker_center_sizes marker_center_sizes_for(double radius) {
     const float Rf = float(radius);
     marker_center_sizes s{};
-    s.zone = clamped_int(4 * Rf);
+    s.zone = algo::clamped_trunc(4 * Rf);
     s.diameter = float(2 * radius);
-    s.l = std::max(1, clamped_int(2 * Rf * 0.5f + 0.5f));
+    s.l = std::max(1, algo::clamped_trunc(2 * Rf * 0.5f + 0.5f));
     s.surround = 8 * (s.l + 1);
     return s;
 }
@@ -98,14 +88,7 @@ void revise_marker_centers(const float_store &data, const bool_store &bkgr, cons
     }
 
     bool_store zone(nx, ny);
-    zone.fill(false);
-    const float zone_limit = (4 * Rf) * (4 * Rf);
-    for (const marker &m : markers.markers) {
-        const algo::marker_cell_t c = algo::marker_cell(m, nx, ny);
-        if (m.active && c.inside && algo::processed(bkgr(c.x, c.y), roi(c.x, c.y)))
-            algo::for_disc_pixels(bkgr, roi, c.x, c.y, s.zone, zone_limit,
-                                  [&](int x, int y) { zone(x, y) = true; });
-    }
+    algo::fill_marker_zone(zone, bkgr, roi, markers, s.zone, 4 * Rf);
 
     // Dark spots become bright ones: the image upside down within its range.
     float_store G;
@@ -123,11 +106,14 @@ void revise_marker_centers(const float_store &data, const bool_store &bkgr, cons
         if (!takes_part(m, bkgr, roi, f, c))
             continue;
         float fx = 0, fy = 0;
-        const bool found = centre_of(c.x, c.y, s.l, [&](int x, int y, float &w) {
-            const float dx = float(x - c.x), dy = float(y - c.y);
-            w = G(x, y);
-            return dx * dx + dy * dy <= disc;
-        }, fx, fy);
+        const bool found = centre_of(
+            c.x, c.y, s.l,
+            [&](int x, int y, float &w) {
+                const float dx = float(x - c.x), dy = float(y - c.y);
+                w = G(x, y);
+                return dx * dx + dy * dy <= disc;
+            },
+            fx, fy);
         if (found)
             move_to(m, fx, fy, radius);
     }
@@ -168,13 +154,16 @@ void revise_marker_centers(const float_store &data, const bool_store &bkgr, cons
             continue;
         const float a = sum / float(s.surround);
         float fx = 0, fy = 0;
-        const bool found = centre_of(px, py, l, [&](int x, int y, float &w) {
-            float v = G(x, y) - a;
-            if (v < 0)
-                v = 0;
-            w = v * v * v;
-            return true;
-        }, fx, fy);
+        const bool found = centre_of(
+            px, py, l,
+            [&](int x, int y, float &w) {
+                float v = G(x, y) - a;
+                if (v < 0)
+                    v = 0;
+                w = v * v * v;
+                return true;
+            },
+            fx, fy);
         if (found)
             move_to(m, fx, fy, radius);
     }

@@ -86,8 +86,8 @@ void window_columns(const float_store &in, float_store &out, int h, float pad, O
 
 namespace algo::detail {
 
-void spot_peaks(const float_store &K, const bool_store &bkgr, const bool_store &zone, int r1, int r2,
-                float_store &peaks) {
+void spot_peaks(const float_store &K, const bool_store &bkgr, const bool_store &zone, int r1,
+                int r2, float_store &peaks) {
     const int nx = K.size[0], ny = K.size[1];
     peaks.fill(0.0f);
     if (nx <= 0 || ny <= 0)

@@ -12,8 +12,8 @@ namespace algo::detail {
 // peaks becomes 0 everywhere, then, at each pixel outside the background,
 // in the zone and with K >= 0.001, K - q raised to 0, q being ring_max_min of
 // K around it for the rings r1, r1 + 2, ... below r2.
-void spot_peaks(const float_store &K, const bool_store &bkgr, const bool_store &zone, int r1, int r2,
-                float_store &peaks);
+void spot_peaks(const float_store &K, const bool_store &bkgr, const bool_store &zone, int r1,
+                int r2, float_store &peaks);
 
 // scratch becomes 0, then, at each pixel at least M from every edge, the
 // minimum of image over the square of side 2M + 1 around it; then each pixel

@@ -85,33 +85,143 @@ TEST(Algorithms_FillRegionInBox, cases) {
         int not_closed, pass_limit;
         std::vector<std::string> out;
     } const cases[] = {
-        {"closed region, mode 0", ring, 20, 0, 9, 0, 7, 0, 0, 0, 0,
+        {"closed region, mode 0",
+         ring,
+         20,
+         0,
+         9,
+         0,
+         7,
+         0,
+         0,
+         0,
+         0,
          {".........", ".........", "..vvv....", "..vvv....", "..vvv....", ".........",
           "........."}},
-        {"closed region, mode 1", ring, 20, 0, 9, 0, 7, 1, 0, 0, 0,
+        {"closed region, mode 1",
+         ring,
+         20,
+         0,
+         9,
+         0,
+         7,
+         1,
+         0,
+         0,
+         0,
          {"vvvvvvvvv", "v.....vvv", "v.....vvv", "v.....vvv", "v.....vvv", "v.....vvv",
           "vvvvvvvvv"}},
-        {"closed region, barriers too", ring, 20, 0, 9, 0, 7, 0, 1, 0, 0,
+        {"closed region, barriers too",
+         ring,
+         20,
+         0,
+         9,
+         0,
+         7,
+         0,
+         1,
+         0,
+         0,
          {".........", ".vvvvv...", ".vvvvv...", ".vvvvv...", ".vvvvv...", ".vvvvv...",
           "........."}},
-        {"box on the ring: its frame is the ring", ring, 20, 1, 6, 1, 6, 0, 0, 0, 0,
+        {"box on the ring: its frame is the ring",
+         ring,
+         20,
+         1,
+         6,
+         1,
+         6,
+         0,
+         0,
+         0,
+         0,
          {".........", ".........", "..vvv....", "..vvv....", "..vvv....", ".........",
           "........."}},
-        {"box cutting the region", ring, 20, 2, 9, 0, 7, 0, 0, 1, 0,
+        {"box cutting the region",
+         ring,
+         20,
+         2,
+         9,
+         0,
+         7,
+         0,
+         0,
+         1,
+         0,
          {".........", ".........", ".........", ".........", ".........", ".........",
           "........."}},
-        {"gap to the frame", open_ring, 20, 0, 9, 0, 7, 0, 0, 1, 0,
+        {"gap to the frame",
+         open_ring,
+         20,
+         0,
+         9,
+         0,
+         7,
+         0,
+         0,
+         1,
+         0,
          {".........", ".........", ".........", ".........", ".........", ".........",
           "........."}},
-        {"corridor within the passes", corridor, 8, 0, 9, 0, 3, 0, 0, 0, 0,
+        {"corridor within the passes",
+         corridor,
+         8,
+         0,
+         9,
+         0,
+         3,
+         0,
+         0,
+         0,
+         0,
          {".........", ".vvvvvvv.", "........."}},
-        {"corridor, growth in the last pass", corridor, 7, 0, 9, 0, 3, 0, 0, 0, 1,
+        {"corridor, growth in the last pass",
+         corridor,
+         7,
+         0,
+         9,
+         0,
+         3,
+         0,
+         0,
+         0,
+         1,
          {".........", "..vvvvvv.", "........."}},
-        {"corridor, three passes", corridor, 4, 0, 9, 0, 3, 0, 0, 0, 1,
+        {"corridor, three passes",
+         corridor,
+         4,
+         0,
+         9,
+         0,
+         3,
+         0,
+         0,
+         0,
+         1,
          {".........", ".....vvv.", "........."}},
-        {"n 1: no pass", corridor, 1, 0, 9, 0, 3, 0, 0, 0, 0,
+        {"n 1: no pass",
+         corridor,
+         1,
+         0,
+         9,
+         0,
+         3,
+         0,
+         0,
+         0,
+         0,
          {".........", ".........", "........."}},
-        {"box past the image is clipped", ring, 20, -5, 40, -3, 30, 0, 0, 0, 0,
+        {"box past the image is clipped",
+         ring,
+         20,
+         -5,
+         40,
+         -3,
+         30,
+         0,
+         0,
+         0,
+         0,
          {".........", ".........", "..vvv....", "..vvv....", "..vvv....", ".........",
           "........."}},
     };
@@ -167,8 +277,8 @@ void open_square_plain(float_store &G, float_store &B, int M) {
 
 TEST(Algorithms_MarkersStatistics, fast_peaks_and_opening_equal_the_plain_forms) {
     std::mt19937 rng(5);
-    const std::pair<int, int> shapes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {17, 11}, {33, 31},
-                                          {64, 7}, {41, 67}};
+    const std::pair<int, int> shapes[] = {{1, 1},   {1, 9},   {9, 1},  {2, 3},
+                                          {17, 11}, {33, 31}, {64, 7}, {41, 67}};
     for (auto [nx, ny] : shapes)
         for (int trial = 0; trial < 3; ++trial) {
             float_store K = samples::random_image(nx, ny, rng, -0.5f, 1.0f);
@@ -182,7 +292,8 @@ TEST(Algorithms_MarkersStatistics, fast_peaks_and_opening_equal_the_plain_forms)
                 float_store a(nx, ny), b(nx, ny);
                 algo::detail::spot_peaks(K, bkgr, zone, r1, r2, a);
                 spot_peaks_plain(K, bkgr, zone, r1, r2, b);
-                EXPECT_TRUE(samples::same_bits(a, b)) << nx << "x" << ny << " r " << r1 << ".." << r2;
+                EXPECT_TRUE(samples::same_bits(a, b))
+                    << nx << "x" << ny << " r " << r1 << ".." << r2;
             }
             for (int M : {0, 1, 2, 3, 7}) {
                 float_store G = samples::random_image(nx, ny, rng, 0.0f, 1.0f);
@@ -230,8 +341,8 @@ struct outputs {
     }
     void run(const float_store &data, const bool_store &bkgr, const bool_store &roi,
              const qor::markersArray &m) {
-        markers_statistics(data, bkgr, roi, m, signs, intensities, diameters, &positive,
-                           &negative, &min_d, &mean_d, &max_d, &mean_i, &min_i);
+        markers_statistics(data, bkgr, roi, m, signs, intensities, diameters, &positive, &negative,
+                           &min_d, &mean_d, &max_d, &mean_i, &min_i);
     }
     bool all_finite() const {
         bool ok = std::isfinite(min_d) && std::isfinite(mean_d) && std::isfinite(max_d) &&
@@ -265,7 +376,8 @@ TEST(Algorithms_MarkersStatistics, signs_counts_and_intensities) {
         outputs o(m.size());
         message_recorder messages;
         o.run(s.data, s.bkgr, s.roi, m);
-        EXPECT_LE(messages.texts.size(), 1u) << polarity; // small R2: some growth hits the pass limit
+        EXPECT_LE(messages.texts.size(), 1u)
+            << polarity; // small R2: some growth hits the pass limit
         EXPECT_TRUE(o.all_finite());
         EXPECT_EQ(o.positive, polarity == 1 ? m.size() : 0);
         EXPECT_EQ(o.negative, polarity == 1 ? 0 : m.size());
@@ -368,7 +480,7 @@ TEST(Algorithms_MarkersStatistics, lone_markers_coincident_markers_and_markers_o
         // An inactive marker far from the spots: its seed alone when R2 >= 2.
         qor::markersArray m = markers_at(s);
         m.add_xy(800.2, 150.1, false, 99);
-        m.add_xy(-3, 10, true, 100);    // off the image
+        m.add_xy(-3, 10, true, 100);   // off the image
         m.add_xy(nan, 500, true, 101); // no pixel
         outputs o(m.size());
         o.run(s.data, s.bkgr, s.roi, m);
@@ -460,7 +572,7 @@ TEST(Algorithms_MarkersStatistics, degenerate_inputs) {
     struct Case {
         int nx, ny;
         bool empty_roi;
-    } const cases[] = {{1, 1, false}, {1, 9, false}, {2, 3, false}, {9, 1, false},
+    } const cases[] = {{1, 1, false},  {1, 9, false}, {2, 3, false},  {9, 1, false},
                        {12, 12, true}, {0, 0, false}, {5, 400, false}};
     for (const Case &c : cases) {
         float_store d = samples::filled(c.nx, c.ny, 5.0f);

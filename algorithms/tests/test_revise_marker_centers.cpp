@@ -45,7 +45,7 @@ TEST(Algorithms_ReviseMarkerCenters, sizes_and_smallest_image) {
         float diameter;
         int l, surround, smallest_side;
     } const cases[] = {
-        {1, 4, 2, 1, 16, 5}, {1.5, 6, 3, 2, 24, 7}, {5, 20, 10, 5, 48, 13},
+        {1, 4, 2, 1, 16, 5},      {1.5, 6, 3, 2, 24, 7},        {5, 20, 10, 5, 48, 13},
         {10, 40, 20, 10, 88, 23}, {50, 200, 100, 50, 408, 103},
     };
     for (const Case &c : cases) {
@@ -217,9 +217,8 @@ TEST(Algorithms_ReviseMarkerCenters, empty_set_and_mask_sizes) {
     }
     qor::markersArray m;
     m.add_xy(20, 20, true, 0);
-    EXPECT_THROW(
-        revise_marker_centers(s.data, s.bkgr, samples::filled(41, 40, true), m, 1, 5),
-        qor::DimError);
+    EXPECT_THROW(revise_marker_centers(s.data, s.bkgr, samples::filled(41, 40, true), m, 1, 5),
+                 qor::DimError);
 }
 
 TEST(Algorithms_ReviseMarkerCenters, degenerate_inputs) {
@@ -228,8 +227,8 @@ TEST(Algorithms_ReviseMarkerCenters, degenerate_inputs) {
     struct Case {
         int nx, ny;
         bool empty_roi;
-    } const cases[] = {{1, 1, false}, {1, 9, false}, {2, 3, false}, {9, 1, false},
-                       {12, 12, true}, {0, 0, false}};
+    } const cases[] = {{1, 1, false}, {1, 9, false},  {2, 3, false},
+                       {9, 1, false}, {12, 12, true}, {0, 0, false}};
     for (const Case &c : cases)
         for (double R : {1.0, 3.0, 1e12}) {
             float_store d = samples::filled(c.nx, c.ny, 5.0f);

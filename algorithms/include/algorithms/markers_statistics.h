@@ -41,5 +41,5 @@ double markers_statistics_scale(const qor::markersArray &markers, int nx, int ny
 // other output pixel is 0. Box limits beyond the image are clipped to it;
 // stores of different sizes raise qor::DimError.
 void fill_region_in_box(int_store &output, const int_store &barriers, int sx, int sy, int n, int x0,
-                        int x1, int y0, int y1, int v, int mode, int barrier_flag,
-                        int *not_closed, int *pass_limit);
+                        int x1, int y0, int y1, int v, int mode, int barrier_flag, int *not_closed,
+                        int *pass_limit);
