@@ -23,9 +23,7 @@ void BM_markers_statistics(benchmark::State &state) {
     r.separation = 40;
     r.scales = {1.0f, 0.7f, 0.4f};
     const samples::spot_image s = samples::make_spot_image(r);
-    qor::markersArray m;
-    for (std::size_t k = 0; k < s.cx.size(); ++k)
-        m.add_xy(s.cx[k], s.cy[k], true, int(k) + 1);
+    const qor::markersArray m = samples::markers_at_spots(s);
     const int n = m.size();
     qor::arrayStore<int, 1> signs(n);
     qor::arrayStore<float, 1> intensities(n), diameters(n);

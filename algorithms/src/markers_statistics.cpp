@@ -8,6 +8,7 @@
 #include "api/generic_error.h"
 #include "count_check.h"
 #include "daxo/messages.h"
+#include "marker_set_start.h"
 #include "spot_peaks.h"
 
 #include <algorithm>
@@ -220,12 +221,9 @@ void markers_statistics(const float_store &data, const bool_store &bkgr, const b
                         qor::arrayStore<float, 1> &diameters, int *positive, int *negative,
                         float *min_diameter, float *mean_diameter, float *max_diameter,
                         float *mean_intensity, float *min_intensity) {
-    algo::detail::require_masks(data, bkgr, roi);
-    const int N = markers.size();
-    if (N == 0) {
-        algo::report("No markers in active zone. Procedure is terminated");
+    if (!algo::detail::markers_to_process(data, bkgr, roi, markers))
         return;
-    }
+    const int N = markers.size();
     algo::detail::require_size(signs.count, N);
     algo::detail::require_size(intensities.count, N);
     algo::detail::require_size(diameters.count, N);

@@ -4,8 +4,7 @@
 #include "algorithms/marker_cell.h"
 #include "algorithms/median_filter.h"
 #include "algorithms/median_filter_fast.h"
-#include "algorithms/quiet_mode.h"
-#include "count_check.h"
+#include "marker_set_start.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,11 +30,8 @@ revise_sizes revise_sizes_for(double radius) {
 
 void revise_markers(const float_store &data, const bool_store &bkgr, const bool_store &roi,
                     qor::markersArray &markers, int pos_neg, double radius) {
-    algo::detail::require_masks(data, bkgr, roi);
-    if (markers.size() == 0) {
-        algo::report("No markers in active zone. Procedure is terminated");
+    if (!algo::detail::markers_to_process(data, bkgr, roi, markers))
         return;
-    }
     const int nx = data.size[0], ny = data.size[1];
     if (nx <= 0 || ny <= 0)
         return;

@@ -354,13 +354,6 @@ struct outputs {
     }
 };
 
-qor::markersArray markers_at(const samples::spot_image &s) {
-    qor::markersArray m;
-    for (std::size_t k = 0; k < s.cx.size(); ++k)
-        m.add_xy(s.cx[k], s.cy[k], true, int(k) + 1);
-    return m;
-}
-
 TEST(Algorithms_MarkersStatistics, signs_counts_and_intensities) {
     for (int polarity : {1, -1}) {
         samples::spot_recipe r;
@@ -370,7 +363,7 @@ TEST(Algorithms_MarkersStatistics, signs_counts_and_intensities) {
         r.polarity = polarity;
         r.scales = {1.0f, 0.5f, 0.8f, 0.3f, 0.65f};
         const samples::spot_image s = make_spot_image(r);
-        const qor::markersArray m = markers_at(s);
+        const qor::markersArray m = samples::markers_at_spots(s);
         const float_store d0 = samples::copy_of(s.data);
         const qor::markersArray m0 = m;
         outputs o(m.size());
@@ -425,7 +418,7 @@ samples::spot_image disc_grid(int rows, int cols, double x0, double y0,
 
 TEST(Algorithms_MarkersStatistics, equivalent_diameters) {
     const samples::spot_image s = disc_grid(6, 6, 400, 400, {2.0, 4.0});
-    const qor::markersArray m = markers_at(s);
+    const qor::markersArray m = samples::markers_at_spots(s);
     EXPECT_NEAR(markers_statistics_scale(m, 1024, 1024), 10.24, 1e-9);
     outputs o(m.size());
     message_recorder messages;
@@ -450,7 +443,7 @@ TEST(Algorithms_MarkersStatistics, regions_reaching_their_frame) {
             for (int x = 250; x < 560; ++x)
                 for (int dy = -1; dy <= 1; ++dy)
                     s.data(x, 400 + 20 * b + dy) = 200;
-        const qor::markersArray m = markers_at(s);
+        const qor::markersArray m = samples::markers_at_spots(s);
         outputs o(m.size());
         message_recorder messages;
         varnok_test::log_capture log;
@@ -478,7 +471,7 @@ TEST(Algorithms_MarkersStatistics, lone_markers_coincident_markers_and_markers_o
     samples::spot_image s = disc_grid(3, 3, 400, 400, {3.0});
     {
         // An inactive marker far from the spots: its seed alone when R2 >= 2.
-        qor::markersArray m = markers_at(s);
+        qor::markersArray m = samples::markers_at_spots(s);
         m.add_xy(800.2, 150.1, false, 99);
         m.add_xy(-3, 10, true, 100);   // off the image
         m.add_xy(nan, 500, true, 101); // no pixel
@@ -497,7 +490,7 @@ TEST(Algorithms_MarkersStatistics, lone_markers_coincident_markers_and_markers_o
     }
     {
         // Only inactive markers: no zone, no contrast, R2 = 0, every diameter 0.
-        qor::markersArray m = markers_at(s);
+        qor::markersArray m = samples::markers_at_spots(s);
         for (marker &k : m.markers)
             k.active = false;
         outputs o(m.size());
@@ -508,7 +501,7 @@ TEST(Algorithms_MarkersStatistics, lone_markers_coincident_markers_and_markers_o
     }
     {
         // Two markers at one place: R = 0; every output finite, intensities 0.
-        qor::markersArray m = markers_at(s);
+        qor::markersArray m = samples::markers_at_spots(s);
         m.add_xy(s.cx[4], s.cy[4], true, 50);
         outputs o(m.size());
         message_recorder messages;
@@ -534,7 +527,7 @@ TEST(Algorithms_MarkersStatistics, stores_stay_as_they_were_for_large_windows) {
     s.bkgr(int(s.cx[0] + 0.5), int(s.cy[0] + 0.5)) = false;
     const float_store d0 = samples::copy_of(s.data);
     const bool_store b0 = samples::copy_of(s.bkgr), r0 = samples::copy_of(s.roi);
-    const qor::markersArray m = markers_at(s);
+    const qor::markersArray m = samples::markers_at_spots(s);
     outputs o(1);
     o.run(s.data, s.bkgr, s.roi, m);
     EXPECT_TRUE(o.all_finite());
@@ -559,7 +552,7 @@ TEST(Algorithms_MarkersStatistics, empty_set_and_refused_stores) {
             quiet ? std::vector<std::string>{}
                   : std::vector<std::string>{"No markers in active zone. Procedure is terminated"});
     }
-    const qor::markersArray m = markers_at(s);
+    const qor::markersArray m = samples::markers_at_spots(s);
     outputs short_stores(1);
     EXPECT_THROW(short_stores.run(s.data, s.bkgr, s.roi, m), qor::IndexError);
     outputs o(2);

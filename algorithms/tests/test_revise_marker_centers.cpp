@@ -5,6 +5,7 @@
 #include "image_samples.h"
 #include "message_recorder.h"
 #include "spot_images.h"
+#include "spot_score_record.h"
 
 #include <gtest/gtest.h>
 
@@ -279,27 +280,10 @@ TEST(Algorithms_ReviseMarkerCenters, accuracy_on_synthetic_spots) {
         r.ground = 200;
         r.noise = c.noisy ? r.contrast / 10 : 0.0f;
         const samples::spot_image s = make_spot_image(r);
-        std::mt19937 rng(13);
-        std::uniform_real_distribution<double> off(0.3, 0.4), angle(0, 6.283185307179586);
-        qor::markersArray m;
-        for (std::size_t k = 0; k < s.cx.size(); ++k) {
-            const double d = off(rng), a = angle(rng);
-            m.add_xy(s.cx[k] + d * std::cos(a), s.cy[k] + d * std::sin(a), true, 0);
-        }
+        qor::markersArray m = samples::markers_near_spots(s);
         revise_marker_centers(s.data, s.bkgr, s.roi, m, c.polarity, 3);
-        std::vector<double> x, y;
-        for (const marker &k : m.markers) {
-            x.push_back(k.x);
-            y.push_back(k.y);
-        }
-        const samples::spot_score sc = samples::score_positions(s, x, y);
-        const std::string n = c.name;
-        ::testing::Test::RecordProperty(n + "_found_rate", std::to_string(sc.found_rate(s)));
-        ::testing::Test::RecordProperty(n + "_extra", sc.extra);
-        ::testing::Test::RecordProperty(n + "_mean_error", std::to_string(sc.mean_error));
-        ::testing::Test::RecordProperty(n + "_max_error", std::to_string(sc.max_error));
-        std::printf("%s: found %.3f extra %d mean %.4f max %.4f\n", c.name, sc.found_rate(s),
-                    sc.extra, sc.mean_error, sc.max_error);
+        const samples::spot_score sc = samples::score_markers(s, m);
+        record_spot_score(c.name, s, sc);
         EXPECT_EQ(s.cx.size(), 100u) << c.name;
         EXPECT_GE(sc.found_rate(s), c.found) << c.name;
         EXPECT_LE(sc.mean_error, c.mean_error) << c.name;
