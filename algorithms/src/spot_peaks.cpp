@@ -14,31 +14,36 @@ struct take_min {
 };
 
 // out[i] = op over in[i - h .. i + h], entries outside 0..n-1 counting as pad:
-// blocks of 2h + 1 over the padded line, prefix extremes g and suffix extremes s.
+// blocks of 2h + 1 over the padded line v, prefix extremes g and suffix
+// extremes s within each block.
 template <class Op>
-void window_line(const float *in, std::int64_t stride, int n, int h, float pad, Op op, float *out,
-                 std::int64_t out_stride, std::vector<float> &g, std::vector<float> &s) {
+void window_line(const float *in, int n, int h, float pad, Op op, float *out, std::vector<float> &v,
+                 std::vector<float> &g, std::vector<float> &s) {
     const std::int64_t w = 2 * std::int64_t(h) + 1, len = n + 2 * std::int64_t(h);
+    v.assign(std::size_t(len), pad);
     g.resize(std::size_t(len));
     s.resize(std::size_t(len));
-    auto value = [&](std::int64_t p) {
-        const std::int64_t i = p - h;
-        return i >= 0 && i < n ? in[i * stride] : pad;
-    };
-    for (std::int64_t p = 0; p < len; ++p)
-        g[p] = p % w == 0 ? value(p) : op(g[p - 1], value(p));
-    for (std::int64_t p = len - 1; p >= 0; --p)
-        s[p] = (p % w == w - 1 || p == len - 1) ? value(p) : op(s[p + 1], value(p));
     for (std::int64_t i = 0; i < n; ++i)
-        out[i * out_stride] = op(s[i], g[i + 2 * h]);
+        v[std::size_t(h + i)] = in[i];
+    for (std::int64_t b0 = 0; b0 < len; b0 += w) {
+        const std::int64_t b1 = std::min(b0 + w, len);
+        g[b0] = v[b0];
+        for (std::int64_t p = b0 + 1; p < b1; ++p)
+            g[p] = op(g[p - 1], v[p]);
+        s[b1 - 1] = v[b1 - 1];
+        for (std::int64_t p = b1 - 2; p >= b0; --p)
+            s[p] = op(s[p + 1], v[p]);
+    }
+    for (std::int64_t i = 0; i < n; ++i)
+        out[i] = op(s[i], g[i + 2 * h]);
 }
 
 // Along each row (window 2h + 1 across columns).
 template <class Op>
 void window_rows(const float_store &in, float_store &out, int h, float pad, Op op) {
-    std::vector<float> g, s;
+    std::vector<float> v, g, s;
     for (int y = 0; y < in.size[1]; ++y)
-        window_line(in.row(y), 1, in.size[0], h, pad, op, out.row(y), 1, g, s);
+        window_line(in.row(y), in.size[0], h, pad, op, out.row(y), v, g, s);
 }
 
 // Along each column, a strip of columns at a time so that rows are read whole.
