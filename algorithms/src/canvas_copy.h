@@ -3,6 +3,7 @@
 // that turn their work image.
 
 #include "algorithms/mask_arithmetic.h"
+#include "row_workers.h"
 
 #include <algorithm>
 
@@ -32,17 +33,32 @@ inline void take_from_canvas(float_store &data, bool_store &bkgr, bool_store &ro
 }
 
 // A canvas of nx x ny: value 0, background false, ROI margin_roi, with the
-// image and its masks placed at (ox, oy).
+// image and its masks placed at (ox, oy). The rows are filled by several
+// workers (each row is written once, so pages are first touched in parallel).
 struct image_canvas {
     float_store data;
     bool_store bkgr, roi;
     image_canvas(const float_store &image, const bool_store &image_bkgr,
                  const bool_store &image_roi, int nx, int ny, int ox, int oy, bool margin_roi)
         : data(nx, ny), bkgr(nx, ny), roi(nx, ny) {
-        data.fill(0.0f);
-        bkgr.fill(false);
-        roi.fill(margin_roi);
-        place_on_canvas(image, image_bkgr, image_roi, data, bkgr, roi, ox, oy);
+        const int w = image.size[0], h = image.size[1];
+        for_rows(ny, std::int64_t(nx) * 6, [&](int, int y) {
+            float *d = data.row(y);
+            bool *b = bkgr.row(y), *r = roi.row(y);
+            const bool inside = y >= oy && y < oy + h && w > 0;
+            const int from = inside ? ox : nx, to = inside ? ox + w : nx;
+            std::fill(d, d + from, 0.0f);
+            std::fill(b, b + from, false);
+            std::fill(r, r + from, margin_roi);
+            if (inside) {
+                std::copy_n(image.row(y - oy), w, d + from);
+                std::copy_n(image_bkgr.row(y - oy), w, b + from);
+                std::copy_n(image_roi.row(y - oy), w, r + from);
+            }
+            std::fill(d + to, d + nx, 0.0f);
+            std::fill(b + to, b + nx, false);
+            std::fill(r + to, r + nx, margin_roi);
+        }, [](int) {});
     }
 };
 
