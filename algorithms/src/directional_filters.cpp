@@ -34,38 +34,44 @@ std::vector<float> directional_kernel(float d, int cap, int &g) {
 // One pass along the rows (along = true) or the columns of the snapshot S into
 // data. The taps run across a row one at a time, each pixel's sums in tap
 // order; a neighbour that is not used adds +0, which changes no sum that
-// starts at +0. Rows are shared among workers: each reads only S.
+// starts at +0. Rows are shared among workers. Along the rows a pixel reads
+// only its own row, so S is null and each worker copies the row it filters.
 void directional_pass(float_store &data, const float *S, const std::uint8_t *used,
                       const std::vector<float> &K, int g, bool along) {
     const int nx = data.size[0], ny = data.size[1];
     const std::size_t workers = std::size_t(algo::detail::row_workers());
-    std::vector<float> sums(2 * workers * static_cast<std::size_t>(nx));
+    std::vector<float> sums(3 * workers * static_cast<std::size_t>(nx));
     algo::detail::for_rows(ny, std::int64_t(nx) * (2 * g + 1) * 4, [&](int worker, int y) {
-        float *V = sums.data() + 2 * std::size_t(worker) * std::size_t(nx);
-        float *W = V + nx;
+        float *V = sums.data() + 3 * std::size_t(worker) * std::size_t(nx);
+        float *W = V + nx, *own = W + nx;
+        if (along)
+            std::copy_n(data.row(y), nx, own);
+        else
+            std::copy_n(S + std::size_t(y) * std::size_t(nx), nx, own);
         std::fill(V, V + nx, 0.0f);
         std::fill(W, W + nx, 0.0f);
+        const std::uint8_t *u = used + std::size_t(y) * std::size_t(nx);
         for (int i = -g; i <= g; ++i) {
             const float k = K[std::size_t(i + g)];
-            int x0 = 0, x1 = nx;
+            // Values of row y at x + shift: the copied row, or the snapshot.
+            const float *from = own;
             std::ptrdiff_t shift = i;
+            int x0 = 0, x1 = nx;
             if (along) {
                 x0 = std::max(0, -i), x1 = std::min(nx, nx - i);
             } else {
                 if (y + i < 0 || y + i >= ny)
                     continue;
+                from = S + std::ptrdiff_t(y) * nx;
                 shift = std::ptrdiff_t(i) * nx;
             }
-            const std::ptrdiff_t base = std::ptrdiff_t(y) * nx + shift;
             for (int x = x0; x < x1; ++x) {
-                const float v = S[base + x];
-                const bool u = used[base + x];
-                W[x] += u ? k : 0.0f;
-                V[x] += u ? k * v : 0.0f;
+                const float v = from[x + shift];
+                const bool uu = u[x + shift];
+                W[x] += uu ? k : 0.0f;
+                V[x] += uu ? k * v : 0.0f;
             }
         }
-        const std::uint8_t *u = used + std::size_t(y) * std::size_t(nx);
-        const float *own = S + std::size_t(y) * std::size_t(nx);
         float *out = data.row(y);
         for (int x = 0; x < nx; ++x)
             if (u[x])
@@ -113,10 +119,10 @@ void directional_gauss_core(float_store &data, const bool_store &bkgr, const boo
     int gx = 0, gy = 0;
     const std::vector<float> Kx = directional_kernel(dx, nx, gx);
     const std::vector<float> Ky = directional_kernel(dy, ny, gy);
-    const std::unique_ptr<float[]> S = unset_plane<float>(data.count);
+    // The pass across the rows reads neighbouring rows: it works from a snapshot.
+    const std::unique_ptr<float[]> S = unset_plane<float>(dy > 0.5f ? data.count : 0);
     for (int it = 0; it < iterations; ++it) {
-        snapshot(data, S.get());
-        directional_pass(data, S.get(), used.get(), Kx, gx, true);
+        directional_pass(data, nullptr, used.get(), Kx, gx, true);
         if (dy > 0.5f) {
             snapshot(data, S.get());
             directional_pass(data, S.get(), used.get(), Ky, gy, false);
