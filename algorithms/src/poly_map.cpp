@@ -31,7 +31,7 @@ namespace {
 
 // Row y of output pixels carried through one map with a term count fixed per
 // call (the switch leaves the loop); an invalid count leaves the positions.
-void map_row(const poly_map2d &map, int terms, int y, int nx, double *sx, double *sy) {
+QOR_WIDE_FLAT_LOOPS void map_row(const poly_map2d &map, int terms, int y, int nx, double *sx, double *sy) {
     const double row = y;
     const auto run = [&](auto k) {
         for (int x = 0; x < nx; ++x) {
