@@ -42,23 +42,26 @@ struct image_canvas {
                  const bool_store &image_roi, int nx, int ny, int ox, int oy, bool margin_roi)
         : data(nx, ny), bkgr(nx, ny), roi(nx, ny) {
         const int w = image.size[0], h = image.size[1];
-        for_rows(ny, std::int64_t(nx) * 6, [&](int, int y) {
-            float *d = data.row(y);
-            bool *b = bkgr.row(y), *r = roi.row(y);
-            const bool inside = y >= oy && y < oy + h && w > 0;
-            const int from = inside ? ox : nx, to = inside ? ox + w : nx;
-            std::fill(d, d + from, 0.0f);
-            std::fill(b, b + from, false);
-            std::fill(r, r + from, margin_roi);
-            if (inside) {
-                std::copy_n(image.row(y - oy), w, d + from);
-                std::copy_n(image_bkgr.row(y - oy), w, b + from);
-                std::copy_n(image_roi.row(y - oy), w, r + from);
-            }
-            std::fill(d + to, d + nx, 0.0f);
-            std::fill(b + to, b + nx, false);
-            std::fill(r + to, r + nx, margin_roi);
-        }, [](int) {});
+        for_rows(
+            ny, std::int64_t(nx) * 6,
+            [&](int, int y) {
+                float *d = data.row(y);
+                bool *b = bkgr.row(y), *r = roi.row(y);
+                const bool inside = y >= oy && y < oy + h && w > 0;
+                const int from = inside ? ox : nx, to = inside ? ox + w : nx;
+                std::fill(d, d + from, 0.0f);
+                std::fill(b, b + from, false);
+                std::fill(r, r + from, margin_roi);
+                if (inside) {
+                    std::copy_n(image.row(y - oy), w, d + from);
+                    std::copy_n(image_bkgr.row(y - oy), w, b + from);
+                    std::copy_n(image_roi.row(y - oy), w, r + from);
+                }
+                std::fill(d + to, d + nx, 0.0f);
+                std::fill(b + to, b + nx, false);
+                std::fill(r + to, r + nx, margin_roi);
+            },
+            [](int) {});
     }
 };
 

@@ -41,42 +41,45 @@ void directional_pass(float_store &data, const float *S, const std::uint8_t *use
     const int nx = data.size[0], ny = data.size[1];
     const std::size_t workers = std::size_t(algo::detail::row_workers());
     std::vector<float> sums(3 * workers * static_cast<std::size_t>(nx));
-    algo::detail::for_rows(ny, std::int64_t(nx) * (2 * g + 1) * 4, [&](int worker, int y) {
-        float *V = sums.data() + 3 * std::size_t(worker) * std::size_t(nx);
-        float *W = V + nx, *own = W + nx;
-        if (along)
-            std::copy_n(data.row(y), nx, own);
-        else
-            std::copy_n(S + std::size_t(y) * std::size_t(nx), nx, own);
-        std::fill(V, V + nx, 0.0f);
-        std::fill(W, W + nx, 0.0f);
-        const std::uint8_t *u = used + std::size_t(y) * std::size_t(nx);
-        for (int i = -g; i <= g; ++i) {
-            const float k = K[std::size_t(i + g)];
-            // Values of row y at x + shift: the copied row, or the snapshot.
-            const float *from = own;
-            std::ptrdiff_t shift = i;
-            int x0 = 0, x1 = nx;
-            if (along) {
-                x0 = std::max(0, -i), x1 = std::min(nx, nx - i);
-            } else {
-                if (y + i < 0 || y + i >= ny)
-                    continue;
-                from = S + std::ptrdiff_t(y) * nx;
-                shift = std::ptrdiff_t(i) * nx;
+    algo::detail::for_rows(
+        ny, std::int64_t(nx) * (2 * g + 1) * 4,
+        [&](int worker, int y) {
+            float *V = sums.data() + 3 * std::size_t(worker) * std::size_t(nx);
+            float *W = V + nx, *own = W + nx;
+            if (along)
+                std::copy_n(data.row(y), nx, own);
+            else
+                std::copy_n(S + std::size_t(y) * std::size_t(nx), nx, own);
+            std::fill(V, V + nx, 0.0f);
+            std::fill(W, W + nx, 0.0f);
+            const std::uint8_t *u = used + std::size_t(y) * std::size_t(nx);
+            for (int i = -g; i <= g; ++i) {
+                const float k = K[std::size_t(i + g)];
+                // Values of row y at x + shift: the copied row, or the snapshot.
+                const float *from = own;
+                std::ptrdiff_t shift = i;
+                int x0 = 0, x1 = nx;
+                if (along) {
+                    x0 = std::max(0, -i), x1 = std::min(nx, nx - i);
+                } else {
+                    if (y + i < 0 || y + i >= ny)
+                        continue;
+                    from = S + std::ptrdiff_t(y) * nx;
+                    shift = std::ptrdiff_t(i) * nx;
+                }
+                for (int x = x0; x < x1; ++x) {
+                    const float v = from[x + shift];
+                    const bool uu = u[x + shift];
+                    W[x] += uu ? k : 0.0f;
+                    V[x] += uu ? k * v : 0.0f;
+                }
             }
-            for (int x = x0; x < x1; ++x) {
-                const float v = from[x + shift];
-                const bool uu = u[x + shift];
-                W[x] += uu ? k : 0.0f;
-                V[x] += uu ? k * v : 0.0f;
-            }
-        }
-        float *out = data.row(y);
-        for (int x = 0; x < nx; ++x)
-            if (u[x])
-                out[x] = algo::detail::normalised(V[x], W[x], own[x]);
-    }, [](int) {});
+            float *out = data.row(y);
+            for (int x = 0; x < nx; ++x)
+                if (u[x])
+                    out[x] = algo::detail::normalised(V[x], W[x], own[x]);
+        },
+        [](int) {});
 }
 
 // A plane of values left unset when made (every value is written before use).
@@ -87,20 +90,24 @@ template <class T> std::unique_ptr<T[]> unset_plane(std::uint64_t count) {
 std::unique_ptr<std::uint8_t[]> used_map(const bool_store &bkgr, const bool_store &roi) {
     const int nx = bkgr.size[0], ny = bkgr.size[1];
     std::unique_ptr<std::uint8_t[]> u = unset_plane<std::uint8_t>(bkgr.count);
-    algo::detail::for_rows(ny, std::int64_t(nx) * 2, [&](int, int y) {
-        const std::size_t at = std::size_t(y) * std::size_t(nx);
-        for (std::size_t k = at; k < at + std::size_t(nx); ++k)
-            u[k] = algo::processed(bkgr.data[k], roi.data[k]);
-    }, [](int) {});
+    algo::detail::for_rows(
+        ny, std::int64_t(nx) * 2,
+        [&](int, int y) {
+            const std::size_t at = std::size_t(y) * std::size_t(nx);
+            for (std::size_t k = at; k < at + std::size_t(nx); ++k)
+                u[k] = algo::processed(bkgr.data[k], roi.data[k]);
+        },
+        [](int) {});
     return u;
 }
 
 // S takes the data's values, rows shared among workers.
 void snapshot(const float_store &data, float *S) {
     const int nx = data.size[0];
-    algo::detail::for_rows(data.size[1], std::int64_t(nx), [&](int, int y) {
-        std::copy_n(data.row(y), nx, S + std::size_t(y) * std::size_t(nx));
-    }, [](int) {});
+    algo::detail::for_rows(
+        data.size[1], std::int64_t(nx),
+        [&](int, int y) { std::copy_n(data.row(y), nx, S + std::size_t(y) * std::size_t(nx)); },
+        [](int) {});
 }
 
 } // namespace

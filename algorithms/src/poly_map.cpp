@@ -31,7 +31,8 @@ namespace {
 
 // Row y of output pixels carried through one map with a term count fixed per
 // call (the switch leaves the loop); an invalid count leaves the positions.
-QOR_WIDE_FLAT_LOOPS void map_row(const poly_map2d &map, int terms, int y, int nx, double *sx, double *sy) {
+QOR_WIDE_FLAT_LOOPS void map_row(const poly_map2d &map, int terms, int y, int nx, double *sx,
+                                 double *sy) {
     const double row = y;
     const auto run = [&](auto k) {
         for (int x = 0; x < nx; ++x) {
@@ -170,8 +171,9 @@ bool truncates_inside(double px, double py, int nx, int ny) {
 
 // Bilinear value at pixel p = (i, j) + (fx, fy), in double; in the last
 // column or row only the pixels that exist are read.
-[[gnu::always_inline]] inline double bilinear(const float *p, std::ptrdiff_t stride, bool last_column, bool last_row,
-                double fx, double fy) {
+[[gnu::always_inline]] inline double bilinear(const float *p, std::ptrdiff_t stride,
+                                              bool last_column, bool last_row, double fx,
+                                              double fy) {
     if (!last_column && !last_row)
         return (double(p[stride + 1]) * fy + double(p[1]) * (1 - fy)) * fx +
                (1 - fx) * (double(p[stride]) * fy + double(p[0]) * (1 - fy));
@@ -196,9 +198,8 @@ struct lane_groups {
 };
 
 #ifdef VARNOK_X86_WARP_LANES
-__attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base,
-                                                          std::ptrdiff_t stride, double hx,
-                                                          double hy, const double *sx,
+__attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std::ptrdiff_t stride,
+                                                          double hx, double hy, const double *sx,
                                                           const double *sy, int n, float *value,
                                                           unsigned char *plain) {
     const __m256d low = _mm256_set1_pd(-1.0), high_x = _mm256_set1_pd(hx),
@@ -206,9 +207,10 @@ __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base,
     const __m256i row_step = _mm256_set1_epi64x(stride);
     for (int g = 0; g < n / 4; ++g) {
         const __m256d px = _mm256_loadu_pd(sx + 4 * g), py = _mm256_loadu_pd(sy + 4 * g);
-        const __m256d in = _mm256_and_pd(
-            _mm256_and_pd(_mm256_cmp_pd(px, low, _CMP_GT_OQ), _mm256_cmp_pd(px, high_x, _CMP_LT_OQ)),
-            _mm256_and_pd(_mm256_cmp_pd(py, low, _CMP_GT_OQ), _mm256_cmp_pd(py, high_y, _CMP_LT_OQ)));
+        const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, low, _CMP_GT_OQ),
+                                                       _mm256_cmp_pd(px, high_x, _CMP_LT_OQ)),
+                                         _mm256_and_pd(_mm256_cmp_pd(py, low, _CMP_GT_OQ),
+                                                       _mm256_cmp_pd(py, high_y, _CMP_LT_OQ)));
         plain[g] = _mm256_movemask_pd(in) == 15;
         if (!plain[g])
             continue;
@@ -269,7 +271,6 @@ void bilinear_groups(const float *base, std::ptrdiff_t stride, int nx, int ny, c
 #endif
 }
 
-
 // A plane of bytes left unset when made (every byte is written before use).
 class byte_plane {
   public:
@@ -284,8 +285,8 @@ class byte_plane {
 
 // The read-set flags of one source row from rows j and min(j + 1, ny - 1) of
 // both masks (r0 null: no ROI).
-QOR_WIDE_LOOPS void flag_row(const bool *b0, const bool *b1, const bool *r0, const bool *r1,
-                             int nx, unsigned char *f) {
+QOR_WIDE_LOOPS void flag_row(const bool *b0, const bool *b1, const bool *r0, const bool *r1, int nx,
+                             unsigned char *f) {
     const auto *c0 = reinterpret_cast<const unsigned char *>(b0);
     const auto *c1 = reinterpret_cast<const unsigned char *>(b1);
     const int last = nx - 1;
@@ -308,14 +309,17 @@ byte_plane read_set_flags(const bool_store &bkgr, const bool_store *roi,
                           const float_store *data = nullptr, float_store *values = nullptr) {
     const int nx = bkgr.size[0], ny = bkgr.size[1];
     byte_plane flags(std::size_t(nx) * std::size_t(ny));
-    algo::detail::for_rows(ny, std::int64_t(nx) * 8, [&](int, int j) {
-        if (values)
-            std::copy_n(data->row(j), nx, values->row(j));
-        const int j1 = std::min(j + 1, ny - 1);
-        const bool *b0 = bkgr.row(j), *b1 = bkgr.row(j1);
-        const bool *r0 = roi ? roi->row(j) : nullptr, *r1 = roi ? roi->row(j1) : nullptr;
-        flag_row(b0, b1, r0, r1, nx, flags.data() + std::size_t(j) * std::size_t(nx));
-    }, [](int) {});
+    algo::detail::for_rows(
+        ny, std::int64_t(nx) * 8,
+        [&](int, int j) {
+            if (values)
+                std::copy_n(data->row(j), nx, values->row(j));
+            const int j1 = std::min(j + 1, ny - 1);
+            const bool *b0 = bkgr.row(j), *b1 = bkgr.row(j1);
+            const bool *r0 = roi ? roi->row(j) : nullptr, *r1 = roi ? roi->row(j1) : nullptr;
+            flag_row(b0, b1, r0, r1, nx, flags.data() + std::size_t(j) * std::size_t(nx));
+        },
+        [](int) {});
     return flags;
 }
 
@@ -347,7 +351,8 @@ class bilinear_sampler {
         bilinear_groups(base, stride, nx, ny, sx, sy, nx, out.value, groups);
         for (int x = 0; x < nx; ++x) {
             const double px = sx[x], py = sy[x];
-            if (groups.any && x / 4 < int(groups.plain.size()) && groups.plain[std::size_t(x / 4)]) {
+            if (groups.any && x / 4 < int(groups.plain.size()) &&
+                groups.plain[std::size_t(x / 4)]) {
                 const int i = int(px), j = int(py);
                 const unsigned char f = flags[std::size_t(j) * std::size_t(nx) + std::size_t(i)];
                 out.bkgr[x] = f & any_background;
@@ -379,20 +384,24 @@ class bilinear_sampler {
     byte_plane _flags;
     int _nx, _ny;
     bool _outside_roi;
-    std::vector<lane_groups> _groups = std::vector<lane_groups>(std::size_t(algo::detail::row_workers()));
+    std::vector<lane_groups> _groups =
+        std::vector<lane_groups>(std::size_t(algo::detail::row_workers()));
 };
 
 // The image widened by `margin` pixels on every side, the border repeated.
 float_store widened(const float_store &data, int margin) {
     const int nx = data.size[0], ny = data.size[1];
     float_store w(nx + 2 * margin, ny + 2 * margin);
-    algo::detail::for_rows(ny + 2 * margin, std::int64_t(nx) * 4, [&](int, int y) {
-        const float *s = data.row(std::clamp(y - margin, 0, ny - 1));
-        float *d = w.row(y);
-        std::fill_n(d, margin, s[0]);
-        std::copy_n(s, nx, d + margin);
-        std::fill_n(d + margin + nx, margin, s[nx - 1]);
-    }, [](int) {});
+    algo::detail::for_rows(
+        ny + 2 * margin, std::int64_t(nx) * 4,
+        [&](int, int y) {
+            const float *s = data.row(std::clamp(y - margin, 0, ny - 1));
+            float *d = w.row(y);
+            std::fill_n(d, margin, s[0]);
+            std::copy_n(s, nx, d + margin);
+            std::fill_n(d + margin + nx, margin, s[nx - 1]);
+        },
+        [](int) {});
     return w;
 }
 
@@ -404,12 +413,15 @@ constexpr unsigned char is_background = 1, is_in_roi = 2;
 byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi) {
     const int nx = bkgr.size[0], ny = bkgr.size[1];
     byte_plane bits(std::size_t(nx) * std::size_t(ny));
-    algo::detail::for_rows(ny, std::int64_t(nx) * 4, [&](int, int j) {
-        const bool *b = bkgr.row(j), *r = roi.row(j);
-        unsigned char *m = bits.data() + std::size_t(j) * std::size_t(nx);
-        for (int i = 0; i < nx; ++i)
-            m[i] = (b[i] ? is_background : 0) | (r[i] ? is_in_roi : 0);
-    }, [](int) {});
+    algo::detail::for_rows(
+        ny, std::int64_t(nx) * 4,
+        [&](int, int j) {
+            const bool *b = bkgr.row(j), *r = roi.row(j);
+            unsigned char *m = bits.data() + std::size_t(j) * std::size_t(nx);
+            for (int i = 0; i < nx; ++i)
+                m[i] = (b[i] ? is_background : 0) | (r[i] ? is_in_roi : 0);
+        },
+        [](int) {});
     return bits;
 }
 
@@ -531,7 +543,8 @@ class spline_sampler {
     int _nx, _ny, _mode;
     bool _variant, _outside_roi;
     std::vector<knot_scratch> _scratch;
-    std::vector<lane_groups> _groups = std::vector<lane_groups>(std::size_t(algo::detail::row_workers()));
+    std::vector<lane_groups> _groups =
+        std::vector<lane_groups>(std::size_t(algo::detail::row_workers()));
 };
 
 // The course shared by the warps: markers first, then every output pixel from
@@ -573,16 +586,14 @@ void apply_poly_map(float_store &data, bool_store &bkgr, bool_store &roi,
 
 void apply_poly_map_spline(float_store &data, bool_store &bkgr, bool_store &roi,
                            qor::markersArray &markers, bool macro, int mode) {
-    warp(data, bkgr, roi, markers, macro, [&](bool roi_clear) {
-        return spline_sampler(data, bkgr, roi, roi_clear, mode, false);
-    });
+    warp(data, bkgr, roi, markers, macro,
+         [&](bool roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, false); });
 }
 
 void apply_poly_map_spline_5x5(float_store &data, bool_store &bkgr, bool_store &roi,
                                qor::markersArray &markers, bool macro, int mode) {
-    warp(data, bkgr, roi, markers, macro, [&](bool roi_clear) {
-        return spline_sampler(data, bkgr, roi, roi_clear, mode, true);
-    });
+    warp(data, bkgr, roi, markers, macro,
+         [&](bool roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, true); });
 }
 
 void apply_forward_map_bkgr(float_store &data, bool_store &bkgr, int terms) {
@@ -609,8 +620,8 @@ void apply_forward_map_bkgr(float_store &data, bool_store &bkgr, int terms) {
             const int i = int(px), j = int(py);
             if (flags[std::size_t(j) * std::size_t(nx) + std::size_t(i)] & any_background)
                 continue;
-            v[x] = float(bilinear(data.row(j) + i, stride, i == nx - 1, j == ny - 1, px - i,
-                                  py - j));
+            v[x] =
+                float(bilinear(data.row(j) + i, stride, i == nx - 1, j == ny - 1, px - i, py - j));
             b[x] = false;
         }
     }

@@ -80,7 +80,8 @@ TEST(Algorithms_DirectionalGaussCore, rows_shared_among_workers_equal_the_plain_
                 if (sh.nx > 0 && sh.ny > 0) {
                     int gx = 0, gy = 0;
                     const std::vector<float> Kx = plain::kernel(5.0f, sh.nx, gx);
-                    const std::vector<float> Ky = plain::kernel(across < 0.001f ? 0.001f : across, sh.ny, gy);
+                    const std::vector<float> Ky =
+                        plain::kernel(across < 0.001f ? 0.001f : across, sh.ny, gy);
                     for (int it = 0; it < 2; ++it) {
                         plain::pass(slow, b, r, Kx, gx, true);
                         if (across > 0.5f)
