@@ -9,27 +9,20 @@
 
 namespace algo::detail {
 
-// Copies data and both masks into the canvas stores at (ox, oy).
-inline void place_on_canvas(const float_store &data, const bool_store &bkgr, const bool_store &roi,
-                            float_store &canvas, bool_store &cb, bool_store &cr, int ox, int oy) {
-    const int nx = data.size[0];
-    for (int y = 0; y < data.size[1]; ++y) {
-        std::copy_n(data.row(y), nx, canvas.row(y + oy) + ox);
-        std::copy_n(bkgr.row(y), nx, cb.row(y + oy) + ox);
-        std::copy_n(roi.row(y), nx, cr.row(y + oy) + ox);
-    }
-}
-
-// The reverse: the image and its masks take the canvas's part at (ox, oy).
+// The image and its masks take the canvas's part at (ox, oy), rows shared
+// among workers.
 inline void take_from_canvas(float_store &data, bool_store &bkgr, bool_store &roi,
                              const float_store &canvas, const bool_store &cb, const bool_store &cr,
                              int ox, int oy) {
     const int nx = data.size[0];
-    for (int y = 0; y < data.size[1]; ++y) {
-        std::copy_n(canvas.row(y + oy) + ox, nx, data.row(y));
-        std::copy_n(cb.row(y + oy) + ox, nx, bkgr.row(y));
-        std::copy_n(cr.row(y + oy) + ox, nx, roi.row(y));
-    }
+    for_rows(
+        data.size[1], std::int64_t(nx) * 6,
+        [&](int, int y) {
+            std::copy_n(canvas.row(y + oy) + ox, nx, data.row(y));
+            std::copy_n(cb.row(y + oy) + ox, nx, bkgr.row(y));
+            std::copy_n(cr.row(y + oy) + ox, nx, roi.row(y));
+        },
+        [](int) {});
 }
 
 // A canvas of nx x ny: value 0, background false, ROI margin_roi, with the
