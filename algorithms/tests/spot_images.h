@@ -3,6 +3,7 @@
 // searches and the marker fill-ups (tests and benchmarks).
 
 #include "algorithms/mask_arithmetic.h"
+#include "api/markers.h"
 
 #include <cmath>
 #include <random>
@@ -124,6 +125,16 @@ inline spot_score score_positions(const spot_image &s, const std::vector<double>
     if (sc.found)
         sc.mean_error /= sc.found;
     return sc;
+}
+
+// The same for the positions of a marker set.
+inline spot_score score_markers(const spot_image &s, const qor::markersArray &m) {
+    std::vector<double> x, y;
+    for (const marker &k : m.markers) {
+        x.push_back(k.x);
+        y.push_back(k.y);
+    }
+    return score_positions(s, x, y);
 }
 
 } // namespace samples

@@ -149,19 +149,6 @@ TEST(Algorithms_AutomarkDriver, heap_detection_equals_the_scan) {
     }
 }
 
-std::vector<double> xs(const qor::markersArray &m) {
-    std::vector<double> v;
-    for (const marker &k : m.markers)
-        v.push_back(k.x);
-    return v;
-}
-std::vector<double> ys(const qor::markersArray &m) {
-    std::vector<double> v;
-    for (const marker &k : m.markers)
-        v.push_back(k.y);
-    return v;
-}
-
 samples::spot_recipe accuracy_recipe(samples::spot_shape shape, int polarity, bool noisy) {
     samples::spot_recipe r;
     r.shape = shape;
@@ -199,7 +186,7 @@ TEST(Algorithms_AutomarkDriver, accuracy_on_synthetic_spots) {
         qor::markersArray m;
         automark_driver(s.data, s.bkgr, s.roi, m, 5.0f, 1, 0, c.noisy ? 0.2f : 0.1f, c.polarity, 0,
                         1000);
-        const samples::spot_score sc = samples::score_positions(s, xs(m), ys(m));
+        const samples::spot_score sc = samples::score_markers(s, m);
         const std::string n = c.name;
         ::testing::Test::RecordProperty(n + "_found_rate", std::to_string(sc.found_rate(s)));
         ::testing::Test::RecordProperty(n + "_extra", sc.extra);
