@@ -47,7 +47,7 @@ namespace algo::detail {
 
 int power_of_two_canvas(int n) {
     int N = 1;
-    while (N < n)
+    while (N < n && N < (1 << 30))
         N *= 2;
     return N;
 }
