@@ -7,6 +7,7 @@
 #include "image_samples.h"
 #include "message_recorder.h"
 #include "spot_images.h"
+#include "spot_score_record.h"
 
 #include <gtest/gtest.h>
 
@@ -207,12 +208,7 @@ TEST(Algorithms_AutoMark, accuracy_on_synthetic_spots) {
         ASSERT_EQ(s.cx.size(), 100u);
         qor::markersArray m;
         auto_mark(s.data, s.bkgr, s.roi, m, c.polarity, c.size, c.level);
-        const samples::spot_score sc = samples::score_markers(s, m);
-        const std::string n = c.name;
-        ::testing::Test::RecordProperty(n + "_found_rate", std::to_string(sc.found_rate(s)));
-        ::testing::Test::RecordProperty(n + "_extra", sc.extra);
-        ::testing::Test::RecordProperty(n + "_mean_error", std::to_string(sc.mean_error));
-        ::testing::Test::RecordProperty(n + "_max_error", std::to_string(sc.max_error));
+        const samples::spot_score sc = samples::recorded_score(c.name, s, m);
         EXPECT_GE(sc.found_rate(s), c.least_found) << c.name;
         EXPECT_LE(sc.extra, c.most_extra) << c.name;
         EXPECT_LE(sc.mean_error, c.most_mean_error) << c.name;
