@@ -189,10 +189,10 @@ TEST(Algorithms_AutoMark, accuracy_on_synthetic_spots) {
         {"s10_gauss_dark", spot_shape::gauss, -1, false, 10, 0.2f, 1.0, 0, 0.05},
         {"s10_disc_bright", spot_shape::disc, 1, false, 10, 0.2f, 1.0, 0, 0.3},
         {"s10_disc_dark", spot_shape::disc, -1, false, 10, 0.2f, 1.0, 0, 0.3},
-        {"s10_gauss_bright_noisy", spot_shape::gauss, 1, true, 10, 0.2f, 0.95, 100, 0.4},
-        {"s10_gauss_dark_noisy", spot_shape::gauss, -1, true, 10, 0.2f, 0.95, 100, 0.4},
-        {"s10_disc_bright_noisy", spot_shape::disc, 1, true, 10, 0.2f, 0.95, 100, 0.4},
-        {"s10_disc_dark_noisy", spot_shape::disc, -1, true, 10, 0.2f, 0.95, 100, 0.4},
+        {"s10_gauss_bright_noisy", spot_shape::gauss, 1, true, 10, 0.2f, 0.95, 3, 0.4},
+        {"s10_gauss_dark_noisy", spot_shape::gauss, -1, true, 10, 0.2f, 0.95, 3, 0.4},
+        {"s10_disc_bright_noisy", spot_shape::disc, 1, true, 10, 0.2f, 0.95, 3, 0.4},
+        {"s10_disc_dark_noisy", spot_shape::disc, -1, true, 10, 0.2f, 0.95, 3, 0.4},
     };
     for (const Case &c : cases) {
         samples::spot_recipe r;
