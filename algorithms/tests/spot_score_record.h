@@ -19,3 +19,15 @@ inline void record_spot_score(const std::string &name, const samples::spot_image
     std::printf("%s: found %.3f extra %d mean %.4f max %.4f\n", name.c_str(), sc.found_rate(s),
                 sc.extra, sc.mean_error, sc.max_error);
 }
+
+namespace samples {
+
+// Scores a marker set against a spot image and records the figures.
+inline spot_score recorded_score(const std::string &name, const spot_image &s,
+                                 const qor::markersArray &m) {
+    const spot_score sc = score_markers(s, m);
+    record_spot_score(name, s, sc);
+    return sc;
+}
+
+} // namespace samples

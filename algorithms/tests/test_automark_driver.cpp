@@ -7,6 +7,7 @@
 #include "message_recorder.h"
 #include "progress_recorder.h"
 #include "spot_images.h"
+#include "spot_score_record.h"
 
 #include <gtest/gtest.h>
 
@@ -149,19 +150,6 @@ TEST(Algorithms_AutomarkDriver, heap_detection_equals_the_scan) {
     }
 }
 
-std::vector<double> xs(const qor::markersArray &m) {
-    std::vector<double> v;
-    for (const marker &k : m.markers)
-        v.push_back(k.x);
-    return v;
-}
-std::vector<double> ys(const qor::markersArray &m) {
-    std::vector<double> v;
-    for (const marker &k : m.markers)
-        v.push_back(k.y);
-    return v;
-}
-
 samples::spot_recipe accuracy_recipe(samples::spot_shape shape, int polarity, bool noisy) {
     samples::spot_recipe r;
     r.shape = shape;
@@ -199,12 +187,7 @@ TEST(Algorithms_AutomarkDriver, accuracy_on_synthetic_spots) {
         qor::markersArray m;
         automark_driver(s.data, s.bkgr, s.roi, m, 5.0f, 1, 0, c.noisy ? 0.2f : 0.1f, c.polarity, 0,
                         1000);
-        const samples::spot_score sc = samples::score_positions(s, xs(m), ys(m));
-        const std::string n = c.name;
-        ::testing::Test::RecordProperty(n + "_found_rate", std::to_string(sc.found_rate(s)));
-        ::testing::Test::RecordProperty(n + "_extra", sc.extra);
-        ::testing::Test::RecordProperty(n + "_mean_error", std::to_string(sc.mean_error));
-        ::testing::Test::RecordProperty(n + "_max_error", std::to_string(sc.max_error));
+        const samples::spot_score sc = samples::recorded_score(c.name, s, m);
         std::printf("%s: found %.3f extra %d mean %.4f max %.4f\n", c.name, sc.found_rate(s),
                     sc.extra, sc.mean_error, sc.max_error);
         EXPECT_GE(sc.found_rate(s), c.least_found) << c.name;
