@@ -4,6 +4,7 @@
 #include "algorithms/marker_cell.h"
 #include "algorithms/median_filter.h"
 #include "algorithms/median_filter_fast.h"
+#include "algorithms/smooth_filter_fast.h"
 #include "algorithms/quiet_mode.h"
 #include "api/generic_error.h"
 #include "count_check.h"
@@ -73,16 +74,6 @@ pixel_t pixel_of(const marker &m, int nx, int ny) {
     p.y = int(fy);
     p.inside = p.x >= 0 && p.y >= 0 && p.x < nx && p.y < ny;
     return p;
-}
-
-// Large-scale smoothing through a reduced copy: a 3 x 3 median of the whole
-// image, a Gaussian, reduction by window / 11 + 1 and back, a second Gaussian.
-// That is the fast median's pipeline with no median pass on the reduced copy;
-// windows below 11 leave the data alone.
-void smooth_large_scale(float_store &data, bool_store &bkgr, bool_store &roi, int window) {
-    if (window / 11 < 1)
-        return;
-    median_filter_fast(data, bkgr, roi, 0, window);
 }
 
 // Calls f(x, y) for the pixels of the square of half-size h around (x0, y0)
@@ -261,7 +252,7 @@ void markers_statistics(const float_store &data, const bool_store &bkgr, const b
         median_filter_fast(B, b2, Z, 1, window);
         Z = Z0;
         b2 = bkgr;
-        smooth_large_scale(G, b2, Z, window);
+        smooth_filter_fast(G, b2, Z, window);
         Z = Z0;
     }
     algo::fill_marker_zone(Z, bkgr, roi, markers, algo::clamped_trunc(1.5f * Rf), 1.5f * Rf);

@@ -83,8 +83,9 @@ TEST(Algorithms_AutomarkDriver, subtract_ring_mean_by_hand) {
     EXPECT_EQ(s(4, 3), 0);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 7; ++x)
-            if (mask(x, y))
+            if (mask(x, y)) {
                 EXPECT_EQ(s(x, y), 0) << x << "," << y;
+            }
 
     // Half-size 2 around the centre: 16 ring values, 15 tens and the corner 13.
     const bool_store centre_only = samples::drawn(

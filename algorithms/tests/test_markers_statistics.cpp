@@ -274,8 +274,9 @@ TEST(Algorithms_MarkersStatistics, signs_counts_and_intensities) {
         EXPECT_FLOAT_EQ(o.mean_i, sum / float(m.size()));
         // The weakest spots (scale 0.3) are the weakest ones measured.
         for (int k = 0; k < m.size(); ++k)
-            if (k % 5 == 3)
+            if (k % 5 == 3) {
                 EXPECT_LT(o.intensities(k), 0.5f) << k;
+            }
         EXPECT_TRUE(samples::same_bits(s.data, d0));
         for (int k = 0; k < m.size(); ++k)
             EXPECT_EQ(std::memcmp(&m.markers[k], &m0.markers[k], sizeof(double) * 4), 0);

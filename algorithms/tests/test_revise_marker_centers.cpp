@@ -287,8 +287,9 @@ TEST(Algorithms_ReviseMarkerCenters, accuracy_on_synthetic_spots) {
         EXPECT_EQ(s.cx.size(), 100u) << c.name;
         EXPECT_GE(sc.found_rate(s), c.found) << c.name;
         EXPECT_LE(sc.mean_error, c.mean_error) << c.name;
-        if (!c.noisy)
+        if (!c.noisy) {
             EXPECT_EQ(sc.extra, 0) << c.name;
+        }
     }
 }
 

@@ -176,8 +176,9 @@ TEST(Algorithms_ReviseMarkers, accuracy_on_synthetic_spots) {
         record_spot_score(noisy ? "noisy" : "noise_free", s, sc);
         EXPECT_GE(sc.found_rate(s), noisy ? 0.95 : 1.0);
         EXPECT_LE(sc.mean_error, noisy ? 0.35 : 0.05);
-        if (!noisy)
+        if (!noisy) {
             EXPECT_EQ(sc.extra, 0);
+        }
     }
 }
 
