@@ -27,6 +27,15 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
 
 namespace algo::detail {
 
+// The detection threshold on the 8-bit scale: 0 when max_markers < 1000;
+// threshold_mode 0 the first entropy threshold of `eight` times
+// entropy_factor when that rounds to at least 4, else (before_warning, then
+// the warning unless quiet_mode) the relative level, clamped to 0.01 .. 0.95,
+// times 255; any other mode that relative level.
+double search_threshold(const float_store &eight, int threshold_mode, float entropy_factor,
+                        float relative_level, int max_markers,
+                        const std::function<void()> &before_warning);
+
 // n times, every clear pixel with a set pixel among its eight neighbours
 // (inside the store) is set, each pass decided on the mask before it.
 void dilate_mask(bool_store &mask, int n);
