@@ -24,10 +24,17 @@ namespace {
 // The centroid of the detections in the window that the first empty ring
 // around the winner bounds; the window is cleared.
 void found_window(int_store &det, int bx, int by, int J, int s, std::vector<spot_centre> &found) {
-    const int nx = det.size[0], ny = det.size[1];
     int R = 0;
     empty_ring_radius(det, bx, by, J, s, R);
-    const int h = std::min(R, J + 1) - 1;
+    spot_centre c{};
+    if (take_window(det, bx, by, std::min(R, J + 1) - 1, c))
+        found.push_back(c);
+}
+
+} // namespace
+
+bool take_window(int_store &det, int bx, int by, int h, spot_centre &c) {
+    const int nx = det.size[0], ny = det.size[1];
     float sw = 0, swx = 0, swy = 0;
     for (int y = std::max(by - h, 0); y <= std::min(by + h, ny - 1); ++y) {
         int *d = det.row(y);
@@ -39,11 +46,11 @@ void found_window(int_store &det, int bx, int by, int J, int s, std::vector<spot
             d[x] = 0;
         }
     }
-    if (sw != 0)
-        found.push_back({swx / sw, swy / sw});
+    if (sw == 0)
+        return false;
+    c = {swx / sw, swy / sw};
+    return true;
 }
-
-} // namespace
 
 double search_threshold(const float_store &eight, int threshold_mode, float entropy_factor,
                         float relative_level, int max_markers,

@@ -39,6 +39,14 @@ void for_marker_squares(const qor::markersArray &markers, const bool_store &bkgr
     }
 }
 
+// Dark spots become bright ones: v := (largest processed value) - v on the
+// processed pixels.
+void turn_dark(float_store &w, const bool_store &bkgr, const bool_store &roi) {
+    float top = -std::numeric_limits<float>::infinity();
+    algo::for_processed(w, bkgr, roi, [&](float v, int, int) { top = std::max(top, v); });
+    algo::for_processed(w, bkgr, roi, [&](float &v, int, int) { v = top - v; });
+}
+
 // Writes v on the outline of the square of half-size h around (cx, cy), at
 // the pixels inside the store (and processed ones when masks are given).
 void draw_outline(float_store &s, int cx, int cy, int h, float v, const bool_store *bkgr = nullptr,
@@ -197,21 +205,12 @@ void automark_driver_8bit(float_store &data, const bool_store &bkgr, const bool_
         int R = 0;
         empty_ring_radius_masked(det, bkgr, roi, bx, by, J, s, R);
         const int h = R - 1;
-        float sw = 0, swx = 0, swy = 0;
-        for (int y = std::max(by - h, 0); y <= std::min(by + h, ny - 1); ++y) {
-            int *d = det.row(y);
-            for (int x = std::max(bx - h, 0); x <= std::min(bx + h, nx - 1); ++x) {
-                const float w = float(d[x]);
-                sw += w;
-                swx += w * float(x);
-                swy += w * float(y);
-                d[x] = 0;
-            }
-        }
+        algo::detail::spot_centre c{};
+        const bool found = algo::detail::take_window(det, bx, by, h, c);
         if (drawing)
             draw_outline(picture, bx, by, h, 128);
-        if (sw != 0) {
-            const float cx = swx / sw, cy = swy / sw;
+        if (found) {
+            const float cx = c.x, cy = c.y;
             markers.x_present = markers.y_present = true;
             markers.add(marker(cx, cy, 0, 0, true, 0));
             if (drawing)
@@ -242,11 +241,8 @@ void automark_tophat(float_store &data, const bool_store &bkgr, const bool_store
 
     float_store W;
     W = data;
-    if (pos_neg == -1) {
-        float top = -std::numeric_limits<float>::infinity();
-        algo::for_processed(W, bkgr, roi, [&](float v, int, int) { top = std::max(top, v); });
-        algo::for_processed(W, bkgr, roi, [&](float &v, int, int) { v = top - v; });
-    }
+    if (pos_neg == -1)
+        turn_dark(W, bkgr, roi);
     scale_to_max(W, bkgr, roi, 65536);
     if (J >= 3) {
         gauss_filter(W, bkgr, roi, 1, float(J % 2 ? 2 * J + 1 : 2 * J));
@@ -430,11 +426,8 @@ void automark_prepare(const float_store &data, const bool_store &bkgr, const boo
     const int J = marker_half_size(bmr);
     float_store work;
     work = data;
-    if (pos_neg == -1) {
-        float top = -std::numeric_limits<float>::infinity();
-        algo::for_processed(work, bkgr, roi, [&](float v, int, int) { top = std::max(top, v); });
-        algo::for_processed(work, bkgr, roi, [&](float &v, int, int) { v = top - v; });
-    }
+    if (pos_neg == -1)
+        turn_dark(work, bkgr, roi);
     scale_to_max(work, bkgr, roi, 65536);
     float_store copy;
     copy = work;

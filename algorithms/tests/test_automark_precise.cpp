@@ -21,26 +21,24 @@ using algo::detail::precise_ring_step_plain;
 using algo::detail::precise_smooth;
 using algo::detail::precise_smooth_plain;
 
-samples::spot_image spots(int n, int count, double sigma, std::vector<float> scales = {},
-                          int polarity = 1, unsigned seed = 7) {
-    samples::spot_recipe r;
-    r.nx = r.ny = n;
-    r.count = count;
-    r.size = sigma;
-    r.scales = std::move(scales);
-    r.polarity = polarity;
-    r.separation = 24;
-    r.border = 14;
-    r.seed = seed;
-    return samples::make_spot_image(r);
-}
 
-double nearest(const qor::markersArray &m, double x, double y, std::size_t from = 0) {
-    double best = 1e30;
-    for (std::size_t k = from; k < m.markers.size(); ++k)
-        best = std::min(best, std::hypot(m.markers[k].x - x, m.markers[k].y - y));
-    return best;
-}
+
+// A flat image of 100 with every pixel processed.
+struct flat {
+    float_store d;
+    bool_store b, r;
+    explicit flat(int n) : d(n, n), b(n, n), r(n, n) {
+        d.fill(100);
+        b.fill(false);
+        r.fill(true);
+    }
+    // The search with radius 3 and the suggested sensitivities.
+    qor::markersArray search(float ridge = 1.0f) const {
+        qor::markersArray m;
+        automark_precise(d, b, r, m, 3.0f, 4.0f, ridge, 1);
+        return m;
+    }
+};
 
 void add_gauss(float_store &d, double cx, double cy, double sx, double sy, float height) {
     for (int y = 0; y < d.size[1]; ++y)
@@ -70,8 +68,9 @@ TEST(Algorithms_AutomarkPrecise, fast_steps_equal_the_plain_forms) {
                 precise_opening_plain(q, bk, roi, R, b);
                 for (int y = 0; y < ny; ++y)
                     for (int x = 0; x < nx; ++x)
-                        if (roi(x, y) && !bk(x, y))
+                        if (roi(x, y) && !bk(x, y)) {
                             ASSERT_EQ(a(x, y), b(x, y)) << nx << " opening " << R;
+                        }
                 precise_ring_step(q, bk, roi, R, a);
                 precise_ring_step_plain(q, bk, roi, R, b);
                 for (std::uint64_t k = 0; k < a.count; ++k)
@@ -83,13 +82,13 @@ TEST(Algorithms_AutomarkPrecise, fast_steps_equal_the_plain_forms) {
 
 TEST(Algorithms_AutomarkPrecise, finds_gaussian_spots_bright_and_dark) {
     for (int polarity : {1, -1}) {
-        samples::spot_image s = spots(200, 30, 1.5, {}, polarity);
+        samples::spot_image s = samples::spaced_spots(200, 30, 1.5, {}, polarity);
         qor::markersArray m;
         automark_precise(s.data, s.bkgr, s.roi, m, 3.0f, 4.0f, 1.0f, polarity);
         ASSERT_EQ(m.size(), int(s.cx.size())) << polarity;
         double worst = 0;
         for (std::size_t k = 0; k < s.cx.size(); ++k)
-            worst = std::max(worst, nearest(m, s.cx[k], s.cy[k]));
+            worst = std::max(worst, samples::nearest_marker(m, s.cx[k], s.cy[k]));
         EXPECT_LT(worst, 0.5) << polarity;
         ::testing::Test::RecordProperty(polarity == 1 ? "bright_max_error" : "dark_max_error",
                                         std::to_string(worst));
@@ -102,28 +101,22 @@ TEST(Algorithms_AutomarkPrecise, finds_gaussian_spots_bright_and_dark) {
 }
 
 TEST(Algorithms_AutomarkPrecise, rejects_a_straight_line_as_a_ridge) {
-    float_store d(120, 120);
-    d.fill(100);
+    flat f(120);
+    float_store &d = f.d;
     for (int y = 0; y < 120; ++y)
         for (int x = 0; x < 120; ++x)
             d(x, y) += float(100 * std::exp(-(x - 40.3) * (x - 40.3) / (2 * 1.5 * 1.5)));
     add_gauss(d, 85.2, 60.4, 1.5, 1.5, 100);
-    bool_store b(120, 120), r(120, 120);
-    b.fill(false);
-    r.fill(true);
-    qor::markersArray m;
-    automark_precise(d, b, r, m, 3.0f, 4.0f, 1.0f, 1);
+    const qor::markersArray m = f.search();
     ASSERT_EQ(m.size(), 1);
-    EXPECT_LT(nearest(m, 85.2, 60.4), 0.5);
+    EXPECT_LT(samples::nearest_marker(m, 85.2, 60.4), 0.5);
     // A tolerance that lets everything pass finds spots along the line.
-    qor::markersArray loose;
-    automark_precise(d, b, r, loose, 3.0f, 4.0f, 1000.0f, 1);
-    EXPECT_GT(loose.size(), 1);
+    EXPECT_GT(f.search(1000.0f).size(), 1);
 }
 
 TEST(Algorithms_AutomarkPrecise, weak_candidates_present_markers_and_the_border) {
     // Weak spots at a tenth of the strong one: dropped below an eighth.
-    samples::spot_image s = spots(200, 20, 1.5, {1.0f, 0.1f});
+    samples::spot_image s = samples::spaced_spots(200, 20, 1.5, {1.0f, 0.1f});
     qor::markersArray m;
     automark_precise(s.data, s.bkgr, s.roi, m, 3.0f, 4.0f, 1.0f, 1);
     EXPECT_EQ(m.size(), int(s.cx.size() + 1) / 2);
@@ -138,7 +131,7 @@ TEST(Algorithms_AutomarkPrecise, weak_candidates_present_markers_and_the_border)
     EXPECT_EQ(marked.size(), before);
 
     // Half of them marked: the others are found, the marked ones not again.
-    samples::spot_image even = spots(200, 20, 1.5);
+    samples::spot_image even = samples::spaced_spots(200, 20, 1.5);
     qor::markersArray half;
     for (std::size_t k = 0; k < even.cx.size(); k += 2)
         half.add_xy(even.cx[k], even.cy[k], true, 0);
@@ -146,44 +139,36 @@ TEST(Algorithms_AutomarkPrecise, weak_candidates_present_markers_and_the_border)
     automark_precise(even.data, even.bkgr, even.roi, half, 3.0f, 4.0f, 1.0f, 1);
     EXPECT_EQ(half.size(), int(even.cx.size()));
     for (std::size_t k = 1; k < even.cx.size(); k += 2)
-        EXPECT_LT(nearest(half, even.cx[k], even.cy[k], std::size_t(h)), 0.5);
+        EXPECT_LT(samples::nearest_marker(half, even.cx[k], even.cy[k], std::size_t(h)), 0.5);
 
     // A spot whose centre pixel lies closer than R + 1 = 4 to the border.
-    float_store d(80, 80);
-    d.fill(100);
+    flat f(80);
+    float_store &d = f.d;
     add_gauss(d, 3.0, 40.0, 1.5, 1.5, 100);
     add_gauss(d, 40.0, 40.0, 1.5, 1.5, 100);
-    bool_store b(80, 80), r(80, 80);
-    b.fill(false);
-    r.fill(true);
-    qor::markersArray edge;
-    automark_precise(d, b, r, edge, 3.0f, 4.0f, 1.0f, 1);
+    const qor::markersArray edge = f.search();
     ASSERT_EQ(edge.size(), 1);
-    EXPECT_LT(nearest(edge, 40, 40), 0.5);
+    EXPECT_LT(samples::nearest_marker(edge, 40, 40), 0.5);
 }
 
 TEST(Algorithms_AutomarkPrecise, plateau_marker_at_its_weighted_centre) {
-    float_store d(60, 60);
-    d.fill(100);
+    flat f(60);
+    float_store &d = f.d;
     for (int y = 29; y <= 30; ++y)
         for (int x = 29; x <= 30; ++x)
             d(x, y) = 200;
-    bool_store b(60, 60), r(60, 60);
-    b.fill(false);
-    r.fill(true);
-    qor::markersArray m;
-    automark_precise(d, b, r, m, 3.0f, 4.0f, 1.0f, 1);
+    const qor::markersArray m = f.search();
     ASSERT_EQ(m.size(), 1);
     EXPECT_NEAR(m.markers[0].x, 29.5, 1e-4);
     EXPECT_NEAR(m.markers[0].y, 29.5, 1e-4);
 }
 
 TEST(Algorithms_AutomarkPrecise, silent_ends_without_a_marker) {
-    samples::spot_image s = spots(80, 4, 1.5);
+    samples::spot_image s = samples::spaced_spots(80, 4, 1.5);
     bool_store none(80, 80);
     none.fill(false);
-    float_store flat(80, 80);
-    flat.fill(3);
+    float_store uniform(80, 80);
+    uniform.fill(3);
     struct row {
         const char *name;
         const float_store *data;
@@ -191,7 +176,7 @@ TEST(Algorithms_AutomarkPrecise, silent_ends_without_a_marker) {
         float radius, sensitivity;
     };
     const row rows[] = {
-        {"uniform", &flat, &s.roi, 3, 4},       {"no processed pixel", &s.data, &none, 3, 4},
+        {"uniform", &uniform, &s.roi, 3, 4},       {"no processed pixel", &s.data, &none, 3, 4},
         {"R = 0", &s.data, &s.roi, 0.3f, 4},    {"sensitivity 0", &s.data, &s.roi, 3, 0},
         {"sensitivity -1", &s.data, &s.roi, 3, -1}, {"sensitivity NaN", &s.data, &s.roi, 3, NAN},
         {"found", &s.data, &s.roi, 3, 4},

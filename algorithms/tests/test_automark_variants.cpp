@@ -26,26 +26,12 @@ qor::markersArray numbered(int n) {
     return m;
 }
 
-int_store ints(int nx, int ny, const std::vector<int> &v) {
-    int_store s(nx, ny);
-    for (int y = 0; y < ny; ++y)
-        for (int x = 0; x < nx; ++x)
-            s(x, y) = v[std::size_t(y) * nx + x];
-    return s;
-}
-
 bool_store all(int nx, int ny, bool v) {
     bool_store b(nx, ny);
     b.fill(v);
     return b;
 }
 
-double nearest(const qor::markersArray &m, double x, double y, std::size_t from = 0) {
-    double best = 1e30;
-    for (std::size_t k = from; k < m.markers.size(); ++k)
-        best = std::min(best, std::hypot(m.markers[k].x - x, m.markers[k].y - y));
-    return best;
-}
 
 TEST(Algorithms_AutomarkVariants, add_frame_markers_along_the_frame) {
     message_recorder rec;
@@ -132,16 +118,17 @@ TEST(Algorithms_AutomarkVariants, ring_peak_test_by_hand) {
     // 3 x 3, r 1. Centre: ring 1..8 without 9: mean 36 / 8 = 4, hi 8, lo 1,
     // 8 + 7 / 4 = 9 <= 9: 9 - 4 = 5. Every other pixel has the 9 on its ring
     // and lies below it: 0. Computed in place, the centre would see zeros.
-    int_store v = ints(3, 3, {1, 2, 3, 4, 9, 5, 6, 7, 8});
+    int_store v = samples::int_image(3, 3, {1, 2, 3, 4, 9, 5, 6, 7, 8});
     ring_peak_test(v, all(3, 3, false), all(3, 3, true), 1);
     EXPECT_EQ(v(1, 1), 5);
     for (int k = 0; k < 9; ++k)
-        if (k != 4)
+        if (k != 4) {
             EXPECT_EQ(v.data[k], 0) << k;
+        }
 
     // Integer division toward zero: ring seven -1 and one -2: mean -9 / 8 = -1,
     // hi -1, lo -2: -1 + 1 / 4 = -1 <= 0: 0 - (-1) = 1.
-    int_store n = ints(3, 3, {-1, -1, -1, -1, 0, -1, -1, -1, -2});
+    int_store n = samples::int_image(3, 3, {-1, -1, -1, -1, 0, -1, -1, -1, -2});
     ring_peak_test(n, all(3, 3, false), all(3, 3, true), 1);
     EXPECT_EQ(n(1, 1), 1);
 
@@ -149,7 +136,7 @@ TEST(Algorithms_AutomarkVariants, ring_peak_test_by_hand) {
     // 100; the centre's ring then holds 2..8: mean 35 / 7 = 5, hi 8, lo 2,
     // 8 + 6 / 4 = 9: 9 - 5 = 4.
     const bool_store bk = samples::drawn({"#..", "...", "..."});
-    int_store w = ints(3, 3, {100, 2, 3, 4, 9, 5, 6, 7, 8});
+    int_store w = samples::int_image(3, 3, {100, 2, 3, 4, 9, 5, 6, 7, 8});
     ring_peak_test(w, bk, all(3, 3, true), 1);
     EXPECT_EQ(w(0, 0), 100);
     EXPECT_EQ(w(1, 1), 4);
@@ -158,29 +145,17 @@ TEST(Algorithms_AutomarkVariants, ring_peak_test_by_hand) {
     // negative one becomes 0.
     const bool_store lone = samples::drawn({"...", ".#.", "..."});
     for (int c : {7, -5}) {
-        int_store one = ints(3, 3, {1, 1, 1, 1, c, 1, 1, 1, 1});
+        int_store one = samples::int_image(3, 3, {1, 1, 1, 1, c, 1, 1, 1, 1});
         ring_peak_test(one, all(3, 3, false), lone, 1);
         EXPECT_EQ(one(1, 1), std::max(c, 0));
         EXPECT_EQ(one(0, 0), 1);
     }
 }
 
-samples::spot_image spots(int n, int count, double sigma, std::vector<float> scales = {},
-                          int polarity = 1) {
-    samples::spot_recipe r;
-    r.nx = r.ny = n;
-    r.count = count;
-    r.size = sigma;
-    r.scales = std::move(scales);
-    r.polarity = polarity;
-    r.separation = 24;
-    r.border = 14;
-    return samples::make_spot_image(r);
-}
 
 TEST(Algorithms_AutomarkVariants, driver_8bit_keeps_present_markers_and_blocks_their_squares) {
     for (int pos_neg : {1, -1}) {
-        samples::spot_image s = spots(160, 16, 1.25, {}, pos_neg);
+        samples::spot_image s = samples::spaced_spots(160, 16, 1.25, {}, pos_neg);
         qor::markersArray m;
         m.add_xy(s.cx[0] + 0.3, s.cy[0], true, 5);
         m.add_xy(s.cx[1], s.cy[1] - 0.3, false, 9);
@@ -201,14 +176,14 @@ TEST(Algorithms_AutomarkVariants, driver_8bit_keeps_present_markers_and_blocks_t
             }
         }
         for (std::size_t k = 2; k < s.cx.size(); ++k)
-            EXPECT_LT(nearest(m, s.cx[k], s.cy[k], 2), 0.5) << pos_neg << " spot " << k;
+            EXPECT_LT(samples::nearest_marker(m, s.cx[k], s.cy[k], 2), 0.5) << pos_neg << " spot " << k;
     }
 }
 
 TEST(Algorithms_AutomarkVariants, driver_8bit_stops_at_a_sixteenth_of_the_best) {
     // Half the spots at 4 % of the others' contrast: with 1000 steps the
     // search stops before them; below 1000 it takes them.
-    samples::spot_image s = spots(200, 30, 1.25, {1.0f, 0.04f});
+    samples::spot_image s = samples::spaced_spots(200, 30, 1.25, {1.0f, 0.04f});
     qor::markersArray full, limited;
     automark_driver_8bit(s.data, s.bkgr, s.roi, full, 3.0f, 1, 0, 0.0f, 1, 0, 0, 1000);
     automark_driver_8bit(s.data, s.bkgr, s.roi, limited, 3.0f, 1, 0, 0.0f, 1, 0, 0, 999);
@@ -218,7 +193,7 @@ TEST(Algorithms_AutomarkVariants, driver_8bit_stops_at_a_sixteenth_of_the_best) 
 }
 
 TEST(Algorithms_AutomarkVariants, driver_8bit_drawing_mode) {
-    samples::spot_image s = spots(96, 6, 1.25);
+    samples::spot_image s = samples::spaced_spots(96, 6, 1.25);
     float top = -1e30f;
     for (std::uint64_t k = 0; k < s.data.count; ++k)
         top = std::max(top, s.data.data[k]);
@@ -240,7 +215,7 @@ TEST(Algorithms_AutomarkVariants, driver_8bit_drawing_mode) {
 
 TEST(Algorithms_AutomarkVariants, driver_8bit_undefined_high_speed) {
     for (int quiet : {0, 1}) {
-        samples::spot_image s = spots(64, 3, 1.25);
+        samples::spot_image s = samples::spaced_spots(64, 3, 1.25);
         float_store before;
         before = s.data;
         message_recorder rec;
@@ -257,7 +232,7 @@ TEST(Algorithms_AutomarkVariants, driver_8bit_undefined_high_speed) {
 
 // An ellipse with semi-axes 2:1 beside round spots.
 samples::spot_image round_and_long(int n) {
-    samples::spot_image s = spots(n, 6, 1.5);
+    samples::spot_image s = samples::spaced_spots(n, 6, 1.5);
     const double ex = n / 2.0 + 0.2, ey = n / 2.0 - 0.3;
     std::vector<double> cx, cy;
     for (std::size_t k = 0; k < s.cx.size(); ++k)
@@ -286,8 +261,8 @@ TEST(Algorithms_AutomarkVariants, tophat_finds_round_spots_and_claims_long_ones)
     qor::markersArray m;
     automark_tophat(s.data, s.bkgr, s.roi, m, 4.0f, 4.0f, 1.0f, 1, 0);
     for (std::size_t k = 0; k < s.cx.size(); ++k)
-        EXPECT_LT(nearest(m, s.cx[k], s.cy[k]), 0.5) << k;
-    EXPECT_GT(nearest(m, 60.2, 59.7), 5.0);
+        EXPECT_LT(samples::nearest_marker(m, s.cx[k], s.cy[k]), 0.5) << k;
+    EXPECT_GT(samples::nearest_marker(m, 60.2, 59.7), 5.0);
     EXPECT_EQ(m.size(), int(s.cx.size()));
     for (int k = 0; k < m.size(); ++k)
         EXPECT_EQ(m.markers[std::size_t(k)].id, k + 1);
@@ -295,7 +270,7 @@ TEST(Algorithms_AutomarkVariants, tophat_finds_round_spots_and_claims_long_ones)
 
 TEST(Algorithms_AutomarkVariants, tophat_leaves_the_border_band_and_present_markers) {
     // Spots 5 px from the left edge (J + 1 = 5 with bmr 4) and a marked one.
-    samples::spot_image s = spots(100, 4, 1.25);
+    samples::spot_image s = samples::spaced_spots(100, 4, 1.25);
     const double near_x = 2.0, near_y = 50;
     for (int y = 0; y < 100; ++y)
         for (int x = 0; x < 100; ++x) {
@@ -306,10 +281,10 @@ TEST(Algorithms_AutomarkVariants, tophat_leaves_the_border_band_and_present_mark
     m.add_xy(s.cx[0], s.cy[0], true, 3);
     automark_tophat(s.data, s.bkgr, s.roi, m, 4.0f, 4.0f, 1.0f, 1, 0);
     EXPECT_EQ(m.markers[0].id, 3);
-    EXPECT_GT(nearest(m, near_x, near_y), 1.5);
-    EXPECT_EQ(nearest(m, s.cx[0], s.cy[0], 1) < 4.0, false);
+    EXPECT_GT(samples::nearest_marker(m, near_x, near_y), 1.5);
+    EXPECT_EQ(samples::nearest_marker(m, s.cx[0], s.cy[0], 1) < 4.0, false);
     for (std::size_t k = 1; k < s.cx.size(); ++k)
-        EXPECT_LT(nearest(m, s.cx[k], s.cy[k], 1), 0.5) << k;
+        EXPECT_LT(samples::nearest_marker(m, s.cx[k], s.cy[k], 1), 0.5) << k;
 }
 
 TEST(Algorithms_AutomarkVariants, tophat_drawing_block_stays_inside_a_small_image) {

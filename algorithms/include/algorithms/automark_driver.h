@@ -58,6 +58,11 @@ void subtract_ring_mean(int_store &values, const bool_store &mask, int r,
 struct spot_centre {
     float x, y;
 };
+// The centroid of the values in the window of half-size h around (bx, by),
+// clipped to the store (single-precision sums, rows top down); the window is
+// cleared. False, c untouched, when the values sum to 0.
+bool take_window(int_store &det, int bx, int by, int h, spot_centre &c);
+
 void detect_spots(int_store &det, const bool_store &excluded, int J, int s, int max_markers,
                   std::vector<spot_centre> &found, const std::function<void()> &step);
 void detect_spots_plain(int_store &det, const bool_store &excluded, int J, int s, int max_markers,
