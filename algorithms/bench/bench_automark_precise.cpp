@@ -59,8 +59,7 @@ BENCHMARK(BM_automark_precise)
 
 // 2048 x 2048, 1000 spots of sigma 1.25, J 5; each run on a fresh copy,
 // since the drawing mode may write into the data.
-template <class Search>
-void on_thousand_spots(benchmark::State &state, Search search) {
+template <class Search> void on_thousand_spots(benchmark::State &state, Search search) {
     const samples::spot_image s = image(2048, 1000, 1.25);
     qor::markersArray m;
     for (auto _ : state) {
@@ -75,18 +74,18 @@ void on_thousand_spots(benchmark::State &state, Search search) {
 }
 
 void BM_automark_tophat(benchmark::State &state) {
-    on_thousand_spots(state, [](float_store &d, const samples::spot_image &s,
-                                qor::markersArray &m) {
-        automark_tophat(d, s.bkgr, s.roi, m, 5.0f, 4.0f, 1.0f, 1, 0);
-    });
+    on_thousand_spots(state,
+                      [](float_store &d, const samples::spot_image &s, qor::markersArray &m) {
+                          automark_tophat(d, s.bkgr, s.roi, m, 5.0f, 4.0f, 1.0f, 1, 0);
+                      });
 }
 BENCHMARK(BM_automark_tophat)->Unit(benchmark::kMillisecond);
 
 void BM_automark_driver_8bit(benchmark::State &state) {
-    on_thousand_spots(state, [](float_store &d, const samples::spot_image &s,
-                                qor::markersArray &m) {
-        automark_driver_8bit(d, s.bkgr, s.roi, m, 5.0f, 1, 0, 0.1f, 1, 0, 0, 1000);
-    });
+    on_thousand_spots(
+        state, [](float_store &d, const samples::spot_image &s, qor::markersArray &m) {
+            automark_driver_8bit(d, s.bkgr, s.roi, m, 5.0f, 1, 0, 0.1f, 1, 0, 0, 1000);
+        });
 }
 BENCHMARK(BM_automark_driver_8bit)->Unit(benchmark::kMillisecond);
 

@@ -7,8 +7,8 @@
 #include "algorithms/quiet_mode.h"
 #include "algorithms/ring_probes.h"
 #include "best_pixel_queue.h"
-#include "search_bar.h"
 #include "count_check.h"
+#include "search_bar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -290,9 +290,9 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
         }
     }
 
-    const double t = algo::detail::search_threshold(eight, threshold_mode, entropy_factor,
-                                                    relative_level, max_markers,
-                                                    [&bar] { bar.close(); });
+    const double t =
+        algo::detail::search_threshold(eight, threshold_mode, entropy_factor, relative_level,
+                                       max_markers, [&bar] { bar.close(); });
     const double T = std::floor(t / 255 * 1000000);
     int_store &det = cand;
     for (std::uint64_t i = 0; i < det.count; ++i)

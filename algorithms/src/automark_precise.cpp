@@ -92,8 +92,8 @@ void window_extreme(const int_store &in, const bool_store &bkgr, const bool_stor
 
 // The same, window by window.
 template <class Pick>
-void window_extreme_plain(const int_store &in, const bool_store &bkgr, const bool_store &roi,
-                          int R, int identity, Pick pick, int_store &out) {
+void window_extreme_plain(const int_store &in, const bool_store &bkgr, const bool_store &roi, int R,
+                          int identity, Pick pick, int_store &out) {
     const int nx = in.size[0], ny = in.size[1];
     for (int y = 0; y < ny; ++y)
         for (int x = 0; x < nx; ++x) {
@@ -109,8 +109,7 @@ void window_extreme_plain(const int_store &in, const bool_store &bkgr, const boo
 // The ring pairs of half-size s around (c, r) whose two pixels pass `take`:
 // for d = -s .. s the upper then the lower pixel, then for d = -s + 1 .. s - 1
 // the left then the right one.
-template <class Take, class F>
-void for_ring_pairs(int c, int r, int s, Take take, F f) {
+template <class Take, class F> void for_ring_pairs(int c, int r, int s, Take take, F f) {
     for (int d = -s; d <= s; ++d)
         if (take(c + d, r - s) && take(c + d, r + s)) {
             f(c + d, r - s);
@@ -123,8 +122,12 @@ void for_ring_pairs(int c, int r, int s, Take take, F f) {
         }
 }
 
-int min_of(int a, int b) { return std::min(a, b); }
-int max_of(int a, int b) { return std::max(a, b); }
+int min_of(int a, int b) {
+    return std::min(a, b);
+}
+int max_of(int a, int b) {
+    return std::max(a, b);
+}
 
 int ring_result(int v, std::int64_t sum, std::int64_t count) {
     if (count == 0)
@@ -136,6 +139,14 @@ int ring_result(int v, std::int64_t sum, std::int64_t count) {
 } // namespace
 
 namespace algo::detail {
+
+int precise_spot_threshold(float marker_sensitivity) {
+    return int(32767.0f / marker_sensitivity + 0.5f);
+}
+
+int precise_ridge_tolerance(int e, float ridge_sensitivity, float marker_sensitivity) {
+    return int(float(e) * ridge_sensitivity / marker_sensitivity + 0.5f);
+}
 
 void precise_smooth_plain(const int_store &q, const bool_store &bkgr, const bool_store &roi, int R,
                           int_store &out) {
@@ -214,8 +225,8 @@ void precise_opening(const int_store &g, const bool_store &bkgr, const bool_stor
     window_extreme(low, bkgr, roi, R, std::numeric_limits<int>::min(), max_of, out);
 }
 
-void precise_opening_plain(const int_store &g, const bool_store &bkgr, const bool_store &roi,
-                           int R, int_store &out) {
+void precise_opening_plain(const int_store &g, const bool_store &bkgr, const bool_store &roi, int R,
+                           int_store &out) {
     int_store low(g.size[0], g.size[1]);
     window_extreme_plain(g, bkgr, roi, R, std::numeric_limits<int>::max(), min_of, low);
     algo::for_processed(low, bkgr, roi, [](int &v, int, int) { v = std::max(v, 0); });
@@ -345,8 +356,9 @@ void automark_precise(const float_store &data, const bool_store &bkgr, const boo
     algo::detail::precise_opening(G, bkgr, roi, R, open);
     advance(250);
     advance(125);
-    algo::for_processed(G, bkgr, roi,
-                        [&](int &v, int x, int y) { v = std::clamp(v - std::min(open(x, y), top), 0, top); });
+    algo::for_processed(G, bkgr, roi, [&](int &v, int x, int y) {
+        v = std::clamp(v - std::min(open(x, y), top), 0, top);
+    });
     if (!normalise(G, bkgr, roi))
         return;
     int_store I, next(nx, ny);
@@ -362,7 +374,7 @@ void automark_precise(const float_store &data, const bool_store &bkgr, const boo
     }
     if (!normalise(I, bkgr, roi))
         return;
-    const int t = int(32767.0f / marker_sensitivity + 0.5f);
+    const int t = algo::detail::precise_spot_threshold(marker_sensitivity);
     algo::for_processed(I, bkgr, roi, [&](int &v, int, int) { v = v > t ? top : 0; });
 
     int_store H(nx, ny);
@@ -435,8 +447,10 @@ void automark_precise(const float_store &data, const bool_store &bkgr, const boo
             continue;
         }
         const int q = (o + g1) / 2 - (g2 + g3) / 2;
-        if (std::abs(q) > int(float(e) * ridge_sensitivity / marker_sensitivity + 0.5f)) {
-            algo::for_disc_pixels(bkgr, roi, c, r, R, any, [&](int x, int y) { blocked(x, y) = true; });
+        if (std::abs(q) >
+            algo::detail::precise_ridge_tolerance(e, ridge_sensitivity, marker_sensitivity)) {
+            algo::for_disc_pixels(bkgr, roi, c, r, R, any,
+                                  [&](int x, int y) { blocked(x, y) = true; });
             continue;
         }
         W = std::max({W, k0, e});

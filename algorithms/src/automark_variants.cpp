@@ -51,25 +51,23 @@ void turn_dark(float_store &w, const bool_store &bkgr, const bool_store &roi) {
 // the pixels inside the store (and processed ones when masks are given).
 void draw_outline(float_store &s, int cx, int cy, int h, float v, const bool_store *bkgr = nullptr,
                   const bool_store *roi = nullptr) {
-    const int nx = s.size[0], ny = s.size[1];
-    auto put = [&](int x, int y) {
+    const std::int64_t nx = s.size[0], ny = s.size[1];
+    auto put = [&](std::int64_t x, std::int64_t y) {
         if (x < 0 || y < 0 || x >= nx || y >= ny)
             return;
-        if (bkgr && !algo::processed((*bkgr)(x, y), (*roi)(x, y)))
+        if (bkgr && !algo::processed((*bkgr)(int(x), int(y)), (*roi)(int(x), int(y))))
             return;
-        s(x, y) = v;
+        s(int(x), int(y)) = v;
     };
     const std::int64_t x0 = std::int64_t(cx) - h, x1 = std::int64_t(cx) + h;
     const std::int64_t y0 = std::int64_t(cy) - h, y1 = std::int64_t(cy) + h;
-    for (std::int64_t x = std::max<std::int64_t>(x0, 0); x <= std::min<std::int64_t>(x1, nx - 1);
-         ++x) {
-        put(int(x), int(y0 < 0 ? -1 : y0));
-        put(int(x), int(y1 >= ny ? -1 : y1));
+    for (std::int64_t x = std::max<std::int64_t>(x0, 0); x <= std::min(x1, nx - 1); ++x) {
+        put(x, y0);
+        put(x, y1);
     }
-    for (std::int64_t y = std::max<std::int64_t>(y0, 0); y <= std::min<std::int64_t>(y1, ny - 1);
-         ++y) {
-        put(int(x0 < 0 ? -1 : x0), int(y));
-        put(int(x1 >= nx ? -1 : x1), int(y));
+    for (std::int64_t y = std::max<std::int64_t>(y0, 0); y <= std::min(y1, ny - 1); ++y) {
+        put(x0, y);
+        put(x1, y);
     }
 }
 
@@ -97,7 +95,8 @@ void ring_peak_test(int_store &values, const bool_store &bkgr, const bool_store 
                 continue;
             std::int64_t sum = 0, count = 0, hi = -1000000000, lo = 1000000000;
             auto take = [&](std::int64_t i, std::int64_t j) {
-                if (i < 0 || j < 0 || i >= nx || j >= ny || !algo::processed(bkgr(int(i), int(j)), roi(int(i), int(j))))
+                if (i < 0 || j < 0 || i >= nx || j >= ny ||
+                    !algo::processed(bkgr(int(i), int(j)), roi(int(i), int(j))))
                     return;
                 const std::int64_t v = old(int(i), int(j));
                 sum += v;
@@ -126,8 +125,8 @@ void ring_peak_test(int_store &values, const bool_store &bkgr, const bool_store 
 
 void automark_driver_8bit(float_store &data, const bool_store &bkgr, const bool_store &roi,
                           qor::markersArray &markers, float bmr, int threshold_mode,
-                          float entropy_factor, float relative_level, int pos_neg,
-                          int display_mode, int high_speed, int max_markers) {
+                          float entropy_factor, float relative_level, int pos_neg, int display_mode,
+                          int high_speed, int max_markers) {
     algo::detail::require_masks(data, bkgr, roi);
     const int nx = data.size[0], ny = data.size[1];
     const int J = marker_half_size(bmr);
@@ -300,11 +299,12 @@ void automark_tophat(float_store &data, const bool_store &bkgr, const bool_store
         scale_to_max(T, bkgr, roi, 65536);
     }
     scale_to_max(T, bkgr, roi, 65536);
-    if (drawing && pairs_seen == 0)
+    if (drawing && pairs_seen == 0) {
         // The "no ring" mark, clipped to the image.
         for (int y = 10; y <= std::min(29, ny - 1); ++y)
             for (int x = 20; x <= std::min(39, nx - 1); ++x)
                 data(x, y) = 51200;
+    }
 
     const float cut = 65536.0f / threshold_divisor;
     float_store C(nx, ny);
@@ -328,9 +328,7 @@ void automark_tophat(float_store &data, const bool_store &bkgr, const bool_store
         const int x = int(at / ny), y = int(at % ny);
         return !claimed(x, y) && C(x, y) == v;
     };
-    auto G_at = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < nx && y < ny ? G(x, y) : 0.0f;
-    };
+    auto G_at = [&](int x, int y) { return x >= 0 && y >= 0 && x < nx && y < ny ? G(x, y) : 0.0f; };
     auto put = [&](int x, int y, float v) {
         if (x >= 0 && y >= 0 && x < nx && y < ny)
             data(x, y) = v;
@@ -404,7 +402,8 @@ void automark_tophat(float_store &data, const bool_store &bkgr, const bool_store
         });
         if (!(sw >= 1e-6f)) {
             // No weight to place a marker by: drop the candidates here instead.
-            algo::for_disc_pixels(bkgr, roi, x, y, J, no_limit, [&](int i, int j) { C(i, j) = -1; });
+            algo::for_disc_pixels(bkgr, roi, x, y, J, no_limit,
+                                  [&](int i, int j) { C(i, j) = -1; });
             continue;
         }
         const float fx = swx / sw, fy = swy / sw;
@@ -414,7 +413,8 @@ void automark_tophat(float_store &data, const bool_store &bkgr, const bool_store
         algo::for_disc_pixels(bkgr, roi, px, py, J, no_limit, [&](int i, int j) { C(i, j) = -1; });
         if (drawing) {
             draw_outline(data, x, y, J, 32768, &bkgr, &roi);
-            if (px >= 0 && py >= 0 && px < nx && py < ny && algo::processed(bkgr(px, py), roi(px, py)))
+            if (px >= 0 && py >= 0 && px < nx && py < ny &&
+                algo::processed(bkgr(px, py), roi(px, py)))
                 data(px, py) = 65536;
         }
     }

@@ -10,8 +10,7 @@
 
 namespace algo::detail {
 
-template <class T>
-class best_pixel_queue {
+template <class T> class best_pixel_queue {
   public:
     // `at` is the pixel's place in the scan order.
     void push(T value, std::int64_t at) { _heap.push_back({value, at}); }
@@ -20,8 +19,7 @@ class best_pixel_queue {
 
     // The best entry for which still_good(value, at) holds; false when none is
     // left. The entry is taken off the queue.
-    template <class Good>
-    bool next(T &value, std::int64_t &at, Good still_good) {
+    template <class Good> bool next(T &value, std::int64_t &at, Good still_good) {
         while (!_heap.empty()) {
             const entry e = _heap.front();
             std::pop_heap(_heap.begin(), _heap.end(), later);
@@ -34,12 +32,6 @@ class best_pixel_queue {
         }
         return false;
     }
-    // Puts an entry back (its value unchanged, so it keeps its place).
-    void push_back_top(T value, std::int64_t at) {
-        _heap.push_back({value, at});
-        std::push_heap(_heap.begin(), _heap.end(), later);
-    }
-
   private:
     struct entry {
         T value;

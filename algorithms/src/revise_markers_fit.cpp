@@ -287,8 +287,8 @@ void revise_markers_fit_alt(const float_store &data, const bool_store &bkgr, con
         });
         const float amp = (st.cmax - st.cmin) * 0.5f;
         auto score = [&](float ox, float oy) {
-            return algo::detail::revise_fit_score(bkgr, roi, st.cx, st.cy, M, t.data(), et, amp,
-                                                  Rf, ox, oy, scratch);
+            return algo::detail::revise_fit_score(bkgr, roi, st.cx, st.cy, M, t.data(), et, amp, Rf,
+                                                  ox, oy, scratch);
         };
         float best = -1e30f, ox0 = 0, oy0 = 0;
         bool contrast = false;

@@ -58,7 +58,7 @@ qor::arrayStore<T, 2> filled(int nx, int ny, T value) {
 }
 
 // An int store from its values, row 0 first.
-inline int_store int_image(int nx, int ny, const std::vector<int>& v) {
+inline int_store int_image(int nx, int ny, const std::vector<int> &v) {
     int_store s(nx, ny);
     for (int y = 0; y < ny; ++y)
         for (int x = 0; x < nx; ++x)

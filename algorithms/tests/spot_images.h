@@ -143,8 +143,7 @@ inline spot_image spaced_spots(int side, int count, double sigma, std::vector<fl
 }
 
 // The distance from (x, y) to the nearest of the markers from index `from` on.
-inline double nearest_marker(const qor::markersArray &m, double x, double y,
-                             std::size_t from = 0) {
+inline double nearest_marker(const qor::markersArray &m, double x, double y, std::size_t from = 0) {
     double best = 1e30;
     for (std::size_t k = from; k < m.markers.size(); ++k)
         best = std::min(best, std::hypot(m.markers[k].x - x, m.markers[k].y - y));

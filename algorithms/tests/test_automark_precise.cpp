@@ -21,8 +21,6 @@ using algo::detail::precise_ring_step_plain;
 using algo::detail::precise_smooth;
 using algo::detail::precise_smooth_plain;
 
-
-
 // A flat image of 100 with every pixel processed.
 struct flat {
     float_store d;
@@ -78,6 +76,17 @@ TEST(Algorithms_AutomarkPrecise, fast_steps_equal_the_plain_forms) {
             }
         }
     }
+}
+
+TEST(Algorithms_AutomarkPrecise, threshold_and_ridge_tolerance) {
+    EXPECT_EQ(algo::detail::precise_spot_threshold(4.0f), 8192);
+    EXPECT_EQ(algo::detail::precise_spot_threshold(1.0f), 32767);
+    EXPECT_EQ(algo::detail::precise_spot_threshold(3.0f), 10922);
+    // With 4.0 and 1.0: (int)(e / 4 + 0.5).
+    const int e_want[][2] = {{0, 0}, {1, 0},    {2, 1},    {5, 1},
+                             {6, 2}, {100, 25}, {102, 26}, {32767, 8192}};
+    for (const auto &row : e_want)
+        EXPECT_EQ(algo::detail::precise_ridge_tolerance(row[0], 1.0f, 4.0f), row[1]) << row[0];
 }
 
 TEST(Algorithms_AutomarkPrecise, finds_gaussian_spots_bright_and_dark) {
@@ -176,8 +185,8 @@ TEST(Algorithms_AutomarkPrecise, silent_ends_without_a_marker) {
         float radius, sensitivity;
     };
     const row rows[] = {
-        {"uniform", &uniform, &s.roi, 3, 4},       {"no processed pixel", &s.data, &none, 3, 4},
-        {"R = 0", &s.data, &s.roi, 0.3f, 4},    {"sensitivity 0", &s.data, &s.roi, 3, 0},
+        {"uniform", &uniform, &s.roi, 3, 4},        {"no processed pixel", &s.data, &none, 3, 4},
+        {"R = 0", &s.data, &s.roi, 0.3f, 4},        {"sensitivity 0", &s.data, &s.roi, 3, 0},
         {"sensitivity -1", &s.data, &s.roi, 3, -1}, {"sensitivity NaN", &s.data, &s.roi, 3, NAN},
         {"found", &s.data, &s.roi, 3, 4},
     };

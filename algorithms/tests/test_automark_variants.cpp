@@ -32,13 +32,12 @@ bool_store all(int nx, int ny, bool v) {
     return b;
 }
 
-
 TEST(Algorithms_AutomarkVariants, add_frame_markers_along_the_frame) {
     message_recorder rec;
     qor::markersArray m = numbered(9);
     add_frame_markers(m, 100, 50);
     ASSERT_EQ(m.size(), 17);
-    const double want[8][2] = {{49, 1}, {49, 48}, {1, 24}, {98, 24},
+    const double want[8][2] = {{49, 1}, {49, 48}, {1, 24},  {98, 24},
                                {1, 1},  {98, 1},  {98, 48}, {1, 48}};
     for (int k = 0; k < 8; ++k) {
         const marker &a = m.markers[std::size_t(9 + k)];
@@ -152,7 +151,6 @@ TEST(Algorithms_AutomarkVariants, ring_peak_test_by_hand) {
     }
 }
 
-
 TEST(Algorithms_AutomarkVariants, driver_8bit_keeps_present_markers_and_blocks_their_squares) {
     for (int pos_neg : {1, -1}) {
         samples::spot_image s = samples::spaced_spots(160, 16, 1.25, {}, pos_neg);
@@ -170,13 +168,16 @@ TEST(Algorithms_AutomarkVariants, driver_8bit_keeps_present_markers_and_blocks_t
             EXPECT_EQ(m.markers[std::size_t(k)].id, 8 + k);
             // Nothing new within J = 3 of a present marker.
             for (int p = 0; p < 2; ++p) {
-                EXPECT_GT(std::max(std::fabs(m.markers[std::size_t(k)].x - before.markers[std::size_t(p)].x),
-                                   std::fabs(m.markers[std::size_t(k)].y - before.markers[std::size_t(p)].y)),
-                          3.0);
+                EXPECT_GT(
+                    std::max(
+                        std::fabs(m.markers[std::size_t(k)].x - before.markers[std::size_t(p)].x),
+                        std::fabs(m.markers[std::size_t(k)].y - before.markers[std::size_t(p)].y)),
+                    3.0);
             }
         }
         for (std::size_t k = 2; k < s.cx.size(); ++k)
-            EXPECT_LT(samples::nearest_marker(m, s.cx[k], s.cy[k], 2), 0.5) << pos_neg << " spot " << k;
+            EXPECT_LT(samples::nearest_marker(m, s.cx[k], s.cy[k], 2), 0.5)
+                << pos_neg << " spot " << k;
     }
 }
 
@@ -322,7 +323,8 @@ TEST(Algorithms_AutomarkVariants, degenerate_inputs_for_every_search_and_revisio
         int nx, ny;
         bool roi;
     };
-    const shape shapes[] = {{1, 1, true}, {1, 9, true}, {2, 3, true}, {9, 1, true}, {12, 10, false}};
+    const shape shapes[] = {
+        {1, 1, true}, {1, 9, true}, {2, 3, true}, {9, 1, true}, {12, 10, false}};
     const std::vector<std::vector<double>> sets = {
         {}, {NAN, 1}, {INFINITY, -INFINITY}, {1e12, -1e12}, {0, 0}, {0.4, 8.6}};
     message_recorder rec;

@@ -24,6 +24,12 @@ void automark_precise(const float_store &data, const bool_store &bkgr, const boo
 
 namespace algo::detail {
 
+// The spot threshold (int)(32767 / marker_sensitivity + 0.5) and the ridge
+// tolerance (int)(e x ridge_sensitivity / marker_sensitivity + 0.5), in
+// single precision.
+int precise_spot_threshold(float marker_sensitivity);
+int precise_ridge_tolerance(int e, float ridge_sensitivity, float marker_sensitivity);
+
 // The smoothing step: at each processed pixel the rounded mean of q over the
 // processed pixels of the window of half-size R with weights
 // exp(-2 (dx / R)^2 - 2 (dy / R)^2); 0 elsewhere. The plain form walks each
@@ -38,8 +44,8 @@ void precise_smooth_plain(const int_store &q, const bool_store &bkgr, const bool
 // Other pixels get no defined value.
 void precise_opening(const int_store &g, const bool_store &bkgr, const bool_store &roi, int R,
                      int_store &out);
-void precise_opening_plain(const int_store &g, const bool_store &bkgr, const bool_store &roi,
-                           int R, int_store &out);
+void precise_opening_plain(const int_store &g, const bool_store &bkgr, const bool_store &roi, int R,
+                           int_store &out);
 
 // One ring-contrast step of half-size s (see automark_precise).
 void precise_ring_step(const int_store &in, const bool_store &bkgr, const bool_store &roi, int s,

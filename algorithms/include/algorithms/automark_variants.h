@@ -21,8 +21,8 @@
 // (unless quiet_mode) and adds nothing.
 void automark_driver_8bit(float_store &data, const bool_store &bkgr, const bool_store &roi,
                           qor::markersArray &markers, float bmr, int threshold_mode,
-                          float entropy_factor, float relative_level, int pos_neg,
-                          int display_mode, int high_speed, int max_markers);
+                          float entropy_factor, float relative_level, int pos_neg, int display_mode,
+                          int high_speed, int max_markers);
 
 // Every processed pixel: with m the integer mean, hi the largest and lo the
 // smallest of the processed pixels inside the image on its square ring of
