@@ -178,12 +178,14 @@ void precise_smooth(const int_store &q, const bool_store &bkgr, const bool_store
         const double u = double(d) / R;
         k[std::size_t(d + reach)] = std::exp(-2 * u * u);
     }
-    // Weighted sums of q and of the weights along each row, then down each column.
-    std::vector<double> num(std::size_t(nx) * ny), den(std::size_t(nx) * ny);
-    for (int y = 0; y < ny; ++y) {
+    // Weighted sums of q and of the weights along each row, kept for the
+    // 2 reach + 1 rows a column sum needs (row j in slot j mod that).
+    const int slots = std::min(2 * reach + 1, ny);
+    std::vector<double> num(std::size_t(nx) * slots), den(std::size_t(nx) * slots);
+    auto row_sums = [&](int y) {
         const int *v = q.row(y);
         const bool *b = bkgr.row(y), *r = roi.row(y);
-        double *n = &num[std::size_t(y) * nx], *w = &den[std::size_t(y) * nx];
+        double *n = &num[std::size_t(y % slots) * nx], *w = &den[std::size_t(y % slots) * nx];
         for (int x = 0; x < nx; ++x) {
             double sn = 0, sw = 0;
             for (int i = std::max(x - reach, 0); i <= std::min(x + reach, nx - 1); ++i)
@@ -195,14 +197,19 @@ void precise_smooth(const int_store &q, const bool_store &bkgr, const bool_store
             n[x] = sn;
             w[x] = sw;
         }
-    }
+    };
+    int done = 0; // rows summed so far
     std::vector<double> cn(std::size_t(nx), 0.0), cw(std::size_t(nx), 0.0);
     for (int y = 0; y < ny; ++y) {
+        const int last = std::min(y + reach, ny - 1);
+        for (; done <= last; ++done)
+            row_sums(done);
         std::fill(cn.begin(), cn.end(), 0.0);
         std::fill(cw.begin(), cw.end(), 0.0);
-        for (int j = std::max(y - reach, 0); j <= std::min(y + reach, ny - 1); ++j) {
+        for (int j = std::max(y - reach, 0); j <= last; ++j) {
             const double kk = k[std::size_t(j - y + reach)];
-            const double *n = &num[std::size_t(j) * nx], *w = &den[std::size_t(j) * nx];
+            const double *n = &num[std::size_t(j % slots) * nx],
+                         *w = &den[std::size_t(j % slots) * nx];
             for (int x = 0; x < nx; ++x) {
                 cn[std::size_t(x)] += kk * n[x];
                 cw[std::size_t(x)] += kk * w[x];
@@ -219,10 +226,10 @@ void precise_smooth(const int_store &q, const bool_store &bkgr, const bool_store
 
 void precise_opening(const int_store &g, const bool_store &bkgr, const bool_store &roi, int R,
                      int_store &out) {
-    int_store low(g.size[0], g.size[1]);
-    window_extreme(g, bkgr, roi, R, std::numeric_limits<int>::max(), min_of, low);
-    algo::for_processed(low, bkgr, roi, [](int &v, int, int) { v = std::max(v, 0); });
-    window_extreme(low, bkgr, roi, R, std::numeric_limits<int>::min(), max_of, out);
+    // Both passes read a line into a buffer first, so the second runs in place.
+    window_extreme(g, bkgr, roi, R, std::numeric_limits<int>::max(), min_of, out);
+    algo::for_processed(out, bkgr, roi, [](int &v, int, int) { v = std::max(v, 0); });
+    window_extreme(out, bkgr, roi, R, std::numeric_limits<int>::min(), max_of, out);
 }
 
 void precise_opening_plain(const int_store &g, const bool_store &bkgr, const bool_store &roi, int R,
@@ -361,26 +368,29 @@ void automark_precise(const float_store &data, const bool_store &bkgr, const boo
     });
     if (!normalise(G, bkgr, roi))
         return;
-    int_store I, next(nx, ny);
-    I = G;
-    if (!normalise(I, bkgr, roi))
+    // The spot image and its next iterate; `open` is free again and takes
+    // the second part.
+    int_store first;
+    first = G;
+    int_store *I = &first, *next = &open;
+    if (!normalise(*I, bkgr, roi))
         return;
     for (int s = R; s >= 1; --s) {
-        algo::detail::precise_ring_step(I, bkgr, roi, s, next);
+        algo::detail::precise_ring_step(*I, bkgr, roi, s, *next);
         std::swap(I, next);
         advance(125.0 / (R + 1));
-        if (!normalise(I, bkgr, roi))
+        if (!normalise(*I, bkgr, roi))
             return;
     }
-    if (!normalise(I, bkgr, roi))
+    if (!normalise(*I, bkgr, roi))
         return;
     const int t = algo::detail::precise_spot_threshold(marker_sensitivity);
-    algo::for_processed(I, bkgr, roi, [&](int &v, int, int) { v = v > t ? top : 0; });
 
-    int_store H(nx, ny);
+    // Candidates: G where the spot image passes the threshold.
+    int_store &H = *next;
     H.fill(0);
-    algo::for_processed(I, bkgr, roi, [&](int v, int x, int y) {
-        if (v == top)
+    algo::for_processed(*I, bkgr, roi, [&](int v, int x, int y) {
+        if (v > t)
             H(x, y) = G(x, y);
     });
     auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < nx && y < ny; };
