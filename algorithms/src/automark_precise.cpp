@@ -368,8 +368,7 @@ void automark_precise(const float_store &data, const bool_store &bkgr, const boo
     });
     if (!normalise(G, bkgr, roi))
         return;
-    // The spot image and its next iterate; `open` is free again and takes
-    // the second part.
+    // The spot image and its next iterate; `open` is free again and holds one of them.
     int_store first;
     first = G;
     int_store *I = &first, *next = &open;
