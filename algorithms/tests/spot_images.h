@@ -158,4 +158,27 @@ inline spot_score score_markers(const spot_image &s, const qor::markersArray &m)
     return score_positions(s, x, y);
 }
 
+// Gaussian spots of sigma on a flat ground, 24 px apart and 14 px inside.
+inline spot_image spaced_spots(int side, int count, double sigma, std::vector<float> scales = {},
+                               int polarity = 1, unsigned seed = 7) {
+    spot_recipe r;
+    r.nx = r.ny = side;
+    r.count = count;
+    r.size = sigma;
+    r.scales = std::move(scales);
+    r.polarity = polarity;
+    r.separation = 24;
+    r.border = 14;
+    r.seed = seed;
+    return make_spot_image(r);
+}
+
+// The distance from (x, y) to the nearest of the markers from index `from` on.
+inline double nearest_marker(const qor::markersArray &m, double x, double y, std::size_t from = 0) {
+    double best = 1e30;
+    for (std::size_t k = from; k < m.markers.size(); ++k)
+        best = std::min(best, std::hypot(m.markers[k].x - x, m.markers[k].y - y));
+    return best;
+}
+
 } // namespace samples

@@ -22,14 +22,6 @@ namespace {
 using algo::detail::dilate_mask;
 using algo::detail::subtract_ring_mean;
 
-int_store ints(int nx, int ny, const std::vector<int> &v) {
-    int_store s(nx, ny);
-    for (int y = 0; y < ny; ++y)
-        for (int x = 0; x < nx; ++x)
-            s(x, y) = v[std::size_t(y) * nx + x];
-    return s;
-}
-
 // The ring mean as written: each ring walked pixel by pixel.
 void plain_subtract_ring_mean(int_store &v, const bool_store &mask, int r) {
     int_store out;
@@ -73,7 +65,7 @@ TEST(Algorithms_AutomarkDriver, subtract_ring_mean_by_hand) {
     v[3 * 7 + 2] = 4;  // its left neighbour, itself left of the centre
     const bool_store mask = samples::drawn(
         {"#######", "#######", "#######", "##...##", "#######", "#######", "#######"});
-    int_store s = ints(7, 7, v);
+    int_store s = samples::int_image(7, 7, v);
     subtract_ring_mean(s, mask, 1);
     // centre ring: 13 + 4 + six 10s = 77, 77 / 8 = 9: 30 - 9 = 21.
     // (2, 3): ring of 10s and the old 30 and 13: 83 / 8 = 10: 4 - 10 < 0 -> 0.
@@ -90,7 +82,7 @@ TEST(Algorithms_AutomarkDriver, subtract_ring_mean_by_hand) {
     // Half-size 2 around the centre: 16 ring values, 15 tens and the corner 13.
     const bool_store centre_only = samples::drawn(
         {"#######", "#######", "#######", "###.###", "#######", "#######", "#######"});
-    int_store t = ints(7, 7, v);
+    int_store t = samples::int_image(7, 7, v);
     subtract_ring_mean(t, centre_only, 2);
     EXPECT_EQ(t(3, 3), 30 - 160 / 16);
 }
