@@ -163,6 +163,27 @@ TEST(ResectImage, units) {
         ResectImage(s.fd, s.settings, r.interactive);
         EXPECT_DOUBLE_EQ(s.fd.mesh_markers->markers[3].x, x0 * r.marker_factor) << r.name;
         EXPECT_EQ(s.fd.mesh_markers->length_unit, r.marker_unit_after) << r.name;
+        if (!r.interactive)
+            EXPECT_TRUE(shown.texts.empty()) << r.name;
+        else
+            ASSERT_GE(shown.texts.size(), 2u);
+        if (r.interactive) {
+            EXPECT_EQ(shown.texts[0], "Mesh and markers have different length unit.\n\n"
+                                      "Would you like to adjust marker's length unit?");
+            EXPECT_EQ(shown.texts[1], "Mesh and camera have different length unit.\n\n"
+                                      "Would you like to adjust camera's length unit?");
+        }
+    }
+    {
+        // No to the markers: asked again with the base-markers wording.
+        resection_scene s;
+        s.fd.features.LengthUnit = "m";
+        message_recorder shown;
+        shown.answer = false;
+        EXPECT_FALSE(ResectImage(s.fd, s.settings, true));
+        ASSERT_GE(shown.texts.size(), 3u);
+        EXPECT_EQ(shown.texts[1].rfind("Mesh and base markers have different length unit.", 0), 0u);
+        EXPECT_EQ(shown.texts[2].rfind("Mesh and camera have", 0), 0u);
     }
     // A camera with an empty unit keeps focus, dx and dy and takes the grid's unit ("m").
     qor::cameraFeatures c;
