@@ -1,6 +1,6 @@
 #include "algorithms/match.h"
 
-#include "algorithms/least_squares.h"
+#include "algorithms/polynomial_map.h"
 #include "api/generic_error.h"
 
 #include <algorithm>
@@ -11,24 +11,6 @@ namespace matching {
 namespace {
 
 constexpr const char *source_name = "match";
-
-bool valid_terms(int t) { return t == 0 || t == 1 || t == 3 || t == 6 || t == 10; }
-
-// The first t terms at (x, y).
-inline void terms(double x, double y, double *out) {
-    out[0] = 1;
-    out[1] = x;
-    out[2] = y;
-    out[3] = x * y;
-    out[4] = x * x;
-    out[5] = y * y;
-    out[6] = x * x * y;
-    out[7] = x * y * y;
-    out[8] = x * x * x;
-    out[9] = y * y * y;
-}
-
-constexpr double far_away = 1e10;
 
 } // namespace
 
@@ -44,10 +26,10 @@ void poly_map_apply(double x, double y, coefficients cx, coefficients cy, int t,
         yo = y + cy[0];
         return;
     }
-    if (!valid_terms(t))
+    if (!poly_map_terms_valid(t))
         qor::raise<qor::AlgoError>(source_name, 116);
     double v[10];
-    terms(x, y, v);
+    poly_map_terms(x, y, v);
     double sx = 0, sy = 0;
     for (int i = 0; i < t; ++i) {
         sx += cx[i] * v[i];
@@ -60,7 +42,7 @@ void poly_map_apply(double x, double y, coefficients cx, coefficients cy, int t,
 bool fit_poly_map(std::span<const double> src_x, std::span<const double> src_y,
                   std::span<const double> dst_x, std::span<const double> dst_y, int n, int t,
                   coefficients_out cx, coefficients_out cy) {
-    if (!valid_terms(t))
+    if (!poly_map_terms_valid(t))
         qor::raise<qor::AlgoError>(source_name, 34);
     std::fill(cx.begin(), cx.end(), 0.0);
     std::fill(cy.begin(), cy.end(), 0.0);
@@ -84,17 +66,8 @@ bool fit_poly_map(std::span<const double> src_x, std::span<const double> src_y,
         cy[0] = sy / n;
         return true;
     }
-    if (n < t)
-        return false;
-    std::vector<double> design(std::size_t(n) * t);
-    double v[10];
-    for (int i = 0; i < n; ++i) {
-        terms(src_x[i], src_y[i], v);
-        for (int k = 0; k < t; ++k)
-            design[std::size_t(k) * n + i] = v[k];
-    }
-    return fit_linear_least_squares(design, dst_x.first(n), t, n, cx.first(t)) &&
-           fit_linear_least_squares(design, dst_y.first(n), t, n, cy.first(t));
+    // Three terms and more: the plain least-squares fit of the map.
+    return ::fit_poly_map(src_x, src_y, dst_x, dst_y, n, t, cx, cy);
 }
 
 bool map_residual_stats(std::span<const double> src_x, std::span<const double> src_y,
