@@ -130,6 +130,10 @@ void refine_match(coefficients cx, coefficients cy, int t, double limit, const p
     dst.x.clear();
     dst.y.clear();
     for (int k = 0; k < n; ++k) {
+        // No score can pass p^4 / 0.01: stop once even pairing every source
+        // left could not beat the best (equal results, less work).
+        if (pairing_score(int(work.source.size()) + n - k, 0) <= best.score)
+            return;
         double px, py, d2;
         poly_map_apply(source.x[k], source.y[k], cx, cy, t, px, py);
         const int j = work.grid.nearest(px, py, d2);
@@ -144,7 +148,7 @@ void refine_match(coefficients cx, coefficients cy, int t, double limit, const p
         dst.y.push_back(target.y[j]);
     }
     const int pairs = int(work.source.size());
-    if (pairs < 6)
+    if (pairs < 6 || pairing_score(pairs, 0) <= best.score)
         return;
     double fx[10], fy[10];
     if (!fit_poly_map(placed.x, placed.y, dst.x, dst.y, pairs, t, fx, fy))
