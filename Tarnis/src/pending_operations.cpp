@@ -10,7 +10,6 @@
 #include "tarnis/marker_steps.h"
 #include "tarnis/memory_cell_operations.h"
 #include "tarnis/project_opening.h"
-#include "tarnis/resection_steps.h"
 #include "tarnis/roi_copy_paste.h"
 #include "tarnis/single_paint_references.h"
 #include "tarnis/tools_operations.h"
@@ -145,10 +144,6 @@ PENDING_ACTION(bconvert_markers_paste, "Markers Paste")
 
 // single_paint_references.h
 PENDING_ACTION(bconvert_references_action, "Set/Confirm References (Single Paint)")
-
-// resection_steps.h
-PENDING_ACTION(bconvert_resect_images_action, "Resect Images...")
-PENDING_ACTION(bconvert_resect_outputs_action, "Resect Output Fields...")
 
 // field_calculation.h
 PENDING_ACTION(bconvert_field_calculation_action, "Field Calculation...")
