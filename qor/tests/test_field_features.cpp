@@ -54,6 +54,14 @@ TEST_F(Qor_FieldFeatures, report_text) {
               "Mean\t\t-1.7977e+308\nStd Deviation\t-1.7977e+308\n\n");
 }
 
+TEST(Qor_FieldFeaturesEmpty, an_empty_grid_reports_the_start_values) {
+    master_t empty;
+    empty.add_double_field()->set_name("f");
+    EXPECT_EQ(field_features_text(empty, "f"),
+              "Active Region of \"f\" Field\n\nMinimun\t\t1e+32\nMaximum\t\t-1e+32\n"
+              "Mean\t\t-1.7977e+308\nStd Deviation\t-1.7977e+308\n\n");
+}
+
 class Qor_ViewingPrefs : public ::testing::Test {
 protected:
     varnok_test::temp_folder home;

@@ -164,6 +164,13 @@ TEST_F(Qor_SelfIllumination, without_normals_nothing_is_done) {
     EXPECT_EQ(m.field_index("g_si"), -1);
 }
 
+TEST_F(Qor_SelfIllumination, an_empty_grid_gets_an_empty_output) {
+    fields();
+    self_illumination_correction(m, "f", 1.0, true);
+    EXPECT_GE(m.field_index("f_si"), 0);
+    EXPECT_FALSE(segment_is_blocked(m, vec(0, 0, 1), vec(0, 0, 1), 1.0, vec()));
+}
+
 TEST_F(Qor_SelfIllumination, a_receiver_without_area_keeps_its_value_mended) {
     plate(2, 2, 0, 0, 1.5, -1);
     // A face list of one quad and a fifth node on no face.
