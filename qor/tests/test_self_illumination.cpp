@@ -191,7 +191,7 @@ TEST_F(Qor_SelfIllumination, a_receiver_without_area_keeps_its_value_mended) {
     EXPECT_NEAR(out().blocks[b].data[0], 1.0 - 2 * facing_sum(1.5), 1e-14); // quad area 1/4
 }
 
-// The Part's table form, written plainly for structured plates: every ordered
+// The plain table form for structured plates: every ordered
 // pair, a visibility table of N x N bytes filled from the lower receiver.
 std::vector<double> table_form(master_t& m, double rho) {
     const double pi = 3.14159265358979, sqrt_pi = std::sqrt(pi);
