@@ -1,5 +1,6 @@
 #include "qor/lens_distortion.h"
 
+#include "algorithms/row_workers.h"
 #include "algorithms/spline_image.h"
 #include "api/camera_features.h"
 #include "api/generic_error.h"
@@ -63,7 +64,8 @@ void correct_lens_distortion(const qor::image& source, qor::image& target,
     spline_image spline;
     spline.assign(src, 2);
     const int W = out.size[0], H = out.size[1];
-    for (int y = 0; y < H; ++y) {
+    // Rows are independent: each reads the source and writes its own target row.
+    auto row = [&](int, int y) {
         float* v = out.row(y);
         bool* b = tbk.row(y);
         bool* r = troi.row(y);
@@ -82,7 +84,8 @@ void correct_lens_distortion(const qor::image& source, qor::image& target,
             v[x] = float(spline.interpolated_value(sx, sy));
             r[x] = sroi.inside(ix, iy) ? sroi(ix, iy) : false;
         }
-    }
+    };
+    algo::detail::for_rows(H, std::int64_t(W) * 64, row, [](int) {});
 
     // Markers follow the forward model, over the shorter of the two lists.
     const int n = std::min(source.markers.size(), target.markers.size());
