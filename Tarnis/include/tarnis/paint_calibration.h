@@ -1,0 +1,63 @@
+#pragma once
+
+// The pixel work of the field calculation: intensity ratios, pressure and
+// temperature from a paint calibration, P/Pstat and Cp. Each routine writes one
+// result image (a card) in place and answers whether it filled the card; a
+// refusal is told through the image library's messages (silent under
+// quiet_mode, with one exception) and leaves the card as the table below says.
+#include "algorithms/mask_arithmetic.h"
+#include "api/image.h"
+#include "api/markers.h"
+#include "kel/project_record.h"
+
+namespace tarnis {
+
+// One image as its three stores: values, background mask, ROI mask.
+struct bm_view {
+    const float_store &data;
+    const bool_store &bkgr;
+    const bool_store &roi;
+};
+struct bm_card {
+    float_store &data;
+    bool_store &bkgr;
+    bool_store &roi;
+};
+inline bm_view view_of(const qor::image &im) {
+    return {im.data_const(), im.bkgr_const(), im.roi_mask()};
+}
+inline bm_card card_of(qor::image &im) {
+    return {im.data(), im.bkgr(), im.roi()};
+}
+
+// The single-precision constant nearest to 1e-10.
+inline constexpr float calibration_epsilon = 1e-10f;
+
+} // namespace tarnis
+
+// R = (off_sens / off_refe) / (on_sens / on_refe) on the processed pixels.
+bool ratio_from_images(tarnis::bm_view off_sens, tarnis::bm_view off_refe, tarnis::bm_view on_sens,
+                       tarnis::bm_view on_refe, tarnis::bm_card card);
+bool ratio_from_constants(tarnis::bm_view off_sens, float x_off, tarnis::bm_view on_sens,
+                          float x_on, tarnis::bm_card card);
+// Pressure in the paint's unit; toff and ton in degrees Celsius.
+bool psp_pressure_from_images(tarnis::bm_view off_sens, tarnis::bm_view off_refe,
+                              tarnis::bm_view on_sens, tarnis::bm_view on_refe, float toff,
+                              float ton, tarnis::bm_card card, float pref,
+                              qor::paintFeatures paint);
+bool psp_pressure_from_constants(tarnis::bm_view off_sens, float x_off, tarnis::bm_view on_sens,
+                                 float x_on, float toff, float ton, tarnis::bm_card card,
+                                 float pref, qor::paintFeatures paint);
+// Temperature in degrees Celsius; pressures in the paint's unit.
+bool tsp_temperature_from_images(tarnis::bm_view off_sens, tarnis::bm_view off_refe,
+                                 tarnis::bm_view on_sens, tarnis::bm_view on_refe, float pref,
+                                 float pstat, float q, tarnis::bm_card card, float toff,
+                                 qor::paintFeatures paint);
+bool tsp_temperature_from_constants(tarnis::bm_view off_sens, float x_off, tarnis::bm_view on_sens,
+                                    float x_on, float pref, float pstat, float q,
+                                    tarnis::bm_card card, float toff, qor::paintFeatures paint);
+// p / pstat and (p - pstat) / q; the card takes the pressure image's masks.
+bool pressure_to_p_pstat(tarnis::bm_view pressure, float pstat, tarnis::bm_card card);
+bool pressure_to_cp(tarnis::bm_view pressure, float pstat, float q, tarnis::bm_card card);
+// Values 0, no background, the whole image as ROI, no markers.
+void clear_bms(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArray &markers);
