@@ -150,5 +150,3 @@ PENDING_ACTION(bconvert_references_action, "Set/Confirm References (Single Paint
 PENDING_ACTION(bconvert_resect_images_action, "Resect Images...")
 PENDING_ACTION(bconvert_resect_outputs_action, "Resect Output Fields...")
 
-// field_calculation.h
-PENDING_ACTION(bconvert_field_calculation_action, "Field Calculation...")
