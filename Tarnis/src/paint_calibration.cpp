@@ -56,17 +56,25 @@ coefficients at(const qor::paintFeatures &paint, float v) {
 // The root f of C f^2 + B f + A = target with the positive square root, in a
 // form that keeps its digits for small C; a linear law (C not above epsilon)
 // is solved directly. False after the refusal message.
-bool normalising_factor(const coefficients &k, float target, bool always_refuse, float &f) {
+struct refusal {
+    const char *text;
+    bool always;     // the refusal of the law shown whatever quiet_mode says
+    bool all_always; // every message shown whatever quiet_mode says
+};
+void tell(const char *text, bool always) {
+    if (always)
+        algo::report_always(text);
+    else
+        algo::report(text);
+}
+bool normalising_factor(const coefficients &k, float target, const refusal &r, float &f) {
     if (!above(k.b) && !above(k.c)) {
-        if (always_refuse)
-            algo::report_always(incorrect_coefficients);
-        else
-            algo::report(incorrect_coefficients);
+        tell(r.text, r.always || r.all_always);
         return false;
     }
     const float d = k.b * k.b - (k.a - target) * (4 * k.c);
     if (d < 0) {
-        algo::report(coefficient_error);
+        tell(coefficient_error, r.all_always);
         return false;
     }
     if (!above(k.c)) {
@@ -152,7 +160,8 @@ bool calibrated(const ratio_inputs &in, const bm_card &card, const qor::paintFea
     if (!same_sizes({&in.off_sens, in.off_refe, &in.on_sens, in.on_refe}, card))
         return false;
     float f = 0;
-    if (!normalising_factor(at(paint, normalising_v), target, always_refuse, f)) {
+    if (!normalising_factor(at(paint, normalising_v), target,
+                            {incorrect_coefficients, always_refuse, false}, f)) {
         fill_card(in, card, true, [](float r) { return r; });
         return false;
     }
@@ -164,6 +173,8 @@ bool calibrated(const ratio_inputs &in, const bm_card &card, const qor::paintFea
     return true;
 }
 
+// The card takes the source's masks and value(v) on each processed pixel,
+// unless the divisor is too small.
 template <class Value>
 bool from_pressure(const bm_view &p, float divisor, const char *small, const bm_card &card,
                    Value value) {
@@ -238,6 +249,56 @@ bool pressure_to_p_pstat(bm_view pressure, float pstat, bm_card card) {
 bool pressure_to_cp(bm_view pressure, float pstat, float q, bm_card card) {
     return from_pressure(pressure, q, "Dynamic Pressure Value is Too Small!", card,
                          [pstat, q](float p) { return (p - pstat) / q; });
+}
+
+bool convert_p_pstat_to_pressure(bm_view p_pstat, bm_card pressure, float pstat) {
+    return from_pressure(p_pstat, pstat, "Static Pressure Value is Too Small!", pressure,
+                         [pstat](float v) { return pstat * v; });
+}
+
+bool convert_pressure_to_p_pstat(bm_view pressure, bm_card p_pstat, float pstat) {
+    return pressure_to_p_pstat(pressure, pstat, p_pstat);
+}
+
+bool convert_cp_to_pressure(bm_view cp, bm_card pressure, float pstat, float q) {
+    return from_pressure(cp, q, "Dynamic Pressure Value is Too Small!", pressure,
+                         [pstat, q](float v) { return q * v + pstat; });
+}
+
+bool convert_pressure_to_cp(bm_view pressure, bm_card cp, float pstat, float q) {
+    return pressure_to_cp(pressure, pstat, q, cp);
+}
+
+namespace {
+
+// A(s1) + B(s1) x + C(s1) x^2 with x = f v, f from the law at s0 and the target.
+bool ratio_conversion(const bm_view &ratio, const bm_card &card, const qor::paintFeatures &paint,
+                      float s0, float target, float s1, const char *incorrect) {
+    if (!same_sizes({&ratio}, card))
+        return false;
+    float f = 0;
+    if (!normalising_factor(at(paint, s0), target, {incorrect, true, true}, f))
+        return false;
+    const coefficients on = at(paint, s1);
+    return from_pressure(ratio, 1.0f, "", card, [&](float v) {
+        const float x = f * v;
+        return on.a + on.b * x + on.c * x * x;
+    });
+}
+
+} // namespace
+
+bool convert_ratio_to_psp_pressure(bm_view ratio, bm_card pressure, const qor::paintFeatures &paint,
+                                   float tref, float pref, float ton) {
+    return ratio_conversion(ratio, pressure, paint, tref, pref, ton,
+                            "Calibration coefficients for PSP are incorrect.");
+}
+
+bool convert_ratio_to_temperature(bm_view ratio, bm_card temperature,
+                                  const qor::paintFeatures &paint, float pref, float tref,
+                                  float pstat, float q) {
+    return ratio_conversion(ratio, temperature, paint, pref, tref, pstat + q,
+                            "Calibration coefficients for TSP are incorrect.");
 }
 
 void clear_bms(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArray &markers) {

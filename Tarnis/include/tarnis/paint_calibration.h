@@ -59,5 +59,18 @@ bool tsp_temperature_from_constants(tarnis::bm_view off_sens, float x_off, tarni
 // p / pstat and (p - pstat) / q; the card takes the pressure image's masks.
 bool pressure_to_p_pstat(tarnis::bm_view pressure, float pstat, tarnis::bm_card card);
 bool pressure_to_cp(tarnis::bm_view pressure, float pstat, float q, tarnis::bm_card card);
+// The conversions between result images of the in-situ correction: the
+// target takes the source's masks and the value on each processed pixel.
+bool convert_p_pstat_to_pressure(tarnis::bm_view p_pstat, tarnis::bm_card pressure, float pstat);
+bool convert_pressure_to_p_pstat(tarnis::bm_view pressure, tarnis::bm_card p_pstat, float pstat);
+bool convert_cp_to_pressure(tarnis::bm_view cp, tarnis::bm_card pressure, float pstat, float q);
+bool convert_pressure_to_cp(tarnis::bm_view pressure, tarnis::bm_card cp, float pstat, float q);
+// The calibration from a ratio image; every message shown whatever quiet_mode says.
+bool convert_ratio_to_psp_pressure(tarnis::bm_view ratio, tarnis::bm_card pressure,
+                                   const qor::paintFeatures &paint, float tref, float pref,
+                                   float ton);
+bool convert_ratio_to_temperature(tarnis::bm_view ratio, tarnis::bm_card temperature,
+                                  const qor::paintFeatures &paint, float pref, float tref,
+                                  float pstat, float q);
 // Values 0, no background, the whole image as ROI, no markers.
 void clear_bms(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArray &markers);
