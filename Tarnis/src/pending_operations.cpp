@@ -4,7 +4,6 @@
 
 #include "tarnis/background_operations.h"
 #include "tarnis/edit_operations.h"
-#include "tarnis/field_calculation.h"
 #include "tarnis/filter_operations.h"
 #include "tarnis/marker_operations.h"
 #include "tarnis/marker_steps.h"
@@ -12,7 +11,6 @@
 #include "tarnis/project_opening.h"
 #include "tarnis/resection_steps.h"
 #include "tarnis/roi_copy_paste.h"
-#include "tarnis/single_paint_references.h"
 #include "tarnis/tools_operations.h"
 #include "tarnis/zeveveva_entries.h"
 
@@ -142,8 +140,6 @@ PENDING_ACTION(bconvert_roi_align_copy, "ROI Align & Copy...")
 PENDING_ACTION(bconvert_markers_copy, "Markers Copy")
 PENDING_ACTION(bconvert_markers_paste, "Markers Paste")
 
-// single_paint_references.h
-PENDING_ACTION(bconvert_references_action, "Set/Confirm References (Single Paint)")
 
 // resection_steps.h
 PENDING_ACTION(bconvert_resect_images_action, "Resect Images...")
