@@ -52,10 +52,18 @@ void load_regions(qor::image &off) {
     const std::string path = full_file_path(name, get_kel().file);
     bool_store mask(off.roi().size[0], off.roi().size[1]);
     fill_mask(mask);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        warn("Reference regions file \"" + path + "\" not found");
+        return;
+    }
     try {
         read_array(path, mask);
     } catch (const qor::GenericError &e) {
         warn("Reference regions file \"" + path + "\" not read: " + e.what);
+        return;
+    } catch (const std::exception &e) {
+        warn("Reference regions file \"" + path + "\" not read: " + e.what());
         return;
     }
     if (!same_size(mask, off.roi())) {
