@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace {
@@ -11,64 +12,80 @@ constexpr int most_passes = 8192;
 
 } // namespace
 
-// A region grows in passes over the pixels in scan order; a pixel added ahead
-// of the pass is expanded in the same pass, one added behind in the next. Each
-// pass only visits the span between the first and last pixel waiting to be
-// expanded, which gives the same passes as a visit of the whole interior.
+// The count grows a region in passes over the pixels in scan order: a pixel
+// added ahead of the pass is expanded in the same pass, one added behind in
+// the next. So a pixel is expanded in pass 1 + d, d the least number of steps
+// against scan order on a path from the seed (a 0-1 breadth-first search), and
+// it is added in the first pass that expands one of its neighbours. A region
+// still grows in pass k when some pixel other than the seed is added in pass k.
 int count_closed_regions(const float_store &data, const bool_store &bkgr, const bool_store &roi) {
     const int nx = data.size[0], ny = data.size[1];
     if (bkgr.size[0] != nx || bkgr.size[1] != ny || roi.size[0] != nx || roi.size[1] != ny ||
         nx < 3 || ny < 3)
         return 0;
-    // 0: not a candidate or done, 1: candidate, 2: in the region, waiting, 3: expanded.
-    std::vector<std::uint8_t> state(std::size_t(nx) * std::size_t(ny), 0);
+    const std::size_t n = std::size_t(nx) * std::size_t(ny);
+    // Candidates of the interior; the border is never one.
+    std::vector<std::uint8_t> candidate(n, 0);
     for (int y = 1; y < ny - 1; ++y) {
         const bool *b = bkgr.row(y), *r = roi.row(y);
-        std::uint8_t *s = state.data() + std::size_t(y) * std::size_t(nx);
+        std::uint8_t *c = candidate.data() + std::size_t(y) * std::size_t(nx);
         for (int x = 1; x < nx - 1; ++x)
-            s[x] = (!b[x] && r[x]) ? 1 : 0;
+            c[x] = (!b[x] && r[x]) ? 1 : 0;
     }
+    constexpr std::uint32_t unseen = 0xffffffffu;
+    std::vector<std::uint32_t> distance(n, unseen);
     const std::ptrdiff_t step[4] = {-1, 1, -std::ptrdiff_t(nx), std::ptrdiff_t(nx)};
+    std::vector<std::uint8_t> settled(n, 0);
+    std::deque<std::size_t> queue;
+    std::vector<std::size_t> members;
     int count = 0;
     std::size_t seed = 0;
     while (count < most_regions) {
-        while (seed < state.size() && state[seed] != 1)
+        while (seed < n && !(candidate[seed] && distance[seed] == unseen))
             ++seed;
-        if (seed == state.size())
+        if (seed == n)
             break;
         ++count;
-        state[seed] = 2;
-        std::size_t lo = seed, hi = seed;
-        for (int pass = 1;; ++pass) {
-            bool added = false;
-            std::size_t next_lo = state.size(), next_hi = 0;
-            for (std::size_t p = lo; p <= hi; ++p) {
-                if (state[p] != 2)
+        members.clear();
+        distance[seed] = 0;
+        queue.push_back(seed);
+        while (!queue.empty()) {
+            const std::size_t p = queue.front();
+            queue.pop_front();
+            // The first time off the queue is at the least distance.
+            if (settled[p])
+                continue;
+            settled[p] = 1;
+            members.push_back(p);
+            for (std::ptrdiff_t d : step) {
+                const std::size_t q = std::size_t(std::ptrdiff_t(p) + d);
+                if (!candidate[q])
                     continue;
-                state[p] = 3;
-                for (std::ptrdiff_t d : step) {
-                    const std::size_t q = std::size_t(std::ptrdiff_t(p) + d);
-                    if (state[q] != 1)
-                        continue;
-                    state[q] = 2;
-                    added = true;
-                    if (q > p) {
-                        hi = std::max(hi, q);
-                    } else {
-                        next_lo = std::min(next_lo, q);
-                        next_hi = std::max(next_hi, q);
-                    }
-                }
+                const std::uint32_t via = distance[p] + (q < p ? 1u : 0u);
+                if (via >= distance[q])
+                    continue;
+                distance[q] = via;
+                if (q < p)
+                    queue.push_back(q);
+                else
+                    queue.push_front(q);
             }
-            if (!added)
-                break;
-            if (pass == most_passes)
-                return count;
-            if (next_lo > next_hi)
-                break; // nothing waits behind: the pass expanded all it added
-            lo = next_lo;
-            hi = next_hi;
         }
+        // The last pass that adds a pixel.
+        std::uint32_t last = 0;
+        for (std::size_t q : members) {
+            if (q == seed)
+                continue;
+            std::uint32_t first = unseen;
+            for (std::ptrdiff_t d : step) {
+                const std::size_t p = std::size_t(std::ptrdiff_t(q) + d);
+                if (candidate[p])
+                    first = std::min(first, distance[p]);
+            }
+            last = std::max(last, first + 1);
+        }
+        if (last >= std::uint32_t(most_passes))
+            return count;
     }
     return count;
 }
