@@ -115,18 +115,6 @@ void blank(qor::image &im) {
     fill_mask(im.bkgr());
 }
 
-template <class Convert> void convert_processed(qor::image &im, Convert convert) {
-    float_store &v = im.data();
-    const bool_store &b = im.bkgr_const(), &r = im.roi_mask();
-    for (int y = 0; y < v.size[1]; ++y) {
-        float *row = v.row(y);
-        const bool *br = b.row(y), *rr = r.row(y);
-        for (int x = 0; x < v.size[0]; ++x)
-            if (!br[x] && rr[x])
-                row[x] = float(convert(double(row[x])));
-    }
-}
-
 } // namespace
 
 void bconvert_make_output_cards(qor::imagesList &list) {
@@ -227,7 +215,8 @@ bool bconvert_field_calculation(qor::imagesList &list, bool snapshot) {
             if (calibrated) {
                 const double from = convert_pressure(1, paint_unit, "pa");
                 const double to = convert_pressure(1, flow.p_unit, "pa");
-                convert_processed(*cards[pressure], [&](double v) { return v * from / to; });
+                tarnis::convert_processed(*cards[pressure],
+                                          [&](double v) { return v * from / to; });
             }
         }
         if (mode == "Tsingle" && cards[temperature]) {
@@ -239,7 +228,7 @@ bool bconvert_field_calculation(qor::imagesList &list, bool snapshot) {
                                 : tsp_temperature_from_constants(off_s, refs.x_off, on_s, refs.x_on,
                                                                  pref, pstat, q, c, toff, paint);
             if (calibrated)
-                convert_processed(*cards[temperature], [&](double v) {
+                tarnis::convert_processed(*cards[temperature], [&](double v) {
                     return convert_temperature(v, "c", flow.t_unit);
                 });
         }
@@ -296,7 +285,8 @@ void bconvert_field_calculation_action(qor::imagesList &list) {
         Pipeline.OutputCards = {dialog.m_ii, dialog.m_p, dialog.m_pp, dialog.m_cp, dialog.m_t};
         const std::string &mode = Pipeline.PaintMode;
         if (pressure_paint(mode) && dialog.m_t == 1) {
-            ui::message_box("< T > card is of no use\n\n Recheck...", ui::MB_OK | ui::MB_ICONEXCLAMATION);
+            ui::message_box("< T > card is of no use\n\n Recheck...",
+                            ui::MB_OK | ui::MB_ICONEXCLAMATION);
             continue;
         }
         if (mode == "Tsingle" && dialog.m_p == 1 && dialog.m_pp == 1 && dialog.m_cp == 1) {

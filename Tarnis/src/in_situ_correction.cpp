@@ -42,21 +42,6 @@ flow_values read_flow(const qor::paintFeatures &paint) {
             t(flow.wind_on_t),  flow.p_unit,      flow.t_unit,       paint.default_pressure_unit};
 }
 
-template <class Convert> void convert_processed(qor::image &im, Convert convert) {
-    float_store &v = im.data();
-    const bool_store &b = im.bkgr_const(), &r = im.roi_mask();
-    if (b.size[0] != v.size[0] || b.size[1] != v.size[1] || r.size[0] != v.size[0] ||
-        r.size[1] != v.size[1])
-        return;
-    for (int y = 0; y < v.size[1]; ++y) {
-        float *row = v.row(y);
-        const bool *br = b.row(y), *rr = r.row(y);
-        for (int x = 0; x < v.size[0]; ++x)
-            if (!br[x] && rr[x])
-                row[x] = float(convert(double(row[x])));
-    }
-}
-
 // One run's result images: the list's, temporaries for those it lacks. A made
 // card (chosen and present) is taken as it is; the others may be computed.
 struct result_images {
@@ -200,14 +185,14 @@ bool bconvert_correct_in_situ(qor::imagesList &list, bool interactive) {
         const bool from_list = !r.temporary[corrected];
         if (corrected == pressure) {
             if (from_list)
-                convert_processed(im, [&](double v) {
+                tarnis::convert_processed(im, [&](double v) {
                     return convert_pressure(v, flow.p_unit, flow.paint_unit);
                 });
             for (marker &m : ports.markers)
                 m.f = convert_pressure(m.f, flow.p_unit, flow.paint_unit);
         } else if (corrected == temperature) {
             if (from_list)
-                convert_processed(
+                tarnis::convert_processed(
                     im, [&](double v) { return convert_temperature(v, flow.t_unit, "c"); });
             for (marker &m : ports.markers)
                 m.f = convert_temperature(m.f, flow.t_unit, "c");
@@ -216,11 +201,11 @@ bool bconvert_correct_in_situ(qor::imagesList &list, bool interactive) {
         correct_by_pressure_ports(im.data(), im.bkgr(), im.roi(), ports, *table, regime,
                                   params.m_order, params.m_diameter);
         if (corrected == pressure)
-            convert_processed(
+            tarnis::convert_processed(
                 im, [&](double v) { return convert_pressure(v, flow.paint_unit, flow.p_unit); });
         else if (corrected == temperature)
-            convert_processed(im,
-                              [&](double v) { return convert_temperature(v, "c", flow.t_unit); });
+            tarnis::convert_processed(
+                im, [&](double v) { return convert_temperature(v, "c", flow.t_unit); });
         if (regime != -1)
             pressure_port_report(report, *table);
     }

@@ -30,6 +30,24 @@ inline bm_card card_of(qor::image &im) {
     return {im.data(), im.bkgr(), im.roi()};
 }
 
+// Each processed pixel of the image (outside the background, in the ROI)
+// becomes float(convert(double(value))): a unit conversion in place. Masks of
+// another size than the values leave the image alone.
+template <class Convert> void convert_processed(qor::image &im, Convert convert) {
+    float_store &v = im.data();
+    const bool_store &b = im.bkgr_const(), &r = im.roi_mask();
+    if (b.size[0] != v.size[0] || b.size[1] != v.size[1] || r.size[0] != v.size[0] ||
+        r.size[1] != v.size[1])
+        return;
+    for (int y = 0; y < v.size[1]; ++y) {
+        float *row = v.row(y);
+        const bool *br = b.row(y), *rr = r.row(y);
+        for (int x = 0; x < v.size[0]; ++x)
+            if (!br[x] && rr[x])
+                row[x] = float(convert(double(row[x])));
+    }
+}
+
 // The single-precision constant nearest to 1e-10.
 inline constexpr float calibration_epsilon = 1e-10f;
 
