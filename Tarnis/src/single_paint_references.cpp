@@ -15,6 +15,7 @@
 #include "ui/common_dialogs.h"
 #include "ui/cursor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -51,7 +52,7 @@ void load_regions(qor::image &off) {
         return;
     const std::string path = full_file_path(name, get_kel().file);
     bool_store mask(off.roi().size[0], off.roi().size[1]);
-    fill_mask(mask);
+    std::fill_n(mask.data, mask.count, true); // fresh stores hold no valid bools yet
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
         warn("Reference regions file \"" + path + "\" not found");

@@ -270,7 +270,7 @@ TEST_F(Tarnis_SinglePaintReferences, regression_bad_regions_file_is_ignored) {
         SCOPED_TRACE(file);
         if (file == std::string("small.imp")) {
             bool_store small(3, 3);
-            fill_mask(small);
+            std::fill_n(small.data, small.count, true);
             small(1, 1) = false;
             write_array((home / file), small);
         }
