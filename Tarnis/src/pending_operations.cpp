@@ -138,4 +138,3 @@ PENDING_ACTION(bconvert_roi_align_copy, "ROI Align & Copy...")
 // marker_steps.h
 PENDING_ACTION(bconvert_markers_copy, "Markers Copy")
 PENDING_ACTION(bconvert_markers_paste, "Markers Paste")
-
