@@ -152,8 +152,9 @@ TEST_F(Tarnis_FieldCalculation, regression_refused_calibration_leaves_no_values)
                                  : strings{"T", "Irefe_Isens"};
         EXPECT_EQ(names_after(4), made);
         for (const std::string &name : made)
-            if (name != "Irefe_Isens")
+            if (name != "Irefe_Isens") {
                 EXPECT_TRUE(all_background(*tarnis::project_image(list, name.c_str()))) << name;
+            }
         EXPECT_EQ(value("Irefe_Isens"), 2);
     }
 }

@@ -52,9 +52,10 @@ TEST(Api_RayHitsTriangle, cases) {
         SCOPED_TRACE(r.what);
         double X[3] = {-7, -7, -7};
         EXPECT_EQ(ray_hits_triangle(r.V1.v, r.V2.v, r.V3.v, r.D.v, r.O.v, X), r.code);
-        if (r.code != 0)
+        if (r.code != 0) {
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(X[k], r.X.v[k], 1e-12) << k;
+        }
     }
 }
 
