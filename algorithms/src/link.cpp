@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace algo::link_detail {
 
@@ -308,6 +309,8 @@ void reach_raster::build(const std::vector<double> &x, const std::vector<double>
 void pairing_work::prepare(const marker_list &pattern, const marker_list &image, double limit2,
                            bool raster) {
     _grid.build(image.rx.data(), image.ry.data(), image.size());
+    _within.build(image.rx.data(), image.ry.data(), image.size(), limit2);
+    _limit2 = limit2;
     if (raster)
         _reach.build(image.rx, image.ry, limit2);
     _taken.assign(std::size_t(image.size()), 0);
@@ -376,6 +379,43 @@ bool search_state::take_best_pairing() {
     return true;
 }
 
+namespace {
+
+// Whether more than `allowed` (and at least one) retained pattern markers,
+// carried through forward_map, fall where the raster rules out a partner.
+// The pairing then ends with fewer pairs than allowed leaves and at least
+// one marker unpaired, which is exactly when it stops early; counting in
+// blocks without branches settles most wrong maps faster than pairing.
+bool cannot_pair_enough(int terms, const marker_list &p, const reach_raster &reach, int allowed) {
+    const int n = p.size();
+    allowed = std::max(allowed, 0);
+    constexpr int block = 32;
+    int out = 0;
+    // Affine maps get their own loop, with the map's form known.
+    const auto count = [&](auto fixed_terms, int k0, int k1) {
+        for (int k = k0; k < k1; ++k) {
+            double cx = p.rx[k], cy = p.ry[k];
+            poly_map_eval(fixed_terms == 0 ? terms : fixed_terms, p.rx[k], p.ry[k], cx, cy);
+            out += !reach.may_reach(cx, cy);
+        }
+    };
+    for (int k0 = 0; k0 < n; k0 += block) {
+        const int k1 = std::min(n, k0 + block);
+        if (terms == 3)
+            count(std::integral_constant<int, 3>(), k0, k1);
+        else
+            count(std::integral_constant<int, 0>(), k0, k1);
+        if (out > allowed)
+            return true;
+        // The rest cannot bring enough.
+        if (out + (n - k1) <= allowed)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
 int pair_through_map(int terms, search_state &s, const prune_rule *prune) {
     const marker_list &p = s.pattern, &q = s.image;
     pairing_work &w = s.work;
@@ -383,12 +423,13 @@ int pair_through_map(int terms, search_state &s, const prune_rule *prune) {
     const int n = p.size();
     // Stop when the markers still to come cannot bring this many pairs.
     const int needed = std::max(6, prune ? w.pairs_needed(*prune, n) : 0);
+    if (prune && w.reach().on() && cannot_pair_enough(terms, p, w.reach(), n - needed))
+        return -1;
     int pairs = 0;
     for (int k = 0; k < n; ++k) {
-        double cx = p.rx[k], cy = p.ry[k], d2 = 0;
+        double cx = p.rx[k], cy = p.ry[k];
         poly_map_eval(terms, p.rx[k], p.ry[k], cx, cy);
-        const int j =
-            w.reach().may_reach(cx, cy) ? w.grid().nearest_within(cx, cy, s.limit2, d2) : -1;
+        const int j = w.partner(cx, cy);
         if (j >= 0 && w.take(j)) {
             w.pattern_index[pairs] = k;
             w.image_index[pairs] = j;

@@ -42,12 +42,15 @@ class reach_raster {
     bool may_reach(double px, double py) const {
         if (!_on)
             return true;
+        // Without branches on the point: the answer is about random for
+        // points carried through a wrong map.
         const double fx = (px - _x0) * _per_cell, fy = (py - _y0) * _per_cell;
-        if (!(fx >= 0 && fx < _columns && fy >= 0 && fy < _rows))
-            return false;
-        const std::size_t cell = std::size_t(fy) * std::size_t(_columns) + std::size_t(fx);
-        return (_bits[cell / 64] >> (cell % 64)) & 1;
+        const bool inside = (fx >= 0) & (fx < _columns) & (fy >= 0) & (fy < _rows);
+        const std::size_t cell = std::size_t(int(inside ? fy : 0)) * std::size_t(_columns) +
+                                 std::size_t(int(inside ? fx : 0));
+        return inside & bool((_bits[cell / 64] >> (cell % 64)) & 1);
     }
+    bool on() const { return _on; }
 
   private:
     bool _on = false;
@@ -64,6 +67,15 @@ class pairing_work {
                  bool raster);
     const nearest_point_grid &grid() const { return _grid; }
     const reach_raster &reach() const { return _reach; }
+    // The image marker paired with (px, py): the nearest one when it lies
+    // within the pairing radius, else -1.
+    int partner(double px, double py) const {
+        if (!_reach.may_reach(px, py))
+            return -1;
+        double d2 = 0;
+        return _within.on() ? _within.nearest(px, py, d2)
+                            : _grid.nearest_within(px, py, _limit2, d2);
+    }
     // Starts a pairing: no image marker is taken.
     void next_pairing();
     // Takes image marker j; false when this pairing took it already.
@@ -77,6 +89,8 @@ class pairing_work {
   private:
     nearest_point_grid _grid; // over the retained image markers
     reach_raster _reach;
+    nearest_within_grid _within; // the same, for the pairing radius
+    double _limit2 = 0;
     std::vector<unsigned> _taken;
     unsigned _pairing = 0;
     prune_rule _rule{-1, -1}; // the question pairs_needed last answered

@@ -222,8 +222,7 @@ double likely_best_score(search_state &s, const base_triangle &b, const candidat
                 const int a = t * n / probes;
                 double cx = 0, cy = 0;
                 poly_map_eval(3, p.rx[a], p.ry[a], cx, cy);
-                hits += s.work.reach().may_reach(cx, cy) &&
-                        s.work.grid().nearest_within(cx, cy, s.limit2, d2) >= 0;
+                hits += s.work.partner(cx, cy) >= 0;
             }
             if (2 * hits < probes)
                 continue;

@@ -20,6 +20,23 @@ inline double squared_distance(double px, double py, double rx, double ry) {
     return dx * dx + dy * dy;
 }
 
+// The bounds of the points with finite coordinates; returns their count.
+int finite_bounds(const double *rx, const double *ry, int m, double &x0, double &x1, double &y0,
+                  double &y1) {
+    x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    int finite = 0;
+    for (int j = 0; j < m; ++j) {
+        if (!std::isfinite(rx[j]) || !std::isfinite(ry[j]))
+            continue;
+        x0 = std::min(x0, rx[j]);
+        x1 = std::max(x1, rx[j]);
+        y0 = std::min(y0, ry[j]);
+        y1 = std::max(y1, ry[j]);
+        ++finite;
+    }
+    return finite;
+}
+
 } // namespace
 
 double pairing_score(int pairs, double mean) {
@@ -34,17 +51,8 @@ void nearest_point_grid::build(const double *rx, const double *ry, int m) {
     _grid = false;
     if (m < grid_min_references)
         return;
-    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-    int finite = 0;
-    for (int j = 0; j < m; ++j) {
-        if (!std::isfinite(rx[j]) || !std::isfinite(ry[j]))
-            continue;
-        x0 = std::min(x0, rx[j]);
-        x1 = std::max(x1, rx[j]);
-        y0 = std::min(y0, ry[j]);
-        y1 = std::max(y1, ry[j]);
-        ++finite;
-    }
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    const int finite = finite_bounds(rx, ry, m, x0, x1, y0, y1);
     const double width = x1 - x0, height = y1 - y0;
     if (finite == 0 || !std::isfinite(width) || !std::isfinite(height))
         return;
@@ -202,6 +210,92 @@ int nearest_point_grid::nearest_within(double px, double py, double limit, doubl
         for (int ci = ci0; ci <= ci1; ++ci)
             visit(std::size_t(cj) * std::size_t(_columns) + std::size_t(ci), px, py, d2, found);
     if (found < 0 || !(d2 <= limit)) {
+        d2 = far_away;
+        return -1;
+    }
+    return found;
+}
+
+void nearest_within_grid::build(const double *rx, const double *ry, int m, double limit) {
+    _on = false;
+    _limit = limit;
+    if (!(limit >= 0) || !(limit < far_away) || m <= 0)
+        return;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    const int finite = finite_bounds(rx, ry, m, x0, x1, y0, y1);
+    const double extent = std::max(x1 - x0, y1 - y0);
+    if (finite == 0 || !std::isfinite(extent))
+        return;
+    // The margin covers rounding in the cell indices, far above it for any
+    // query that can reach a point.
+    const double r = std::sqrt(limit);
+    const double scale =
+        std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1), 1.0});
+    _reach = r + 1e-6 * (1 + r + extent + scale);
+    // At most about 4 cells per point.
+    const double cell = std::max(2 * _reach, extent / (2 * std::sqrt(double(finite)) + 1));
+    _x0 = x0;
+    _y0 = y0;
+    _per_cell = 1 / cell;
+    _columns = int((x1 - x0) * _per_cell) + 1;
+    _rows = int((y1 - y0) * _per_cell) + 1;
+    const auto cell_of = [&](int j) {
+        const int i = std::min(int((rx[j] - _x0) * _per_cell), _columns - 1);
+        const int k = std::min(int((ry[j] - _y0) * _per_cell), _rows - 1);
+        return std::size_t(k) * std::size_t(_columns) + std::size_t(i);
+    };
+    const std::size_t cells = std::size_t(_columns) * std::size_t(_rows);
+    _cell_start.assign(cells + 1, 0);
+    for (int j = 0; j < m; ++j)
+        if (std::isfinite(rx[j]) && std::isfinite(ry[j]))
+            ++_cell_start[cell_of(j) + 1];
+    for (std::size_t c = 0; c < cells; ++c)
+        _cell_start[c + 1] += _cell_start[c];
+    _items.resize(std::size_t(finite));
+    _item_x.resize(std::size_t(finite));
+    _item_y.resize(std::size_t(finite));
+    for (int j = 0; j < m; ++j) {
+        if (!std::isfinite(rx[j]) || !std::isfinite(ry[j]))
+            continue;
+        const std::size_t s = std::size_t(_cell_start[cell_of(j)]++);
+        _items[s] = j;
+        _item_x[s] = rx[j];
+        _item_y[s] = ry[j];
+    }
+    for (std::size_t c = cells; c > 0; --c)
+        _cell_start[c] = _cell_start[c - 1];
+    _cell_start[0] = 0;
+    _on = true;
+}
+
+int nearest_within_grid::nearest(double px, double py, double &d2) const {
+    d2 = far_away;
+    int found = -1;
+    if (!std::isfinite(px) || !std::isfinite(py))
+        return found;
+    // Every point within the limit lies in the cells that the square of
+    // half-side _reach touches (the index arithmetic is monotonic).
+    const double fx0 = (px - _reach - _x0) * _per_cell, fx1 = (px + _reach - _x0) * _per_cell;
+    const double fy0 = (py - _reach - _y0) * _per_cell, fy1 = (py + _reach - _y0) * _per_cell;
+    if (!(fx1 >= 0 && fy1 >= 0 && fx0 < _columns && fy0 < _rows))
+        return found;
+    const int i0 = fx0 > 0 ? int(fx0) : 0, i1 = fx1 < _columns - 1 ? int(fx1) : _columns - 1;
+    const int j0 = fy0 > 0 ? int(fy0) : 0, j1 = fy1 < _rows - 1 ? int(fy1) : _rows - 1;
+    for (int cj = j0; cj <= j1; ++cj) {
+        const std::size_t row = std::size_t(cj) * std::size_t(_columns);
+        const int end = _cell_start[row + std::size_t(i1) + 1];
+        // The cells of a row are adjacent in the lists.
+        for (int s = _cell_start[row + std::size_t(i0)]; s < end; ++s) {
+            const double d =
+                squared_distance(px, py, _item_x[std::size_t(s)], _item_y[std::size_t(s)]);
+            const int j = _items[std::size_t(s)];
+            if (d < d2 || (d == d2 && found >= 0 && j < found)) {
+                d2 = d;
+                found = j;
+            }
+        }
+    }
+    if (found < 0 || !(d2 <= _limit)) {
         d2 = far_away;
         return -1;
     }

@@ -636,10 +636,21 @@ TEST_F(Link, search_equals_the_plain_form) {
         {"two fixed markers", 19, 36, 1, 170, 4, 2, false, 19},
         {"unrelated sets, one fixed marker", 13, 33, 0, 0, 150, 1, true, 0},
         {"mirror image", 16, 33, 0, 0, 3, 0, false, 0},
+        {"wide window, noise", 40, 44, 2, 1, 12, 0, false, 36},
+        {"lattice, duplicates", 24, 36, 0, 0, 6, 0, false, 20},
     };
     for (const Case &c : cases) {
-        const marker_set p = irregular_set(c.pattern, unsigned(c.pattern * 7 + c.image), 100, 1900,
-                                           40);
+        marker_set p = irregular_set(c.pattern, unsigned(c.pattern * 7 + c.image), 100, 1900, 40);
+        // Markers on a lattice, repeated away from their neighbours in both
+        // lists: carried markers meet exact ties.
+        const bool lattice = std::string(c.name) == "lattice, duplicates";
+        if (lattice) {
+            for (int k = 0; k < p.size(); ++k) {
+                p.x[k] = 8 * std::round(p.x[k] / 8);
+                p.y[k] = 8 * std::round(p.y[k] / 8);
+            }
+            p.add(p.x[5], p.y[5]);
+        }
         marker_set q = c.unrelated ? irregular_set(c.image, unsigned(c.image), 100, 1900, 30)
                                    : turned(p, c.degrees, 900, 1000, 35, -20);
         std::mt19937 rng(unsigned(c.image));
@@ -656,6 +667,9 @@ TEST_F(Link, search_equals_the_plain_form) {
             q.erase(12);
             q.erase(8);
         }
+        if (lattice)
+            for (int k : {3, 7, 11, 2})
+                q.add(q.x[k], q.y[k]);
         while (q.size() < c.image)
             q.add(pos(rng), pos(rng), 0.5);
         marker_set pw = p;

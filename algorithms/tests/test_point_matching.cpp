@@ -252,7 +252,9 @@ TEST(Algorithms_MatchNearestPoints, fast_search_equals_the_plain_scan) {
 TEST(Algorithms_NearestPointGrid, search_within_a_limit_equals_the_nearest_point_within_it) {
     // Random sets with ties, duplicates and odd values; queries inside, beside
     // and far outside the set.
-    for (int m : {10, 40, 700}) {
+    // nearest_within_grid, built for one limit, gives the same answers.
+    const double limits[] = {0.0, 0.25, 2.0, 16.0, 30.0, 144.0, 1e12, -1.0};
+    for (int m : {1, 3, 10, 40, 700}) {
         std::mt19937 rng(m);
         std::uniform_int_distribution<int> pos(0, 80);
         coords rx(m), ry(m);
@@ -266,20 +268,31 @@ TEST(Algorithms_NearestPointGrid, search_within_a_limit_equals_the_nearest_point
         ry[m - 1] = ry[0];
         nearest_point_grid grid;
         grid.build(rx.data(), ry.data(), m);
+        std::vector<nearest_within_grid> fixed(std::size(limits));
+        for (std::size_t l = 0; l < fixed.size(); ++l)
+            fixed[l].build(rx.data(), ry.data(), m, limits[l]);
         std::uniform_real_distribution<double> query(-30, 70);
         for (int q = 0; q < 3000; ++q) {
             const double px = q % 7 == 0 ? std::round(query(rng)) * 0.5 : query(rng);
             const double py = q == 5 ? NAN : q == 6 ? 1e200 : query(rng) * 0.5;
             double plain_d2 = 0;
             const int plain = grid.nearest(px, py, plain_d2);
-            for (double limit : {0.0, 0.25, 2.0, 30.0, 1e12, -1.0}) {
+            for (std::size_t l = 0; l < fixed.size(); ++l) {
+                const double limit = limits[l];
                 double d2 = 0;
                 const int within = grid.nearest_within(px, py, limit, d2);
                 const int want = plain >= 0 && plain_d2 <= limit ? plain : -1;
-                ASSERT_EQ(within, want) << m << " points, query " << px << ", " << py
-                                        << ", limit " << limit;
+                ASSERT_EQ(within, want)
+                    << m << " points, query " << px << ", " << py << ", limit " << limit;
                 if (want >= 0) {
                     ASSERT_EQ(d2, plain_d2);
+                }
+                if (fixed[l].on()) {
+                    ASSERT_EQ(fixed[l].nearest(px, py, d2), want)
+                        << m << " points, query " << px << ", " << py << ", fixed limit " << limit;
+                    if (want >= 0) {
+                        ASSERT_EQ(d2, plain_d2);
+                    }
                 }
             }
         }

@@ -46,6 +46,26 @@ class nearest_point_grid {
     bool _grid = false;
 };
 
+// nearest_point_grid::nearest_within() for one limit fixed at build, with the
+// same answers: the cells are at least twice the limit's reach, so a query
+// looks at 2 x 2 cells at most and needs no square root or division. Limits
+// that are negative, not finite or not below 1e10 leave it off.
+class nearest_within_grid {
+  public:
+    void build(const double *rx, const double *ry, int m, double limit);
+    bool on() const { return _on; }
+    // nearest_within(px, py, limit, d2) of the points given to build.
+    int nearest(double px, double py, double &d2) const;
+
+  private:
+    bool _on = false;
+    double _limit = 0, _reach = 0, _x0 = 0, _y0 = 0, _per_cell = 1;
+    int _columns = 0, _rows = 0;
+    // Points of each cell, with their coordinates beside their indices.
+    std::vector<int> _cell_start, _items;
+    std::vector<double> _item_x, _item_y;
+};
+
 // Work arrays of match_nearest_points, owned by the caller and reused from
 // trial to trial: once they have grown to the set sizes, a trial allocates
 // nothing.
