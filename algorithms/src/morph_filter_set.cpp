@@ -4,13 +4,13 @@
 #include "disc_sweep.h"
 #include "row_streams.h"
 
+#include "api/wide_loops.h"
 #include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <optional>
 #include <utility>
 #include <vector>
-#include "api/wide_loops.h"
 
 namespace {
 
@@ -40,8 +40,12 @@ void write_processed(float_store &data, const bool_store &bkgr, const bool_store
     float *d = data.row(y);
     const bool *__restrict b = bkgr.row(y);
     const bool *__restrict r = roi.row(y);
-    for (int x = 0; x < data.size[0]; ++x)
-        d[x] = algo::detail::processed_or(b[x], r[x], value(x, d[x]), d[x]);
+    if (algo::detail::row_processed(b, r, data.size[0]))
+        for (int x = 0; x < data.size[0]; ++x)
+            d[x] = value(x, d[x]);
+    else
+        for (int x = 0; x < data.size[0]; ++x)
+            d[x] = algo::detail::processed_or(b[x], r[x], value(x, d[x]), d[x]);
 }
 
 // A code's value at x from the last sweep's upper and lower rows and the
@@ -68,9 +72,8 @@ template <int Code> float formula(const float *up, const float *lo, int x, float
 // the data it reads. Two-pass codes feed the first sweep's rows straight into
 // the second.
 template <int Code>
-QOR_WIDE_FLAT_LOOPS void
-run(float_store &data, const bool_store &bkgr, const bool_store &roi,
-    const std::vector<int> &half) {
+QOR_WIDE_FLAT_LOOPS void run(float_store &data, const bool_store &bkgr, const bool_store &roi,
+                             const std::vector<int> &half) {
     const int nx = data.size[0], ny = data.size[1];
     auto rows = [&data](int y) -> const float * { return data.row(y); };
     auto write = [&](int y, const float *up, const float *lo) {
@@ -98,8 +101,19 @@ run(float_store &data, const bool_store &bkgr, const bool_store &roi,
             up.emplace(rows, bkgr, roi, half);
         if (want_min)
             lo.emplace(rows, bkgr, roi, half);
-        for (int y = 0; y < ny; ++y)
+        for (int y = 0; y < ny; ++y) {
+            // A dilation or erosion of a row without skipped pixels goes
+            // straight into it: the sweep holds the rows it still needs.
+            if constexpr (Code == 1 || Code == 2)
+                if (algo::detail::row_processed(bkgr.row(y), roi.row(y), nx)) {
+                    if constexpr (Code == 1)
+                        up->next(data.row(y));
+                    else
+                        lo->next(data.row(y));
+                    continue;
+                }
             write(y, up ? up->next() : nullptr, lo ? lo->next() : nullptr);
+        }
     }
     if constexpr (Code >= 8 && Code <= 10) {
         float g = -1e30f;

@@ -19,6 +19,18 @@ inline float processed_or(bool bkgr, bool roi, float value, float other) {
                                 (std::bit_cast<std::uint32_t>(other) & ~keep));
 }
 
+// True when every pixel of the row is processed, so that a row loop can leave
+// the masks out.
+inline bool row_processed(const bool *bkgr, const bool *roi, int nx) {
+    // Bytes 0 or 1; an unprocessed pixel leaves a 1 bit.
+    const auto *b = reinterpret_cast<const unsigned char *>(bkgr);
+    const auto *r = reinterpret_cast<const unsigned char *>(roi);
+    unsigned char skipped = 0;
+    for (int x = 0; x < nx; ++x)
+        skipped |= b[x] | (r[x] ^ 1u);
+    return skipped == 0;
+}
+
 // A copy of the data with 0 at the pixels that are not processed.
 inline float_store processed_values(const float_store &data, const bool_store &bkgr,
                                     const bool_store &roi) {

@@ -260,21 +260,29 @@ TEST(MorphFilterSet_Fast, equals_plain_form) {
     struct Shape {
         int nx, ny;
     };
-    const Shape shapes[] = {{64, 48}, {33, 17}, {7, 61}};
+    const Shape shapes[] = {{64, 48}, {33, 17}, {7, 61}, {1, 9}, {9, 1}};
     std::mt19937 rng(10);
-    for (const Shape &s : shapes) {
-        const float_store start = random_image(s.nx, s.ny, rng);
-        bool_store bkgr, roi;
-        random_masks(s.nx, s.ny, rng, bkgr, roi);
-        for (float d : {1.5f, 2.0f, 3.0f, 4.5f, 7.0f, 11.0f})
-            for (int code = 1; code <= 14; ++code) {
-                float_store fast = copy_of(start), plain = copy_of(start);
-                morph_filter_set(fast, bkgr, roi, d, code);
-                plain_morph(plain, bkgr, roi, d, code);
-                EXPECT_TRUE(same_bits(fast, plain))
-                    << s.nx << "x" << s.ny << " d " << d << " code " << code;
-            }
-    }
+    // Random masks; every pixel processed; a few rows with skipped pixels
+    // (rows without any take their own path).
+    enum Masks { random, all, some_rows };
+    for (const Shape &s : shapes)
+        for (Masks kind : {random, all, some_rows}) {
+            const float_store start = random_image(s.nx, s.ny, rng);
+            bool_store bkgr = mask(s.nx, s.ny, false), roi = mask(s.nx, s.ny, true);
+            if (kind == random)
+                random_masks(s.nx, s.ny, rng, bkgr, roi);
+            if (kind == some_rows)
+                for (int y = 1; y < s.ny; y += 5)
+                    bkgr((y * 7) % s.nx, y) = true;
+            for (float d : {1.5f, 2.0f, 3.0f, 4.5f, 7.0f, 11.0f})
+                for (int code = 1; code <= 14; ++code) {
+                    float_store fast = copy_of(start), plain = copy_of(start);
+                    morph_filter_set(fast, bkgr, roi, d, code);
+                    plain_morph(plain, bkgr, roi, d, code);
+                    EXPECT_TRUE(same_bits(fast, plain)) << s.nx << "x" << s.ny << " masks " << kind
+                                                        << " d " << d << " code " << code;
+                }
+        }
 }
 
 TEST(MorphFilterSet_Fast, extreme_values_fold_as_in_the_plain_form) {
@@ -298,5 +306,18 @@ TEST(MorphFilterSet_Fast, extreme_values_fold_as_in_the_plain_form) {
             morph_filter_set(fast, bkgr, roi, d, code);
             plain_morph(plain, bkgr, roi, d, code);
             EXPECT_TRUE(same_bits(fast, plain)) << " d " << d << " code " << code;
+        }
+    // Only +0 and -0: every extremum is a tie, and the first in the disc's
+    // row order wins, as in the plain form.
+    float_store zeros = image(23, 14);
+    for (std::uint64_t k = 0; k < zeros.count; ++k)
+        zeros.data[k] = rng() % 2 ? 0.0f : -0.0f;
+    const bool_store none = mask(23, 14, false), whole = mask(23, 14, true);
+    for (float d : {2.0f, 3.0f, 5.0f, 7.0f, 11.0f})
+        for (int code : {1, 2, 3, 4}) {
+            float_store fast = copy_of(zeros), plain = copy_of(zeros);
+            morph_filter_set(fast, none, whole, d, code);
+            plain_morph(plain, none, whole, d, code);
+            EXPECT_TRUE(same_bits(fast, plain)) << " zeros d " << d << " code " << code;
         }
 }

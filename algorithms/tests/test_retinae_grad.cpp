@@ -119,25 +119,28 @@ TEST(RetinaeGrad_DiscRanges, equal_plain_form_and_skip_unprocessed_pixels) {
     std::mt19937 rng(4);
     for (auto [nx, ny] :
          std::vector<std::pair<int, int>>{{1, 1}, {5, 1}, {1, 6}, {23, 17}, {64, 9}})
-        for (int r : {0, 1, 2, 3, 7, 12, 49}) {
-            float_store work = random_image(nx, ny, rng, 0.0f, 1.0f);
-            if (nx * ny > 10)
-                work(nx / 2, ny / 2) = std::numeric_limits<float>::quiet_NaN();
-            bool_store bkgr, roi;
-            random_masks(nx, ny, rng, bkgr, roi);
-            float_store lo(nx, ny), hi(nx, ny), plo(nx, ny), phi(nx, ny);
-            algo::detail::retinae_disc_ranges(work, bkgr, roi, r, lo, hi);
-            plain::disc_ranges(work, bkgr, roi, r, plo, phi);
-            EXPECT_TRUE(same_bits(lo, plo)) << nx << "x" << ny << " r " << r;
-            EXPECT_TRUE(same_bits(hi, phi)) << nx << "x" << ny << " r " << r;
-            for (int y = 0; y < ny; ++y)
-                for (int x = 0; x < nx; ++x)
-                    if (!processed(bkgr, roi, x, y))
-                        work(x, y) = (x + y) % 2 ? 1e9f : -1e9f;
-            float_store lo2(nx, ny), hi2(nx, ny);
-            algo::detail::retinae_disc_ranges(work, bkgr, roi, r, lo2, hi2);
-            EXPECT_TRUE(same_bits(lo, lo2) && same_bits(hi, hi2)) << nx << "x" << ny << " r " << r;
-        }
+        for (int r : {0, 1, 2, 3, 7, 12, 49})
+            for (bool all : {false, true}) {
+                float_store work = random_image(nx, ny, rng, 0.0f, 1.0f);
+                if (nx * ny > 10)
+                    work(nx / 2, ny / 2) = std::numeric_limits<float>::quiet_NaN();
+                bool_store bkgr = mask(nx, ny, false), roi = mask(nx, ny, true);
+                if (!all)
+                    random_masks(nx, ny, rng, bkgr, roi);
+                float_store lo(nx, ny), hi(nx, ny), plo(nx, ny), phi(nx, ny);
+                algo::detail::retinae_disc_ranges(work, bkgr, roi, r, lo, hi);
+                plain::disc_ranges(work, bkgr, roi, r, plo, phi);
+                EXPECT_TRUE(same_bits(lo, plo)) << nx << "x" << ny << " r " << r;
+                EXPECT_TRUE(same_bits(hi, phi)) << nx << "x" << ny << " r " << r;
+                for (int y = 0; y < ny; ++y)
+                    for (int x = 0; x < nx; ++x)
+                        if (!processed(bkgr, roi, x, y))
+                            work(x, y) = (x + y) % 2 ? 1e9f : -1e9f;
+                float_store lo2(nx, ny), hi2(nx, ny);
+                algo::detail::retinae_disc_ranges(work, bkgr, roi, r, lo2, hi2);
+                EXPECT_TRUE(same_bits(lo, lo2) && same_bits(hi, hi2))
+                    << nx << "x" << ny << " r " << r;
+            }
 }
 
 TEST(RetinaeGrad_Results, equals_plain_form) {
