@@ -3,6 +3,7 @@
 #include "algorithms/automark_driver.h"
 
 #include "../tests/spot_images.h"
+#include "best_ratio.h"
 #include "peer.h"
 
 #include <benchmark/benchmark.h>
@@ -60,6 +61,8 @@ void BM_automark_driver(benchmark::State &state) {
     std::vector<cv::KeyPoint> keys;
     auto peer = [&] { detector->detect(eight, keys); };
     bench::run_with_peer(state, ours, peer);
+    // The machine is shared: best times taken in turns.
+    state.counters["best_ratio"] = bench::best_ratio(ours, peer);
     std::vector<double> px, py;
     for (const cv::KeyPoint &k : keys) {
         px.push_back(k.pt.x);
