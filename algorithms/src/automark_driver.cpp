@@ -72,10 +72,10 @@ void for_row_bands(int nx, int ny, std::int64_t cost, Body body) {
         [](int) {});
 }
 
-// Whether every ring sum of half-size r fits 32 bits when no value exceeds
-// `largest` in magnitude.
+// Whether every ring sum of half-size r, and the sum plus or minus 8r, fits
+// 32 bits when no value exceeds `largest` in magnitude.
 bool sums_fit(int r, std::int64_t largest) {
-    return 8 * std::int64_t(r) * largest < (std::int64_t(1) << 31);
+    return 8 * std::int64_t(r) * (largest + 1) < (std::int64_t(1) << 31);
 }
 
 // The sum of the ring of half-size r around (x, y) over the pixels inside the
@@ -160,19 +160,26 @@ void ring_sums_row(const int_store &in, const bool *skip, int y, int r, bool fit
     for (int x = 0; x < nx; ++x)
         pre[x + 1] = pre[x] + std::uint32_t(top[x]) + std::uint32_t(bottom[x]);
     inner_ring_sums(sum, pre, col, r, nx);
-    for (int x = 0; x < nx; ++x)
-        if (x < r || x >= nx - r)
+    for (const int x0 : {0, nx - r})
+        for (int x = x0; x < x0 + r; ++x)
             sum[x] = skip[x] ? 0 : std::int32_t(clipped_ring_sum(in, x, y, r));
 }
 
-// o = 0 in the mask, else max(v - trunc(sum / count), 0); sums and values
-// fit 32 bits, so the quotient through doubles is exact.
+// o = 0 in the mask, else max(v - trunc(sum / count), 0). The quotient from
+// the reciprocal is off by at most one; the remainder, which fits 32 bits
+// (see sums_fit), mends it.
 QOR_WIDE_LOOPS void ring_mean_row(const int *__restrict v, const bool *__restrict m,
                                   const std::int32_t *__restrict sum, int *__restrict o, int nx,
-                                  double count) {
+                                  int count) {
+    const double inv = 1.0 / count;
     for (int x = 0; x < nx; ++x) {
-        const int d = v[x] - int(double(sum[x]) / count);
-        o[x] = m[x] ? 0 : d > 0 ? d : 0;
+        const int s = sum[x];
+        int q = int(double(s) * inv);
+        const int rem = s - q * count;
+        q += s >= 0 ? int(rem >= count) - int(rem < 0) : int(rem > 0) - int(rem <= -count);
+        // Branch-free, so that the loop runs in vector lanes.
+        const int d = std::max(v[x] - q, 0);
+        o[x] = d & (int(m[x]) - 1);
     }
 }
 
@@ -191,7 +198,7 @@ void ring_mean_pass(const int_store &in, int_store &out, const bool_store &mask,
             int *o = out.row(y);
             ring_sums_row(in, m, y, r, fit, s);
             if (fit) {
-                ring_mean_row(v, m, s.sum.data(), o, nx, double(count));
+                ring_mean_row(v, m, s.sum.data(), o, nx, int(count));
                 continue;
             }
             for (int x = 0; x < nx; ++x) {
@@ -312,6 +319,19 @@ class search_bar {
     double _p = 0;
 };
 
+struct search_stores {
+    bool_store excluded, seed;
+    int_store a, b;
+    void fit(int nx, int ny) {
+        if (a.size[0] == nx && a.size[1] == ny)
+            return;
+        excluded.init({nx, ny});
+        seed.init({nx, ny});
+        a.init({nx, ny});
+        b.init({nx, ny});
+    }
+};
+
 // The data of a rectangle smoothed inside the discs, from copies of the
 // rectangle's data and masks.
 struct smooth_crop {
@@ -339,11 +359,31 @@ struct smooth_crop {
     }
 };
 
-int to_full_scale(double v, double lo, double factor) {
-    const double s = std::trunc((v - lo) * factor);
-    if (!(s > 0))
-        return 0;
-    return s >= full_scale ? full_scale : int(s);
+// Selects rather than branches, so that rows of it run in vector lanes.
+inline int to_full_scale(double v, double lo, double factor) {
+    double s = std::trunc((v - lo) * factor);
+    s = s > 0 ? s : 0.0; // also NaN
+    return int(s < full_scale ? s : double(full_scale));
+}
+
+// The data on the full scale, excluded pixels 0, complemented for dark spots.
+QOR_WIDE_LOOPS void full_scale_row(const float *__restrict d, const bool *__restrict e,
+                                   int *__restrict c, int nx, double lo, double factor,
+                                   bool dark) {
+    for (int x = 0; x < nx; ++x) {
+        const int v = to_full_scale(d[x], lo, factor) & (int(e[x]) - 1);
+        c[x] = dark ? full_scale - v : v;
+    }
+}
+
+// Pixels not excluded back on the full scale from cmin, then less the
+// threshold, within 0 .. full_scale.
+QOR_WIDE_LOOPS void threshold_row(const bool *__restrict e, int *__restrict c, int nx, int cmin,
+                                  double cfactor, double T) {
+    for (int x = 0; x < nx; ++x) {
+        const int v = e[x] ? c[x] : to_full_scale(c[x], cmin, cfactor);
+        c[x] = int(std::clamp(double(v) - T, 0.0, double(full_scale)));
+    }
 }
 
 } // namespace
@@ -362,7 +402,12 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
     const int J = int(std::min(jf, 1.0e6));
     using algo::detail::dilate_mask;
 
-    bool_store excluded(nx, ny), seed(nx, ny);
+    // Each thread keeps its working stores for the next search of the same
+    // size: fresh image-sized stores cost more in page faults than the
+    // passes that fill them. Every pass writes every pixel it later reads.
+    thread_local search_stores kept;
+    kept.fit(nx, ny);
+    bool_store &excluded = kept.excluded, &seed = kept.seed;
     constexpr int band = algo::detail::row_band;
     const std::size_t bands = std::size_t((ny + band - 1) / band);
     std::vector<double> band_lo(bands, 1e30), band_hi(bands, -1e30);
@@ -372,14 +417,17 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
             const bool *b = bkgr.row(y), *r = roi.row(y);
             const float *d = data.row(y);
             bool *e = excluded.row(y), *s = seed.row(y);
+            const bool edge = y == 0 || y == ny - 1;
             for (int x = 0; x < nx; ++x) {
                 e[x] = b[x] || !r[x];
-                s[x] = e[x] || x == 0 || y == 0 || x == nx - 1 || y == ny - 1;
+                s[x] = e[x] || edge;
+            }
+            s[0] = s[nx - 1] = true;
+            for (int x = 0; x < nx; ++x)
                 if (!e[x]) {
                     l = std::min(l, double(d[x]));
                     h = std::max(h, double(d[x]));
                 }
-            }
         }
         band_lo[std::size_t(y0 / band)] = l;
         band_hi[std::size_t(y0 / band)] = h;
@@ -392,19 +440,12 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
     using algo::detail::ring_scratch;
     using algo::detail::ring_sums_row;
     // Two working stores, each pass reading one and writing the other.
-    int_store store_a(nx, ny), store_b(nx, ny);
-    int_store *cand = &store_a, *other = &store_b;
+    int_store *cand = &kept.a, *other = &kept.b;
     const double factor = hi > lo ? 1000001.0 / (hi - lo) : 0.0;
     for_row_bands(nx, ny, 4, [&](ring_scratch &, int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
-            const float *d = data.row(y);
-            const bool *e = excluded.row(y);
-            int *c = cand->row(y);
-            for (int x = 0; x < nx; ++x) {
-                c[x] = e[x] ? 0 : to_full_scale(d[x], lo, factor);
-                if (pos_neg == -1)
-                    c[x] = full_scale - c[x];
-            }
+            full_scale_row(data.row(y), excluded.row(y), cand->row(y), nx, lo, factor,
+                           pos_neg == -1);
         }
     });
 
@@ -495,14 +536,8 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
     }
     const double T = std::floor(t / 255 * 1000000);
     for_row_bands(nx, ny, 4, [&](ring_scratch &, int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const bool *e = excluded.row(y);
-            int *c = cand->row(y);
-            for (int x = 0; x < nx; ++x) {
-                const int v = e[x] ? c[x] : to_full_scale(c[x], cmin, cfactor);
-                c[x] = int(std::clamp(double(v) - T, 0.0, double(full_scale)));
-            }
-        }
+        for (int y = y0; y < y1; ++y)
+            threshold_row(excluded.row(y), cand->row(y), nx, cmin, cfactor, T);
     });
     bar.advance(50);
 
@@ -540,7 +575,8 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
     }
 
     // Refinement against the image smoothed inside discs around the markers.
-    bool_store disks(nx, ny);
+    // The seed mask is done with: its store takes the discs.
+    bool_store &disks = seed;
     disks.fill(false);
     const float b2 = bmr * bmr;
     for (const marker &m : markers.markers) {
@@ -567,7 +603,9 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
     // Markers are refined apart, each from its own crops.
     std::vector<std::array<smooth_crop, 2>> crops(std::size_t(algo::detail::row_workers()));
     algo::detail::for_rows(
-        int(markers.markers.size()), 4 * (std::int64_t(J) + hw) * (std::int64_t(J) + hw) * (hw + 1),
+        int(markers.markers.size()),
+        // a crop's pixels times the taps of its two passes
+        (2 * (std::int64_t(J) + hw) + 1) * (2 * (std::int64_t(J) + hw) + 1) * (4 * hw + 2),
         [&](int worker, int i) {
             marker &m = markers.markers[std::size_t(i)];
             const smooth_crop *g = whole.w > 0 ? &whole : nullptr;

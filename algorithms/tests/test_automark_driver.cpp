@@ -107,15 +107,19 @@ TEST(Algorithms_AutomarkDriver, fast_forms_equal_plain_forms) {
                 for (int x = 0; x < sh.nx; ++x)
                     if (x < r || y < r || x >= sh.nx - r || y >= sh.ny - r)
                         mask(x, y) = true;
-            int_store a(sh.nx, sh.ny);
-            std::uniform_int_distribution<int> val(0, 1000000);
-            for (std::uint64_t i = 0; i < a.count; ++i)
-                a.data[i] = val(rng);
-            int_store b;
-            b = a;
-            subtract_ring_mean(a, mask, r);
-            plain_subtract_ring_mean(b, mask, r);
-            EXPECT_TRUE(samples::same_bits(a, b)) << sh.nx << "x" << sh.ny << " r " << r;
+            // The search's range, negative values, and sums past 32 bits.
+            for (const int least : {0, -1000000, -1000000000}) {
+                int_store a(sh.nx, sh.ny);
+                std::uniform_int_distribution<int> val(least, -least / 2 + 1000000);
+                for (std::uint64_t i = 0; i < a.count; ++i)
+                    a.data[i] = val(rng);
+                int_store b;
+                b = a;
+                subtract_ring_mean(a, mask, r);
+                plain_subtract_ring_mean(b, mask, r);
+                EXPECT_TRUE(samples::same_bits(a, b))
+                    << sh.nx << "x" << sh.ny << " r " << r << " from " << least;
+            }
 
             bool_store m1 = samples::random_mask(sh.nx, sh.ny, rng, 0.05), m2;
             m2 = m1;
