@@ -601,7 +601,8 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
     if (algo::detail::gauss_half_width(diameter, least_reach) != hw)
         whole.crop(data, bkgr, disks, 0, 0, nx, ny, diameter);
     // Markers are refined apart, each from its own crops.
-    std::vector<std::array<smooth_crop, 2>> crops(std::size_t(algo::detail::row_workers()));
+    const std::size_t workers = std::size_t(algo::detail::row_workers());
+    std::vector<std::array<smooth_crop, 2>> crops(workers);
     algo::detail::for_rows(
         int(markers.markers.size()),
         // a crop's pixels times the taps of its two passes
