@@ -386,6 +386,37 @@ QOR_WIDE_LOOPS void threshold_row(const bool *__restrict e, int *__restrict c, i
     }
 }
 
+// A response outside the seed with another on its ring goes; the rest is
+// rescaled by `factor` when `rescale` (0 stays 0). lo and hi take in the
+// results. The masks are read as bytes and the tests are selects, so that the
+// loop runs in vector lanes.
+QOR_WIDE_LOOPS void isolation_row(const int *__restrict c, const bool *__restrict seed,
+                                  const std::int32_t *__restrict ring, int *__restrict o, int nx,
+                                  bool rescale, double factor, int &lo, int &hi) {
+    const auto *sd = reinterpret_cast<const unsigned char *>(seed);
+    int l = lo, h = hi;
+    for (int x = 0; x < nx; ++x) {
+        const int keep = sd[x] | (ring[x] == 0);
+        const int v = keep ? c[x] : 0;
+        const int g = rescale ? to_full_scale(v, 0, factor) : v;
+        o[x] = g;
+        l = std::min(l, g);
+        h = std::max(h, g);
+    }
+    lo = l;
+    hi = h;
+}
+
+// A response outside the seed with nothing on its ring of half-size 1 goes.
+QOR_WIDE_LOOPS void lone_pixel_row(const int *__restrict c, const bool *__restrict seed,
+                                   const std::int32_t *__restrict ring, int *__restrict o, int nx) {
+    const auto *sd = reinterpret_cast<const unsigned char *>(seed);
+    for (int x = 0; x < nx; ++x) {
+        const int keep = sd[x] | (ring[x] != 0);
+        o[x] = keep ? c[x] : 0;
+    }
+}
+
 } // namespace
 
 void automark_driver(const float_store &data, const bool_store &bkgr, const bool_store &roi,
@@ -480,17 +511,12 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
             const int *c = cand->row(y);
             int *o = other->row(y);
             ring_sums_row(*cand, sd, y, J, fit, rs);
-            for (int x = 0; x < nx; ++x) {
-                int v = c[x];
-                if (!sd[x] && v != 0 &&
-                    (fit ? rs.sum[std::size_t(x)] != 0 : rs.wide_sum[std::size_t(x)] != 0))
-                    v = 0;
-                if (F > 0 && v != 0)
-                    v = to_full_scale(v, 0, ffactor);
-                o[x] = v;
-                cmin = std::min(cmin, v);
-                cmax = std::max(cmax, v);
+            if (!fit) { // only whether a ring holds a response counts
+                rs.sum.resize(std::size_t(nx));
+                for (int x = 0; x < nx; ++x)
+                    rs.sum[std::size_t(x)] = rs.wide_sum[std::size_t(x)] != 0;
             }
+            isolation_row(c, sd, rs.sum.data(), o, nx, F > 0, ffactor, cmin, cmax);
         }
         band_min[std::size_t(y0 / band)] = cmin;
         band_max[std::size_t(y0 / band)] = cmax;
@@ -549,9 +575,7 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
                 const int *c = cand->row(y);
                 int *o = other->row(y);
                 ring_sums_row(*cand, sd, y, 1, true, rs);
-                const std::int32_t *sum = rs.sum.data();
-                for (int x = 0; x < nx; ++x)
-                    o[x] = !sd[x] && c[x] != 0 && sum[x] == 0 ? 0 : c[x];
+                lone_pixel_row(c, sd, rs.sum.data(), o, nx);
             }
         });
         std::swap(cand, other);
