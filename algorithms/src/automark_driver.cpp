@@ -6,9 +6,9 @@
 #include "algorithms/progress.h"
 #include "algorithms/quiet_mode.h"
 #include "algorithms/ring_probes.h"
+#include "api/wide_loops.h"
 #include "count_check.h"
 #include "row_workers.h"
-#include "api/wide_loops.h"
 
 #include <algorithm>
 #include <array>
@@ -47,7 +47,7 @@ void found_window(int_store &det, int bx, int by, int J, int s, std::vector<spot
 // Per-worker rows of the ring sums.
 struct ring_scratch {
     std::vector<std::uint32_t> columns, prefix;
-    std::vector<std::int32_t> sum;       // when the sums fit 32 bits
+    std::vector<std::int32_t> sum;      // when the sums fit 32 bits
     std::vector<std::int64_t> wide_sum; // otherwise
     int columns_row = -1, columns_r = 0;
 };
@@ -57,8 +57,7 @@ constexpr int row_band = 32;
 
 // body(scratch, y0, y1) over bands of rows, the bands shared among threads;
 // cost is about the operations per pixel.
-template <class Body>
-void for_row_bands(int nx, int ny, std::int64_t cost, Body body) {
+template <class Body> void for_row_bands(int nx, int ny, std::int64_t cost, Body body) {
     constexpr int band = row_band;
     const int bands = (ny + band - 1) / band;
     std::vector<ring_scratch> scratch(std::size_t(std::max(row_workers(), 1)));
@@ -92,7 +91,8 @@ std::int64_t clipped_ring_sum(const int_store &in, int x, int y, int r) {
             for (int xx = x0; xx <= x1; ++xx)
                 sum += v[xx];
         }
-    const int y0 = int(std::max<std::int64_t>(yt + 1, 0)), y1 = int(std::min<std::int64_t>(yb - 1, ny - 1));
+    const int y0 = int(std::max<std::int64_t>(yt + 1, 0)),
+              y1 = int(std::min<std::int64_t>(yb - 1, ny - 1));
     for (const std::int64_t xx : {xl, xr})
         if (xx >= 0 && xx < nx)
             for (int yy = y0; yy <= y1; ++yy)
@@ -191,22 +191,23 @@ void ring_mean_pass(const int_store &in, int_store &out, const bool_store &mask,
     const int nx = in.size[0], ny = in.size[1];
     const bool fit = sums_fit(r, largest);
     const std::int64_t count = 8 * std::int64_t(r);
-    for_row_bands(nx, ny, 3 + 2 * std::int64_t(std::min(r, 64)), [&](ring_scratch &s, int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const bool *m = mask.row(y);
-            const int *v = in.row(y);
-            int *o = out.row(y);
-            ring_sums_row(in, m, y, r, fit, s);
-            if (fit) {
-                ring_mean_row(v, m, s.sum.data(), o, nx, int(count));
-                continue;
+    for_row_bands(
+        nx, ny, 3 + 2 * std::int64_t(std::min(r, 64)), [&](ring_scratch &s, int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const bool *m = mask.row(y);
+                const int *v = in.row(y);
+                int *o = out.row(y);
+                ring_sums_row(in, m, y, r, fit, s);
+                if (fit) {
+                    ring_mean_row(v, m, s.sum.data(), o, nx, int(count));
+                    continue;
+                }
+                for (int x = 0; x < nx; ++x) {
+                    const std::int64_t d = std::int64_t(v[x]) - s.wide_sum[std::size_t(x)] / count;
+                    o[x] = m[x] ? 0 : d > 0 ? int(d) : 0;
+                }
             }
-            for (int x = 0; x < nx; ++x) {
-                const std::int64_t d = std::int64_t(v[x]) - s.wide_sum[std::size_t(x)] / count;
-                o[x] = m[x] ? 0 : d > 0 ? int(d) : 0;
-            }
-        }
-    });
+        });
 }
 
 } // namespace
@@ -368,8 +369,7 @@ inline int to_full_scale(double v, double lo, double factor) {
 
 // The data on the full scale, excluded pixels 0, complemented for dark spots.
 QOR_WIDE_LOOPS void full_scale_row(const float *__restrict d, const bool *__restrict e,
-                                   int *__restrict c, int nx, double lo, double factor,
-                                   bool dark) {
+                                   int *__restrict c, int nx, double lo, double factor, bool dark) {
     for (int x = 0; x < nx; ++x) {
         const int v = to_full_scale(d[x], lo, factor) & (int(e[x]) - 1);
         c[x] = dark ? full_scale - v : v;
@@ -537,8 +537,9 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
                 const int *c = cand->row(y);
                 float *g = eight.row(y);
                 for (int x = 0; x < nx; ++x)
-                    g[x] = e[x] ? 0.0f
-                                : float(std::clamp(std::floor((c[x] - cmin) * efactor), 0.0, 255.0));
+                    g[x] = e[x]
+                               ? 0.0f
+                               : float(std::clamp(std::floor((c[x] - cmin) * efactor), 0.0, 255.0));
             }
         });
 

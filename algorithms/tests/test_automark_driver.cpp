@@ -1,14 +1,14 @@
 #include "algorithms/automark_driver.h"
 
+#include "../src/row_workers.h"
 #include "algorithms/entropy_thresholds.h"
 #include "algorithms/gauss_filter.h"
-#include "algorithms/ring_probes.h"
 #include "algorithms/quiet_mode.h"
+#include "algorithms/ring_probes.h"
 #include "api/generic_error.h"
 #include "image_samples.h"
 #include "message_recorder.h"
 #include "progress_recorder.h"
-#include "../src/row_workers.h"
 #include "spot_images.h"
 
 #include <gtest/gtest.h>
@@ -231,9 +231,10 @@ qor::markersArray plain_automark(const float_store &data, const bool_store &bkgr
     const double efactor = cmax > cmin ? 255.999 / (cmax - cmin) : 0.0;
     for (int y = 0; y < ny; ++y)
         for (int x = 0; x < nx; ++x) {
-            eight(x, y) = excluded(x, y) ? 0.0f
-                                         : float(std::clamp(
-                                               std::floor((c(x, y) - cmin) * efactor), 0.0, 255.0));
+            eight(x, y) =
+                excluded(x, y)
+                    ? 0.0f
+                    : float(std::clamp(std::floor((c(x, y) - cmin) * efactor), 0.0, 255.0));
             if (!excluded(x, y))
                 c(x, y) = plain_full_scale(c(x, y), cmin, cfactor);
         }
@@ -304,52 +305,52 @@ TEST(Algorithms_AutomarkDriver, search_equals_the_plain_search) {
         float entropy_factor;
         int pos_neg, high_speed, max_markers;
     } const cases[] = {
-        {1, 1, 3, 1, 0, 1, 0, 1000},      {2, 3, 1, 1, 0, 1, 0, 1000},
-        {9, 41, 2, 1, 0, 1, 1, 1000},     {67, 45, 3.4f, 0, 1, 1, 0, 1000},
-        {101, 77, 5, 1, 0, -1, 1, 1000},  {131, 97, 5, 0, 10, 1, 0, 1000},
-        {97, 131, 4.6f, 1, 0, 1, 0, 17},  {143, 121, 7, 1, 0, -1, 0, 1000},
-        {255, 253, 5, 1, 0, 1, 0, 1000},  {151, 149, 2.5f, 0, 20, 1, 1, 1000},
-        {95, 111, 9, 1, 0, 1, 0, 1000},   {41, 43, 12, 1, 0, 1, 0, 1000},
+        {1, 1, 3, 1, 0, 1, 0, 1000},     {2, 3, 1, 1, 0, 1, 0, 1000},
+        {9, 41, 2, 1, 0, 1, 1, 1000},    {67, 45, 3.4f, 0, 1, 1, 0, 1000},
+        {101, 77, 5, 1, 0, -1, 1, 1000}, {131, 97, 5, 0, 10, 1, 0, 1000},
+        {97, 131, 4.6f, 1, 0, 1, 0, 17}, {143, 121, 7, 1, 0, -1, 0, 1000},
+        {255, 253, 5, 1, 0, 1, 0, 1000}, {151, 149, 2.5f, 0, 20, 1, 1, 1000},
+        {95, 111, 9, 1, 0, 1, 0, 1000},  {41, 43, 12, 1, 0, 1, 0, 1000},
     };
     algo::quiet_guard quiet(1);
     int total = 0;
     for (const int workers : {0, 3}) // 3: even small stores split among threads
-    for (const Case &c : cases) {
-        algo::detail::force_row_workers(workers);
-        samples::spot_recipe r;
-        r.nx = c.nx;
-        r.ny = c.ny;
-        r.count = std::max(1, c.nx * c.ny / 400);
-        r.border = 4;
-        r.separation = 8;
-        r.noise = c.nx % 2 ? 5.0f : 0.0f;
-        r.polarity = c.pos_neg;
-        r.seed = unsigned(c.nx * 7 + c.ny);
-        samples::spot_image s = samples::make_spot_image(r);
-        std::uniform_int_distribution<int> px(0, c.nx - 1), py(0, c.ny - 1), side(1, 12);
-        for (int k = 0; k < 4; ++k) {
-            bool_store &m = k % 2 ? s.roi : s.bkgr;
-            const int x0 = px(rng), y0 = py(rng), w = side(rng), h = side(rng);
-            for (int y = y0; y < std::min(c.ny, y0 + h); ++y)
-                for (int x = x0; x < std::min(c.nx, x0 + w); ++x)
-                    m(x, y) = k % 2 == 0;
+        for (const Case &c : cases) {
+            algo::detail::force_row_workers(workers);
+            samples::spot_recipe r;
+            r.nx = c.nx;
+            r.ny = c.ny;
+            r.count = std::max(1, c.nx * c.ny / 400);
+            r.border = 4;
+            r.separation = 8;
+            r.noise = c.nx % 2 ? 5.0f : 0.0f;
+            r.polarity = c.pos_neg;
+            r.seed = unsigned(c.nx * 7 + c.ny);
+            samples::spot_image s = samples::make_spot_image(r);
+            std::uniform_int_distribution<int> px(0, c.nx - 1), py(0, c.ny - 1), side(1, 12);
+            for (int k = 0; k < 4; ++k) {
+                bool_store &m = k % 2 ? s.roi : s.bkgr;
+                const int x0 = px(rng), y0 = py(rng), w = side(rng), h = side(rng);
+                for (int y = y0; y < std::min(c.ny, y0 + h); ++y)
+                    for (int x = x0; x < std::min(c.nx, x0 + w); ++x)
+                        m(x, y) = k % 2 == 0;
+            }
+            const float level = 0.05f * float(1 + rng() % 6);
+            qor::markersArray fast;
+            automark_driver(s.data, s.bkgr, s.roi, fast, c.bmr, c.threshold_mode, c.entropy_factor,
+                            level, c.pos_neg, c.high_speed, c.max_markers);
+            algo::detail::force_row_workers(0);
+            const qor::markersArray plain =
+                plain_automark(s.data, s.bkgr, s.roi, c.bmr, c.threshold_mode, c.entropy_factor,
+                               level, c.pos_neg, c.high_speed, c.max_markers);
+            const std::string name = std::to_string(c.nx) + "x" + std::to_string(c.ny);
+            ASSERT_EQ(fast.size(), plain.size()) << name;
+            for (std::size_t k = 0; k < fast.markers.size(); ++k) {
+                EXPECT_EQ(fast.markers[k].x, plain.markers[k].x) << name << " " << k;
+                EXPECT_EQ(fast.markers[k].y, plain.markers[k].y) << name << " " << k;
+            }
+            total += fast.size();
         }
-        const float level = 0.05f * float(1 + rng() % 6);
-        qor::markersArray fast;
-        automark_driver(s.data, s.bkgr, s.roi, fast, c.bmr, c.threshold_mode, c.entropy_factor,
-                        level, c.pos_neg, c.high_speed, c.max_markers);
-        algo::detail::force_row_workers(0);
-        const qor::markersArray plain =
-            plain_automark(s.data, s.bkgr, s.roi, c.bmr, c.threshold_mode, c.entropy_factor, level,
-                           c.pos_neg, c.high_speed, c.max_markers);
-        const std::string name = std::to_string(c.nx) + "x" + std::to_string(c.ny);
-        ASSERT_EQ(fast.size(), plain.size()) << name;
-        for (std::size_t k = 0; k < fast.markers.size(); ++k) {
-            EXPECT_EQ(fast.markers[k].x, plain.markers[k].x) << name << " " << k;
-            EXPECT_EQ(fast.markers[k].y, plain.markers[k].y) << name << " " << k;
-        }
-        total += fast.size();
-    }
     EXPECT_GT(total, 100); // the cases find markers
 }
 
