@@ -4,15 +4,12 @@
 
 #include "tarnis/background_operations.h"
 #include "tarnis/edit_operations.h"
-#include "tarnis/field_calculation.h"
 #include "tarnis/filter_operations.h"
 #include "tarnis/marker_operations.h"
 #include "tarnis/marker_steps.h"
 #include "tarnis/memory_cell_operations.h"
 #include "tarnis/project_opening.h"
-#include "tarnis/resection_steps.h"
 #include "tarnis/roi_copy_paste.h"
-#include "tarnis/single_paint_references.h"
 #include "tarnis/tools_operations.h"
 #include "tarnis/zeveveva_entries.h"
 
@@ -122,7 +119,6 @@ PENDING_ACTION(bconvert_background_work_action, "Background Work...")
 PENDING_ACTION(bconvert_distortion_correction_action, "Distortion Correction")
 PENDING_ACTION(bconvert_align_images_action, "Alignment of Images...")
 PENDING_ACTION(bconvert_filter_outputs_action, "Filter Output Fields...")
-PENDING_ACTION(bconvert_correct_in_situ_action, "Correct Output Fields in situ...")
 PENDING_ACTION(bconvert_foreground_thinning_action, "ForeGround Thinning...")
 PENDING_ACTION(bconvert_save_results_action, "Save Results")
 PENDING_ACTION(bconvert_store_primary_markers_action, "Store Primary Markers")
@@ -142,13 +138,3 @@ PENDING_ACTION(bconvert_roi_align_copy, "ROI Align & Copy...")
 // marker_steps.h
 PENDING_ACTION(bconvert_markers_copy, "Markers Copy")
 PENDING_ACTION(bconvert_markers_paste, "Markers Paste")
-
-// single_paint_references.h
-PENDING_ACTION(bconvert_references_action, "Set/Confirm References (Single Paint)")
-
-// resection_steps.h
-PENDING_ACTION(bconvert_resect_images_action, "Resect Images...")
-PENDING_ACTION(bconvert_resect_outputs_action, "Resect Output Fields...")
-
-// field_calculation.h
-PENDING_ACTION(bconvert_field_calculation_action, "Field Calculation...")

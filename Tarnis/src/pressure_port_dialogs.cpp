@@ -1,6 +1,8 @@
 // The pressure-port correction's parameters and its report.
 #include "tarnis/pressure_port_dialogs.h"
 
+#include "algorithms/pressure_ports.h"
+
 #include "ui/dialog_template.h"
 
 #include <algorithm>
@@ -34,16 +36,6 @@ const tarnis::report_form pport_form{
     1445,
     {1404, "Save Data", "Pressure_Port", "Pressure_Port files (*.txt)|*.txt||"}};
 
-// The root of the mean square in single precision; 0 for no ports.
-float dispersion(const float *values, int n) {
-    if (n <= 0)
-        return 0.0f;
-    float sum = 0.0f;
-    for (int i = 0; i < n; ++i)
-        sum += values[i] * values[i];
-    return std::sqrt(sum / float(n));
-}
-
 } // namespace
 
 CPPStart::CPPStart(ui::window *parent) : operation_dialog(ppstart_template(), "PPStart", parent) {}
@@ -59,46 +51,6 @@ PPortDataOut::PPortDataOut(ui::window *parent) : report_dialog(pport_form, paren
 }
 
 void PPortDataOut::report(tarnis::report_lines &out) const {
-    const pport_table &t = table;
-    const std::string rule(102, '-');
-    // The arrays hold at most pport_capacity ports, whatever the count says.
-    const int n = std::clamp(t.port_count, 0, pport_capacity);
-    out.separator();
-    out.add("  N     X      Y              Ptaps         Ppsp           Delta          "
-            "Ppsp,corr      Delta,corr");
-    out.add("%s", rule.c_str());
-    for (int i = 0; i < n; ++i)
-        out.add("%3d  %6.2f  %6.2f  %14.8g  %14.8g  %14.8g  %14.8g  %14.8g", i + 1, double(t.x[i]),
-                double(t.y[i]), double(t.p_tap[i]), double(t.p_psp[i]), double(t.delta[i]),
-                double(t.p_psp_corr[i]), double(t.delta_corr[i]));
-    out.add("%s", rule.c_str());
-    out.add("Initial Dispersion=%g, Final Dispersion=%g", double(dispersion(t.delta, n)),
-            double(dispersion(t.delta_corr, n)));
-    out.separator();
-    switch (t.order) {
-    case 0:
-        out.add("Approximation   Ppsp,corr = Ppsp + A0(+-D0)  ");
-        out.separator();
-        out.add("Where A0=%f, D0=%f", double(t.a0), double(t.d0));
-        break;
-    case 1:
-        out.add("Approximation   Ppsp,corr = A0(+-D0) + Ppsp * A1(+-D1) ");
-        out.separator();
-        out.add("Where A0=%f, D0=%f, A1=%f, D1=%f", double(t.a0), double(t.d0), double(t.a1),
-                double(t.d1));
-        break;
-    case 2:
-        out.add("Approximation   Ppsp,corr = A0(+-D0) + Ppsp * A1(+-D1) + Ppsp * Ppsp * A2(+-D2) ");
-        out.separator();
-        out.add("Where A0=%f, D0=%f, A1=%f, D1=%f, A2=%f, D2=%f", double(t.a0), double(t.d0),
-                double(t.a1), double(t.d1), double(t.a2), double(t.d2));
-        break;
-    default:
-        break;
-    }
-    out.separator();
-    out.add("Maximum Deflection=%g, at N=%d with Ppsp,corr=%g, at X=%g & Y=%g",
-            double(t.max_deflection), t.max_port, double(t.max_p_psp_corr), double(t.max_x),
-            double(t.max_y));
-    out.separator();
+    for (const std::string &line : pport_report_lines(table))
+        out.add("%s", line.c_str());
 }

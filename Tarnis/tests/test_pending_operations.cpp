@@ -17,20 +17,20 @@ const std::vector<int> pending_actions = {
     75,  76,  78,  79,  81,  83,  85,  87,                                     // Markers
     89,  91,  92,  93,  95,  96,  97,  98,  99,  100, 101, 103, 104, 106, 107, // Tools
     108, 109, 111, 113, 115,                                                   //
-    116, 120, 121, 122, 124, 125, 126, 128, 130, 132, 133, 134, 135, 136, 137, // Z Eveveva
-    138, 139, 140, 141, 142, 143, 144, 145, 146, 147, 148, 149, 151, 152,      //
+    116, 120, 121, 122, 124, 125, 126, 128, 132, 133, 134, 135, 136, 137, // Z Eveveva
+    138, 139, 140, 142, 144, 145, 148, 149, 151, 152,                      //
 };
 
-const plg2dapi_plug_info& record() {
+const plg2dapi_plug_info &record() {
     static plg2dapi_plug_info block;
-    static const plg2dapi_plug_info* built = build_menu_record(block);
+    static const plg2dapi_plug_info *built = build_menu_record(block);
     return *built;
 }
 
 // Every image a project can have, each with markers, and markers of the list.
-void project_like(qor::imagesList& list) {
+void project_like(qor::imagesList &list) {
     int seed = 1;
-    for (const char* name :
+    for (const char *name :
          {"wind_off_sens", "wind_on_sens", "wind_off_refe", "wind_on_refe", "wind_off_dark_sens",
           "wind_on_dark_sens", "wind_off_dark_refe", "wind_on_dark_refe", "flat_sens", "flat_refe",
           "Irefe_Isens", "Pressure", "P_Pstat", "Cp", "T"})
@@ -42,7 +42,7 @@ void project_like(qor::imagesList& list) {
 TEST(Tarnis_Pending, action_tells_and_changes_nothing) {
     varnok_test::ui_script script;
     for (int position : pending_actions) {
-        const plg2dapiFormatInfo& r = record().formats.at(std::size_t(position));
+        const plg2dapiFormatInfo &r = record().formats.at(std::size_t(position));
         SCOPED_TRACE(position);
         SCOPED_TRACE(r.name);
         script->clear_shown();

@@ -2,18 +2,7 @@
 
 #include "algorithms/automark_driver.h"
 
-#include "../tests/spot_images.h"
-#include "best_ratio.h"
-#include "peer.h"
-
-#include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <vector>
-
-#ifdef VARNOK_HAVE_OPENCV_FEATURES2D
-#include <opencv2/features2d.hpp>
-#endif
+#include "blob_peer.h"
 
 namespace {
 
@@ -29,56 +18,7 @@ void BM_automark_driver(benchmark::State &state) {
     auto ours = [&] {
         automark_driver(s.data, s.bkgr, s.roi, markers, 5.0f, 1, 0, 0.1f, 1, 0, 1000);
     };
-    auto score = [&](const std::vector<double> &x, const std::vector<double> &y, const char *who) {
-        const samples::spot_score sc = samples::score_positions(s, x, y);
-        state.counters[std::string(who) + "_found"] = sc.found_rate(s);
-        state.counters[std::string(who) + "_mean_err"] = sc.mean_error;
-    };
-#ifdef VARNOK_HAVE_OPENCV_FEATURES2D
-    // The peer sees the image scaled to 8 bits, made outside the timing.
-    float lo = 1e30f, hi = -1e30f;
-    for (std::uint64_t k = 0; k < s.data.count; ++k) {
-        lo = std::min(lo, s.data.data[k]);
-        hi = std::max(hi, s.data.data[k]);
-    }
-    cv::Mat eight(r.ny, r.nx, CV_8U);
-    for (int y = 0; y < r.ny; ++y)
-        for (int x = 0; x < r.nx; ++x)
-            eight.at<unsigned char>(y, x) =
-                (unsigned char)std::clamp((s.data(x, y) - lo) * 255.0f / (hi - lo), 0.0f, 255.0f);
-    cv::SimpleBlobDetector::Params p;
-    p.filterByColor = true;
-    p.blobColor = 255;
-    p.filterByArea = true;
-    p.minArea = 3;
-    p.maxArea = 200;
-    p.filterByCircularity = false;
-    p.filterByInertia = false;
-    p.filterByConvexity = false;
-    p.minThreshold = 10;
-    p.maxThreshold = 250;
-    cv::Ptr<cv::SimpleBlobDetector> detector = cv::SimpleBlobDetector::create(p);
-    std::vector<cv::KeyPoint> keys;
-    auto peer = [&] { detector->detect(eight, keys); };
-    bench::run_with_peer(state, ours, peer);
-    // The machine is shared: best times taken in turns.
-    state.counters["best_ratio"] = bench::best_ratio(ours, peer);
-    std::vector<double> px, py;
-    for (const cv::KeyPoint &k : keys) {
-        px.push_back(k.pt.x);
-        py.push_back(k.pt.y);
-    }
-    score(px, py, "peer");
-#else
-    for (auto _ : state)
-        ours();
-#endif
-    std::vector<double> x, y;
-    for (const marker &m : markers.markers) {
-        x.push_back(m.x);
-        y.push_back(m.y);
-    }
-    score(x, y, "ours");
+    bench::run_with_blob_peer(state, s, 200, ours, markers, true);
 }
 
 BENCHMARK(BM_automark_driver)

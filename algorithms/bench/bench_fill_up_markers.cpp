@@ -15,9 +15,7 @@ void BM_fill_up_markers(benchmark::State &state) {
     r.shape = samples::spot_shape::disc;
     r.size = 2.5;
     const samples::spot_image s = samples::make_spot_image(r);
-    qor::markersArray m;
-    for (std::size_t k = 0; k < s.cx.size(); ++k)
-        m.add_xy(s.cx[k], s.cy[k], true, 0);
+    const qor::markersArray m = samples::markers_at_spots(s);
     float_store d(2048, 2048);
     for (auto _ : state) {
         state.PauseTiming();

@@ -3,6 +3,8 @@
 
 #include "algorithms/mask_arithmetic.h"
 
+#include <benchmark/benchmark.h>
+
 #include <random>
 
 namespace bench {
@@ -38,6 +40,25 @@ inline bool_store noisy_disc(int n, double noise, unsigned seed = 3) {
             s(x, y) = outside != flip(rng);
         }
     return s;
+}
+
+// Times f(data, bkgr, roi) on fresh copies of an n x n random image with no
+// background and a full ROI, the copies made outside the timing (the
+// large-window filters rewrite all three).
+template <class F>
+void on_fresh_copies(benchmark::State &state, int n, F f) {
+    const float_store image = random_image(n);
+    const bool_store bkgr = random_mask(n, 0.0, 2), roi = random_mask(n, 1.0, 3);
+    float_store d(n, n);
+    bool_store b(n, n), r(n, n);
+    for (auto _ : state) {
+        state.PauseTiming();
+        d = image;
+        b = bkgr;
+        r = roi;
+        state.ResumeTiming();
+        f(d, b, r);
+    }
 }
 
 } // namespace bench

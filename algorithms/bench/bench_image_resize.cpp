@@ -3,6 +3,7 @@
 #include "algorithms/image_resize.h"
 
 #include "bench_image.h"
+#include "best_ratio.h"
 #include "peer.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +29,7 @@ void BM_image_resize(benchmark::State &state) {
     cv::Mat src(n, n, CV_32F, source.data), dst;
     auto peer = [&] { cv::resize(src, dst, cv::Size(n1, n1), 0, 0, cv::INTER_LINEAR); };
     bench::run_with_peer(state, ours, peer);
+    state.counters["best_ratio"] = bench::best_ratio(ours, peer);
 #else
     for (auto _ : state)
         ours();

@@ -1,6 +1,7 @@
 #include "algorithms/marker_direction_filter.h"
 
 #include "filter_input.h"
+#include "best_ratio.h"
 #include "peer.h"
 
 #include <benchmark/benchmark.h>
@@ -32,12 +33,14 @@ void BM_directional_gauss_30(benchmark::State &state) {
     const cv::Point2f centre(n / 2.0f, n / 2.0f);
     const cv::Mat there = cv::getRotationMatrix2D(centre, 30, 1.0),
                   home = cv::getRotationMatrix2D(centre, -30, 1.0);
-    bench::run_with_peer(state, ours, [&] {
+    const auto peer = [&] {
         cv::warpAffine(src, turned, there, src.size(), cv::INTER_LINEAR);
         cv::GaussianBlur(turned, blurred, cv::Size(15, 1), 0);
         cv::warpAffine(blurred, back, home, src.size(), cv::INTER_LINEAR);
         benchmark::DoNotOptimize(back.data);
-    });
+    };
+    bench::run_with_peer(state, ours, peer);
+    state.counters["best_ratio"] = bench::best_ratio(ours, peer, 2);
 #else
     for (auto _ : state)
         ours();

@@ -9,6 +9,7 @@
 #include "algorithms/quiet_mode.h"
 
 #include "bench_image.h"
+#include "best_ratio.h"
 #include "peer.h"
 
 #include <benchmark/benchmark.h>
@@ -81,6 +82,7 @@ void BM_poly_map(benchmark::State &state) {
             cv::remap(src, dst, map_x, map_y, cv::INTER_LINEAR);
     };
     bench::run_with_peer(state, ours, peer);
+    state.counters["best_ratio"] = bench::best_ratio(ours, peer);
 #else
     for (auto _ : state)
         ours();

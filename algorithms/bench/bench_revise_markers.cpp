@@ -16,9 +16,7 @@ void BM_revise_markers(benchmark::State &state) {
     r.size = 1.25;
     r.separation = 40;
     const samples::spot_image s = samples::make_spot_image(r);
-    qor::markersArray start;
-    for (std::size_t k = 0; k < s.cx.size(); ++k)
-        start.add_xy(s.cx[k] + 0.3, s.cy[k] - 0.3, true, 0);
+    const qor::markersArray start = samples::markers_at_spots(s, 0.3, -0.3);
     for (auto _ : state) {
         qor::markersArray m = start;
         revise_markers(s.data, s.bkgr, s.roi, m, 1, double(state.range(0)));

@@ -7,8 +7,10 @@
 #include "algorithms/quiet_mode.h"
 #include "algorithms/ring_probes.h"
 #include "api/wide_loops.h"
+#include "best_pixel_queue.h"
 #include "count_check.h"
 #include "row_workers.h"
+#include "search_bar.h"
 
 #include <algorithm>
 #include <array>
@@ -25,10 +27,17 @@ namespace {
 // The centroid of the detections in the window that the first empty ring
 // around the winner bounds; the window is cleared.
 void found_window(int_store &det, int bx, int by, int J, int s, std::vector<spot_centre> &found) {
-    const int nx = det.size[0], ny = det.size[1];
     int R = 0;
     empty_ring_radius(det, bx, by, J, s, R);
-    const int h = std::min(R, J + 1) - 1;
+    spot_centre c{};
+    if (take_window(det, bx, by, std::min(R, J + 1) - 1, c))
+        found.push_back(c);
+}
+
+} // namespace
+
+bool take_window(int_store &det, int bx, int by, int h, spot_centre &c) {
+    const int nx = det.size[0], ny = det.size[1];
     float sw = 0, swx = 0, swy = 0;
     for (int y = std::max(by - h, 0); y <= std::min(by + h, ny - 1); ++y) {
         int *d = det.row(y);
@@ -40,9 +49,13 @@ void found_window(int_store &det, int bx, int by, int J, int s, std::vector<spot
             d[x] = 0;
         }
     }
-    if (sw != 0)
-        found.push_back({swx / sw, swy / sw});
+    if (sw == 0)
+        return false;
+    c = {swx / sw, swy / sw};
+    return true;
 }
+
+namespace {
 
 // Per-worker rows of the ring sums.
 struct ring_scratch {
@@ -212,6 +225,24 @@ void ring_mean_pass(const int_store &in, int_store &out, const bool_store &mask,
 
 } // namespace
 
+double search_threshold(const float_store &eight, int threshold_mode, float entropy_factor,
+                        float relative_level, int max_markers,
+                        const std::function<void()> &before_warning) {
+    if (max_markers < 1000)
+        return 0;
+    const double level = std::clamp(double(relative_level), 0.01, 0.95);
+    if (threshold_mode != 0)
+        return level * 255;
+    float t1 = 0, t2 = 0;
+    entropy_thresholds(eight, t1, t2);
+    const double product = double(t1 * entropy_factor);
+    if (std::trunc(product + 0.5) >= 4)
+        return product;
+    before_warning();
+    algo::report("Method of automatic marking is changed. It may cause loss of information");
+    return level * 255;
+}
+
 void dilate_mask(bool_store &mask, int n) {
     // The 3 x 3 square growth, with the outside of the store taking no part.
     mask_dilate(mask, true, 8, n, 3);
@@ -241,37 +272,24 @@ void subtract_ring_mean(int_store &values, const bool_store &mask, int r) {
 void detect_spots(int_store &det, const bool_store &excluded, int J, int s, int max_markers,
                   std::vector<spot_centre> &found, const std::function<void()> &step) {
     const int nx = det.size[0], ny = det.size[1];
-    // The pixels that may win, largest value first and, among equal values,
-    // first in scan order. Values only ever drop to 0, so an entry whose pixel
-    // has been cleared is stale and skipped.
-    struct entry {
-        int value;
-        std::int64_t at;
-    };
-    const auto later = [](const entry &a, const entry &b) {
-        return a.value != b.value ? a.value < b.value : a.at > b.at;
-    };
-    std::vector<entry> heap;
+    best_pixel_queue<int> queue;
     for (int y = 0; y < ny; ++y) {
         const int *d = det.row(y);
         const bool *e = excluded.row(y);
         for (int x = 0; x < nx; ++x)
             if (!e[x] && d[x] > 0)
-                heap.push_back({d[x], std::int64_t(y) * nx + x});
+                queue.push(d[x], std::int64_t(y) * nx + x);
     }
-    std::make_heap(heap.begin(), heap.end(), later);
+    queue.build();
+    // Values only ever drop to 0: a cleared pixel's entry is stale.
+    const auto live = [&](int, std::int64_t at) { return det.row(int(at / nx))[at % nx] != 0; };
     for (int n = 0; n < max_markers; ++n) {
         step();
-        while (!heap.empty() && det(int(heap.front().at % nx), int(heap.front().at / nx)) == 0) {
-            std::pop_heap(heap.begin(), heap.end(), later);
-            heap.pop_back();
-        }
-        if (heap.empty())
+        int value = 0;
+        std::int64_t at = 0;
+        if (!queue.next(value, at, live))
             break;
-        const int bx = int(heap.front().at % nx), by = int(heap.front().at / nx);
-        std::pop_heap(heap.begin(), heap.end(), later);
-        heap.pop_back();
-        found_window(det, bx, by, J, s, found);
+        found_window(det, int(at % nx), int(at / nx), J, s, found);
     }
 }
 
@@ -301,24 +319,6 @@ void detect_spots_plain(int_store &det, const bool_store &excluded, int J, int s
 namespace {
 
 constexpr int full_scale = 1000000;
-
-// The search's bar: positions wrap past 1000; a closed bar takes no calls.
-class search_bar {
-  public:
-    search_bar() { _bar.emplace(algo::progress_box{200, 300, 700, 320}, 1, 1, 1000); }
-    void advance(double step) {
-        _p += step;
-        if (_p > 1000)
-            _p -= 1000;
-        if (_bar)
-            _bar->set_pos(int(std::floor(_p + 0.5)));
-    }
-    void close() { _bar.reset(); }
-
-  private:
-    std::optional<algo::library_progress> _bar;
-    double _p = 0;
-};
 
 struct search_stores {
     bool_store excluded, seed;
@@ -424,7 +424,7 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
                      float entropy_factor, float relative_level, int pos_neg, int high_speed,
                      int max_markers) {
     algo::detail::require_masks(data, bkgr, roi);
-    search_bar bar;
+    algo::detail::search_bar bar;
     markers.clear();
     const int nx = data.size[0], ny = data.size[1];
     const double jf = std::floor(double(bmr) + 0.5);
@@ -543,24 +543,9 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
             }
         });
 
-    const double level = std::clamp(double(relative_level), 0.01, 0.95);
-    double t = 0;
-    if (max_markers >= 1000) {
-        if (entropy) {
-            float t1 = 0, t2 = 0;
-            entropy_thresholds(eight, t1, t2);
-            const double product = double(t1 * entropy_factor);
-            if (std::trunc(product + 0.5) >= 4)
-                t = product;
-            else {
-                bar.close();
-                algo::report(
-                    "Method of automatic marking is changed. It may cause loss of information");
-                t = level * 255;
-            }
-        } else
-            t = level * 255;
-    }
+    const double t =
+        algo::detail::search_threshold(eight, threshold_mode, entropy_factor, relative_level,
+                                       max_markers, [&bar] { bar.close(); });
     const double T = std::floor(t / 255 * 1000000);
     for_row_bands(nx, ny, 4, [&](ring_scratch &, int y0, int y1) {
         for (int y = y0; y < y1; ++y)

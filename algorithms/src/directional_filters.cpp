@@ -3,10 +3,12 @@
 #include "algorithms/sorting.h"
 #include "count_check.h"
 #include "float_math.h"
+#include "row_workers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -32,48 +34,80 @@ std::vector<float> directional_kernel(float d, int cap, int &g) {
 // One pass along the rows (along = true) or the columns of the snapshot S into
 // data. The taps run across a row one at a time, each pixel's sums in tap
 // order; a neighbour that is not used adds +0, which changes no sum that
-// starts at +0.
-void directional_pass(float_store &data, const std::vector<float> &S,
-                      const std::vector<std::uint8_t> &used, const std::vector<float> &K, int g,
-                      bool along) {
+// starts at +0. Rows are shared among workers. Along the rows a pixel reads
+// only its own row, so S is null and each worker copies the row it filters.
+void directional_pass(float_store &data, const float *S, const std::uint8_t *used,
+                      const std::vector<float> &K, int g, bool along) {
     const int nx = data.size[0], ny = data.size[1];
-    std::vector<float> V(static_cast<std::size_t>(nx)), W(static_cast<std::size_t>(nx));
-    for (int y = 0; y < ny; ++y) {
-        std::fill(V.begin(), V.end(), 0.0f);
-        std::fill(W.begin(), W.end(), 0.0f);
-        for (int i = -g; i <= g; ++i) {
-            const float k = K[std::size_t(i + g)];
-            int x0 = 0, x1 = nx;
-            std::ptrdiff_t shift = i;
-            if (along) {
-                x0 = std::max(0, -i), x1 = std::min(nx, nx - i);
-            } else {
-                if (y + i < 0 || y + i >= ny)
-                    continue;
-                shift = std::ptrdiff_t(i) * nx;
+    const std::size_t workers = std::size_t(algo::detail::row_workers());
+    std::vector<float> sums(3 * workers * static_cast<std::size_t>(nx));
+    algo::detail::for_rows(
+        ny, std::int64_t(nx) * (2 * g + 1) * 4,
+        [&](int worker, int y) {
+            float *V = sums.data() + 3 * std::size_t(worker) * std::size_t(nx);
+            float *W = V + nx, *own = W + nx;
+            if (along)
+                std::copy_n(data.row(y), nx, own);
+            else
+                std::copy_n(S + std::size_t(y) * std::size_t(nx), nx, own);
+            std::fill(V, V + nx, 0.0f);
+            std::fill(W, W + nx, 0.0f);
+            const std::uint8_t *u = used + std::size_t(y) * std::size_t(nx);
+            for (int i = -g; i <= g; ++i) {
+                const float k = K[std::size_t(i + g)];
+                // Values of row y at x + shift: the copied row, or the snapshot.
+                const float *from = own;
+                std::ptrdiff_t shift = i;
+                int x0 = 0, x1 = nx;
+                if (along) {
+                    x0 = std::max(0, -i), x1 = std::min(nx, nx - i);
+                } else {
+                    if (y + i < 0 || y + i >= ny)
+                        continue;
+                    from = S + std::ptrdiff_t(y) * nx;
+                    shift = std::ptrdiff_t(i) * nx;
+                }
+                for (int x = x0; x < x1; ++x) {
+                    const float v = from[x + shift];
+                    const bool uu = u[x + shift];
+                    W[x] += uu ? k : 0.0f;
+                    V[x] += uu ? k * v : 0.0f;
+                }
             }
-            const std::ptrdiff_t base = std::ptrdiff_t(y) * nx + shift;
-            for (int x = x0; x < x1; ++x) {
-                const float v = S[std::size_t(base + x)];
-                const bool u = used[std::size_t(base + x)];
-                W[std::size_t(x)] += u ? k : 0.0f;
-                V[std::size_t(x)] += u ? k * v : 0.0f;
-            }
-        }
-        const std::uint8_t *u = used.data() + std::size_t(y) * std::size_t(nx);
-        const float *own = S.data() + std::size_t(y) * std::size_t(nx);
-        float *out = data.row(y);
-        for (int x = 0; x < nx; ++x)
-            if (u[x])
-                out[x] = algo::detail::normalised(V[std::size_t(x)], W[std::size_t(x)], own[x]);
-    }
+            float *out = data.row(y);
+            for (int x = 0; x < nx; ++x)
+                if (u[x])
+                    out[x] = algo::detail::normalised(V[x], W[x], own[x]);
+        },
+        [](int) {});
 }
 
-std::vector<std::uint8_t> used_map(const bool_store &bkgr, const bool_store &roi) {
-    std::vector<std::uint8_t> u(bkgr.count);
-    for (std::uint64_t k = 0; k < bkgr.count; ++k)
-        u[k] = algo::processed(bkgr.data[k], roi.data[k]);
+// A plane of values left unset when made (every value is written before use).
+template <class T> std::unique_ptr<T[]> unset_plane(std::uint64_t count) {
+    return std::unique_ptr<T[]>(new T[count]);
+}
+
+std::unique_ptr<std::uint8_t[]> used_map(const bool_store &bkgr, const bool_store &roi) {
+    const int nx = bkgr.size[0], ny = bkgr.size[1];
+    std::unique_ptr<std::uint8_t[]> u = unset_plane<std::uint8_t>(bkgr.count);
+    algo::detail::for_rows(
+        ny, std::int64_t(nx) * 2,
+        [&](int, int y) {
+            const std::size_t at = std::size_t(y) * std::size_t(nx);
+            for (std::size_t k = at; k < at + std::size_t(nx); ++k)
+                u[k] = algo::processed(bkgr.data[k], roi.data[k]);
+        },
+        [](int) {});
     return u;
+}
+
+// S takes the data's values, rows shared among workers.
+void snapshot(const float_store &data, float *S) {
+    const int nx = data.size[0];
+    algo::detail::for_rows(
+        data.size[1], std::int64_t(nx),
+        [&](int, int y) { std::copy_n(data.row(y), nx, S + std::size_t(y) * std::size_t(nx)); },
+        [](int) {});
 }
 
 } // namespace
@@ -88,17 +122,17 @@ void directional_gauss_core(float_store &data, const bool_store &bkgr, const boo
     const int nx = data.size[0], ny = data.size[1];
     if (iterations <= 0 || nx == 0 || ny == 0)
         return;
-    const std::vector<std::uint8_t> used = used_map(bkgr, roi);
+    const std::unique_ptr<std::uint8_t[]> used = used_map(bkgr, roi);
     int gx = 0, gy = 0;
     const std::vector<float> Kx = directional_kernel(dx, nx, gx);
     const std::vector<float> Ky = directional_kernel(dy, ny, gy);
-    std::vector<float> S(data.count);
+    // The pass across the rows reads neighbouring rows: it works from a snapshot.
+    const std::unique_ptr<float[]> S = unset_plane<float>(dy > 0.5f ? data.count : 0);
     for (int it = 0; it < iterations; ++it) {
-        std::copy_n(data.data, data.count, S.data());
-        directional_pass(data, S, used, Kx, gx, true);
+        directional_pass(data, nullptr, used.get(), Kx, gx, true);
         if (dy > 0.5f) {
-            std::copy_n(data.data, data.count, S.data());
-            directional_pass(data, S, used, Ky, gy, false);
+            snapshot(data, S.get());
+            directional_pass(data, S.get(), used.get(), Ky, gy, false);
         }
     }
 }
@@ -112,7 +146,7 @@ void directional_median_core(float_store &data, const bool_store &bkgr, const bo
     if (iterations <= 0 || nx == 0 || ny == 0)
         return;
     const int hl = std::min(length / 2, nx - 1), hw = std::min(std::max(width, 1) / 2, ny - 1);
-    const std::vector<std::uint8_t> used = used_map(bkgr, roi);
+    const std::unique_ptr<std::uint8_t[]> used = used_map(bkgr, roi);
     std::vector<float> S(data.count);
     std::vector<float> v(std::size_t(2 * hl + 1) * std::size_t(2 * hw + 1) + 1);
     for (int it = 0; it < iterations; ++it) {

@@ -1,5 +1,6 @@
 #include "algorithms/fill_up_8connected.h"
 
+#include "algorithms/flat_field_correction.h"
 #include "algorithms/median_filter.h"
 #include "algorithms/quiet_mode.h"
 #include "count_check.h"
@@ -115,13 +116,7 @@ void flat_field_correction_into(const float_store &image, const float_store &fla
     const int nx = image.size[0], ny = image.size[1];
     if (nx <= 0 || ny <= 0)
         return;
-    float sum = 0;
-    for (int y = 0; y < ny; ++y) {
-        const float *f = flat.row(y);
-        for (int x = 0; x < nx; ++x)
-            sum += f[x];
-    }
-    const float m = sum / float(std::int64_t(nx) * ny);
+    const float m = algo::flat_field_mean(flat);
     if (m == 0 || !std::isfinite(m)) {
         algo::report("Flat field mean is zero. Procedure is terminated");
         return;

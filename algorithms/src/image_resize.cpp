@@ -8,6 +8,8 @@
 #include "count_check.h"
 #include "row_workers.h"
 
+#include "api/wide_loops.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <vector>
@@ -55,6 +57,7 @@ struct axis_samples {
     std::vector<int> i0, i1, nearest;
     std::vector<double> f;
     std::vector<unsigned char> inside, last;
+    int lo = 0, hi = 0;
 
     axis_samples(int count, int size, int have, double a0, double a1, double zero, bool by_nearest)
         : i0(std::size_t(count)), i1(i0.size()), nearest(i0.size()), f(i0.size()),
@@ -74,8 +77,46 @@ struct axis_samples {
             i1[at] = std::min(i + 1, have - 1);
             nearest[at] = std::min(int(p + 0.5), have - 1);
         }
+        // The plain run: the first stretch of positions inside and not last.
+        while (lo < count && !(inside[std::size_t(lo)] && !last[std::size_t(lo)]))
+            ++lo;
+        hi = lo;
+        while (hi < count && inside[std::size_t(hi)] && !last[std::size_t(hi)])
+            ++hi;
     }
 };
+
+// The vertical step of the bilinear sum over a whole source row (only the
+// pixels that exist in the work image's last row).
+QOR_WIDE_LOOPS void sum_down(const float *v0, const float *v1, double fy, bool last, int nx,
+                             double *t) {
+    const double gy = 1 - fy;
+    if (last)
+        for (int i = 0; i < nx; ++i)
+            t[i] = v0[i];
+    else
+        for (int i = 0; i < nx; ++i)
+            t[i] = double(v1[i]) * fy + double(v0[i]) * gy;
+}
+
+// The horizontal step over columns lo .. hi - 1, all inside and none the work
+// image's last.
+QOR_WIDE_LOOPS void sum_along(const double *t, const int *i0, const int *i1, const double *f,
+                              int lo, int hi, float *v) {
+    for (int x = lo; x < hi; ++x) {
+        const double fx = f[x];
+        v[x] = float(t[i1[x]] * fx + (1 - fx) * t[i0[x]]);
+    }
+}
+
+// Nearest-pixel copies of both masks over columns lo .. hi - 1.
+QOR_WIDE_LOOPS void nearest_masks(const bool *bn, const bool *on, const int *nearest, int lo,
+                                  int hi, bool *b, bool *r) {
+    for (int x = lo; x < hi; ++x) {
+        b[x] = bn[nearest[x]];
+        r[x] = on[nearest[x]];
+    }
+}
 
 // The warps of types -1, 0 and 1 under the scale about the origin, evaluated
 // only over the kept corner and written straight into the destination stores
@@ -118,25 +159,18 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
             const float *vn = data.row(rj);
             // Type 0 keeps no sums (and no buffer to offset into).
             double *t = Type == 0 ? nullptr : across.data() + std::size_t(worker) * std::size_t(nx);
-            if constexpr (Type != 0) {
-                // The warp's bilinear sum split in two: first down the columns (only
-                // the pixels that exist in the work image's last row), then along the row.
-                const float *v0 = data.row(j0), *v1 = data.row(j1);
-                const double fy = rows.f[ya], gy = 1 - fy;
-                if (rows.last[ya])
-                    for (int i = 0; i < nx; ++i)
-                        t[i] = v0[i];
-                else
-                    for (int i = 0; i < nx; ++i)
-                        t[i] = double(v1[i]) * fy + double(v0[i]) * gy;
-            }
-            for (int x = 0; x < nx1; ++x) {
+            if constexpr (Type != 0)
+                // The warp's bilinear sum split in two: first down the columns, then
+                // along the row.
+                sum_down(data.row(j0), data.row(j1), rows.f[ya], rows.last[ya], nx, t);
+            // Columns outside the plain run take the general course.
+            const auto general = [&](int x) {
                 const std::size_t xa = std::size_t(x);
                 if (!cols.inside[xa]) {
                     v[x] = 0;
                     b[x] = true;
                     r[x] = outside_roi;
-                    continue;
+                    return;
                 }
                 const int i0 = cols.i0[xa], i1 = cols.i1[xa];
                 if constexpr (Type == -1) {
@@ -152,7 +186,18 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
                     const double fx = cols.f[xa];
                     v[x] = float(cols.last[xa] ? t[i0] : t[i1] * fx + (1 - fx) * t[i0]);
                 }
+            };
+            for (int x = 0; x < cols.lo; ++x)
+                general(x);
+            if constexpr (Type == 1) {
+                sum_along(t, cols.i0.data(), cols.i1.data(), cols.f.data(), cols.lo, cols.hi, v);
+                nearest_masks(bn, on, cols.nearest.data(), cols.lo, cols.hi, b, r);
+            } else {
+                for (int x = cols.lo; x < cols.hi; ++x)
+                    general(x);
             }
+            for (int x = cols.hi; x < nx1; ++x)
+                general(x);
         },
         [](int) {});
 }

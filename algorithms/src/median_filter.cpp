@@ -154,6 +154,10 @@ class median_rows {
     // the last one moved back to end at x1 (its overlap computed twice alike).
     void full_run(int y, float *out, int x0, int x1) {
         const int lanes = _lanes.lanes, m = _w.count();
+        if (!_blocks && !masked() && x1 - x0 >= 8) {
+            sliding_run(y, out, x0, x1);
+            return;
+        }
         if (!_blocks || x1 - x0 < lanes) {
             for (int x = x0; x < x1; ++x)
                 out[x] = one(x, y);
@@ -169,6 +173,65 @@ class median_rows {
                     out[x + j] = one(x + j, y);
             if (x + lanes == x1)
                 break;
+        }
+    }
+
+    // The whole square's medians along a run by a sorted window: each step
+    // drops the sorted leaving column and merges in the sorted entering one.
+    // Without NaN the sorted window's middle is the value the heap sort leaves
+    // there; a window with NaN, or a zero middle (whose sign only the heap sort
+    // decides), takes the plain median.
+    void sliding_run(int y, float *out, int x0, int x1) {
+        const int hw = _w.hw, n = 2 * hw + 1, k = (n * n + 1) / 2 - 1;
+        const int c0 = x0 - hw, c1 = x1 + hw; // the columns the run reads
+        _cols.resize(std::size_t(n) * std::size_t(c1 - c0));
+        _col_len.resize(std::size_t(c1 - c0));
+        for (int c = c0; c < c1; ++c) {
+            float *col = _cols.data() + std::size_t(n) * std::size_t(c - c0);
+            int len = 0;
+            for (int r = y - hw; r <= y + hw; ++r) {
+                const float v = _data.row(r)[c];
+                if (std::isnan(v))
+                    continue;
+                int i = len++;
+                for (; i > 0 && v < col[i - 1]; --i)
+                    col[i] = col[i - 1];
+                col[i] = v;
+            }
+            _col_len[std::size_t(c - c0)] = len;
+        }
+        auto column = [&](int c) { return _cols.data() + std::size_t(n) * std::size_t(c - c0); };
+        auto length = [&](int c) { return _col_len[std::size_t(c - c0)]; };
+        _win.clear();
+        int missing = 0;
+        for (int c = x0 - hw; c <= x0 + hw; ++c) {
+            _win.insert(_win.end(), column(c), column(c) + length(c));
+            missing += n - length(c);
+        }
+        std::sort(_win.begin(), _win.end());
+        for (int x = x0;; ++x) {
+            out[x] =
+                missing == 0 && _win[std::size_t(k)] != 0.0f ? _win[std::size_t(k)] : one(x, y);
+            if (x + 1 == x1)
+                break;
+            const float *o = column(x - hw), *in = column(x + hw + 1);
+            const int lo = length(x - hw), li = length(x + hw + 1);
+            missing += (n - li) - (n - lo);
+            _next.resize(_win.size() - std::size_t(lo) + std::size_t(li));
+            std::size_t t = 0;
+            int j = 0, q = 0;
+            for (const float v : _win) {
+                if (j < lo && v == o[j]) {
+                    ++j;
+                    continue;
+                }
+                while (q < li && in[q] < v)
+                    _next[t++] = in[q++];
+                _next[t++] = v;
+            }
+            while (q < li)
+                _next[t++] = in[q++];
+            _win.swap(_next);
         }
     }
 
@@ -219,6 +282,8 @@ class median_rows {
     const bool _blocks;
     bool _reach_rows = false;
     std::vector<float> _v, _scratch, _ring;
+    std::vector<float> _cols, _win, _next; // the sliding square's sorted columns and windows
+    std::vector<int> _col_len;
     std::vector<std::uint8_t> _full, _reach;
     std::vector<int> _left;
     const algo::detail::skipped_rows _skipped;

@@ -8,12 +8,22 @@
 #include "count_check.h"
 #include "row_workers.h"
 
+#include "api/wide_loops.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <type_traits>
 #include <vector>
+
+// The four-lane bilinear groups are made with gcc's target attribute; clang
+// (the sanitizer build) keeps the scalar course.
+#if defined(__x86_64__) && !defined(__clang__)
+#include <immintrin.h>
+#define VARNOK_X86_WARP_LANES 1
+#endif
 
 namespace {
 
@@ -21,7 +31,8 @@ namespace {
 
 // Row y of output pixels carried through one map with a term count fixed per
 // call (the switch leaves the loop); an invalid count leaves the positions.
-void map_row(const poly_map2d &map, int terms, int y, int nx, double *sx, double *sy) {
+QOR_WIDE_FLAT_LOOPS void map_row(const poly_map2d &map, int terms, int y, int nx, double *sx,
+                                 double *sy) {
     const double row = y;
     const auto run = [&](auto k) {
         for (int x = 0; x < nx; ++x) {
@@ -160,8 +171,9 @@ bool truncates_inside(double px, double py, int nx, int ny) {
 
 // Bilinear value at pixel p = (i, j) + (fx, fy), in double; in the last
 // column or row only the pixels that exist are read.
-double bilinear(const float *p, std::ptrdiff_t stride, bool last_column, bool last_row,
-                double fx, double fy) {
+[[gnu::always_inline]] inline double bilinear(const float *p, std::ptrdiff_t stride,
+                                              bool last_column, bool last_row, double fx,
+                                              double fy) {
     if (!last_column && !last_row)
         return (double(p[stride + 1]) * fy + double(p[1]) * (1 - fy)) * fx +
                (1 - fx) * (double(p[stride]) * fy + double(p[0]) * (1 - fy));
@@ -174,23 +186,140 @@ double bilinear(const float *p, std::ptrdiff_t stride, bool last_column, bool la
 
 constexpr unsigned char any_background = 1, any_outside_roi = 2;
 
+// Groups of four positions of a row, sampled bilinearly in four lanes where
+// every position of the group lies in (-1, hx) x (-1, hy), so that its
+// truncated pixel (i, j) has a right and a lower neighbour in the image read
+// from base (row stride `stride`): the same products and sums in the same
+// order as bilinear()'s first case, in double. plain[g] tells whether group g
+// was done (its values written); the other groups are left to the caller.
+struct lane_groups {
+    std::vector<unsigned char> plain;
+    bool any = false;
+};
+
+#ifdef VARNOK_X86_WARP_LANES
+__attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std::ptrdiff_t stride,
+                                                          double hx, double hy, const double *sx,
+                                                          const double *sy, int n, float *value,
+                                                          unsigned char *plain) {
+    const __m256d low = _mm256_set1_pd(-1.0), high_x = _mm256_set1_pd(hx),
+                  high_y = _mm256_set1_pd(hy), one = _mm256_set1_pd(1.0);
+    const __m256i row_step = _mm256_set1_epi64x(stride);
+    for (int g = 0; g < n / 4; ++g) {
+        const __m256d px = _mm256_loadu_pd(sx + 4 * g), py = _mm256_loadu_pd(sy + 4 * g);
+        const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, low, _CMP_GT_OQ),
+                                                       _mm256_cmp_pd(px, high_x, _CMP_LT_OQ)),
+                                         _mm256_and_pd(_mm256_cmp_pd(py, low, _CMP_GT_OQ),
+                                                       _mm256_cmp_pd(py, high_y, _CMP_LT_OQ)));
+        plain[g] = _mm256_movemask_pd(in) == 15;
+        if (!plain[g])
+            continue;
+        const __m128i i = _mm256_cvttpd_epi32(px), j = _mm256_cvttpd_epi32(py);
+        const __m256d fx = _mm256_sub_pd(px, _mm256_cvtepi32_pd(i));
+        const __m256d fy = _mm256_sub_pd(py, _mm256_cvtepi32_pd(j));
+        const __m256i at = _mm256_add_epi64(_mm256_mul_epi32(_mm256_cvtepi32_epi64(j), row_step),
+                                            _mm256_cvtepi32_epi64(i));
+        // Each lane's two neighbours in a row are one 8-byte load (no gathers:
+        // they are slow on some processors).
+        alignas(32) long long off[4];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(off), at);
+        const auto pair = [](const float *q) {
+            return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(q)));
+        };
+        const auto two = [&](const float *q0, const float *q1) {
+            return _mm_movelh_ps(pair(q0), pair(q1));
+        };
+        const __m128 top01 = two(base + off[0], base + off[1]),
+                     top23 = two(base + off[2], base + off[3]);
+        const __m128 low01 = two(base + stride + off[0], base + stride + off[1]),
+                     low23 = two(base + stride + off[2], base + stride + off[3]);
+        const __m256d p00 = _mm256_cvtps_pd(_mm_shuffle_ps(top01, top23, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m256d p01 = _mm256_cvtps_pd(_mm_shuffle_ps(top01, top23, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m256d p10 = _mm256_cvtps_pd(_mm_shuffle_ps(low01, low23, _MM_SHUFFLE(2, 0, 2, 0)));
+        const __m256d p11 = _mm256_cvtps_pd(_mm_shuffle_ps(low01, low23, _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m256d gx = _mm256_sub_pd(one, fx), gy = _mm256_sub_pd(one, fy);
+        const __m256d right = _mm256_add_pd(_mm256_mul_pd(p11, fy), _mm256_mul_pd(p01, gy));
+        const __m256d left = _mm256_add_pd(_mm256_mul_pd(p10, fy), _mm256_mul_pd(p00, gy));
+        const __m256d v = _mm256_add_pd(_mm256_mul_pd(right, fx), _mm256_mul_pd(gx, left));
+        _mm_storeu_ps(value + 4 * g, _mm256_cvtpd_ps(v));
+    }
+}
+
+bool have_avx2() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return bool(__builtin_cpu_supports("avx2"));
+    }();
+    return yes;
+}
+#endif
+
+// Fills groups for a row of n positions (nothing done where the processor has
+// no four-lane course).
+void bilinear_groups(const float *base, std::ptrdiff_t stride, int nx, int ny, const double *sx,
+                     const double *sy, int n, float *value, lane_groups &groups) {
+    groups.plain.assign(std::size_t(n / 4), 0);
+    groups.any = false;
+#ifdef VARNOK_X86_WARP_LANES
+    if (n >= 4 && nx > 1 && ny > 1 && have_avx2()) {
+        bilinear_groups_avx2(base, stride, double(nx - 1), double(ny - 1), sx, sy, n, value,
+                             groups.plain.data());
+        groups.any = true;
+    }
+#else
+    (void)base, (void)stride, (void)nx, (void)ny, (void)sx, (void)sy, (void)value;
+#endif
+}
+
+// A plane of bytes left unset when made (every byte is written before use).
+class byte_plane {
+  public:
+    explicit byte_plane(std::size_t n) : _bytes(new unsigned char[n]) {}
+    unsigned char *data() { return _bytes.get(); }
+    const unsigned char *data() const { return _bytes.get(); }
+    unsigned char operator[](std::size_t k) const { return _bytes[k]; }
+
+  private:
+    std::unique_ptr<unsigned char[]> _bytes;
+};
+
+// The read-set flags of one source row from rows j and min(j + 1, ny - 1) of
+// both masks (r0 null: no ROI).
+QOR_WIDE_LOOPS void flag_row(const bool *b0, const bool *b1, const bool *r0, const bool *r1, int nx,
+                             unsigned char *f) {
+    const auto *c0 = reinterpret_cast<const unsigned char *>(b0);
+    const auto *c1 = reinterpret_cast<const unsigned char *>(b1);
+    const int last = nx - 1;
+    for (int i = 0; i < last; ++i)
+        f[i] = (c0[i] | c0[i + 1] | c1[i] | c1[i + 1]) ? any_background : 0;
+    f[last] = (c0[last] | c1[last]) ? any_background : 0;
+    if (!r0)
+        return;
+    const auto *q0 = reinterpret_cast<const unsigned char *>(r0);
+    const auto *q1 = reinterpret_cast<const unsigned char *>(r1);
+    for (int i = 0; i < last; ++i)
+        f[i] |= (q0[i] & q0[i + 1] & q1[i] & q1[i + 1]) ? 0 : any_outside_roi;
+    f[last] |= (q0[last] & q1[last]) ? 0 : any_outside_roi;
+}
+
 // Per source pixel (i, j): whether a pixel of its bilinear read set is
-// background or outside the ROI (the read set clipped to the image).
-std::vector<unsigned char> read_set_flags(const bool_store &bkgr, const bool_store *roi) {
+// background or outside the ROI (the read set clipped to the image). With
+// `values` set, row j of the data is copied there too.
+byte_plane read_set_flags(const bool_store &bkgr, const bool_store *roi,
+                          const float_store *data = nullptr, float_store *values = nullptr) {
     const int nx = bkgr.size[0], ny = bkgr.size[1];
-    std::vector<unsigned char> flags(std::size_t(nx) * std::size_t(ny));
-    algo::detail::for_rows(ny, std::int64_t(nx) * 8, [&](int, int j) {
-        const int j1 = std::min(j + 1, ny - 1);
-        const bool *b0 = bkgr.row(j), *b1 = bkgr.row(j1);
-        const bool *r0 = roi ? roi->row(j) : nullptr, *r1 = roi ? roi->row(j1) : nullptr;
-        unsigned char *f = flags.data() + std::size_t(j) * std::size_t(nx);
-        for (int i = 0; i < nx; ++i) {
-            const int i1 = std::min(i + 1, nx - 1);
-            const bool b = b0[i] | b0[i1] | b1[i] | b1[i1];
-            const bool r = roi ? !(r0[i] & r0[i1] & r1[i] & r1[i1]) : false;
-            f[i] = (b ? any_background : 0) | (r ? any_outside_roi : 0);
-        }
-    }, [](int) {});
+    byte_plane flags(std::size_t(nx) * std::size_t(ny));
+    algo::detail::for_rows(
+        ny, std::int64_t(nx) * 8,
+        [&](int, int j) {
+            if (values)
+                std::copy_n(data->row(j), nx, values->row(j));
+            const int j1 = std::min(j + 1, ny - 1);
+            const bool *b0 = bkgr.row(j), *b1 = bkgr.row(j1);
+            const bool *r0 = roi ? roi->row(j) : nullptr, *r1 = roi ? roi->row(j1) : nullptr;
+            flag_row(b0, b1, r0, r1, nx, flags.data() + std::size_t(j) * std::size_t(nx));
+        },
+        [](int) {});
     return flags;
 }
 
@@ -201,57 +330,100 @@ struct out_row {
     bool *roi;
 };
 
+// The samplers read only what they copied when made, so the warp writes its
+// results straight into the image.
 class bilinear_sampler {
   public:
     bilinear_sampler(const float_store &data, const bool_store &bkgr, const bool_store &roi,
                      bool roi_clear)
-        : _data(data), _flags(read_set_flags(bkgr, &roi)), _nx(data.size[0]), _ny(data.size[1]),
-          _outside_roi(!roi_clear) {}
+        : _data(data.size[0], data.size[1]), _flags(read_set_flags(bkgr, &roi, &data, &_data)),
+          _nx(data.size[0]), _ny(data.size[1]), _outside_roi(!roi_clear) {}
 
     // About the operations per pixel.
     int cost() const { return 40; }
 
-    void row(int, const double *sx, const double *sy, out_row out) const {
+    void row(int worker, const double *sx, const double *sy, out_row out) {
         const std::ptrdiff_t stride = _data.stride[1];
-        for (int x = 0; x < _nx; ++x) {
+        const float *base = _data.data;
+        const unsigned char *flags = _flags.data();
+        const int nx = _nx, ny = _ny;
+        lane_groups &groups = _groups[std::size_t(worker)];
+        bilinear_groups(base, stride, nx, ny, sx, sy, nx, out.value, groups);
+        for (int x = 0; x < nx; ++x) {
             const double px = sx[x], py = sy[x];
-            if (!truncates_inside(px, py, _nx, _ny)) {
+            if (groups.any && x / 4 < int(groups.plain.size()) &&
+                groups.plain[std::size_t(x / 4)]) {
+                const int i = int(px), j = int(py);
+                const unsigned char f = flags[std::size_t(j) * std::size_t(nx) + std::size_t(i)];
+                out.bkgr[x] = f & any_background;
+                out.roi[x] = !(f & any_outside_roi);
+                continue;
+            }
+            if (!truncates_inside(px, py, nx, ny)) {
                 out.value[x] = 0;
                 out.bkgr[x] = true;
                 out.roi[x] = _outside_roi;
                 continue;
             }
             const int i = int(px), j = int(py);
-            out.value[x] = float(bilinear(_data.row(j) + i, stride, i == _nx - 1, j == _ny - 1,
-                                          px - i, py - j));
-            const unsigned char f = _flags[std::size_t(j) * std::size_t(_nx) + std::size_t(i)];
+            const float *p = base + (std::ptrdiff_t(j) * stride + i);
+            const double fx = px - i, fy = py - j;
+            if (i < nx - 1 && j < ny - 1) // bilinear()'s first case, written out
+                out.value[x] = float((double(p[stride + 1]) * fy + double(p[1]) * (1 - fy)) * fx +
+                                     (1 - fx) * (double(p[stride]) * fy + double(p[0]) * (1 - fy)));
+            else
+                out.value[x] = float(bilinear(p, stride, i == nx - 1, j == ny - 1, fx, fy));
+            const unsigned char f = flags[std::size_t(j) * std::size_t(nx) + std::size_t(i)];
             out.bkgr[x] = f & any_background;
             out.roi[x] = !(f & any_outside_roi);
         }
     }
 
   private:
-    const float_store &_data;
-    std::vector<unsigned char> _flags;
+    float_store _data;
+    byte_plane _flags;
     int _nx, _ny;
     bool _outside_roi;
+    std::vector<lane_groups> _groups =
+        std::vector<lane_groups>(std::size_t(algo::detail::row_workers()));
 };
 
 // The image widened by `margin` pixels on every side, the border repeated.
 float_store widened(const float_store &data, int margin) {
     const int nx = data.size[0], ny = data.size[1];
     float_store w(nx + 2 * margin, ny + 2 * margin);
-    for (int y = 0; y < ny + 2 * margin; ++y) {
-        const float *s = data.row(std::clamp(y - margin, 0, ny - 1));
-        float *d = w.row(y);
-        std::fill_n(d, margin, s[0]);
-        std::copy_n(s, nx, d + margin);
-        std::fill_n(d + margin + nx, margin, s[nx - 1]);
-    }
+    algo::detail::for_rows(
+        ny + 2 * margin, std::int64_t(nx) * 4,
+        [&](int, int y) {
+            const float *s = data.row(std::clamp(y - margin, 0, ny - 1));
+            float *d = w.row(y);
+            std::fill_n(d, margin, s[0]);
+            std::copy_n(s, nx, d + margin);
+            std::fill_n(d + margin + nx, margin, s[nx - 1]);
+        },
+        [](int) {});
     return w;
 }
 
 constexpr int wide_margin = 3;
+
+// Both masks of each pixel in one byte.
+constexpr unsigned char is_background = 1, is_in_roi = 2;
+
+byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi) {
+    const int nx = bkgr.size[0], ny = bkgr.size[1];
+    byte_plane bits(std::size_t(nx) * std::size_t(ny));
+    algo::detail::for_rows(
+        ny, std::int64_t(nx) * 4,
+        [&](int, int j) {
+            const bool *b = bkgr.row(j), *r = roi.row(j);
+            unsigned char *m = bits.data() + std::size_t(j) * std::size_t(nx);
+            for (int i = 0; i < nx; ++i)
+                m[i] = (b[i] ? is_background : 0) | (r[i] ? is_in_roi : 0);
+        },
+        [](int) {});
+    return bits;
+}
 
 // y[2] + b[2] t + c[2] t^2 + d[2] t^3 of the spline through five values.
 float centre_piece(const float *y, float t) {
@@ -280,10 +452,8 @@ class spline_sampler {
   public:
     spline_sampler(const float_store &data, const bool_store &bkgr, const bool_store &roi,
                    bool roi_clear, int mode, bool variant)
-        : _data(data), _bkgr(bkgr), _roi(roi), _nx(data.size[0]), _ny(data.size[1]),
-          _mode(mode), _variant(variant), _outside_roi(!roi_clear) {
-        if (mode == 1 || mode == 2)
-            _wide = widened(data, wide_margin);
+        : _wide(widened(data, wide_margin)), _masks(mask_bits(bkgr, roi)), _nx(data.size[0]),
+          _ny(data.size[1]), _mode(mode), _variant(variant), _outside_roi(!roi_clear) {
         if (variant && mode == 2) {
             _scratch.resize(std::size_t(algo::detail::row_workers()));
             for (knot_scratch &k : _scratch) {
@@ -297,12 +467,20 @@ class spline_sampler {
     int cost() const { return _mode == 2 ? 2000 : 40; }
 
     void row(int worker, const double *sx, const double *sy, out_row out) {
-        for (int x = 0; x < _nx; ++x) {
+        const int nx = _nx, ny = _ny;
+        const unsigned char *masks = _masks.data();
+        lane_groups &groups = _groups[std::size_t(worker)];
+        groups.any = false;
+        if (_mode == 1) // positions in (-1, nx - 1) x (-1, ny - 1) are inside by either test
+            bilinear_groups(wide_at(0, 0), _wide.stride[1], nx, ny, sx, sy, nx, out.value, groups);
+        for (int x = 0; x < nx; ++x) {
             const double px = sx[x], py = sy[x];
             const double ax = px + 0.5, ay = py + 0.5;
-            bool inside = truncates_inside(ax, ay, _nx, _ny);
-            if (inside && _variant && _mode == 1)
-                inside = truncates_inside(px, py, _nx, _ny);
+            const bool done =
+                groups.any && x / 4 < int(groups.plain.size()) && groups.plain[std::size_t(x / 4)];
+            bool inside = done || truncates_inside(ax, ay, nx, ny);
+            if (inside && !done && _variant && _mode == 1)
+                inside = truncates_inside(px, py, nx, ny);
             if (!inside) {
                 out.value[x] = 0;
                 out.bkgr[x] = true;
@@ -310,9 +488,11 @@ class spline_sampler {
                 continue;
             }
             const int ri = int(ax), rj = int(ay);
-            out.bkgr[x] = _bkgr(ri, rj);
-            out.roi[x] = _roi(ri, rj);
-            out.value[x] = value(worker, px, py, ri, rj);
+            const unsigned char m = masks[std::size_t(rj) * std::size_t(nx) + std::size_t(ri)];
+            out.bkgr[x] = m & is_background;
+            out.roi[x] = m & is_in_roi;
+            if (!done)
+                out.value[x] = value(worker, px, py, ri, rj);
         }
     }
 
@@ -322,11 +502,9 @@ class spline_sampler {
         const int i = int(px), j = int(py);
         switch (_mode) {
         case 0:
-            return _data(ri, rj);
+            return *wide_at(ri, rj);
         case 1:
-            if (_variant)
-                return float(bilinear(_data.row(j) + i, _data.stride[1], i == _nx - 1,
-                                      j == _ny - 1, px - i, py - j));
+            // The variant's position lies inside, where the widened copy holds the image.
             return float(bilinear(wide_at(i, j), _wide.stride[1], i == _nx - 1, j == _ny - 1,
                                   px - i, py - j));
         case 2:
@@ -360,12 +538,13 @@ class spline_sampler {
         return (first + second) / 2.0f;
     }
 
-    const float_store &_data;
-    const bool_store &_bkgr, &_roi;
+    float_store _wide;
+    byte_plane _masks;
     int _nx, _ny, _mode;
     bool _variant, _outside_roi;
-    float_store _wide;
     std::vector<knot_scratch> _scratch;
+    std::vector<lane_groups> _groups =
+        std::vector<lane_groups>(std::size_t(algo::detail::row_workers()));
 };
 
 // The course shared by the warps: markers first, then every output pixel from
@@ -382,9 +561,8 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
     if (nx == 0 || ny == 0)
         return;
     auto sampler = make_sampler(roi_clear);
-    float_store value(nx, ny);
-    bool_store out_bkgr(nx, ny), out_roi(nx, ny);
-    // Positions of one row per worker; rows depend on nothing another writes.
+    // Positions of one row per worker; rows depend on nothing another writes,
+    // and the sampler reads its own copy of the image.
     const std::size_t workers = std::size_t(algo::detail::row_workers());
     std::vector<double> sx(workers * std::size_t(nx)), sy(sx.size());
     algo::detail::for_rows(
@@ -393,14 +571,9 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
             double *px = sx.data() + std::size_t(worker) * std::size_t(nx);
             double *py = sy.data() + std::size_t(worker) * std::size_t(nx);
             positions.row(y, nx, px, py);
-            sampler.row(worker, px, py, {value.row(y), out_bkgr.row(y), out_roi.row(y)});
+            sampler.row(worker, px, py, {data.row(y), bkgr.row(y), roi.row(y)});
         },
         [](int) {});
-    algo::detail::for_rows(ny, std::int64_t(nx) * 4, [&](int, int y) {
-        std::copy_n(value.row(y), nx, data.row(y));
-        std::copy_n(out_bkgr.row(y), nx, bkgr.row(y));
-        std::copy_n(out_roi.row(y), nx, roi.row(y));
-    }, [](int) {});
 }
 
 } // namespace
@@ -413,16 +586,14 @@ void apply_poly_map(float_store &data, bool_store &bkgr, bool_store &roi,
 
 void apply_poly_map_spline(float_store &data, bool_store &bkgr, bool_store &roi,
                            qor::markersArray &markers, bool macro, int mode) {
-    warp(data, bkgr, roi, markers, macro, [&](bool roi_clear) {
-        return spline_sampler(data, bkgr, roi, roi_clear, mode, false);
-    });
+    warp(data, bkgr, roi, markers, macro,
+         [&](bool roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, false); });
 }
 
 void apply_poly_map_spline_5x5(float_store &data, bool_store &bkgr, bool_store &roi,
                                qor::markersArray &markers, bool macro, int mode) {
-    warp(data, bkgr, roi, markers, macro, [&](bool roi_clear) {
-        return spline_sampler(data, bkgr, roi, roi_clear, mode, true);
-    });
+    warp(data, bkgr, roi, markers, macro,
+         [&](bool roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, true); });
 }
 
 void apply_forward_map_bkgr(float_store &data, bool_store &bkgr, int terms) {
@@ -431,7 +602,7 @@ void apply_forward_map_bkgr(float_store &data, bool_store &bkgr, int terms) {
     const int nx = data.size[0], ny = data.size[1];
     if (nx == 0 || ny == 0)
         return;
-    const std::vector<unsigned char> flags = read_set_flags(bkgr, nullptr);
+    const byte_plane flags = read_set_flags(bkgr, nullptr);
     float_store value(nx, ny);
     bool_store out_bkgr(nx, ny);
     std::vector<double> sx(static_cast<std::size_t>(nx)), sy(static_cast<std::size_t>(nx));
@@ -449,8 +620,8 @@ void apply_forward_map_bkgr(float_store &data, bool_store &bkgr, int terms) {
             const int i = int(px), j = int(py);
             if (flags[std::size_t(j) * std::size_t(nx) + std::size_t(i)] & any_background)
                 continue;
-            v[x] = float(bilinear(data.row(j) + i, stride, i == nx - 1, j == ny - 1, px - i,
-                                  py - j));
+            v[x] =
+                float(bilinear(data.row(j) + i, stride, i == nx - 1, j == ny - 1, px - i, py - j));
             b[x] = false;
         }
     }

@@ -4,74 +4,41 @@
 #include "algorithms/marker_cell.h"
 #include "algorithms/median_filter.h"
 #include "algorithms/median_filter_fast.h"
-#include "algorithms/quiet_mode.h"
-#include "count_check.h"
+#include "marker_set_start.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-int clamped_int(double v) {
-    return int(std::clamp(std::trunc(v), -1e8, 1e8));
-}
-
-} // namespace
-
 revise_sizes revise_sizes_for(double radius) {
     const float rf_ = float(radius);
     revise_sizes s{};
-    s.outer = clamped_int(2 * rf_);
-    s.inner = clamped_int(1.5 * rf_);
+    s.outer = algo::clamped_trunc(2 * rf_);
+    s.inner = algo::clamped_trunc(1.5 * rf_);
     s.presmooth = std::trunc(radius + 0.01) > 7;
-    s.background = clamped_int(radius);
-    s.D = std::max(1, clamped_int(rf_ + 0.5f));
+    s.background = algo::clamped_trunc(radius);
+    s.D = std::max(1, algo::clamped_trunc(rf_ + 0.5f));
     s.rc = float(std::pow(radius, 0.33333) + 1.1);
     if (!(s.rc >= 2.01f))
         s.rc = 2.01f;
-    s.hc = clamped_int(double(s.rc) + 0.5);
+    s.hc = algo::clamped_trunc(double(s.rc) + 0.5);
     s.rf = float(std::trunc(radius * 0.0625) + 0.1);
     if (!(s.rf >= 2.01f))
         s.rf = 2.01f;
-    s.hf = clamped_int(double(s.rf) + 0.5);
+    s.hf = algo::clamped_trunc(double(s.rf) + 0.5);
     return s;
 }
 
-namespace {
-
-bool usable(const marker &m, const bool_store &bkgr, const bool_store &roi,
-            algo::marker_cell_t &c) {
-    c = algo::marker_cell(m, bkgr.size[0], bkgr.size[1]);
-    return m.active && c.inside && algo::processed(bkgr(c.x, c.y), roi(c.x, c.y));
-}
-
-void fill_zone(bool_store &zone, const bool_store &bkgr, const bool_store &roi,
-               const qor::markersArray &markers, int h, float r) {
-    zone.fill(false);
-    for (const marker &m : markers.markers) {
-        algo::marker_cell_t c;
-        if (usable(m, bkgr, roi, c))
-            algo::for_disc_pixels(bkgr, roi, c.x, c.y, h, r * r,
-                                  [&](int x, int y) { zone(x, y) = true; });
-    }
-}
-
-} // namespace
-
 void revise_markers(const float_store &data, const bool_store &bkgr, const bool_store &roi,
                     qor::markersArray &markers, int pos_neg, double radius) {
-    algo::detail::require_masks(data, bkgr, roi);
-    if (markers.size() == 0) {
-        algo::report("No markers in active zone. Procedure is terminated");
+    if (!algo::detail::markers_to_process(data, bkgr, roi, markers))
         return;
-    }
     const int nx = data.size[0], ny = data.size[1];
     if (nx <= 0 || ny <= 0)
         return;
     const float Rf = float(radius);
     const revise_sizes s = revise_sizes_for(radius);
     bool_store zone(nx, ny);
-    fill_zone(zone, bkgr, roi, markers, s.outer, 2 * Rf);
+    algo::fill_marker_zone(zone, bkgr, roi, markers, s.outer, 2 * Rf);
     float_store S, B, C;
     S = data;
     B = data;
@@ -88,7 +55,7 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
         b2 = bkgr;
         median_filter_fast(B, b2, zone, 1, s.background);
     }
-    fill_zone(zone, bkgr, roi, markers, s.inner, 1.5f * Rf);
+    algo::fill_marker_zone(zone, bkgr, roi, markers, s.inner, 1.5f * Rf);
     for (std::uint64_t i = 0; i < C.count; ++i) {
         float c = C.data[i];
         if (pos_neg == 1)
@@ -105,7 +72,7 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
     const float Lf = float(double(s.rf) * 1.44 * s.rf);
     for (marker &m : markers.markers) {
         algo::marker_cell_t c;
-        if (!usable(m, bkgr, roi, c))
+        if (!algo::usable_marker(m, bkgr, roi, c))
             continue;
         float best = -1e30f;
         int mx = c.x, my = c.y;

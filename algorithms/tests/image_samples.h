@@ -57,6 +57,15 @@ qor::arrayStore<T, 2> filled(int nx, int ny, T value) {
     return s;
 }
 
+// An int store from its values, row 0 first.
+inline int_store int_image(int nx, int ny, const std::vector<int> &v) {
+    int_store s(nx, ny);
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x)
+            s(x, y) = v[std::size_t(y) * nx + x];
+    return s;
+}
+
 // A mask drawn as text, row 0 first: '#' set, anything else clear.
 inline bool_store drawn(std::initializer_list<const char*> rows) {
     const int ny = int(rows.size());
@@ -106,6 +115,16 @@ qor::arrayStore<T, 2> copy_of(const qor::arrayStore<T, 2>& s) {
     qor::arrayStore<T, 2> c;
     c = s;
     return c;
+}
+
+// Values with their background and ROI masks.
+struct masked_image {
+    float_store v;
+    bool_store bg, roi;
+};
+
+inline masked_image copy_of(const masked_image& im) {
+    return {copy_of(im.v), copy_of(im.bg), copy_of(im.roi)};
 }
 
 } // namespace samples

@@ -3,6 +3,7 @@
 // searches and the marker fill-ups (tests and benchmarks).
 
 #include "algorithms/mask_arithmetic.h"
+#include "api/markers.h"
 
 #include <cmath>
 #include <random>
@@ -91,6 +92,27 @@ inline spot_image make_spot_image(const spot_recipe &r) {
     return s;
 }
 
+// Active markers at the spot centres moved by (dx, dy); ids count from 1.
+inline qor::markersArray markers_at_spots(const spot_image &s, double dx = 0, double dy = 0) {
+    qor::markersArray m;
+    for (std::size_t k = 0; k < s.cx.size(); ++k)
+        m.add_xy(s.cx[k] + dx, s.cy[k] + dy, true, int(k) + 1);
+    return m;
+}
+
+// Active markers 0.3 to 0.4 px off each centre, each in a random direction
+// (fixed seed): starting points for the marker revisions.
+inline qor::markersArray markers_near_spots(const spot_image &s, unsigned seed = 13) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> off(0.3, 0.4), angle(0, 6.283185307179586);
+    qor::markersArray m;
+    for (std::size_t k = 0; k < s.cx.size(); ++k) {
+        const double d = off(rng), a = angle(rng);
+        m.add_xy(s.cx[k] + d * std::cos(a), s.cy[k] + d * std::sin(a), true, int(k) + 1);
+    }
+    return m;
+}
+
 // How well a set of found positions matches the true centres: a centre is
 // found when a position lies within 1 px of it; every position near no centre
 // is extra.
@@ -124,6 +146,39 @@ inline spot_score score_positions(const spot_image &s, const std::vector<double>
     if (sc.found)
         sc.mean_error /= sc.found;
     return sc;
+}
+
+// The same for the positions of a marker set.
+inline spot_score score_markers(const spot_image &s, const qor::markersArray &m) {
+    std::vector<double> x, y;
+    for (const marker &k : m.markers) {
+        x.push_back(k.x);
+        y.push_back(k.y);
+    }
+    return score_positions(s, x, y);
+}
+
+// Gaussian spots of sigma on a flat ground, 24 px apart and 14 px inside.
+inline spot_image spaced_spots(int side, int count, double sigma, std::vector<float> scales = {},
+                               int polarity = 1, unsigned seed = 7) {
+    spot_recipe r;
+    r.nx = r.ny = side;
+    r.count = count;
+    r.size = sigma;
+    r.scales = std::move(scales);
+    r.polarity = polarity;
+    r.separation = 24;
+    r.border = 14;
+    r.seed = seed;
+    return make_spot_image(r);
+}
+
+// The distance from (x, y) to the nearest of the markers from index `from` on.
+inline double nearest_marker(const qor::markersArray &m, double x, double y, std::size_t from = 0) {
+    double best = 1e30;
+    for (std::size_t k = from; k < m.markers.size(); ++k)
+        best = std::min(best, std::hypot(m.markers[k].x - x, m.markers[k].y - y));
+    return best;
 }
 
 } // namespace samples

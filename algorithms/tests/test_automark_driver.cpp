@@ -10,6 +10,7 @@
 #include "message_recorder.h"
 #include "progress_recorder.h"
 #include "spot_images.h"
+#include "spot_score_record.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +25,6 @@ namespace {
 
 using algo::detail::dilate_mask;
 using algo::detail::subtract_ring_mean;
-
-int_store ints(int nx, int ny, const std::vector<int> &v) {
-    int_store s(nx, ny);
-    for (int y = 0; y < ny; ++y)
-        for (int x = 0; x < nx; ++x)
-            s(x, y) = v[std::size_t(y) * nx + x];
-    return s;
-}
 
 // The ring mean as written: each ring walked pixel by pixel.
 void plain_subtract_ring_mean(int_store &v, const bool_store &mask, int r) {
@@ -76,7 +69,7 @@ TEST(Algorithms_AutomarkDriver, subtract_ring_mean_by_hand) {
     v[3 * 7 + 2] = 4;  // its left neighbour, itself left of the centre
     const bool_store mask = samples::drawn(
         {"#######", "#######", "#######", "##...##", "#######", "#######", "#######"});
-    int_store s = ints(7, 7, v);
+    int_store s = samples::int_image(7, 7, v);
     subtract_ring_mean(s, mask, 1);
     // centre ring: 13 + 4 + six 10s = 77, 77 / 8 = 9: 30 - 9 = 21.
     // (2, 3): ring of 10s and the old 30 and 13: 83 / 8 = 10: 4 - 10 < 0 -> 0.
@@ -86,13 +79,14 @@ TEST(Algorithms_AutomarkDriver, subtract_ring_mean_by_hand) {
     EXPECT_EQ(s(4, 3), 0);
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 7; ++x)
-            if (mask(x, y))
+            if (mask(x, y)) {
                 EXPECT_EQ(s(x, y), 0) << x << "," << y;
+            }
 
     // Half-size 2 around the centre: 16 ring values, 15 tens and the corner 13.
     const bool_store centre_only = samples::drawn(
         {"#######", "#######", "#######", "###.###", "#######", "#######", "#######"});
-    int_store t = ints(7, 7, v);
+    int_store t = samples::int_image(7, 7, v);
     subtract_ring_mean(t, centre_only, 2);
     EXPECT_EQ(t(3, 3), 30 - 160 / 16);
 }
@@ -354,19 +348,6 @@ TEST(Algorithms_AutomarkDriver, search_equals_the_plain_search) {
     EXPECT_GT(total, 100); // the cases find markers
 }
 
-std::vector<double> xs(const qor::markersArray &m) {
-    std::vector<double> v;
-    for (const marker &k : m.markers)
-        v.push_back(k.x);
-    return v;
-}
-std::vector<double> ys(const qor::markersArray &m) {
-    std::vector<double> v;
-    for (const marker &k : m.markers)
-        v.push_back(k.y);
-    return v;
-}
-
 samples::spot_recipe accuracy_recipe(samples::spot_shape shape, int polarity, bool noisy) {
     samples::spot_recipe r;
     r.shape = shape;
@@ -404,12 +385,7 @@ TEST(Algorithms_AutomarkDriver, accuracy_on_synthetic_spots) {
         qor::markersArray m;
         automark_driver(s.data, s.bkgr, s.roi, m, 5.0f, 1, 0, c.noisy ? 0.2f : 0.1f, c.polarity, 0,
                         1000);
-        const samples::spot_score sc = samples::score_positions(s, xs(m), ys(m));
-        const std::string n = c.name;
-        ::testing::Test::RecordProperty(n + "_found_rate", std::to_string(sc.found_rate(s)));
-        ::testing::Test::RecordProperty(n + "_extra", sc.extra);
-        ::testing::Test::RecordProperty(n + "_mean_error", std::to_string(sc.mean_error));
-        ::testing::Test::RecordProperty(n + "_max_error", std::to_string(sc.max_error));
+        const samples::spot_score sc = samples::recorded_score(c.name, s, m);
         std::printf("%s: found %.3f extra %d mean %.4f max %.4f\n", c.name, sc.found_rate(s),
                     sc.extra, sc.mean_error, sc.max_error);
         EXPECT_GE(sc.found_rate(s), c.least_found) << c.name;

@@ -190,8 +190,9 @@ TEST(Algorithms_FillUp8connected, scales_directions_and_messages) {
         fill_up_8connected(d, bk, roi, 0, c.direction, c.scale);
         EXPECT_EQ(messages.texts, c.texts) << c.name;
         EXPECT_EQ(samples::same_bits(d, start), !c.changed) << c.name;
-        if (c.changed)
+        if (c.changed) {
             EXPECT_TRUE(samples::same_bits(d, plain)) << c.name; // no axis preference
+        }
     }
     float_store d;
     d = start;

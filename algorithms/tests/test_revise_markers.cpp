@@ -5,6 +5,7 @@
 #include "image_samples.h"
 #include "message_recorder.h"
 #include "spot_images.h"
+#include "spot_score_record.h"
 
 #include <gtest/gtest.h>
 
@@ -169,31 +170,15 @@ TEST(Algorithms_ReviseMarkers, accuracy_on_synthetic_spots) {
         r.noise = noisy ? 10.0f : 0.0f;
         r.ground = 200;
         const samples::spot_image s = make_spot_image(r);
-        std::mt19937 rng(13);
-        std::uniform_real_distribution<double> off(0.3, 0.4), angle(0, 6.283185307179586);
-        qor::markersArray m;
-        for (std::size_t k = 0; k < s.cx.size(); ++k) {
-            const double d = off(rng), a = angle(rng);
-            m.add_xy(s.cx[k] + d * std::cos(a), s.cy[k] + d * std::sin(a), true, 0);
-        }
+        qor::markersArray m = samples::markers_near_spots(s);
         revise_markers(s.data, s.bkgr, s.roi, m, 1, 5);
-        std::vector<double> x, y;
-        for (const marker &k : m.markers) {
-            x.push_back(k.x);
-            y.push_back(k.y);
-        }
-        const samples::spot_score sc = samples::score_positions(s, x, y);
-        const std::string n = noisy ? "noisy" : "noise_free";
-        ::testing::Test::RecordProperty(n + "_found_rate", std::to_string(sc.found_rate(s)));
-        ::testing::Test::RecordProperty(n + "_extra", sc.extra);
-        ::testing::Test::RecordProperty(n + "_mean_error", std::to_string(sc.mean_error));
-        ::testing::Test::RecordProperty(n + "_max_error", std::to_string(sc.max_error));
-        std::printf("%s: found %.3f extra %d mean %.4f max %.4f\n", n.c_str(), sc.found_rate(s),
-                    sc.extra, sc.mean_error, sc.max_error);
+        const samples::spot_score sc = samples::score_markers(s, m);
+        record_spot_score(noisy ? "noisy" : "noise_free", s, sc);
         EXPECT_GE(sc.found_rate(s), noisy ? 0.95 : 1.0);
         EXPECT_LE(sc.mean_error, noisy ? 0.35 : 0.05);
-        if (!noisy)
+        if (!noisy) {
             EXPECT_EQ(sc.extra, 0);
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 // single-paint reference and its regions with their flags, the convert
 // report, the enable states of the scenario's boxes.
 #include "algorithms/camera_model.h"
+#include "algorithms/mask_arithmetic.h"
 
 #include <array>
 #include <string>
@@ -38,6 +39,16 @@ struct convert_step_flags {
     bool operator==(const convert_step_flags &) const = default;
 };
 
+// The reference intensities of single paint, kept in the settings section
+// "ForSingle" under these names.
+struct single_paint_reference {
+    // 1: equal reference factors; 0: the values belong to reference regions.
+    int key_unit_value = 0;
+    float wind_on_refe_value = 0;
+    float wind_off_refe_value = 0;
+    bool plane_approximation = false;
+};
+
 struct pipeline_state {
     // "double", "single", "Tsingle", or empty: no project or an unknown paint.
     std::string PaintMode;
@@ -52,6 +63,14 @@ struct pipeline_state {
     calibration_error_stats CalibrationErrorStats;
     camera_model SensCameraModel;
     camera_model RefeCameraModel;
+    single_paint_reference SinglePaintReference;
+    // The reference regions marked on "wind_off_sens" (true inside); empty
+    // until the first confirmation.
+    bool_store ReferenceRegions;
+    // ReferenceRegions holds at least one false pixel.
+    bool ReferenceRegionsMarked = false;
+    // 1: the project's regions file is still to be loaded.
+    int ReferenceRegionsPending = 1;
 };
 
 // The plug-in's one pipeline state; UI thread only.

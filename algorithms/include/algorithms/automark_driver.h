@@ -27,6 +27,15 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
 
 namespace algo::detail {
 
+// The detection threshold on the 8-bit scale: 0 when max_markers < 1000;
+// threshold_mode 0 the first entropy threshold of `eight` times
+// entropy_factor when that rounds to at least 4, else (before_warning, then
+// the warning unless quiet_mode) the relative level, clamped to 0.01 .. 0.95,
+// times 255; any other mode that relative level.
+double search_threshold(const float_store &eight, int threshold_mode, float entropy_factor,
+                        float relative_level, int max_markers,
+                        const std::function<void()> &before_warning);
+
 // n times, every clear pixel with a set pixel among its eight neighbours
 // (inside the store) is set, each pass decided on the mask before it.
 void dilate_mask(bool_store &mask, int n);
@@ -46,6 +55,11 @@ void subtract_ring_mean(int_store &values, const bool_store &mask, int r);
 struct spot_centre {
     float x, y;
 };
+// The centroid of the values in the window of half-size h around (bx, by),
+// clipped to the store (single-precision sums, rows top down); the window is
+// cleared. False, c untouched, when the values sum to 0.
+bool take_window(int_store &det, int bx, int by, int h, spot_centre &c);
+
 void detect_spots(int_store &det, const bool_store &excluded, int J, int s, int max_markers,
                   std::vector<spot_centre> &found, const std::function<void()> &step);
 void detect_spots_plain(int_store &det, const bool_store &excluded, int J, int s, int max_markers,

@@ -61,4 +61,33 @@ void for_disc_pixels(const bool_store &bkgr, const bool_store &roi, int x0, int 
     }
 }
 
+// trunc(v) as a window size or count; absurd sizes are clamped to 1e8 (far
+// beyond any image) and NaN gives 0, so the int always exists.
+inline int clamped_trunc(double v) {
+    if (std::isnan(v))
+        return 0;
+    return int(std::clamp(std::trunc(v), -1e8, 1e8));
+}
+
+// A usable marker: active, its cell a processed pixel.
+inline bool usable_marker(const marker &m, const bool_store &bkgr, const bool_store &roi,
+                          marker_cell_t &c) {
+    c = marker_cell(m, bkgr.size[0], bkgr.size[1]);
+    return m.active && c.inside && processed(bkgr(c.x, c.y), roi(c.x, c.y));
+}
+
+// The zone of a marker set: cleared, then set at the processed pixels within
+// r (the disc test above) of the window of half-size h around each usable
+// marker's cell.
+inline void fill_marker_zone(bool_store &zone, const bool_store &bkgr, const bool_store &roi,
+                             const qor::markersArray &markers, int h, float r) {
+    zone.fill(false);
+    for (const marker &m : markers.markers) {
+        marker_cell_t c;
+        if (usable_marker(m, bkgr, roi, c))
+            for_disc_pixels(bkgr, roi, c.x, c.y, h, r * r,
+                            [&](int x, int y) { zone(x, y) = true; });
+    }
+}
+
 } // namespace algo

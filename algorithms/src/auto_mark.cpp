@@ -1,0 +1,317 @@
+#include "algorithms/auto_mark.h"
+
+#include "algorithms/gauss_filter.h"
+#include "algorithms/median_filter.h"
+#include "algorithms/revise_markers.h"
+#include "count_check.h"
+#include "reduced_course.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// A size-derived number truncated toward zero; NaN gives 0 and absurd sizes
+// stay far inside int.
+int truncated(double v) {
+    if (!(v == v))
+        return 0;
+    return int(std::clamp(std::trunc(v), -1e8, 1e8));
+}
+
+// The window minimum or maximum along rows: out(x, y) for x in [x0, x1) takes
+// the extreme of in(x - h .. x + h, y), each window inside the row, by blocks of
+// 2h + 1 (running extremes from the block's start and from its end).
+template <class Op>
+void window_along_rows(const float_store &in, float_store &out, int h, int x0, int x1, Op op) {
+    const int nx = in.size[0], ny = in.size[1], L = 2 * h + 1;
+    std::vector<float> g(static_cast<std::size_t>(nx)), b(static_cast<std::size_t>(nx));
+    for (int y = 0; y < ny; ++y) {
+        const float *s = in.row(y);
+        for (int x = 0; x < nx; ++x)
+            g[x] = x % L == 0 ? s[x] : op(g[x - 1], s[x]);
+        for (int x = nx - 1; x >= 0; --x)
+            b[x] = (x % L == L - 1 || x == nx - 1) ? s[x] : op(b[x + 1], s[x]);
+        float *d = out.row(y);
+        for (int x = x0; x < x1; ++x)
+            d[x] = op(b[x - h], g[x + h]);
+    }
+}
+
+// The same down the columns for rows [y0, y1) and columns [x0, x1), whole rows
+// at a time.
+template <class Op>
+void window_along_columns(const float_store &in, float_store &out, int h, int y0, int y1, int x0,
+                          int x1, Op op) {
+    const int nx = in.size[0], ny = in.size[1], L = 2 * h + 1;
+    float_store g(nx, ny), b(nx, ny);
+    for (int y = 0; y < ny; ++y) {
+        const float *s = in.row(y);
+        float *d = g.row(y);
+        if (y % L == 0)
+            std::copy(s + x0, s + x1, d + x0);
+        else {
+            const float *p = g.row(y - 1);
+            for (int x = x0; x < x1; ++x)
+                d[x] = op(p[x], s[x]);
+        }
+    }
+    for (int y = ny - 1; y >= 0; --y) {
+        const float *s = in.row(y);
+        float *d = b.row(y);
+        if (y % L == L - 1 || y == ny - 1)
+            std::copy(s + x0, s + x1, d + x0);
+        else {
+            const float *n = b.row(y + 1);
+            for (int x = x0; x < x1; ++x)
+                d[x] = op(n[x], s[x]);
+        }
+    }
+    for (int y = y0; y < y1; ++y) {
+        const float *p = b.row(y - h), *q = g.row(y + h);
+        float *d = out.row(y);
+        for (int x = x0; x < x1; ++x)
+            d[x] = op(p[x], q[x]);
+    }
+}
+
+float lesser(float a, float b) {
+    return b < a ? b : a;
+}
+float greater(float a, float b) {
+    return b > a ? b : a;
+}
+
+void zero_border_band(float_store &s, int w) {
+    const int nx = s.size[0], ny = s.size[1];
+    for (int y = 0; y < ny; ++y) {
+        float *d = s.row(y);
+        if (y < w || y >= ny - w)
+            std::fill(d, d + nx, 0.0f);
+        else {
+            std::fill(d, d + std::min(w, nx), 0.0f);
+            std::fill(d + std::max(nx - w, 0), d + nx, 0.0f);
+        }
+    }
+}
+
+// The lowest ring maximum when it lies below c, else c. A ring is left as soon
+// as one of its values reaches the lowest so far, which cannot change the
+// result: the pixel's excess c - (lowest) needs only rings below c.
+float lowest_ring_max_below(const float_store &C, int x, int y, int r1, int r2, float c) {
+    const int nx = C.size[0], ny = C.size[1];
+    float best = c;
+    for (std::int64_t r = r1; r < r2; r += 2) {
+        const int xa = int(std::max<std::int64_t>(x - r, 0));
+        const int xb = int(std::min<std::int64_t>(x + r, nx - 1));
+        const int ya = int(std::max<std::int64_t>(y - r + 1, 0));
+        const int yb = int(std::min<std::int64_t>(y + r - 1, ny - 1));
+        float m = -1e30f; // a ring with no pixel inside the image
+        bool reached = false;
+        auto take_row = [&](std::int64_t yy) {
+            if (reached || yy < 0 || yy >= ny)
+                return;
+            const float *s = C.row(int(yy));
+            for (int xx = xa; xx <= xb; ++xx)
+                m = s[xx] > m ? s[xx] : m;
+            reached = m >= best;
+        };
+        auto take_column = [&](std::int64_t xx) {
+            if (reached || xx < 0 || xx >= nx)
+                return;
+            for (int yy = ya; yy <= yb && !reached; ++yy) {
+                const float v = C.row(yy)[xx];
+                m = v > m ? v : m;
+                reached = m >= best;
+            }
+        };
+        take_row(y - r);
+        take_row(y + r);
+        take_column(x - r);
+        take_column(x + r);
+        if (!reached && m < best)
+            best = m;
+    }
+    return best;
+}
+
+} // namespace
+
+namespace algo::detail {
+
+auto_mark_sizes auto_mark_sizes_for(double size) {
+    auto_mark_sizes s{};
+    s.presmooth = std::trunc(size + 0.01) > 7;
+    s.window = truncated(size);
+    s.w = truncated(size * 0.5 + 0.5);
+    s.r1 = std::max(1, truncated(size * 0.125 + 0.5));
+    s.r2 = std::max(1, truncated(size + 0.5));
+    s.h = truncated(double(float(size * 0.25)) + 0.5) / 2;
+    s.r = truncated(size * 2 + 0.5);
+    return s;
+}
+
+void auto_mark_detection(const float_store &C, const bool_store &bkgr, const bool_store &roi,
+                         int r1, int r2, float_store &D) {
+    const int nx = C.size[0], ny = C.size[1];
+    for (int y = 0; y < ny; ++y) {
+        const float *c = C.row(y);
+        const bool *b = bkgr.row(y), *o = roi.row(y);
+        float *d = D.row(y);
+        for (int x = 0; x < nx; ++x) {
+            d[x] = 0;
+            if (!algo::processed(b[x], o[x]) || !(c[x] >= 0.001f))
+                continue;
+            const float low = lowest_ring_max_below(C, x, y, r1, r2, c[x]);
+            d[x] = low < c[x] ? c[x] - low : 0.0f;
+        }
+    }
+}
+
+void auto_mark_opening(float_store &D, int h) {
+    const int nx = D.size[0], ny = D.size[1];
+    if (h <= 0 || nx < 2 * h + 1 || ny < 2 * h + 1)
+        return;
+    float_store E(nx, ny), H(nx, ny);
+    E.fill(0.0f);
+    window_along_rows(D, H, h, h, nx - h, lesser);
+    window_along_columns(H, E, h, h, ny - h, h, nx - h, lesser);
+    if (nx < 4 * h + 1 || ny < 4 * h + 1)
+        return;
+    window_along_rows(E, H, 2 * h, 2 * h, nx - 2 * h, greater);
+    window_along_columns(H, D, 2 * h, 2 * h, ny - 2 * h, 2 * h, nx - 2 * h, greater);
+}
+
+void auto_mark_extraction(float_store &D, float T, int r, int limit,
+                          std::vector<picked_cell> &picks) {
+    const int nx = D.size[0], ny = D.size[1];
+    picks.clear();
+    if (D.count == 0 || std::isnan(D.data[0]) || limit <= 0)
+        return; // a NaN first pixel is the scan's largest value, and not above 0
+    struct entry {
+        float v;
+        std::uint32_t i;
+    };
+    std::vector<entry> heap;
+    for (int y = 0; y < ny; ++y) {
+        const float *d = D.row(y);
+        for (int x = 0; x < nx; ++x)
+            if (!(T > d[x]) && d[x] > 0)
+                heap.push_back({d[x], std::uint32_t(std::int64_t(y) * nx + x)});
+    }
+    // Largest value first, then the first in row order.
+    auto below = [](const entry &a, const entry &b) {
+        return a.v < b.v || (a.v == b.v && a.i > b.i);
+    };
+    std::make_heap(heap.begin(), heap.end(), below);
+    while (!heap.empty() && int(picks.size()) < limit) {
+        std::pop_heap(heap.begin(), heap.end(), below);
+        const entry e = heap.back();
+        heap.pop_back();
+        const int x = int(e.i % std::uint32_t(nx)), y = int(e.i / std::uint32_t(nx));
+        if (D.row(y)[x] != e.v)
+            continue; // erased by an earlier pick
+        picks.push_back({x, y});
+        const int xa = std::max(0, x - r),
+                  xb = int(std::min<std::int64_t>(nx, std::int64_t(x) + r + 1));
+        const int ya = std::max(0, y - r),
+                  yb = int(std::min<std::int64_t>(ny, std::int64_t(y) + r + 1));
+        for (int yy = ya; yy < yb; ++yy)
+            std::fill(D.row(yy) + xa, D.row(yy) + xb, 0.0f);
+    }
+}
+
+} // namespace algo::detail
+
+void auto_mark(const float_store &data, const bool_store &bkgr, const bool_store &roi,
+               qor::markersArray &markers, int polarity, double size, float threshold) {
+    algo::detail::require_masks(data, bkgr, roi);
+    markers.clear();
+    const int nx = data.size[0], ny = data.size[1];
+    if (nx <= 0 || ny <= 0 || !data.data)
+        return;
+    const algo::detail::auto_mark_sizes z = algo::detail::auto_mark_sizes_for(size);
+
+    float_store S, G, C;
+    S = data;
+    G = data;
+    if (z.presmooth) {
+        median_filter(S, bkgr, roi, 1, 3);
+        median_filter(G, bkgr, roi, 1, 3);
+        gauss_filter(S, bkgr, roi, 1, float(size / 10));
+        gauss_filter(G, bkgr, roi, 1, float(size / 10));
+    }
+    {
+        // The large-window filters rewrite the masks they get, and keep quiet
+        // about a refused reduction: nothing is shown here.
+        bool_store b, o;
+        b = bkgr;
+        o = roi;
+        algo::detail::reduced_course(G, b, o, 1, z.window, {false, true}, false);
+        b = bkgr;
+        o = roi;
+        algo::detail::reduced_course(S, b, o, 1, z.window, {false, false}, false);
+    }
+
+    if (polarity == 1 || polarity == -1) {
+        C.resize(nx, ny);
+        for (int y = 0; y < ny; ++y) {
+            const float *s = S.row(y), *g = G.row(y);
+            float *c = C.row(y);
+            for (int x = 0; x < nx; ++x)
+                c[x] = polarity == 1 ? s[x] - g[x] : g[x] - s[x];
+        }
+    } else {
+        C = data;
+    }
+    G = float_store();
+    for (int y = 0; y < ny; ++y) {
+        const bool *o = roi.row(y);
+        float *c = C.row(y);
+        for (int x = 0; x < nx; ++x)
+            if (c[x] < 0 || !o[x])
+                c[x] = 0;
+    }
+    zero_border_band(C, z.w);
+    gauss_filter(C, bkgr, roi, 1, float(size / 6));
+
+    float sum = 0;
+    for (int y = 0; y < ny; ++y) {
+        const float *c = C.row(y);
+        for (int x = 0; x < nx; ++x)
+            sum += c[x];
+    }
+    const float m = sum / float(std::int64_t(nx) * ny);
+    for (int y = 0; y < ny; ++y) {
+        float *c = C.row(y);
+        for (int x = 0; x < nx; ++x) {
+            const float v = c[x] - m;
+            c[x] = v < 0 ? 0.0f : v;
+        }
+    }
+
+    float_store &D = S; // the signal is no longer needed
+    algo::detail::auto_mark_detection(C, bkgr, roi, z.r1, z.r2, D);
+    C = float_store();
+    zero_border_band(D, z.w);
+    algo::detail::auto_mark_opening(D, z.h);
+    gauss_filter(D, bkgr, roi, 1, float(size * 0.5));
+
+    float dmin = D.data[0], dmax = D.data[0];
+    for (std::uint64_t i = 1; i < D.count; ++i) {
+        dmin = D.data[i] < dmin ? D.data[i] : dmin;
+        dmax = D.data[i] > dmax ? D.data[i] : dmax;
+    }
+    const float T = (dmax - dmin) * threshold + dmin;
+
+    std::vector<algo::detail::picked_cell> picks;
+    algo::detail::auto_mark_extraction(D, T, z.r, 500, picks);
+    for (const algo::detail::picked_cell &p : picks) {
+        markers.x_present = markers.y_present = true;
+        markers.add(marker(p.x, p.y, 0, 0, true, 0));
+    }
+    if (!picks.empty())
+        revise_markers(data, bkgr, roi, markers, polarity, size);
+}

@@ -1,0 +1,170 @@
+#include "algorithms/match.h"
+
+#include "algorithms/polynomial_map.h"
+#include "api/generic_error.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace matching {
+
+namespace {
+
+constexpr const char *source_name = "match";
+
+} // namespace
+
+void poly_map_apply(double x, double y, coefficients cx, coefficients cy, int t, double &xo,
+                    double &yo) {
+    if (t == 0) {
+        xo = x;
+        yo = y;
+        return;
+    }
+    if (t == 1) {
+        xo = x + cx[0];
+        yo = y + cy[0];
+        return;
+    }
+    if (!poly_map_terms_valid(t))
+        qor::raise<qor::AlgoError>(source_name, 116);
+    double v[10];
+    poly_map_terms(x, y, v);
+    double sx = 0, sy = 0;
+    for (int i = 0; i < t; ++i) {
+        sx += cx[i] * v[i];
+        sy += cy[i] * v[i];
+    }
+    xo = sx;
+    yo = sy;
+}
+
+bool fit_poly_map(std::span<const double> src_x, std::span<const double> src_y,
+                  std::span<const double> dst_x, std::span<const double> dst_y, int n, int t,
+                  coefficients_out cx, coefficients_out cy) {
+    if (!poly_map_terms_valid(t))
+        qor::raise<qor::AlgoError>(source_name, 34);
+    std::fill(cx.begin(), cx.end(), 0.0);
+    std::fill(cy.begin(), cy.end(), 0.0);
+    if (t == 0) {
+        cx[1] = 1;
+        cy[2] = 1;
+        return true;
+    }
+    n = std::max(n, 0);
+    if (std::size_t(n) > std::min({src_x.size(), src_y.size(), dst_x.size(), dst_y.size()}))
+        qor::raise<qor::IndexError>(source_name, 34);
+    if (t == 1) {
+        if (n == 0)
+            return false;
+        double sx = 0, sy = 0;
+        for (int i = 0; i < n; ++i) {
+            sx += dst_x[i] - src_x[i];
+            sy += dst_y[i] - src_y[i];
+        }
+        cx[0] = sx / n;
+        cy[0] = sy / n;
+        return true;
+    }
+    // Three terms and more: the plain least-squares fit of the map.
+    return ::fit_poly_map(src_x, src_y, dst_x, dst_y, n, t, cx, cy);
+}
+
+bool map_residual_stats(std::span<const double> src_x, std::span<const double> src_y,
+                        std::span<const double> dst_x, std::span<const double> dst_y, int n,
+                        int t, coefficients cx, coefficients cy, residual_stats &stats) {
+    if (n < t)
+        return false;
+    if (std::size_t(n) > std::min({src_x.size(), src_y.size(), dst_x.size(), dst_y.size()}))
+        qor::raise<qor::IndexError>(source_name, 200);
+    residual_stats s;
+    double s1 = 0, s2 = 0;
+    for (int i = 0; i < n; ++i) {
+        double x, y;
+        poly_map_apply(src_x[i], src_y[i], cx, cy, t, x, y);
+        const double ex = std::fabs(x - dst_x[i]), ey = std::fabs(y - dst_y[i]);
+        const double e = std::max(ex, ey);
+        if (e > s.max) {
+            s.max = e;
+            s.index = i;
+        }
+        s1 += ex + ey;
+        s2 += ex * ex + ey * ey;
+    }
+    if (n > 0) {
+        s.mean = s1 / (2.0 * n);
+        s.rms = std::sqrt(s2 / (2.0 * n - 1));
+    }
+    stats = s;
+    return true;
+}
+
+void best_pairing::reset(int capacity) {
+    count = 0;
+    score = 0;
+    source.assign(std::size_t(std::max(capacity, 0)), 0);
+    target.assign(std::size_t(std::max(capacity, 0)), 0);
+}
+
+void match_shift(double limit, double dx, double dy, const point_list &source,
+                 const point_list &target, best_pairing &best, pairing_work &work) {
+    const std::size_t need = std::min(source.x.size(), target.x.size());
+    if (best.source.size() < need)
+        best.source.resize(need), best.target.resize(need);
+    double mean = 0;
+    match_nearest_points(limit, dx, dy, source.size(), source.x, source.y, target.size(), target.x,
+                         target.y, best.count, best.source, best.target, mean, best.score,
+                         work.shift);
+}
+
+void refine_match(coefficients cx, coefficients cy, int t, double limit, const point_list &source,
+                  const point_list &target, best_pairing &best, pairing_work &work) {
+    const int n = source.size(), m = target.size();
+    work.grid.build(target.x.data(), target.y.data(), m);
+    work.taken.assign(std::size_t(m), 0);
+    work.source.clear();
+    work.target.clear();
+    point_list &placed = work.fitted_src, &dst = work.fitted_dst;
+    placed.x.clear();
+    placed.y.clear();
+    dst.x.clear();
+    dst.y.clear();
+    for (int k = 0; k < n; ++k) {
+        // No score can pass p^4 / 0.01: stop once even pairing every source
+        // left could not beat the best (equal results, less work).
+        if (pairing_score(int(work.source.size()) + n - k, 0) <= best.score)
+            return;
+        double px, py, d2;
+        poly_map_apply(source.x[k], source.y[k], cx, cy, t, px, py);
+        const int j = work.grid.nearest(px, py, d2);
+        if (j < 0 || work.taken[j] || !(d2 <= limit))
+            continue;
+        work.taken[j] = 1;
+        work.source.push_back(k);
+        work.target.push_back(j);
+        placed.x.push_back(px);
+        placed.y.push_back(py);
+        dst.x.push_back(target.x[j]);
+        dst.y.push_back(target.y[j]);
+    }
+    const int pairs = int(work.source.size());
+    if (pairs < 6 || pairing_score(pairs, 0) <= best.score)
+        return;
+    double fx[10], fy[10];
+    if (!fit_poly_map(placed.x, placed.y, dst.x, dst.y, pairs, t, fx, fy))
+        return;
+    residual_stats stats;
+    if (!map_residual_stats(placed.x, placed.y, dst.x, dst.y, pairs, t, fx, fy, stats))
+        return;
+    const double score = pairing_score(pairs, stats.rms);
+    if (!(score > best.score))
+        return;
+    if (best.source.size() < std::size_t(pairs))
+        best.source.resize(pairs), best.target.resize(pairs);
+    best.count = pairs;
+    best.score = score;
+    std::copy(work.source.begin(), work.source.end(), best.source.begin());
+    std::copy(work.target.begin(), work.target.end(), best.target.begin());
+}
+
+} // namespace matching

@@ -1,0 +1,35 @@
+#pragma once
+// Steps shared by the two initial pairings of the marker matching.
+
+#include "algorithms/match.h"
+
+namespace matching::detail {
+
+// The markers of both sets that survive the duplicate test, with the index
+// in R of each kept reference marker and f lowered to the distinct markers.
+struct kept_sets {
+    point_list r, i;
+    std::vector<char> r_active, i_active;
+    std::vector<int> r_index; // index in R of each kept reference marker
+    std::vector<int> r_kept_of; // for every marker of R: its kept index, or -1 when dropped
+    std::vector<int> r_partner; // for a dropped marker: the kept marker it coincides with
+    int f = 0;
+    double limit = 0;
+    int t = 0;
+    best_pairing best;
+    pairing_work work;
+};
+
+// False when a set is empty, keeps no marker, or f exceeds a kept count.
+bool keep_markers(const qor::markersArray &reference, const qor::markersArray &image, int w, int f,
+                  int t, std::vector<int> &match, kept_sets &sets);
+
+// The first f kept markers paired in order (k with k), score 0.
+void fixed_pairing(kept_sets &sets);
+
+// The four refinement stages, the final checks and the output step.
+bool finish_matching(kept_sets &sets, std::vector<int> &match, qor::markersArray &matched);
+
+bool target_used_twice(const kept_sets &sets);
+
+} // namespace matching::detail

@@ -1,0 +1,142 @@
+#include "algorithms/align_image_to_standard.h"
+
+#include "message_recorder.h"
+#include "varnok_test/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+// Standard -> image: a mild quadratic map.
+void warp(double k, double j, double &u, double &v) {
+    u = 3 + 1.01 * k + 0.02 * j + 2e-5 * k * k;
+    v = -2 + 0.015 * k + 0.99 * j + 1e-5 * j * j;
+}
+
+double g(double u, double v) { return 100 + 20 * std::sin(u / 23) + 15 * std::cos(v / 31); }
+
+struct scene {
+    qor::markersArray standard;
+    qor::image img{200, 160};
+    scene() {
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> jitter(-4, 4);
+        for (int j = 0; j < 5; ++j)
+            for (int i = 0; i < 6; ++i) {
+                const double x = 20 + 30 * i + jitter(rng), y = 20 + 28 * j + jitter(rng);
+                standard.add_xy(x, y, true, 0);
+                double u, v;
+                warp(x, y, u, v);
+                img.markers.add_xy(u, v, true, 0);
+            }
+        img.name = "picture";
+        img.data().name = "wind_on_sens";
+        img.fill_background(false);
+        img.fill_roi(true);
+        for (int y = 0; y < img.ny; ++y)
+            for (int x = 0; x < img.nx; ++x)
+                img.data()(x, y) = float(g(x, y));
+        img.bkgr()(5, 7) = true;
+    }
+};
+
+qor::connect_options order(int o) {
+    qor::connect_options c;
+    c.connect_method = 1;
+    c.alignment_order = o;
+    return c;
+}
+
+} // namespace
+
+TEST(AlignImageToStandard, quadratic_warp_is_undone) {
+    scene s;
+    varnok_test::log_capture log;
+    ASSERT_TRUE(align_image_to_standard(s.img, s.standard, order(2), false));
+    EXPECT_EQ(log.texts(4),
+              (std::vector<std::string>{"Markers Connection:wind_on_sens", "Number of markers:30",
+                                        "Number of standard markers = 30"}));
+    EXPECT_EQ(s.img.get_name(), "picture");
+    EXPECT_EQ(s.img.data().get_name(), "wind_on_sens");
+    ASSERT_EQ(s.img.markers.size(), 30);
+    for (int r = 0; r < 30; ++r) {
+        EXPECT_NEAR(s.img.markers.markers[r].x, s.standard.markers[r].x, 0.01);
+        EXPECT_NEAR(s.img.markers.markers[r].y, s.standard.markers[r].y, 0.01);
+        EXPECT_EQ(s.img.markers.markers[r].id, r + 1);
+    }
+    for (int j = 5; j < 140; ++j)
+        for (int k = 5; k < 180; ++k) {
+            double u, v;
+            warp(k, j, u, v);
+            ASSERT_NEAR(s.img.data()(k, j), g(u, v), 0.01 * g(u, v)) << k << " " << j;
+        }
+    // Pixels mapped outside the copy are background and outside the ROI.
+    double u, v;
+    warp(199, 159, u, v);
+    ASSERT_GT(u, 200);
+    EXPECT_TRUE(s.img.bkgr()(199, 159));
+    EXPECT_FALSE(s.img.roi()(199, 159));
+}
+
+TEST(AlignImageToStandard, identity_order_copies_masks) {
+    scene s;
+    const qor::image before(s.img);
+    ASSERT_TRUE(align_image_to_standard(s.img, s.standard, order(7), false));
+    for (int j = 0; j < s.img.ny; ++j)
+        for (int k = 0; k < s.img.nx; ++k) {
+            ASSERT_NEAR(s.img.data()(k, j), before.data_const()(k, j), 1e-3);
+            ASSERT_EQ(s.img.bkgr()(k, j), before.bkgr_const()(k, j));
+            ASSERT_TRUE(s.img.roi()(k, j));
+        }
+    EXPECT_EQ(s.img.markers.markers[4].x, before.markers.markers[4].x);
+}
+
+TEST(AlignImageToStandard, unchanged_cases) {
+    {
+        scene s;
+        message_recorder shown;
+        shown.answer = false;
+        const float value = s.img.data()(50, 50);
+        EXPECT_FALSE(align_image_to_standard(s.img, s.standard, order(1), true));
+        ASSERT_EQ(shown.texts.size(), 1u);
+        EXPECT_EQ(shown.texts[0].rfind("Markers Connection:    wind_on_sens\n\nNumber of standard "
+                                       "markers = 30\nNumber of pairs = 30\n\nMean-square error = ",
+                                       0),
+                  0u)
+            << shown.texts[0];
+        EXPECT_EQ(s.img.data()(50, 50), value);
+        EXPECT_EQ(s.img.markers.markers[0].x, scene().img.markers.markers[0].x);
+    }
+    {
+        // Cubic maps from 9 pairs (mended): unchanged, false, a W entry. The
+        // matching fits 12 pairs; three standard markers are inactive.
+        scene s;
+        qor::markersArray nine, image_nine;
+        for (int r = 0; r < 12; ++r) {
+            nine.markers.push_back(s.standard.markers[r * 2]);
+            nine.markers.back().active = r >= 3;
+            image_nine.markers.push_back(s.img.markers.markers[r * 2]);
+        }
+        s.img.markers = image_nine;
+        const float value = s.img.data()(50, 50);
+        varnok_test::log_capture log;
+        EXPECT_FALSE(align_image_to_standard(s.img, nine, order(3), false));
+        EXPECT_EQ(s.img.data()(50, 50), value);
+        EXPECT_EQ(log.texts(2).size(), 1u);
+    }
+    for (auto [nx, ny] : {std::pair{1, 1}, std::pair{2, 3}}) {
+        qor::image tiny(nx, ny);
+        tiny.fill_data(1);
+        tiny.fill_background(false);
+        EXPECT_FALSE(align_image_to_standard(tiny, qor::markersArray{}, order(1), false));
+        tiny.markers.add_xy(0, 0, true, 0);
+        tiny.markers.add_xy(1, 2, true, 0);
+        qor::markersArray two;
+        two.add_xy(0, 0, true, 0);
+        two.add_xy(1, 2, true, 0);
+        align_image_to_standard(tiny, two, order(0), false);
+    }
+}

@@ -1,0 +1,226 @@
+#include "algorithms/match.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace matching;
+
+namespace {
+
+qor::markersArray set_of(const std::vector<std::pair<double, double>> &xy, bool active = true) {
+    qor::markersArray m;
+    for (auto [x, y] : xy)
+        m.add_xy(x, y, active, 0);
+    return m;
+}
+
+// Well-spaced markers on a jittered grid.
+qor::markersArray spaced(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> j(-8, 8);
+    std::vector<std::pair<double, double>> xy;
+    const int side = int(std::ceil(std::sqrt(n)));
+    for (int k = 0; k < n; ++k)
+        xy.push_back({100 + (k % side) * 60 + j(rng), 100 + (k / side) * 60 + j(rng)});
+    return set_of(xy);
+}
+
+// Shifted by (dx, dy) and rotated by deg about the centroid.
+qor::markersArray moved(const qor::markersArray &r, double dx, double dy, double deg) {
+    double cx = 0, cy = 0;
+    for (const marker &m : r.markers)
+        cx += m.x, cy += m.y;
+    cx /= r.size();
+    cy /= r.size();
+    const double c = std::cos(deg * M_PI / 180), s = std::sin(deg * M_PI / 180);
+    qor::markersArray o;
+    for (const marker &m : r.markers) {
+        const double x = m.x - cx, y = m.y - cy;
+        o.add_xy(cx + c * x - s * y + dx, cy + s * x + c * y + dy, true, 0);
+    }
+    return o;
+}
+
+qor::connect_options options(int method, int f, int order, int box = 24) {
+    qor::connect_options o;
+    o.connect_method = method;
+    o.fix_first = f;
+    o.alignment_order = order;
+    o.connect_box_size = box;
+    return o;
+}
+
+} // namespace
+
+TEST(Match_Markers, both_methods_pair_a_moved_set) {
+    const qor::markersArray r = spaced(30, 3);
+    const qor::markersArray i = moved(r, 10, -6, 5);
+    for (int method : {0, 1}) {
+        qor::markersArray o;
+        match_result res;
+        ASSERT_TRUE(match_markers(r, i, options(method, 0, 1), o, res)) << method;
+        EXPECT_EQ(res.pairs, 30) << method;
+        EXPECT_LT(res.rms, 1e-6) << method;
+        EXPECT_LT(res.max, 1e-6) << method;
+        for (int k = 0; k < 30; ++k) {
+            EXPECT_NEAR(o.markers[k].x, i.markers[k].x, 1e-12);
+            EXPECT_EQ(o.markers[k].id, k + 1);
+        }
+    }
+}
+
+TEST(Match_Markers, cases) {
+    const qor::markersArray r = spaced(30, 4);
+    qor::markersArray o;
+    match_result res;
+    EXPECT_FALSE(match_markers(r, r, options(2, 0, 1), o, res)) << "method 2";
+    EXPECT_FALSE(match_markers(r, qor::markersArray{}, options(0, 0, 1), o, res)) << "empty";
+    EXPECT_FALSE(match_markers(qor::markersArray{}, r, options(1, 0, 1), o, res)) << "empty";
+    // Order 4: identity maps.
+    ASSERT_TRUE(match_markers(r, moved(r, 3, 2, 0), options(0, 0, 4), o, res));
+    EXPECT_EQ(res.pairs, 30);
+    EXPECT_NEAR(res.mean, 2.5, 1e-9);
+    // f above the kept count of either set (mended).
+    EXPECT_FALSE(match_markers(r, set_of({{1, 1}, {50, 50}, {90, 10}}), options(0, 4, 1), o, res));
+    EXPECT_FALSE(match_markers(set_of({{1, 1}, {5, 5}}), r, options(1, 3, 1), o, res));
+    // Every marker dropped.
+    EXPECT_FALSE(match_markers(set_of({{1, 1}, {1, 1.005}}), r, options(0, 0, 1), o, res));
+    EXPECT_FALSE(match_markers(set_of({{7, 7}}), r, options(0, 0, 0), o, res));
+}
+
+TEST(Match_Markers, box_limit_49_pixels) {
+    // One image marker per reference at 49 (paired) or 50 pixels (not), the
+    // others exact; f = 3 fixes the search.
+    for (double d : {49.0, 50.0}) {
+        std::vector<std::pair<double, double>> a, b;
+        for (int k = 0; k < 8; ++k) {
+            a.push_back({100.0 + 200 * k, 100});
+            b.push_back({100.0 + 200 * k + (k == 7 ? d : 0), 100});
+        }
+        qor::markersArray o;
+        match_result res;
+        ASSERT_TRUE(match_markers(set_of(a), set_of(b), options(0, 3, 4), o, res));
+        EXPECT_EQ(o.markers[7].active, d == 49.0) << d;
+    }
+}
+
+TEST(Match_Markers, duplicates_placeholders_and_fixed) {
+    // Duplicate example: first marker dropped, f 2 -> 1; the dropped marker
+    // gets the result of the one it coincides with.
+    const qor::markersArray r = set_of({{100, 100}, {100.005, 100.008}, {300, 50}});
+    std::vector<int> match;
+    qor::markersArray o;
+    ASSERT_TRUE(match_by_search(r, set_of({{100, 100}, {300, 50}}), 49, 2, 1, match, o));
+    EXPECT_EQ(match, (std::vector<int>{0, 0, -1})) << "f lowered to 1: one fixed pair";
+    EXPECT_EQ(o.markers[0].x, 100);
+
+    // f = 3: the first three in order, without a search; three unpaired
+    // reference markers get the first placeholders.
+    const qor::markersArray ref =
+        set_of({{10, 10}, {400, 20}, {30, 300}, {900, 900}, {950, 700}, {800, 990}});
+    const qor::markersArray img = set_of({{12, 11}, {405, 22}, {33, 301}});
+    match_result res;
+    ASSERT_TRUE(match_markers(ref, img, options(0, 3, 0), o, res));
+    EXPECT_EQ(res.pairs, 3);
+    const double px[] = {16, 16, 32}, py[] = {16, 32, 16};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(o.markers[k].x, img.markers[k].x);
+        EXPECT_EQ(o.markers[3 + k].x, px[k]);
+        EXPECT_EQ(o.markers[3 + k].y, py[k]);
+        EXPECT_FALSE(o.markers[3 + k].active);
+    }
+    // One pair and T = 1 succeeds (f = 1 with single markers fails: a set of one keeps none).
+    ASSERT_TRUE(match_markers(set_of({{10, 10}, {500, 500}}), set_of({{13, 14}, {900, 20}}),
+                              options(1, 1, 0), o, res));
+    EXPECT_EQ(res.pairs, 1);
+    EXPECT_EQ(res.rms, 0);
+    // An inactive partner: output inactive, left out of the final fit.
+    qor::markersArray inactive = img;
+    inactive.markers[1].active = false;
+    ASSERT_TRUE(match_markers(ref, inactive, options(0, 3, 0), o, res));
+    EXPECT_EQ(res.pairs, 2);
+    EXPECT_FALSE(o.markers[1].active);
+    EXPECT_EQ(o.markers[1].x, 405);
+}
+
+TEST(Match_Triangles, shapes_lines_compaction) {
+    triangle_shape_t s = triangle_shape({0, 0}, {4, 0}, {0, 3});
+    EXPECT_EQ(s.perimeter, 12);
+    EXPECT_NEAR(s.c1, 1, 1e-15);
+    EXPECT_NEAR(s.c2, 0.2, 1e-15);
+    EXPECT_NEAR(s.c3, 0.4, 1e-15);
+    EXPECT_EQ(s.orientation, 1);
+    EXPECT_EQ(triangle_shape({0, 0}, {0, 3}, {4, 0}).orientation, -1);
+
+    point2 p;
+    const std::vector<double> xs{1, 2, 3}, ys{1, -5, 5};
+    ASSERT_TRUE(farthest_from_line({0, 0}, {10, 0}, xs, ys, 3, p));
+    EXPECT_EQ(p.x, 2);
+    EXPECT_EQ(p.y, -5);
+    ASSERT_TRUE(farthest_from_line({4, 4}, {4, 4}, {}, {}, 0, p));
+    EXPECT_EQ(p.x, 4);
+    EXPECT_FALSE(farthest_from_line({0, 0}, {1, 0}, {}, {}, 0, p));
+
+    std::vector<int> flags{0, 1, 0, 1};
+    std::vector<double> x{10, 20, 30, 40}, y{1, 2, 3, 4};
+    compact_selected_pairs(flags, x, y, 4);
+    EXPECT_EQ(flags, (std::vector<int>{1, 1, 0, 0}));
+    EXPECT_EQ(x, (std::vector<double>{20, 40, 10, 30}));
+    EXPECT_EQ(y, (std::vector<double>{2, 4, 1, 3}));
+}
+
+TEST(Match_Triangles, candidate_limits) {
+    const point2 p1{0, 0}, p2{40, 0}, p3{0, 30};
+    const triangle_shape_t s = triangle_shape(p1, p2, p3);
+    triangle_limits lim{std::min({s.c1, s.c2, s.c3}) / 2, s.perimeter / 2, 2 * s.perimeter,
+                        s.orientation};
+    point_list ref{{0, 40, 0}, {0, 0, 30}};
+    pairing_work work;
+    struct row {
+        const char *name;
+        point_list image;
+        bool passes;
+    };
+    const std::vector<row> rows = {
+        {"twice as large", {{0, 80, 0}, {0, 0, 60}}, true},
+        {"slightly larger", {{0, 80.1, 0}, {0, 0, 60.1}}, false},
+        {"mirror", {{0, 0, 40}, {0, 30, 0}}, false},
+        {"half", {{0, 20, 0}, {0, 0, 15}}, true},
+    };
+    for (const row &r : rows) {
+        best_pairing best;
+        best.reset(3);
+        EXPECT_EQ(triangle_matches(p1, p2, p3, lim, ref, r.image, 1e6, 0, 1, 2, best, work),
+                  r.passes)
+            << r.name;
+    }
+}
+
+TEST(Match_Triangles, fixed_two_with_two_image_markers) {
+    const qor::markersArray r = set_of({{10, 10}, {300, 40}, {100, 300}, {400, 400}});
+    const qor::markersArray i = set_of({{15, 12}, {305, 44}});
+    std::vector<int> match;
+    qor::markersArray o;
+    ASSERT_TRUE(match_by_triangles(r, i, 49, 2, 1, match, o));
+    EXPECT_EQ(match, (std::vector<int>{0, 1, -1, -1}));
+    // f = 1 with a single kept reference marker: no triangle; the two
+    // dropped markers take the kept one's partner.
+    ASSERT_TRUE(
+        match_by_triangles(set_of({{0, 0}, {0.008, 0}, {0.016, 0}}), i, 49, 1, 1, match, o));
+    EXPECT_EQ(match, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(o.markers[0].x, 15);
+}
+
+TEST(Match_Triangles, tiny_sets_stay_in_bounds) {
+    for (int n = 1; n <= 4; ++n)
+        for (int method : {0, 1})
+            for (int f : {0, 1, 2, 3}) {
+                const qor::markersArray r = spaced(n, 9 + n), i = spaced(n, 19 + n);
+                qor::markersArray o;
+                match_result res;
+                match_markers(r, i, options(method, f, 3), o, res);
+            }
+}
