@@ -18,7 +18,7 @@ void BM_automark_driver(benchmark::State &state) {
     auto ours = [&] {
         automark_driver(s.data, s.bkgr, s.roi, markers, 5.0f, 1, 0, 0.1f, 1, 0, 1000);
     };
-    bench::run_with_blob_peer(state, s, 200, ours, markers);
+    bench::run_with_blob_peer(state, s, 200, ours, markers, true);
 }
 
 BENCHMARK(BM_automark_driver)

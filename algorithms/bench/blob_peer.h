@@ -5,6 +5,7 @@
 
 #include "../tests/spot_images.h"
 #include "api/markers.h"
+#include "best_ratio.h"
 #include "peer.h"
 
 #include <benchmark/benchmark.h>
@@ -21,10 +22,11 @@
 namespace bench {
 
 // Times ours (which fills `markers`) beside the detector looking for bright
-// blobs of 3 to max_area pixels.
+// blobs of 3 to max_area pixels. with_best_ratio: also the best times taken
+// in turns, since the machine is shared.
 inline void run_with_blob_peer(benchmark::State &state, const samples::spot_image &s,
                                float max_area, const std::function<void()> &ours,
-                               const qor::markersArray &markers) {
+                               const qor::markersArray &markers, bool with_best_ratio = false) {
 #ifdef VARNOK_HAVE_OPENCV_FEATURES2D
     const int nx = s.data.size[0], ny = s.data.size[1];
     float lo = 1e30f, hi = -1e30f;
@@ -52,6 +54,8 @@ inline void run_with_blob_peer(benchmark::State &state, const samples::spot_imag
     std::vector<cv::KeyPoint> keys;
     auto peer = [&] { detector->detect(eight, keys); };
     run_with_peer(state, ours, peer);
+    if (with_best_ratio)
+        state.counters["best_ratio"] = best_ratio(ours, peer);
     std::vector<double> px, py;
     for (const cv::KeyPoint &k : keys) {
         px.push_back(k.pt.x);
@@ -62,6 +66,7 @@ inline void run_with_blob_peer(benchmark::State &state, const samples::spot_imag
     state.counters["peer_mean_err"] = theirs.mean_error;
 #else
     (void)max_area;
+    (void)with_best_ratio;
     for (auto _ : state)
         ours();
 #endif

@@ -6,11 +6,14 @@
 #include "algorithms/progress.h"
 #include "algorithms/quiet_mode.h"
 #include "algorithms/ring_probes.h"
+#include "api/wide_loops.h"
 #include "best_pixel_queue.h"
 #include "count_check.h"
+#include "row_workers.h"
 #include "search_bar.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -52,6 +55,176 @@ bool take_window(int_store &det, int bx, int by, int h, spot_centre &c) {
     return true;
 }
 
+namespace {
+
+// Per-worker rows of the ring sums.
+struct ring_scratch {
+    std::vector<std::uint32_t> columns, prefix;
+    std::vector<std::int32_t> sum;      // when the sums fit 32 bits
+    std::vector<std::int64_t> wide_sum; // otherwise
+    int columns_row = -1, columns_r = 0;
+};
+
+// Rows of a band go to one thread, in order.
+constexpr int row_band = 32;
+
+// body(scratch, y0, y1) over bands of rows, the bands shared among threads;
+// cost is about the operations per pixel.
+template <class Body> void for_row_bands(int nx, int ny, std::int64_t cost, Body body) {
+    constexpr int band = row_band;
+    const int bands = (ny + band - 1) / band;
+    std::vector<ring_scratch> scratch(std::size_t(std::max(row_workers(), 1)));
+    for_rows(
+        bands, cost * nx * band,
+        [&](int w, int b) {
+            ring_scratch &s = scratch[std::size_t(w)];
+            s.columns_row = -1;
+            body(s, b * band, std::min(ny, (b + 1) * band));
+        },
+        [](int) {});
+}
+
+// Whether every ring sum of half-size r, and the sum plus or minus 8r, fits
+// 32 bits when no value exceeds `largest` in magnitude.
+bool sums_fit(int r, std::int64_t largest) {
+    return 8 * std::int64_t(r) * (largest + 1) < (std::int64_t(1) << 31);
+}
+
+// The sum of the ring of half-size r around (x, y) over the pixels inside the
+// store.
+std::int64_t clipped_ring_sum(const int_store &in, int x, int y, int r) {
+    const int nx = in.size[0], ny = in.size[1];
+    const std::int64_t xl = std::int64_t(x) - r, xr = std::int64_t(x) + r;
+    const std::int64_t yt = std::int64_t(y) - r, yb = std::int64_t(y) + r;
+    const int x0 = int(std::max<std::int64_t>(xl, 0)), x1 = int(std::min<std::int64_t>(xr, nx - 1));
+    std::int64_t sum = 0;
+    for (const std::int64_t yy : {yt, yb})
+        if (yy >= 0 && yy < ny) {
+            const int *v = in.row(int(yy));
+            for (int xx = x0; xx <= x1; ++xx)
+                sum += v[xx];
+        }
+    const int y0 = int(std::max<std::int64_t>(yt + 1, 0)),
+              y1 = int(std::min<std::int64_t>(yb - 1, ny - 1));
+    for (const std::int64_t xx : {xl, xr})
+        if (xx >= 0 && xx < nx)
+            for (int yy = y0; yy <= y1; ++yy)
+                sum += in(int(xx), yy);
+    return sum;
+}
+
+// The fast sums run modulo 2^32: exact whenever the true sum fits 32 bits.
+QOR_WIDE_LOOPS void slide_columns(std::uint32_t *__restrict col, const int *__restrict add,
+                                  const int *__restrict sub, int nx) {
+    for (int x = 0; x < nx; ++x)
+        col[x] += std::uint32_t(add[x]) - std::uint32_t(sub[x]);
+}
+
+QOR_WIDE_LOOPS void add_row(std::uint32_t *__restrict col, const int *__restrict v, int nx) {
+    for (int x = 0; x < nx; ++x)
+        col[x] += std::uint32_t(v[x]);
+}
+
+// Rings of the pixels r .. nx - r - 1: their top and bottom rows from the
+// prefix sums of the two rows, their sides from the column sums.
+QOR_WIDE_LOOPS void inner_ring_sums(std::int32_t *__restrict sum,
+                                    const std::uint32_t *__restrict pre,
+                                    const std::uint32_t *__restrict col, int r, int nx) {
+    for (int x = r; x < nx - r; ++x)
+        sum[x] = std::int32_t(pre[x + r + 1] - pre[x - r] + col[x - r] + col[x + r]);
+}
+
+// The ring sums of half-size r (r >= 1) around the pixels (x, y) of row y
+// over the pixels inside the store, for every x where skip[x] is clear
+// (elsewhere 0): in s.sum when `fit` (every sum fits 32 bits), else in
+// s.wide_sum. Rows of a band are taken in order: the column sums over rows
+// y - r + 1 .. y + r - 1 slide from one row to the next.
+void ring_sums_row(const int_store &in, const bool *skip, int y, int r, bool fit, ring_scratch &s) {
+    const int nx = in.size[0], ny = in.size[1];
+    if (!fit) {
+        s.wide_sum.resize(std::size_t(nx));
+        for (int x = 0; x < nx; ++x)
+            s.wide_sum[std::size_t(x)] = skip[x] ? 0 : clipped_ring_sum(in, x, y, r);
+        return;
+    }
+    s.sum.resize(std::size_t(nx));
+    std::int32_t *sum = s.sum.data();
+    const bool inner_rows = y - r >= 0 && y + r < ny && 2 * r < nx;
+    if (!inner_rows) {
+        s.columns_row = -1;
+        for (int x = 0; x < nx; ++x)
+            sum[x] = skip[x] ? 0 : std::int32_t(clipped_ring_sum(in, x, y, r));
+        return;
+    }
+    s.columns.resize(std::size_t(nx));
+    s.prefix.resize(std::size_t(nx) + 1);
+    std::uint32_t *col = s.columns.data(), *pre = s.prefix.data();
+    if (s.columns_row == y - 1 && s.columns_r == r)
+        slide_columns(col, in.row(y + r - 1), in.row(y - r), nx);
+    else {
+        std::fill(col, col + nx, 0u);
+        for (int j = y - r + 1; j <= y + r - 1; ++j)
+            add_row(col, in.row(j), nx);
+    }
+    s.columns_row = y;
+    s.columns_r = r;
+    const int *top = in.row(y - r), *bottom = in.row(y + r);
+    pre[0] = 0;
+    for (int x = 0; x < nx; ++x)
+        pre[x + 1] = pre[x] + std::uint32_t(top[x]) + std::uint32_t(bottom[x]);
+    inner_ring_sums(sum, pre, col, r, nx);
+    for (const int x0 : {0, nx - r})
+        for (int x = x0; x < x0 + r; ++x)
+            sum[x] = skip[x] ? 0 : std::int32_t(clipped_ring_sum(in, x, y, r));
+}
+
+// o = 0 in the mask, else max(v - trunc(sum / count), 0). The quotient from
+// the reciprocal is off by at most one; the remainder, which fits 32 bits
+// (see sums_fit), mends it.
+QOR_WIDE_LOOPS void ring_mean_row(const int *__restrict v, const bool *__restrict m,
+                                  const std::int32_t *__restrict sum, int *__restrict o, int nx,
+                                  int count) {
+    const double inv = 1.0 / count;
+    for (int x = 0; x < nx; ++x) {
+        const int s = sum[x];
+        int q = int(double(s) * inv);
+        const int rem = s - q * count;
+        q += s >= 0 ? int(rem >= count) - int(rem < 0) : int(rem > 0) - int(rem <= -count);
+        // Branch-free, so that the loop runs in vector lanes.
+        const int d = std::max(v[x] - q, 0);
+        o[x] = d & (int(m[x]) - 1);
+    }
+}
+
+// Every pixel outside the mask becomes max(v - m, 0), m the truncated mean of
+// its ring of half-size r >= 1, from `in` into `out`; no value of `in`
+// exceeds `largest` in magnitude.
+void ring_mean_pass(const int_store &in, int_store &out, const bool_store &mask, int r,
+                    std::int64_t largest) {
+    const int nx = in.size[0], ny = in.size[1];
+    const bool fit = sums_fit(r, largest);
+    const std::int64_t count = 8 * std::int64_t(r);
+    for_row_bands(
+        nx, ny, 3 + 2 * std::int64_t(std::min(r, 64)), [&](ring_scratch &s, int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const bool *m = mask.row(y);
+                const int *v = in.row(y);
+                int *o = out.row(y);
+                ring_sums_row(in, m, y, r, fit, s);
+                if (fit) {
+                    ring_mean_row(v, m, s.sum.data(), o, nx, int(count));
+                    continue;
+                }
+                for (int x = 0; x < nx; ++x) {
+                    const std::int64_t d = std::int64_t(v[x]) - s.wide_sum[std::size_t(x)] / count;
+                    o[x] = m[x] ? 0 : d > 0 ? int(d) : 0;
+                }
+            }
+        });
+}
+
+} // namespace
+
 double search_threshold(const float_store &eight, int threshold_mode, float entropy_factor,
                         float relative_level, int max_markers,
                         const std::function<void()> &before_warning) {
@@ -76,55 +249,24 @@ void dilate_mask(bool_store &mask, int n) {
 }
 
 void subtract_ring_mean(int_store &values, const bool_store &mask, int r) {
-    std::vector<std::int64_t> sat;
-    subtract_ring_mean(values, mask, r, sat);
-}
-
-void subtract_ring_mean(int_store &values, const bool_store &mask, int r,
-                        std::vector<std::int64_t> &sat) {
     const int nx = values.size[0], ny = values.size[1];
     if (nx <= 0 || ny <= 0 || !masked_ops::same_sizes(values, mask))
         return;
-    // Ring sums as the difference of two square sums over a 64-bit integral
-    // image; squares are clipped to the store, so a ring crossing the edge
-    // reads nothing outside it. The first row and column stay 0; the rest is
-    // rewritten, so the table is kept between calls.
-    const std::size_t w = std::size_t(nx) + 1;
-    if (sat.size() != w * (std::size_t(ny) + 1))
-        sat.assign(w * (std::size_t(ny) + 1), 0);
-    for (int y = 0; y < ny; ++y) {
-        const int *v = values.row(y);
-        std::int64_t run = 0;
-        std::int64_t *above = &sat[std::size_t(y) * w], *here = &sat[std::size_t(y + 1) * w];
-        for (int x = 0; x < nx; ++x) {
-            run += v[x];
-            here[x + 1] = above[x + 1] + run;
-        }
-    }
-    auto square = [&](int x, int y, int h) -> std::int64_t {
-        if (h < 0)
-            return 0;
-        const int x0 = std::max(x - h, 0), x1 = std::min(x + h, nx - 1);
-        const int y0 = std::max(y - h, 0), y1 = std::min(y + h, ny - 1);
-        if (x0 > x1 || y0 > y1)
-            return 0;
-        return sat[std::size_t(y1 + 1) * w + x1 + 1] - sat[std::size_t(y0) * w + x1 + 1] -
-               sat[std::size_t(y1 + 1) * w + x0] + sat[std::size_t(y0) * w + x0];
-    };
-    const std::int64_t count = 8 * std::int64_t(r);
-    for (int y = 0; y < ny; ++y) {
-        int *v = values.row(y);
-        const bool *m = mask.row(y);
-        for (int x = 0; x < nx; ++x) {
-            if (m[x] || count <= 0) {
+    if (r <= 0) {
+        for (int y = 0; y < ny; ++y) {
+            int *v = values.row(y);
+            const bool *m = mask.row(y);
+            for (int x = 0; x < nx; ++x)
                 v[x] = m[x] ? 0 : std::max(v[x], 0);
-                continue;
-            }
-            const std::int64_t mean = (square(x, y, r) - square(x, y, r - 1)) / count;
-            const std::int64_t d = std::int64_t(v[x]) - mean;
-            v[x] = d > 0 ? int(d) : 0;
         }
+        return;
     }
+    std::int64_t largest = 0;
+    for (std::uint64_t i = 0; i < values.count; ++i)
+        largest = std::max(largest, std::abs(std::int64_t(values.data[i])));
+    int_store in;
+    in = values;
+    ring_mean_pass(in, values, mask, r, largest);
 }
 
 void detect_spots(int_store &det, const bool_store &excluded, int J, int s, int max_markers,
@@ -178,11 +320,101 @@ namespace {
 
 constexpr int full_scale = 1000000;
 
-int to_full_scale(double v, double lo, double factor) {
-    const double s = std::trunc((v - lo) * factor);
-    if (!(s > 0))
-        return 0;
-    return s >= full_scale ? full_scale : int(s);
+struct search_stores {
+    bool_store excluded, seed;
+    int_store a, b;
+    void fit(int nx, int ny) {
+        if (a.size[0] == nx && a.size[1] == ny)
+            return;
+        excluded.init({nx, ny});
+        seed.init({nx, ny});
+        a.init({nx, ny});
+        b.init({nx, ny});
+    }
+};
+
+// The data of a rectangle smoothed inside the discs, from copies of the
+// rectangle's data and masks.
+struct smooth_crop {
+    int x0 = 0, y0 = 0, w = 0, h = 0;
+    float_store smooth;
+    bool_store bkgr, disks;
+
+    void crop(const float_store &data, const bool_store &b, const bool_store &d, int cx0, int cy0,
+              int cw, int ch, float diameter) {
+        x0 = cx0;
+        y0 = cy0;
+        w = cw;
+        h = ch;
+        if (smooth.size[0] != w || smooth.size[1] != h) {
+            smooth.init({w, h});
+            bkgr.init({w, h});
+            disks.init({w, h});
+        }
+        for (int y = 0; y < h; ++y) {
+            std::copy_n(data.row(y0 + y) + x0, w, smooth.row(y));
+            std::copy_n(b.row(y0 + y) + x0, w, bkgr.row(y));
+            std::copy_n(d.row(y0 + y) + x0, w, disks.row(y));
+        }
+        gauss_filter(smooth, bkgr, disks, 1, diameter);
+    }
+};
+
+// Selects rather than branches, so that rows of it run in vector lanes.
+inline int to_full_scale(double v, double lo, double factor) {
+    double s = std::trunc((v - lo) * factor);
+    s = s > 0 ? s : 0.0; // also NaN
+    return int(s < full_scale ? s : double(full_scale));
+}
+
+// The data on the full scale, excluded pixels 0, complemented for dark spots.
+QOR_WIDE_LOOPS void full_scale_row(const float *__restrict d, const bool *__restrict e,
+                                   int *__restrict c, int nx, double lo, double factor, bool dark) {
+    for (int x = 0; x < nx; ++x) {
+        const int v = to_full_scale(d[x], lo, factor) & (int(e[x]) - 1);
+        c[x] = dark ? full_scale - v : v;
+    }
+}
+
+// Pixels not excluded back on the full scale from cmin, then less the
+// threshold, within 0 .. full_scale.
+QOR_WIDE_LOOPS void threshold_row(const bool *__restrict e, int *__restrict c, int nx, int cmin,
+                                  double cfactor, double T) {
+    for (int x = 0; x < nx; ++x) {
+        const int v = e[x] ? c[x] : to_full_scale(c[x], cmin, cfactor);
+        c[x] = int(std::clamp(double(v) - T, 0.0, double(full_scale)));
+    }
+}
+
+// A response outside the seed with another on its ring goes; the rest is
+// rescaled by `factor` when `rescale` (0 stays 0). lo and hi take in the
+// results. The masks are read as bytes and the tests are selects, so that the
+// loop runs in vector lanes.
+QOR_WIDE_LOOPS void isolation_row(const int *__restrict c, const bool *__restrict seed,
+                                  const std::int32_t *__restrict ring, int *__restrict o, int nx,
+                                  bool rescale, double factor, int &lo, int &hi) {
+    const auto *sd = reinterpret_cast<const unsigned char *>(seed);
+    int l = lo, h = hi;
+    for (int x = 0; x < nx; ++x) {
+        const int keep = sd[x] | (ring[x] == 0);
+        const int v = keep ? c[x] : 0;
+        const int g = rescale ? to_full_scale(v, 0, factor) : v;
+        o[x] = g;
+        l = std::min(l, g);
+        h = std::max(h, g);
+    }
+    lo = l;
+    hi = h;
+}
+
+// A response outside the seed with nothing on its ring of half-size 1 goes.
+QOR_WIDE_LOOPS void lone_pixel_row(const int *__restrict c, const bool *__restrict seed,
+                                   const std::int32_t *__restrict ring, int *__restrict o, int nx) {
+    const auto *sd = reinterpret_cast<const unsigned char *>(seed);
+    for (int x = 0; x < nx; ++x) {
+        const int keep = sd[x] | (ring[x] != 0);
+        o[x] = keep ? c[x] : 0;
+    }
 }
 
 } // namespace
@@ -200,116 +432,141 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
         return;
     const int J = int(std::min(jf, 1.0e6));
     using algo::detail::dilate_mask;
-    using algo::detail::subtract_ring_mean;
 
-    bool_store excluded(nx, ny), seed(nx, ny);
-    for (int y = 0; y < ny; ++y) {
-        const bool *b = bkgr.row(y), *r = roi.row(y);
-        bool *e = excluded.row(y), *s = seed.row(y);
-        for (int x = 0; x < nx; ++x) {
-            e[x] = b[x] || !r[x];
-            s[x] = e[x] || x == 0 || y == 0 || x == nx - 1 || y == ny - 1;
+    // Each thread keeps its working stores for the next search of the same
+    // size: fresh image-sized stores cost more in page faults than the
+    // passes that fill them. Every pass writes every pixel it later reads.
+    thread_local search_stores kept;
+    kept.fit(nx, ny);
+    bool_store &excluded = kept.excluded, &seed = kept.seed;
+    constexpr int band = algo::detail::row_band;
+    const std::size_t bands = std::size_t((ny + band - 1) / band);
+    std::vector<double> band_lo(bands, 1e30), band_hi(bands, -1e30);
+    algo::detail::for_row_bands(nx, ny, 4, [&](algo::detail::ring_scratch &, int y0, int y1) {
+        double l = 1e30, h = -1e30;
+        for (int y = y0; y < y1; ++y) {
+            const bool *b = bkgr.row(y), *r = roi.row(y);
+            const float *d = data.row(y);
+            bool *e = excluded.row(y), *s = seed.row(y);
+            const bool edge = y == 0 || y == ny - 1;
+            for (int x = 0; x < nx; ++x) {
+                e[x] = b[x] || !r[x];
+                s[x] = e[x] || edge;
+            }
+            s[0] = s[nx - 1] = true;
+            for (int x = 0; x < nx; ++x)
+                if (!e[x]) {
+                    l = std::min(l, double(d[x]));
+                    h = std::max(h, double(d[x]));
+                }
         }
-    }
+        band_lo[std::size_t(y0 / band)] = l;
+        band_hi[std::size_t(y0 / band)] = h;
+    });
+    const double lo = *std::min_element(band_lo.begin(), band_lo.end());
+    const double hi = *std::max_element(band_hi.begin(), band_hi.end());
     // The border seeds every growth, so after max(nx, ny) steps the mask is full.
     dilate_mask(seed, std::min(J + 1, std::max(nx, ny)));
-
-    double lo = 1e30, hi = -1e30;
-    for (int y = 0; y < ny; ++y) {
-        const float *d = data.row(y);
-        const bool *e = excluded.row(y);
-        for (int x = 0; x < nx; ++x)
-            if (!e[x]) {
-                lo = std::min(lo, double(d[x]));
-                hi = std::max(hi, double(d[x]));
-            }
-    }
-    int_store cand(nx, ny);
+    using algo::detail::for_row_bands;
+    using algo::detail::ring_scratch;
+    using algo::detail::ring_sums_row;
+    // Two working stores, each pass reading one and writing the other.
+    int_store *cand = &kept.a, *other = &kept.b;
     const double factor = hi > lo ? 1000001.0 / (hi - lo) : 0.0;
-    for (int y = 0; y < ny; ++y) {
-        const float *d = data.row(y);
-        const bool *e = excluded.row(y);
-        int *c = cand.row(y);
-        for (int x = 0; x < nx; ++x) {
-            c[x] = e[x] ? 0 : to_full_scale(d[x], lo, factor);
-            if (pos_neg == -1)
-                c[x] = full_scale - c[x];
+    for_row_bands(nx, ny, 4, [&](ring_scratch &, int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            full_scale_row(data.row(y), excluded.row(y), cand->row(y), nx, lo, factor,
+                           pos_neg == -1);
         }
-    }
+    });
 
-    std::vector<std::int64_t> sums;
     for (int k = J; k >= 1; --k) {
         bar.advance(400.0 / J);
-        subtract_ring_mean(cand, seed, k, sums);
+        algo::detail::ring_mean_pass(*cand, *other, seed, k, full_scale);
+        std::swap(cand, other);
     }
 
-    int F = 0;
-    for (std::uint64_t i = 0; i < cand.count; ++i)
-        F = std::max(F, cand.data[i]);
-    if (F > 0)
-        for (std::uint64_t i = 0; i < cand.count; ++i)
-            if (cand.data[i] != 0)
-                cand.data[i] = to_full_scale(cand.data[i], 0, 1000001.0 / F);
+    std::vector<int> band_min(bands), band_max(bands);
+    for_row_bands(nx, ny, 1, [&](ring_scratch &, int y0, int y1) {
+        int m = 0;
+        for (int y = y0; y < y1; ++y) {
+            const int *c = cand->row(y);
+            for (int x = 0; x < nx; ++x)
+                m = std::max(m, c[x]);
+        }
+        band_max[std::size_t(y0 / band)] = m;
+    });
+    const int F = *std::max_element(band_max.begin(), band_max.end());
+    const double ffactor = F > 0 ? 1000001.0 / F : 0.0;
     bar.advance(50);
 
-    // Isolation: a response within J pixels removes the candidate.
-    int_store scratch;
-    scratch = cand;
-    for (int y = 0; y < ny; ++y)
-        for (int x = 0; x < nx; ++x)
-            if (!seed(x, y) && scratch(x, y) != 0) {
-                int r = 0;
-                ring_is_empty(scratch, x, y, J, r);
-                if (r != J)
-                    cand(x, y) = 0;
+    // Isolation: a response within J pixels removes the candidate. Rescaling
+    // to full scale keeps a response nonzero, so the test may read the values
+    // before it.
+    const bool fit = algo::detail::sums_fit(J, full_scale);
+    for_row_bands(nx, ny, 6, [&](ring_scratch &rs, int y0, int y1) {
+        int cmin = full_scale, cmax = 0;
+        for (int y = y0; y < y1; ++y) {
+            const bool *sd = seed.row(y);
+            const int *c = cand->row(y);
+            int *o = other->row(y);
+            ring_sums_row(*cand, sd, y, J, fit, rs);
+            if (!fit) { // only whether a ring holds a response counts
+                rs.sum.resize(std::size_t(nx));
+                for (int x = 0; x < nx; ++x)
+                    rs.sum[std::size_t(x)] = rs.wide_sum[std::size_t(x)] != 0;
             }
+            isolation_row(c, sd, rs.sum.data(), o, nx, F > 0, ffactor, cmin, cmax);
+        }
+        band_min[std::size_t(y0 / band)] = cmin;
+        band_max[std::size_t(y0 / band)] = cmax;
+    });
+    std::swap(cand, other);
+    const int cmin = *std::min_element(band_min.begin(), band_min.end());
+    const int cmax = *std::max_element(band_max.begin(), band_max.end());
 
-    int cmin = full_scale, cmax = 0;
-    for (std::uint64_t i = 0; i < cand.count; ++i) {
-        cmin = std::min(cmin, cand.data[i]);
-        cmax = std::max(cmax, cand.data[i]);
-    }
     // The 8-bit image only feeds the entropy threshold.
     const bool entropy = max_markers >= 1000 && threshold_mode == 0;
     float_store eight(entropy ? nx : 0, entropy ? ny : 0);
     const double cfactor = cmax > cmin ? 1000001.0 / (cmax - cmin) : 0.0;
     const double efactor = cmax > cmin ? 255.999 / (cmax - cmin) : 0.0;
-    for (int y = 0; y < ny; ++y) {
-        const bool *e = excluded.row(y);
-        int *c = cand.row(y);
-        float *g = entropy ? eight.row(y) : nullptr;
-        for (int x = 0; x < nx; ++x) {
-            if (e[x]) {
-                if (g)
-                    g[x] = 0;
-                continue;
+    if (entropy)
+        for_row_bands(nx, ny, 4, [&](ring_scratch &, int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const bool *e = excluded.row(y);
+                const int *c = cand->row(y);
+                float *g = eight.row(y);
+                for (int x = 0; x < nx; ++x)
+                    g[x] = e[x]
+                               ? 0.0f
+                               : float(std::clamp(std::floor((c[x] - cmin) * efactor), 0.0, 255.0));
             }
-            if (g)
-                g[x] = float(std::clamp(std::floor((c[x] - cmin) * efactor), 0.0, 255.0));
-            c[x] = to_full_scale(c[x], cmin, cfactor);
-        }
-    }
+        });
 
     const double t =
         algo::detail::search_threshold(eight, threshold_mode, entropy_factor, relative_level,
                                        max_markers, [&bar] { bar.close(); });
     const double T = std::floor(t / 255 * 1000000);
-    int_store &det = cand;
-    for (std::uint64_t i = 0; i < det.count; ++i)
-        det.data[i] = int(std::clamp(double(det.data[i]) - T, 0.0, double(full_scale)));
+    for_row_bands(nx, ny, 4, [&](ring_scratch &, int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            threshold_row(excluded.row(y), cand->row(y), nx, cmin, cfactor, T);
+    });
     bar.advance(50);
 
     if (J > 3) {
-        scratch = det;
-        for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x)
-                if (!seed(x, y) && scratch(x, y) != 0) {
-                    int r = 0;
-                    ring_is_empty(scratch, x, y, 1, r);
-                    if (r == 1)
-                        det(x, y) = 0;
-                }
+        // Single-pixel responses go.
+        for_row_bands(nx, ny, 6, [&](ring_scratch &rs, int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const bool *sd = seed.row(y);
+                const int *c = cand->row(y);
+                int *o = other->row(y);
+                ring_sums_row(*cand, sd, y, 1, true, rs);
+                lone_pixel_row(c, sd, rs.sum.data(), o, nx);
+            }
+        });
+        std::swap(cand, other);
     }
+    int_store &det = *cand;
 
     int s = 1;
     if (high_speed == 1)
@@ -328,7 +585,8 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
     }
 
     // Refinement against the image smoothed inside discs around the markers.
-    bool_store disks(nx, ny);
+    // The seed mask is done with: its store takes the discs.
+    bool_store &disks = seed;
     disks.fill(false);
     const float b2 = bmr * bmr;
     for (const marker &m : markers.markers) {
@@ -341,26 +599,58 @@ void automark_driver(const float_store &data, const bool_store &bkgr, const bool
                     disks(x, y) = true;
             }
     }
-    float_store smooth;
-    smooth = data;
-    gauss_filter(smooth, bkgr, disks, 1, 4 * bmr);
-    for (int pass = 0; pass < 2; ++pass)
-        for (marker &m : markers.markers) {
-            const int cx = int(std::floor(m.x + 0.5)), cy = int(std::floor(m.y + 0.5));
-            float sw = 0, swx = 0, swy = 0;
-            for (int y = std::max(cy - J, 0); y <= std::min(cy + J, ny - 1); ++y) {
-                const float *d = data.row(y), *g = smooth.row(y);
-                for (int x = std::max(cx - J, 0); x <= std::min(cx + J, nx - 1); ++x) {
-                    const float a = d[x] - g[x];
-                    const float w = a * a * a * a;
-                    sw += w;
-                    swx += w * float(x);
-                    swy += w * float(y);
+    // A pixel's smoothed value depends on the data and masks within the
+    // kernel's half-width only, so each marker's window is smoothed in a crop
+    // that wide around it; the whole image is smoothed when a crop would get
+    // another kernel.
+    const float diameter = 4 * bmr;
+    const int hw = algo::detail::gauss_half_width(diameter, std::max(nx, ny));
+    const int least_reach = int(std::max(std::min<std::int64_t>(std::int64_t(J) + hw + 1, nx),
+                                         std::min<std::int64_t>(std::int64_t(J) + hw + 1, ny)));
+    smooth_crop whole;
+    if (algo::detail::gauss_half_width(diameter, least_reach) != hw)
+        whole.crop(data, bkgr, disks, 0, 0, nx, ny, diameter);
+    // Markers are refined apart, each from its own crops.
+    const std::size_t workers = std::size_t(algo::detail::row_workers());
+    std::vector<std::array<smooth_crop, 2>> crops(workers);
+    algo::detail::for_rows(
+        int(markers.markers.size()),
+        // a crop's pixels times the taps of its two passes
+        (2 * (std::int64_t(J) + hw) + 1) * (2 * (std::int64_t(J) + hw) + 1) * (4 * hw + 2),
+        [&](int worker, int i) {
+            marker &m = markers.markers[std::size_t(i)];
+            const smooth_crop *g = whole.w > 0 ? &whole : nullptr;
+            int gx = 0, gy = 0;
+            for (int pass = 0; pass < 2; ++pass) {
+                const int cx = int(std::floor(m.x + 0.5)), cy = int(std::floor(m.y + 0.5));
+                if (whole.w == 0 && (!g || cx != gx || cy != gy)) {
+                    smooth_crop &c = crops[std::size_t(worker)][std::size_t(pass)];
+                    const std::int64_t reach = std::int64_t(J) + hw;
+                    const int x0 = int(std::max<std::int64_t>(cx - reach, 0));
+                    const int y0 = int(std::max<std::int64_t>(cy - reach, 0));
+                    c.crop(data, bkgr, disks, x0, y0,
+                           int(std::min<std::int64_t>(cx + reach, nx - 1)) - x0 + 1,
+                           int(std::min<std::int64_t>(cy + reach, ny - 1)) - y0 + 1, diameter);
+                    g = &c;
+                    gx = cx;
+                    gy = cy;
+                }
+                float sw = 0, swx = 0, swy = 0;
+                for (int y = std::max(cy - J, 0); y <= std::min(cy + J, ny - 1); ++y) {
+                    const float *d = data.row(y), *sm = g->smooth.row(y - g->y0);
+                    for (int x = std::max(cx - J, 0); x <= std::min(cx + J, nx - 1); ++x) {
+                        const float a = d[x] - sm[x - g->x0];
+                        const float w = a * a * a * a;
+                        sw += w;
+                        swx += w * float(x);
+                        swy += w * float(y);
+                    }
+                }
+                if (sw != 0) {
+                    m.x = swx / sw;
+                    m.y = swy / sw;
                 }
             }
-            if (sw != 0) {
-                m.x = swx / sw;
-                m.y = swy / sw;
-            }
-        }
+        },
+        [](int) {});
 }

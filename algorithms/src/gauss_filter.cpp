@@ -228,6 +228,10 @@ void gauss_filter(float_store &data, const bool_store &bkgr, const bool_store &r
         rows.iteration();
 }
 
+int algo::detail::gauss_half_width(float diameter, int reach) {
+    return make_kernel(diameter, reach).hw;
+}
+
 void gauss_filter_fast(float_store &data, const bool_store &bkgr, const bool_store &roi,
                        int iterations, float diameter) {
     gauss_filter(data, bkgr, roi, iterations, diameter);

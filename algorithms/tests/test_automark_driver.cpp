@@ -1,7 +1,10 @@
 #include "algorithms/automark_driver.h"
 
+#include "../src/row_workers.h"
+#include "algorithms/entropy_thresholds.h"
 #include "algorithms/gauss_filter.h"
 #include "algorithms/quiet_mode.h"
+#include "algorithms/ring_probes.h"
 #include "api/generic_error.h"
 #include "image_samples.h"
 #include "message_recorder.h"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -97,15 +101,19 @@ TEST(Algorithms_AutomarkDriver, fast_forms_equal_plain_forms) {
                 for (int x = 0; x < sh.nx; ++x)
                     if (x < r || y < r || x >= sh.nx - r || y >= sh.ny - r)
                         mask(x, y) = true;
-            int_store a(sh.nx, sh.ny);
-            std::uniform_int_distribution<int> val(0, 1000000);
-            for (std::uint64_t i = 0; i < a.count; ++i)
-                a.data[i] = val(rng);
-            int_store b;
-            b = a;
-            subtract_ring_mean(a, mask, r);
-            plain_subtract_ring_mean(b, mask, r);
-            EXPECT_TRUE(samples::same_bits(a, b)) << sh.nx << "x" << sh.ny << " r " << r;
+            // The search's range, negative values, and sums past 32 bits.
+            for (const int least : {0, -1000000, -1000000000}) {
+                int_store a(sh.nx, sh.ny);
+                std::uniform_int_distribution<int> val(least, -least / 2 + 1000000);
+                for (std::uint64_t i = 0; i < a.count; ++i)
+                    a.data[i] = val(rng);
+                int_store b;
+                b = a;
+                subtract_ring_mean(a, mask, r);
+                plain_subtract_ring_mean(b, mask, r);
+                EXPECT_TRUE(samples::same_bits(a, b))
+                    << sh.nx << "x" << sh.ny << " r " << r << " from " << least;
+            }
 
             bool_store m1 = samples::random_mask(sh.nx, sh.ny, rng, 0.05), m2;
             m2 = m1;
@@ -141,6 +149,203 @@ TEST(Algorithms_AutomarkDriver, heap_detection_equals_the_scan) {
         EXPECT_GE(steps, int(fa.size())) << trial;
         EXPECT_LE(steps, n) << trial;
     }
+}
+
+int plain_full_scale(double v, double lo, double factor) {
+    const double s = std::trunc((v - lo) * factor);
+    if (!(s > 0))
+        return 0;
+    return s >= 1000000 ? 1000000 : int(s);
+}
+
+// The search step by step on whole stores: each ring walked pixel by pixel,
+// the detection by a scan per marker, the refinement on the whole image
+// smoothed.
+qor::markersArray plain_automark(const float_store &data, const bool_store &bkgr,
+                                 const bool_store &roi, float bmr, int threshold_mode,
+                                 float entropy_factor, float relative_level, int pos_neg,
+                                 int high_speed, int max_markers) {
+    qor::markersArray markers;
+    const int nx = data.size[0], ny = data.size[1];
+    const int J = int(std::floor(double(bmr) + 0.5));
+    if (J < 1 || (high_speed != 0 && high_speed != 1))
+        return markers;
+    bool_store excluded(nx, ny), seed(nx, ny);
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            excluded(x, y) = bkgr(x, y) || !roi(x, y);
+            seed(x, y) = excluded(x, y) || x == 0 || y == 0 || x == nx - 1 || y == ny - 1;
+        }
+    plain_dilate(seed, J + 1);
+    double lo = 1e30, hi = -1e30;
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x)
+            if (!excluded(x, y)) {
+                lo = std::min(lo, double(data(x, y)));
+                hi = std::max(hi, double(data(x, y)));
+            }
+    const double factor = hi > lo ? 1000001.0 / (hi - lo) : 0.0;
+    int_store c(nx, ny);
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            c(x, y) = excluded(x, y) ? 0 : plain_full_scale(data(x, y), lo, factor);
+            if (pos_neg == -1)
+                c(x, y) = 1000000 - c(x, y);
+        }
+    for (int k = J; k >= 1; --k)
+        plain_subtract_ring_mean(c, seed, k);
+    int F = 0;
+    for (std::uint64_t i = 0; i < c.count; ++i)
+        F = std::max(F, c.data[i]);
+    for (std::uint64_t i = 0; i < c.count; ++i)
+        if (F > 0 && c.data[i] != 0)
+            c.data[i] = plain_full_scale(c.data[i], 0, 1000001.0 / F);
+    // Ring tests on a copy: removal of one never changes another's test.
+    auto ring_test = [&](int r, bool remove_when_empty) {
+        int_store old;
+        old = c;
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                if (!seed(x, y) && old(x, y) != 0) {
+                    int got = 0;
+                    ring_is_empty(old, x, y, r, got);
+                    if ((got == r) == remove_when_empty)
+                        c(x, y) = 0;
+                }
+    };
+    ring_test(J, false);
+    int cmin = 1000000, cmax = 0;
+    for (std::uint64_t i = 0; i < c.count; ++i) {
+        cmin = std::min(cmin, c.data[i]);
+        cmax = std::max(cmax, c.data[i]);
+    }
+    const bool entropy = max_markers >= 1000 && threshold_mode == 0;
+    float_store eight(nx, ny);
+    const double cfactor = cmax > cmin ? 1000001.0 / (cmax - cmin) : 0.0;
+    const double efactor = cmax > cmin ? 255.999 / (cmax - cmin) : 0.0;
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            eight(x, y) =
+                excluded(x, y)
+                    ? 0.0f
+                    : float(std::clamp(std::floor((c(x, y) - cmin) * efactor), 0.0, 255.0));
+            if (!excluded(x, y))
+                c(x, y) = plain_full_scale(c(x, y), cmin, cfactor);
+        }
+    const double level = std::clamp(double(relative_level), 0.01, 0.95);
+    double t = 0;
+    if (max_markers >= 1000) {
+        t = level * 255;
+        if (entropy) {
+            float t1 = 0, t2 = 0;
+            entropy_thresholds(eight, t1, t2);
+            const double product = double(t1 * entropy_factor);
+            if (std::trunc(product + 0.5) >= 4)
+                t = product;
+        }
+    }
+    const double T = std::floor(t / 255 * 1000000);
+    for (std::uint64_t i = 0; i < c.count; ++i)
+        c.data[i] = int(std::clamp(double(c.data[i]) - T, 0.0, 1000000.0));
+    if (J > 3)
+        ring_test(1, true);
+    std::vector<algo::detail::spot_centre> found;
+    algo::detail::detect_spots_plain(c, excluded, J, high_speed == 1 ? J : 1, max_markers, found);
+    for (const algo::detail::spot_centre &f : found) {
+        markers.x_present = markers.y_present = true;
+        markers.add(marker(f.x, f.y, 0, 0, true, 0));
+    }
+    bool_store disks = samples::filled(nx, ny, false);
+    for (const marker &m : markers.markers) {
+        const int cx = int(std::floor(m.x + 0.5)), cy = int(std::floor(m.y + 0.5));
+        for (int dy = -2 * J; dy <= 2 * J - 1; ++dy)
+            for (int dx = -2 * J; dx <= 2 * J - 1; ++dx) {
+                const int x = cx + dx, y = cy + dy;
+                if (x >= 0 && y >= 0 && x < nx && y < ny && !excluded(x, y) &&
+                    float(dx * dx + dy * dy) <= bmr * bmr)
+                    disks(x, y) = true;
+            }
+    }
+    float_store smooth = samples::copy_of(data);
+    gauss_filter(smooth, bkgr, disks, 1, 4 * bmr);
+    for (int pass = 0; pass < 2; ++pass)
+        for (marker &m : markers.markers) {
+            const int cx = int(std::floor(m.x + 0.5)), cy = int(std::floor(m.y + 0.5));
+            float sw = 0, swx = 0, swy = 0;
+            for (int y = std::max(cy - J, 0); y <= std::min(cy + J, ny - 1); ++y)
+                for (int x = std::max(cx - J, 0); x <= std::min(cx + J, nx - 1); ++x) {
+                    const float a = data(x, y) - smooth(x, y);
+                    const float w = a * a * a * a;
+                    sw += w;
+                    swx += w * float(x);
+                    swy += w * float(y);
+                }
+            if (sw != 0) {
+                m.x = swx / sw;
+                m.y = swy / sw;
+            }
+        }
+    return markers;
+}
+
+TEST(Algorithms_AutomarkDriver, search_equals_the_plain_search) {
+    // Random spot images of odd sizes, with holes in the ROI and background
+    // patches, searched with the fast stores and threads and step by step.
+    std::mt19937 rng(31);
+    struct Case {
+        int nx, ny;
+        float bmr;
+        int threshold_mode;
+        float entropy_factor;
+        int pos_neg, high_speed, max_markers;
+    } const cases[] = {
+        {1, 1, 3, 1, 0, 1, 0, 1000},     {2, 3, 1, 1, 0, 1, 0, 1000},
+        {9, 41, 2, 1, 0, 1, 1, 1000},    {67, 45, 3.4f, 0, 1, 1, 0, 1000},
+        {101, 77, 5, 1, 0, -1, 1, 1000}, {131, 97, 5, 0, 10, 1, 0, 1000},
+        {97, 131, 4.6f, 1, 0, 1, 0, 17}, {143, 121, 7, 1, 0, -1, 0, 1000},
+        {255, 253, 5, 1, 0, 1, 0, 1000}, {151, 149, 2.5f, 0, 20, 1, 1, 1000},
+        {95, 111, 9, 1, 0, 1, 0, 1000},  {41, 43, 12, 1, 0, 1, 0, 1000},
+    };
+    algo::quiet_guard quiet(1);
+    int total = 0;
+    for (const int workers : {0, 3}) // 3: even small stores split among threads
+        for (const Case &c : cases) {
+            algo::detail::force_row_workers(workers);
+            samples::spot_recipe r;
+            r.nx = c.nx;
+            r.ny = c.ny;
+            r.count = std::max(1, c.nx * c.ny / 400);
+            r.border = 4;
+            r.separation = 8;
+            r.noise = c.nx % 2 ? 5.0f : 0.0f;
+            r.polarity = c.pos_neg;
+            r.seed = unsigned(c.nx * 7 + c.ny);
+            samples::spot_image s = samples::make_spot_image(r);
+            std::uniform_int_distribution<int> px(0, c.nx - 1), py(0, c.ny - 1), side(1, 12);
+            for (int k = 0; k < 4; ++k) {
+                bool_store &m = k % 2 ? s.roi : s.bkgr;
+                const int x0 = px(rng), y0 = py(rng), w = side(rng), h = side(rng);
+                for (int y = y0; y < std::min(c.ny, y0 + h); ++y)
+                    for (int x = x0; x < std::min(c.nx, x0 + w); ++x)
+                        m(x, y) = k % 2 == 0;
+            }
+            const float level = 0.05f * float(1 + rng() % 6);
+            qor::markersArray fast;
+            automark_driver(s.data, s.bkgr, s.roi, fast, c.bmr, c.threshold_mode, c.entropy_factor,
+                            level, c.pos_neg, c.high_speed, c.max_markers);
+            algo::detail::force_row_workers(0);
+            const qor::markersArray plain =
+                plain_automark(s.data, s.bkgr, s.roi, c.bmr, c.threshold_mode, c.entropy_factor,
+                               level, c.pos_neg, c.high_speed, c.max_markers);
+            const std::string name = std::to_string(c.nx) + "x" + std::to_string(c.ny);
+            ASSERT_EQ(fast.size(), plain.size()) << name;
+            for (std::size_t k = 0; k < fast.markers.size(); ++k) {
+                EXPECT_EQ(fast.markers[k].x, plain.markers[k].x) << name << " " << k;
+                EXPECT_EQ(fast.markers[k].y, plain.markers[k].y) << name << " " << k;
+            }
+            total += fast.size();
+        }
+    EXPECT_GT(total, 100); // the cases find markers
 }
 
 samples::spot_recipe accuracy_recipe(samples::spot_shape shape, int polarity, bool noisy) {

@@ -45,9 +45,6 @@ void dilate_mask(bool_store &mask, int n);
 // mask become 0; all from the old values. No bounds test: the mask must keep
 // every ring of a clear pixel inside the store.
 void subtract_ring_mean(int_store &values, const bool_store &mask, int r);
-// The same with the caller's table of square sums, kept between calls.
-void subtract_ring_mean(int_store &values, const bool_store &mask, int r,
-                        std::vector<std::int64_t> &sums);
 
 // The detection steps: at most max_markers times (step is called first each
 // time), the largest detection outside `excluded` (the first in scan order

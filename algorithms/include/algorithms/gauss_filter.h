@@ -19,3 +19,10 @@ void gauss_filter(float_store &data, const bool_store &bkgr, const bool_store &r
 // The same operation under the name the menu and several callers use.
 void gauss_filter_fast(float_store &data, const bool_store &bkgr, const bool_store &roi,
                        int iterations, float diameter);
+
+namespace algo::detail {
+// The kernel's half-width for a diameter on an image whose larger side is
+// `reach`: a pixel's result reads the data and masks that far from it and no
+// further.
+int gauss_half_width(float diameter, int reach);
+} // namespace algo::detail
