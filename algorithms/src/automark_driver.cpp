@@ -9,7 +9,7 @@
 #include "api/wide_loops.h"
 #include "best_pixel_queue.h"
 #include "count_check.h"
-#include "row_workers.h"
+#include "algorithms/row_workers.h"
 #include "search_bar.h"
 
 #include <algorithm>

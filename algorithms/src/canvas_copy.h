@@ -3,7 +3,7 @@
 // that turn their work image.
 
 #include "algorithms/mask_arithmetic.h"
-#include "row_workers.h"
+#include "algorithms/row_workers.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "algorithms/sorting.h"
 #include "count_check.h"
 #include "float_math.h"
-#include "row_workers.h"
+#include "algorithms/row_workers.h"
 
 #include <algorithm>
 #include <cmath>

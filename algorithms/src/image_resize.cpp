@@ -6,7 +6,7 @@
 #include "algorithms/polynomial_map.h"
 
 #include "count_check.h"
-#include "row_workers.h"
+#include "algorithms/row_workers.h"
 
 #include "api/wide_loops.h"
 

@@ -4,7 +4,7 @@
 #include "algorithms/progress.h"
 #include "count_check.h"
 #include "padded_plane.h"
-#include "row_workers.h"
+#include "algorithms/row_workers.h"
 
 #include <cmath>
 #include <cstdint>

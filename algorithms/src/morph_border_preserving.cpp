@@ -5,7 +5,7 @@
 #include "count_check.h"
 #include "descending_pick.h"
 #include "float_math.h"
-#include "row_workers.h"
+#include "algorithms/row_workers.h"
 
 #include <algorithm>
 #include <cmath>

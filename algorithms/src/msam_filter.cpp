@@ -4,7 +4,7 @@
 #include "algorithms/quiet_mode.h"
 #include "count_check.h"
 #include "descending_pick.h"
-#include "row_workers.h"
+#include "algorithms/row_workers.h"
 
 #include <algorithm>
 #include <array>

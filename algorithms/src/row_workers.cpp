@@ -1,4 +1,4 @@
-#include "row_workers.h"
+#include "algorithms/row_workers.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include "count_check.h"
 #include "float_math.h"
 #include "padded_plane.h"
-#include "row_workers.h"
+#include "algorithms/row_workers.h"
 #include "weight_lanes.h"
 
 #include <algorithm>

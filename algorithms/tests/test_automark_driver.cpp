@@ -1,6 +1,6 @@
 #include "algorithms/automark_driver.h"
 
-#include "../src/row_workers.h"
+#include "algorithms/row_workers.h"
 #include "algorithms/entropy_thresholds.h"
 #include "algorithms/gauss_filter.h"
 #include "algorithms/quiet_mode.h"

@@ -1,3 +1,0 @@
-#pragma once
-// The row workers are shared with the libraries that link this part.
-#include "algorithms/row_workers.h"
