@@ -124,8 +124,6 @@ PENDING_ACTION(bconvert_open_project, "Open Project...")
 PENDING_ACTION(bconvert_convert_list, "Automatic Convert List...")
 
 // roi_copy_paste.h
-PENDING_ACTION(bconvert_roi_copy, "ROI Copy")
-PENDING_ACTION(bconvert_roi_paste, "ROI Paste")
 PENDING_ACTION(bconvert_roi_align_copy, "ROI Align & Copy...")
 
 // marker_steps.h
