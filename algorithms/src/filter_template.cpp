@@ -16,7 +16,8 @@ filter_template::filter_template(qor::image &source_, int width_, int height_,
     : source(&source_), width(odd_size(width_)), height(odd_size(height_)),
       darning_fraction(darning_fraction_), threshold_fraction(threshold_fraction_),
       half_width(double(width / 2)), half_height(double(height / 2)),
-      area(double(width) * double(height)) {}
+      area(double(width) * double(height)), values_(&source_.data_const()),
+      background_(&source_.bkgr_const()) {}
 
 filter_template::window filter_template::window_of(int column, int row) const {
     const int hw = width / 2, hh = height / 2;
@@ -25,7 +26,7 @@ filter_template::window filter_template::window_of(int column, int row) const {
 }
 
 bool filter_template::source_background(int column, int row) const {
-    return source->bkgr_const()(column, row);
+    return (*background_)(column, row);
 }
 
 void filter_template::verdict(int column, int row, double n, float v, float &value,
@@ -40,8 +41,8 @@ void filter_template::verdict(int column, int row, double n, float v, float &val
 
 void filter_flat::filtered_value(int column, int row, float &value, bool &background) {
     const window w = window_of(column, row);
-    const auto &d = source->data_const();
-    const auto &b = source->bkgr_const();
+    const auto &d = *values_;
+    const auto &b = *background_;
     float sum = 0.0f;
     int n = 0;
     for (int y = w.y0; y <= w.y1; ++y) {
@@ -63,8 +64,8 @@ filter_median::filter_median(qor::image &source_, int width_, int height_, doubl
 
 void filter_median::filtered_value(int column, int row, float &value, bool &background) {
     const window w = window_of(column, row);
-    const auto &d = source->data_const();
-    const auto &b = source->bkgr_const();
+    const auto &d = *values_;
+    const auto &b = *background_;
     std::size_t n = 0;
     for (int y = w.y0; y <= w.y1; ++y) {
         const float *dr = d.row(y);
@@ -102,8 +103,8 @@ filter_gauss::filter_gauss(qor::image &source_, int width_, int height_, double 
 
 void filter_gauss::filtered_value(int column, int row, float &value, bool &background) {
     const window w = window_of(column, row);
-    const auto &d = source->data_const();
-    const auto &b = source->bkgr_const();
+    const auto &d = *values_;
+    const auto &b = *background_;
     const double *wk = weights_.data();
     double n = 0.0, sum = 0.0;
     for (int y = w.y0; y <= w.y1; ++y) {
@@ -135,8 +136,8 @@ filter_gauss3d::filter_gauss3d(qor::image &source_, int width_, int height_,
 
 void filter_gauss3d::filtered_value(int column, int row, float &value, bool &background) {
     const window w = window_of(column, row);
-    const auto &d = source->data_const();
-    const auto &b = source->bkgr_const();
+    const auto &d = *values_;
+    const auto &b = *background_;
     const double c = d(column, row);
     const double *wk = weights_.data();
     double n = 0.0, sum = 0.0;

@@ -2,6 +2,8 @@
 // Window filters for one image: a pixel's verdict is taken from the good
 // (non-background) pixels of its window in the source image.
 
+#include "api/array_store.h"
+
 #include <vector>
 
 namespace qor {
@@ -31,6 +33,10 @@ class filter_template {
     double area;
 
   protected:
+    // The source's stores, fetched once: the filters read them per pixel.
+    const qor::arrayStore<float, 2> *values_;
+    const qor::arrayStore<bool, 2> *background_;
+
     struct window {
         int x0, x1, y0, y1; // inclusive
     };
