@@ -27,12 +27,8 @@ qor::image corrected(const qor::image &img, const qor::cameraFeatures &cam) {
 }
 
 bool same(const qor::image &a, const qor::image &b) {
-    for (int y = 0; y < a.ny; ++y)
-        for (int x = 0; x < a.nx; ++x)
-            if (a.data_const()(x, y) != b.data_const()(x, y) ||
-                a.bkgr_const()(x, y) != b.bkgr_const()(x, y) ||
-                a.roi_mask()(x, y) != b.roi_mask()(x, y))
-                return false;
+    if (!tarnis_test::same_pixels(a, b))
+        return false;
     for (int k = 0; k < a.markers.size(); ++k)
         if (a.markers.at(k).x != b.markers.at(k).x || a.markers.at(k).y != b.markers.at(k).y)
             return false;

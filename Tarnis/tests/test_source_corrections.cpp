@@ -35,17 +35,7 @@ const std::vector<const char *> every_name = {"wind_off_sens",
                                               "Cp",
                                               "T"};
 
-bool same(const qor::image &a, const qor::image &b) {
-    if (a.nx != b.nx || a.ny != b.ny)
-        return false;
-    for (int y = 0; y < a.ny; ++y)
-        for (int x = 0; x < a.nx; ++x)
-            if (a.data_const()(x, y) != b.data_const()(x, y) ||
-                a.bkgr_const()(x, y) != b.bkgr_const()(x, y) ||
-                a.roi_mask()(x, y) != b.roi_mask()(x, y))
-                return false;
-    return true;
-}
+using tarnis_test::same_pixels;
 
 struct project {
     qor::imagesList list;
@@ -64,7 +54,7 @@ struct project {
     std::string changed() const {
         std::string out;
         for (const qor::image &b : before)
-            if (!same(*tarnis::project_image(list, b.data_const().name.c_str()), b))
+            if (!same_pixels(*tarnis::project_image(list, b.data_const().name.c_str()), b))
                 out += (out.empty() ? "" : " ") + b.data_const().name;
         return out;
     }
@@ -157,8 +147,8 @@ TEST_F(Tarnis_SourceCorrections, gauss_diameters) {
         gauss_filter(want.data(), want.bkgr(), want.roi(), 2, r.passed);
         gauss_filter(wider.data(), wider.bkgr(), wider.roi(), 2, r.passed + 2);
         ASSERT_TRUE(r.step(p.list, false));
-        EXPECT_TRUE(same(img, want));
-        EXPECT_FALSE(same(img, wider));
+        EXPECT_TRUE(same_pixels(img, want));
+        EXPECT_FALSE(same_pixels(img, wider));
     }
 }
 

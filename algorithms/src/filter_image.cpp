@@ -2,6 +2,7 @@
 
 #include "algorithms/filter_template.h"
 #include "api/image.h"
+#include "count_check.h"
 
 #include <limits>
 #include <memory>
@@ -21,6 +22,9 @@ float as_float(double v) {
 } // namespace
 
 void apply_filter(qor::image &target, double darning_fraction, filter_template &filter) {
+    // The filter reads its source at the target's positions.
+    if (filter.source->nx != target.nx || filter.source->ny != target.ny)
+        qor::raise<qor::DimError>(algo::detail::file_part(__FILE__), __LINE__);
     const bool darn = darning_fraction > 0.0005;
     auto &d = target.data();
     auto &b = target.bkgr();

@@ -1,6 +1,7 @@
 #include "algorithms/fill_rect_linear.h"
 
 #include "api/image.h"
+#include "image_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,7 @@ qor::image sample4() {
 }
 
 bool same(const qor::image &a, const qor::image &b) {
-    for (int y = 0; y < a.ny; ++y)
-        for (int x = 0; x < a.nx; ++x)
-            if (a.data_const()(x, y) != b.data_const()(x, y) ||
-                a.bkgr_const()(x, y) != b.bkgr_const()(x, y))
-                return false;
-    return true;
+    return samples::same_pixels(a, b);
 }
 
 } // namespace

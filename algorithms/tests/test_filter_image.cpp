@@ -1,7 +1,9 @@
 #include "algorithms/filter_image.h"
 
 #include "algorithms/filter_template.h"
+#include "api/generic_error.h"
 #include "api/image.h"
+#include "image_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +33,7 @@ qor::image image_of(int nx, int ny, std::initializer_list<float> values) {
 }
 
 bool same(const qor::image &a, const qor::image &b) {
-    for (int y = 0; y < a.ny; ++y)
-        for (int x = 0; x < a.nx; ++x)
-            if (a.data_const()(x, y) != b.data_const()(x, y) ||
-                a.bkgr_const()(x, y) != b.bkgr_const()(x, y))
-                return false;
-    return true;
+    return samples::same_pixels(a, b);
 }
 
 qor::filter_options options(int method, int dx, int dy, int darning = 0) {
@@ -286,4 +283,10 @@ TEST(FilterImage, tiny_images_empty_roi_and_odd_methods) {
                     EXPECT_TRUE(same(img, before)) << method;
                 }
             }
+}
+
+TEST(FilterImage, apply_filter_refuses_a_source_of_another_size) {
+    qor::image source = flat_image(3, 3, 1), target = flat_image(4, 3, 1);
+    filter_flat f(source, 3, 3, 0, 0);
+    EXPECT_THROW(apply_filter(target, 0, f), qor::DimError);
 }

@@ -9,7 +9,8 @@ class image;
 class filter_template;
 
 // Runs the filter over the target's ROI pixels: the non-background ones, and
-// the background ones too when the darning fraction is above 0.0005.
+// the background ones too when the darning fraction is above 0.0005. A filter
+// whose source differs in size from the target raises qor::DimError.
 void apply_filter(qor::image &target, double darning_fraction, filter_template &filter);
 
 // Filters the image in place, options.count passes, each reading only a copy
