@@ -6,7 +6,6 @@
 #include "tarnis/edit_operations.h"
 #include "tarnis/filter_operations.h"
 #include "tarnis/marker_operations.h"
-#include "tarnis/marker_steps.h"
 #include "tarnis/memory_cell_operations.h"
 #include "tarnis/project_opening.h"
 #include "tarnis/roi_copy_paste.h"
@@ -125,7 +124,3 @@ PENDING_ACTION(bconvert_convert_list, "Automatic Convert List...")
 
 // roi_copy_paste.h
 PENDING_ACTION(bconvert_roi_align_copy, "ROI Align & Copy...")
-
-// marker_steps.h
-PENDING_ACTION(bconvert_markers_copy, "Markers Copy")
-PENDING_ACTION(bconvert_markers_paste, "Markers Paste")
