@@ -1,8 +1,9 @@
 #include "tarnis/marker_steps.h"
 
 #include "tarnis/operation_frame.h"
+#include "tarnis/pipeline_frame.h"
 
-#include "tarnis_fixtures.h"
+#include "pipeline_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -55,4 +56,33 @@ TEST_F(Tarnis_MarkerSteps, buffer_sizes) {
         EXPECT_EQ(list.current()->markers.size(), pasted ? n : before);
         EXPECT_EQ(list.snapshot.empty(), !pasted);
     }
+}
+
+TEST_F(Tarnis_MarkerSteps, store_primary_markers_takes_position_copies) {
+    tarnis::reset_pipeline_state();
+    tarnis::Pipeline.PrimaryMarkers[0].add_xy(9, 9, true, 5); // wind_off_refe: absent, kept
+    qor::imagesList list;
+    tarnis_test::add_images(list, {"wind_on_refe", "wind_off_sens"}, 2);
+    tarnis_test::add_images(list, {"wind_on_sens"}, 0);
+    tarnis::Pipeline.PrimaryMarkers[3].add_xy(4, 4, true, 1); // no markers on the image: kept
+    qor::markersArray &m = tarnis::project_image(list, "wind_off_sens")->markers;
+    m.markers[0].id = 40;
+    m.markers[0].active = false;
+    m.markers[0].z = 7;
+    m.function_name = "Cp";
+    bconvert_store_primary_markers(list);
+    const auto &P = tarnis::Pipeline.PrimaryMarkers;
+    EXPECT_EQ(P[0].size(), 1);
+    EXPECT_EQ(P[0].at(0).id, 5);
+    EXPECT_EQ(P[1].size(), 2);
+    ASSERT_EQ(P[2].size(), 2);
+    EXPECT_EQ(P[2].at(0).id, 1);
+    EXPECT_EQ(P[2].at(1).id, 2);
+    EXPECT_TRUE(P[2].at(0).active);
+    EXPECT_EQ(P[2].at(0).z, 0);
+    EXPECT_EQ(P[2].at(0).x, m.at(0).x);
+    EXPECT_EQ(P[2].function_name, "");
+    EXPECT_EQ(P[3].size(), 1);
+    EXPECT_TRUE(list.snapshot.empty());
+    tarnis::reset_pipeline_state();
 }
