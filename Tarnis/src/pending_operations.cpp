@@ -6,7 +6,6 @@
 #include "tarnis/edit_operations.h"
 #include "tarnis/filter_operations.h"
 #include "tarnis/marker_operations.h"
-#include "tarnis/marker_steps.h"
 #include "tarnis/memory_cell_operations.h"
 #include "tarnis/project_opening.h"
 #include "tarnis/roi_copy_paste.h"
@@ -108,20 +107,12 @@ PENDING_ACTION(op_wipe_roi_regions, "Closed Regions Wipe$ ROI...")
 PENDING_ACTION(op_wipe_outside_roi_regions, "Closed Regions Wipe$ notROI...")
 
 // zeveveva_entries.h
-PENDING_ACTION(bconvert_dark_subtraction_action, "Dark Frame Subtraction")
-PENDING_ACTION(bconvert_flat_field_action, "Flat Field Correction")
 PENDING_ACTION(bconvert_automatic_marking_action, "Automatic Marking...")
 PENDING_ACTION(bconvert_revise_markers_action, "Markers Precise Positioning...")
 PENDING_ACTION(bconvert_numerate_markers_action, "Numerate Markers...")
 PENDING_ACTION(bconvert_fill_up_markers_action, "Fill Up All Markers...")
-PENDING_ACTION(bconvert_filter_sources_action, "Filtering...")
-PENDING_ACTION(bconvert_background_work_action, "Background Work...")
-PENDING_ACTION(bconvert_distortion_correction_action, "Distortion Correction")
 PENDING_ACTION(bconvert_align_images_action, "Alignment of Images...")
-PENDING_ACTION(bconvert_filter_outputs_action, "Filter Output Fields...")
-PENDING_ACTION(bconvert_foreground_thinning_action, "ForeGround Thinning...")
 PENDING_ACTION(bconvert_save_results_action, "Save Results")
-PENDING_ACTION(bconvert_store_primary_markers_action, "Store Primary Markers")
 PENDING_ACTION(bconvert_use_wind_off_sens_markers_action, "USE \"Wind-Off-Sens\" Markers")
 PENDING_ACTION(bconvert_automatic_convert_action, "Automatic Convert...")
 PENDING_ACTION(bconvert_close_project, "Close Project")
@@ -131,10 +122,4 @@ PENDING_ACTION(bconvert_open_project, "Open Project...")
 PENDING_ACTION(bconvert_convert_list, "Automatic Convert List...")
 
 // roi_copy_paste.h
-PENDING_ACTION(bconvert_roi_copy, "ROI Copy")
-PENDING_ACTION(bconvert_roi_paste, "ROI Paste")
 PENDING_ACTION(bconvert_roi_align_copy, "ROI Align & Copy...")
-
-// marker_steps.h
-PENDING_ACTION(bconvert_markers_copy, "Markers Copy")
-PENDING_ACTION(bconvert_markers_paste, "Markers Paste")

@@ -39,6 +39,19 @@ inline void fill_list(qor::imagesList& list, std::initializer_list<std::pair<int
     }
 }
 
+// Same size, values, background and ROI.
+inline bool same_pixels(const qor::image& a, const qor::image& b) {
+    if (a.nx != b.nx || a.ny != b.ny)
+        return false;
+    for (int y = 0; y < a.ny; ++y)
+        for (int x = 0; x < a.nx; ++x)
+            if (a.data_const()(x, y) != b.data_const()(x, y) ||
+                a.bkgr_const()(x, y) != b.bkgr_const()(x, y) ||
+                a.roi_mask()(x, y) != b.roi_mask()(x, y))
+                return false;
+    return true;
+}
+
 inline void expect_same_store(const auto& a, const auto& b) {
     ASSERT_EQ(a.size[0], b.size[0]);
     ASSERT_EQ(a.size[1], b.size[1]);

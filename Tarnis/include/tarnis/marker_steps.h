@@ -5,3 +5,8 @@
 
 void bconvert_markers_copy(qor::imagesList& list);
 void bconvert_markers_paste(qor::imagesList& list);
+
+// For each source image present with markers, in the order of
+// pipeline_state::PrimaryMarkers, its entry becomes a position copy of its
+// markers (ids 1 to n); the other entries keep theirs. No undo snapshot.
+void bconvert_store_primary_markers(qor::imagesList& list);

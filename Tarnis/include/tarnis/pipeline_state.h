@@ -10,6 +10,7 @@
 // report, the enable states of the scenario's boxes.
 #include "algorithms/camera_model.h"
 #include "algorithms/mask_arithmetic.h"
+#include "api/markers.h"
 
 #include <array>
 #include <string>
@@ -71,6 +72,9 @@ struct pipeline_state {
     bool ReferenceRegionsMarked = false;
     // 1: the project's regions file is still to be loaded.
     int ReferenceRegionsPending = 1;
+    // The marker sets the marker steps produced, per source image in the
+    // order wind_off_refe, wind_on_refe, wind_off_sens, wind_on_sens.
+    std::array<qor::markersArray, 4> PrimaryMarkers;
 };
 
 // The plug-in's one pipeline state; UI thread only.

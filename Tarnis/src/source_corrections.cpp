@@ -1,0 +1,212 @@
+#include "tarnis/source_corrections.h"
+
+#include "tarnis/background_dialog.h"
+#include "tarnis/operation_body.h"
+#include "tarnis/operation_frame.h"
+#include "tarnis/pipeline_frame.h"
+#include "tarnis/scenario_step_dialogs.h"
+#include "tarnis/zeveveva_entries.h"
+
+#include "algorithms/background_compensate.h"
+#include "algorithms/flat_field_correction.h"
+#include "algorithms/foreground.h"
+#include "algorithms/gauss_filter.h"
+#include "algorithms/image_arithmetic.h"
+#include "api/log.h"
+#include "ui/cursor.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace tarnis;
+
+bool paint_known(const std::string &mode) {
+    return mode == "double" || mode == "single" || mode == "Tsingle";
+}
+
+// The source images of the mode in the order given for double paint; single
+// paints keep only the sensitive ones.
+std::vector<const char *> sources_of_mode(std::initializer_list<const char *> double_order) {
+    const std::string &mode = Pipeline.PaintMode;
+    std::vector<const char *> names;
+    if (!paint_known(mode))
+        return names;
+    for (const char *name : double_order)
+        if (mode == "double" || std::string(name).ends_with("_sens"))
+            names.push_back(name);
+    return names;
+}
+
+std::vector<const char *> output_cards_of_mode() {
+    const std::string &mode = Pipeline.PaintMode;
+    if (mode == "double" || mode == "single")
+        return {"Irefe_Isens", "Pressure", "P_Pstat", "Cp"};
+    if (mode == "Tsingle")
+        return {"Irefe_Isens", "T"};
+    return {};
+}
+
+// Steps 5 and 6 of the frame.
+bool finish(qor::imagesList &list, bool outputs) {
+    set_project_images_flag(list, true);
+    if (outputs && project_image(list, "Irefe_Isens"))
+        list.select_by_name("Irefe_Isens");
+    else
+        list.select_last();
+    return true;
+}
+
+// A step without a dialog: pairs of an image and the frame it is corrected by.
+template <class Op>
+bool pair_step(qor::imagesList &list, bool interactive,
+               const std::vector<std::pair<const char *, const char *>> &double_pairs, Op op) {
+    if (interactive)
+        save_undo_snapshot(list);
+    {
+        ui::wait_cursor wait;
+        const std::string &mode = Pipeline.PaintMode;
+        if (paint_known(mode))
+            for (const auto &[name, frame] : double_pairs) {
+                if (mode != "double" && !std::string(name).ends_with("_sens"))
+                    continue;
+                qor::image *img = project_image(list, name);
+                qor::image *by = project_image(list, frame);
+                if (img && by)
+                    op(*img, *by);
+            }
+    }
+    return finish(list, false);
+}
+
+// A step with a dialog: the dialog's values, then op on every image named.
+template <class Dialog, class Op>
+bool dialog_step(qor::imagesList &list, bool interactive, const char *what,
+                 const std::vector<const char *> &names, bool outputs, Op op) {
+    std::optional<deferred_snapshot> snapshot;
+    if (interactive)
+        snapshot.emplace(list);
+    Dialog dialog;
+    if (interactive) {
+        if (dialog.do_modal() != ui::IDOK)
+            return false;
+        snapshot->commit();
+    } else {
+        dialog.get_settings();
+        const std::string problem = dialog.check_ranges();
+        if (!problem.empty()) {
+            get_log()
+                .set_level(2)
+                .write(what)
+                .write(": settings out of range, no image changed: ")
+                .write(problem);
+            return false;
+        }
+    }
+    {
+        ui::wait_cursor wait;
+        for (const char *name : names)
+            if (qor::image *img = project_image(list, name))
+                op(*img, dialog);
+    }
+    return finish(list, outputs);
+}
+
+// The odd diameter the Gaussian steps use, and the float they pass.
+float source_diameter(int d) {
+    return float((d % 2 != 0 ? d : d - 1) + 0.001);
+}
+float output_diameter(int d) {
+    return float((d % 2 != 0 ? d : d + 1) + 0.001);
+}
+
+} // namespace
+
+bool bconvert_dark_subtraction(qor::imagesList &list, bool interactive) {
+    return pair_step(list, interactive,
+                     {{wind_off_refe, wind_off_dark_refe},
+                      {wind_on_refe, wind_on_dark_refe},
+                      {wind_off_sens, wind_off_dark_sens},
+                      {wind_on_sens, wind_on_dark_sens}},
+                     [](qor::image &img, qor::image &dark) {
+                         subtract_image(img.data(), img.bkgr(), dark.data(), dark.bkgr());
+                     });
+}
+
+bool bconvert_flat_field_correction(qor::imagesList &list, bool interactive) {
+    return pair_step(list, interactive,
+                     {{wind_off_refe, flat_refe},
+                      {wind_on_refe, flat_refe},
+                      {wind_off_sens, flat_sens},
+                      {wind_on_sens, flat_sens}},
+                     [](qor::image &img, qor::image &flat) {
+                         flat_field_correction(img.data(), img.bkgr(), flat.data(), flat.bkgr());
+                     });
+}
+
+bool bconvert_filter_sources(qor::imagesList &list, bool interactive) {
+    return dialog_step<CGaussBS>(
+        list, interactive, "Filtering",
+        sources_of_mode({wind_on_refe, wind_off_refe, wind_on_sens, wind_off_sens}), false,
+        [](qor::image &img, const CGaussBS &d) {
+            gauss_filter(img.data(), img.bkgr(), img.roi(), d.m_iter,
+                         source_diameter(d.m_diameter));
+        });
+}
+
+bool bconvert_background_work(qor::imagesList &list, bool interactive) {
+    return dialog_step<CBG_Dlg>(
+        list, interactive, "Background Work",
+        sources_of_mode({wind_on_refe, wind_off_refe, wind_on_sens, wind_off_sens}), false,
+        [](qor::image &img, const CBG_Dlg &d) {
+            const int roi_not_whole = mask_any_clear(img.roi()) ? 1 : 0;
+            const int background_present = mask_any_set(img.bkgr()) ? 1 : 0;
+            background_select_compensate(
+                img.data(), img.bkgr(), img.roi(), d.m_check_select, d.m_check_compensate, d.r1,
+                d.r2, d.m_1_threshold, d.m_1_average, d.m_1_relative, d.m_2_value, d.m_2_2side,
+                d.m_2_4side_indent, d.m_2_4side_width, roi_not_whole, background_present);
+        });
+}
+
+bool bconvert_filter_outputs(qor::imagesList &list, bool interactive) {
+    return dialog_step<CGaussFBS>(list, interactive, "Filter Output Fields", output_cards_of_mode(),
+                                  true, [](qor::image &img, const CGaussFBS &d) {
+                                      gauss_filter(img.data(), img.bkgr(), img.roi(), d.m_iter,
+                                                   output_diameter(d.m_diameter));
+                                  });
+}
+
+bool bconvert_foreground_thinning(qor::imagesList &list, bool interactive) {
+    return dialog_step<CThinning>(list, interactive, "ForeGround Thinning", output_cards_of_mode(),
+                                  true, [](qor::image &img, const CThinning &d) {
+                                      foreground_thinning(img.data(), img.bkgr(), img.roi(),
+                                                          d.m_depth);
+                                  });
+}
+
+namespace {
+template <bool (*Step)(qor::imagesList &, bool)> void menu_action(qor::imagesList &list) {
+    Step(list, true);
+}
+} // namespace
+
+void bconvert_dark_subtraction_action(qor::imagesList &list) {
+    menu_action<bconvert_dark_subtraction>(list);
+}
+void bconvert_flat_field_action(qor::imagesList &list) {
+    menu_action<bconvert_flat_field_correction>(list);
+}
+void bconvert_filter_sources_action(qor::imagesList &list) {
+    menu_action<bconvert_filter_sources>(list);
+}
+void bconvert_background_work_action(qor::imagesList &list) {
+    menu_action<bconvert_background_work>(list);
+}
+void bconvert_filter_outputs_action(qor::imagesList &list) {
+    menu_action<bconvert_filter_outputs>(list);
+}
+void bconvert_foreground_thinning_action(qor::imagesList &list) {
+    menu_action<bconvert_foreground_thinning>(list);
+}
