@@ -153,8 +153,8 @@ void op_optical_distortion(qor::imagesList &list) {
     }
     body.run([&] {
         body.record_change(snapshot);
-        correct_optical_distortion(im.data(), im.bkgr(), im.roi(), im.markers, *cx, *cy,
-                                   camera.a2, camera.a4);
+        correct_optical_distortion(im.data(), im.bkgr(), im.roi(), im.markers, *cx, *cy, camera.a2,
+                                   camera.a4);
     });
 }
 
@@ -201,8 +201,8 @@ void op_image_alignment(qor::imagesList &list) {
         else
             align_images(a.data(), a.bkgr(), a.roi(), a.markers, b.data_const(), b.bkgr_const(),
                          b.roi_mask(), b.markers, dlg.m_fixed ? 4 : dlg.nfixnumber, dlg.rtype,
-                         dlg.m_nsquare, dlg.pnumber, dlg.m_immediate, dlg.m_no_trans == 0,
-                         &result, name, ref_name, dlg.m_macro != 0);
+                         dlg.m_nsquare, dlg.pnumber, dlg.m_immediate, dlg.m_no_trans == 0, &result,
+                         name, ref_name, dlg.m_macro != 0);
     });
 }
 

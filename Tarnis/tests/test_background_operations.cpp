@@ -116,9 +116,9 @@ TEST_F(Tarnis_BackgroundOperations, file_errors_are_shown) {
         void (*body)(qor::imagesList &);
         const char *file;
     };
-    for (const failing &c : {failing{op_open_background, "small.imp"},
-                             failing{op_open_background, "broken.imp"},
-                             failing{op_save_background, "mask.txt"}}) {
+    for (const failing &c :
+         {failing{op_open_background, "small.imp"}, failing{op_open_background, "broken.imp"},
+          failing{op_save_background, "mask.txt"}}) {
         SCOPED_TRACE(c.file);
         script->clear_shown();
         script->file({path(c.file)});
@@ -280,7 +280,8 @@ TEST_F(Tarnis_BackgroundOperations, background_passes_the_dialog_and_the_roi_fla
         CBG_Dlg::statics = {1, 1, c.r1, 5.0f, 0.8f, 0.25f, c.r2, 3.0f, 4, 2, 3};
         qor::image expected(*im);
         background_select_compensate(expected.data(), expected.bkgr(), expected.roi(), 1, 1, c.r1,
-                                     c.r2, 5.0f, 0.8f, 0.25f, 3.0f, 4, 2, 3, c.whole_roi ? 0 : 1, 1);
+                                     c.r2, 5.0f, 0.8f, 0.25f, 3.0f, 4, 2, 3, c.whole_roi ? 0 : 1,
+                                     1);
         script->dialog("BackGround Select/Compensate").then([&](ui::window &w) {
             EXPECT_EQ(dynamic_cast<CBG_Dlg &>(w).m_roi_available, c.whole_roi ? 0 : 1);
             EXPECT_EQ(dynamic_cast<CBG_Dlg &>(w).m_bg_available, 1);

@@ -89,9 +89,9 @@ TEST_F(Tarnis_ToolsOperations, summary_shows_the_record_and_keeps_the_mode) {
     tarnis_test::expect_same_image(im, before);
 
     // The next run starts from "advanced"; Cancel shows no report.
-    script->dialog("Statistics Summary Conditions").then([](ui::window &w) {
-        EXPECT_EQ(dynamic_cast<CStatStart &>(w).advanced, 1);
-    }).cancel();
+    script->dialog("Statistics Summary Conditions")
+        .then([](ui::window &w) { EXPECT_EQ(dynamic_cast<CStatStart &>(w).advanced, 1); })
+        .cancel();
     op_summary(list);
     EXPECT_EQ(script.shown().size(), 3u);
 }
@@ -403,7 +403,8 @@ TEST_F(Tarnis_MarkerAlignment, refusals_and_cancels_keep_the_previous_snapshot) 
         if (c.dialog_cancelled)
             script->dialog("Image Alignment").cancel();
         op_image_alignment(list);
-        EXPECT_EQ(messages(), c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{});
+        EXPECT_EQ(messages(),
+                  c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{});
         tarnis_test::expect_same_image(*a, before);
         EXPECT_EQ(list.current(), a);
         EXPECT_EQ(list.snapshot[0]->data_const().data, previous);
@@ -459,7 +460,8 @@ TEST_F(Tarnis_PressurePorts, message_names_the_present_chosen_cards_in_order) {
     const cards_case cases[] = {
         {{0, 0, 0, 0, 0}, {"Pressure"}, " / Cp"},
         {{1, 1, 1, 1, 1}, {}, " / Cp"},
-        {{1, 1, 1, 1, 1}, {"Cp", "P_Pstat", "T", "Pressure", "Irefe_Isens"},
+        {{1, 1, 1, 1, 1},
+         {"Cp", "P_Pstat", "T", "Pressure", "Irefe_Isens"},
          "Irefe_Isens Pressure T P_Pstat Cp  / Cp"},
         {{0, 1, 0, 1, 1}, {"Cp", "T", "Irefe_Isens"}, "T Cp  / Cp"},
     };
@@ -497,7 +499,10 @@ TEST_F(Tarnis_PressurePorts, correction_equals_its_routine_and_reports_the_table
     ASSERT_EQ(regime, 1);
     ASSERT_FALSE(same_bits(expected.data_const(), im->data_const()));
     bool same_table = false;
-    script->dialog("Correction in situ (Field by Gages)").set(1441, "9.5").click(1443).check(1414, 1);
+    script->dialog("Correction in situ (Field by Gages)")
+        .set(1441, "9.5")
+        .click(1443)
+        .check(1414, 1);
     script->file({path("ports.mrk")});
     script->answer(IDOK);
     script->dialog("Pressure Port Approximation Data").then([&](ui::window &w) {
