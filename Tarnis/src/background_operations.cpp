@@ -20,6 +20,7 @@
 #include "api/string_utils.h"
 #include "daxo/image_io.h"
 #include "daxo/messages.h"
+#include "ui/cursor.h"
 
 #include <string>
 
