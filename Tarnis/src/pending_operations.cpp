@@ -2,14 +2,12 @@
 // that its item is not available yet and changes nothing. Each block goes when
 // its bodies arrive.
 
-#include "tarnis/background_operations.h"
 #include "tarnis/edit_operations.h"
 #include "tarnis/filter_operations.h"
 #include "tarnis/marker_operations.h"
 #include "tarnis/memory_cell_operations.h"
 #include "tarnis/project_opening.h"
 #include "tarnis/roi_copy_paste.h"
-#include "tarnis/tools_operations.h"
 #include "tarnis/zeveveva_entries.h"
 
 #include "api/log.h"
@@ -81,30 +79,6 @@ PENDING_ACTION(op_markers_statistics, "Markers Statistics")
 PENDING_ACTION(op_fill_up_markers, "Fill Up Markers...")
 PENDING_ACTION(op_draw_artificial_markers, "Draw Artificial Markers...")
 PENDING_ACTION(op_triangulation_draw, "Triangulation Draw")
-
-// tools_operations.h
-PENDING_ACTION(op_summary, "Summary...")
-PENDING_ACTION(op_dark_field_subtraction, "Dark Field Subtraction...")
-PENDING_ACTION(op_flat_field_correction, "Flat Field Correction...")
-PENDING_ACTION(op_optical_distortion, "Optical Distortion Correction...")
-PENDING_ACTION(op_image_alignment, "Image Alignment...")
-PENDING_ACTION(op_divide_image, "Divide Image by Image...")
-PENDING_ACTION(op_pressure_ports, "Pressure Ports...")
-
-// background_operations.h
-PENDING_ACTION(op_open_background, "Open BackGround...")
-PENDING_ACTION(op_save_background, "Save BackGround As...")
-PENDING_ACTION(op_background, "BackGround...")
-PENDING_ACTION(op_reset_background, "Reset BackGround")
-PENDING_ACTION(op_invert_background, "Invert BackGround")
-PENDING_ACTION(op_background_to_roi, "BackGround->ROI")
-PENDING_ACTION(op_roi_to_background, "ROI->BackGround")
-PENDING_ACTION(op_foreground_thinning, "ForeGround Thinning...")
-PENDING_ACTION(op_foreground_expansion, "ForeGround Expansion...")
-PENDING_ACTION(op_wipe_background_regions, "Closed Regions Wipe$ BG...")
-PENDING_ACTION(op_wipe_foreground_regions, "Closed Regions Wipe$ notBG...")
-PENDING_ACTION(op_wipe_roi_regions, "Closed Regions Wipe$ ROI...")
-PENDING_ACTION(op_wipe_outside_roi_regions, "Closed Regions Wipe$ notROI...")
 
 // zeveveva_entries.h
 PENDING_ACTION(bconvert_automatic_marking_action, "Automatic Marking...")
