@@ -39,6 +39,15 @@ inline void check_radio_by_code(ui::dialog &d, const std::vector<int> &ids,
         d.check_dlg_button(ids[i], codes[i] == value ? 1 : 0);
 }
 
+// OK of a dialog that stores its values: exchange and validate, then store and
+// close; a refused field keeps the dialog open and nothing is stored.
+template <class Store> void ok_and_store(ui::dialog &d, Store store) {
+    if (!d.update_data(true))
+        return;
+    store();
+    d.end_dialog(ui::IDOK);
+}
+
 // Runs a sub-dialog, then gives the keyboard focus to OK.
 template <class Dialog> int run_then_focus_ok(ui::dialog &owner, Dialog &sub) {
     const int result = sub.do_modal();

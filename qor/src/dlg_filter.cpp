@@ -80,10 +80,7 @@ void dlgFilter::on_change_method() {
 }
 
 void dlgFilter::on_ok() {
-    if (!update_data(true))
-        return;
-    write_settings("");
-    end_dialog(ui::IDOK);
+    qor_dialogs::ok_and_store(*this, [this] { write_settings(""); });
 }
 
 void dlgFilter::get_settings(const std::string &suffix) {

@@ -128,10 +128,7 @@ bool dlgAutomark::on_init_dialog() {
 }
 
 void dlgAutomark::on_ok() {
-    if (!update_data(true))
-        return;
-    write_settings();
-    end_dialog(ui::IDOK);
+    qor_dialogs::ok_and_store(*this, [this] { write_settings(); });
 }
 
 void dlgAutomark::get_settings() {
@@ -173,10 +170,7 @@ bool dlgConnect::on_init_dialog() {
 }
 
 void dlgConnect::on_ok() {
-    if (!update_data(true))
-        return;
-    write_settings("");
-    end_dialog(ui::IDOK);
+    qor_dialogs::ok_and_store(*this, [this] { write_settings(""); });
 }
 
 void dlgConnect::get_settings(const std::string &suffix) {
@@ -270,10 +264,7 @@ bool dlgConvert::on_init_dialog() {
 }
 
 void dlgConvert::on_ok() {
-    if (!update_data(true))
-        return;
-    write_settings();
-    end_dialog(ui::IDOK);
+    qor_dialogs::ok_and_store(*this, [this] { write_settings(); });
 }
 
 void dlgConvert::get_settings() {
@@ -359,10 +350,7 @@ bool dlgSelfIllumination::on_init_dialog() {
 }
 
 void dlgSelfIllumination::on_ok() {
-    if (!update_data(true))
-        return;
-    write_settings();
-    end_dialog(ui::IDOK);
+    qor_dialogs::ok_and_store(*this, [this] { write_settings(); });
 }
 
 void dlgSelfIllumination::get_settings() {

@@ -205,10 +205,7 @@ bool dlgResect::on_init_dialog() {
 }
 
 void dlgResect::on_ok() {
-    if (!update_data(true))
-        return;
-    write_settings();
-    end_dialog(ui::IDOK);
+    qor_dialogs::ok_and_store(*this, [this] { write_settings(); });
 }
 
 void dlgResect::get_settings() {
@@ -282,10 +279,7 @@ bool dlgResectTestData::on_init_dialog() {
 }
 
 void dlgResectTestData::on_ok() {
-    if (!update_data(true))
-        return;
-    write_settings();
-    end_dialog(ui::IDOK);
+    qor_dialogs::ok_and_store(*this, [this] { write_settings(); });
 }
 
 namespace {
@@ -344,10 +338,7 @@ bool dlgSelfIlluminationTestData::on_init_dialog() {
 }
 
 void dlgSelfIlluminationTestData::on_ok() {
-    if (!update_data(true))
-        return;
-    write_settings();
-    end_dialog(ui::IDOK);
+    qor_dialogs::ok_and_store(*this, [this] { write_settings(); });
 }
 
 void dlgSelfIlluminationTestData::get_settings() {
