@@ -47,8 +47,8 @@ void BM_make_p(benchmark::State &state) {
     unsigned seed = 1;
     for (const char *name : {"wind_off_sens", "wind_on_sens", "wind_off_refe", "wind_on_refe"})
         images.add(source(n, name, 1000, seed++), false);
-    for (const char *name : {"wind_off_dark_sens", "wind_on_dark_sens", "wind_off_dark_refe",
-                             "wind_on_dark_refe"})
+    for (const char *name :
+         {"wind_off_dark_sens", "wind_on_dark_sens", "wind_off_dark_refe", "wind_on_dark_refe"})
         images.add(constant(n, name, 50), false);
     for (const char *name : {"flat_sens", "flat_refe"})
         images.add(constant(n, name, 2), false);

@@ -13,7 +13,6 @@ namespace {
 
 constexpr int box1 = 9001;
 constexpr int box2 = 9002;
-constexpr int box3 = 9003;
 
 // ---- Automark
 
@@ -21,14 +20,14 @@ constexpr int IDC_PEAKS = 2000, IDC_PITS = 2001, IDC_MARKERS_WIDTH = 2002, IDC_K
               IDC_FIX_FIRST = 2004;
 
 const ui::dialog_template &automark_template() {
-    static const ui::dialog_template t = make_template(
-        dlgAutomark::IDD, "Automark",
-        {ui::group_box(box1, "Markers Shape"),
-         ui::radio(IDC_PEAKS, "Peaks", box1, ui::style::group),
-         ui::radio(IDC_PITS, "Pits", box1, ui::style::beside),
-         ui::edit(IDC_MARKERS_WIDTH, "Markers Width:"), ui::edit(IDC_KNIFE, "Knife Level:"),
-         ui::edit(IDC_FIX_FIRST, "Fix First"),
-         ui::static_text(ui::IDC_STATIC, "Markers", 0, ui::style::beside)});
+    static const ui::dialog_template t =
+        make_template(dlgAutomark::IDD, "Automark",
+                      {ui::group_box(box1, "Markers Shape"),
+                       ui::radio(IDC_PEAKS, "Peaks", box1, ui::style::group),
+                       ui::radio(IDC_PITS, "Pits", box1, ui::style::beside),
+                       ui::edit(IDC_MARKERS_WIDTH, "Markers Width:"),
+                       ui::edit(IDC_KNIFE, "Knife Level:"), ui::edit(IDC_FIX_FIRST, "Fix First"),
+                       ui::static_text(ui::IDC_STATIC, "Markers", 0, ui::style::beside)});
     return t;
 }
 
@@ -46,9 +45,9 @@ const ui::dialog_template &connect_template() {
          ui::radio(IDC_LINK, "Link", box1, ui::style::beside), ui::edit(IDC_BOX_SIZE, "Box Size:"),
          ui::edit(IDC_FIX_FIRST, "Fix First"),
          ui::static_text(ui::IDC_STATIC, "Markers", 0, ui::style::beside),
-         ui::group_box(box2, "Alignment Order"),
-         ui::radio(2052, "Copy", box2, ui::style::group),
-         ui::radio(2053, "0", box2, ui::style::beside), ui::radio(2054, "1", box2, ui::style::beside),
+         ui::group_box(box2, "Alignment Order"), ui::radio(2052, "Copy", box2, ui::style::group),
+         ui::radio(2053, "0", box2, ui::style::beside),
+         ui::radio(2054, "1", box2, ui::style::beside),
          ui::radio(2055, "2", box2, ui::style::beside),
          ui::radio(2056, "3", box2, ui::style::beside)});
     return t;
@@ -62,12 +61,12 @@ const double default_min[] = {-5, 0.01, 1, 0.01};
 const double default_max[] = {5, 100, 1e6, 100};
 
 const ui::dialog_template &convert_template() {
-    static const ui::dialog_template t = make_template(
-        dlgConvert::IDD, "Convert",
-        {ui::group_box(box1, "Function"),
-         ui::combo_box(IDC_FUNCTION, "", box1, ui::style::drop_list),
-         ui::check_box(IDC_THRESHOLD_CHECK, "&Threshold"), ui::edit(IDC_MIN, "Threshold Mi&n"),
-         ui::edit(IDC_MAX, "Threshold Ma&x")});
+    static const ui::dialog_template t =
+        make_template(dlgConvert::IDD, "Convert",
+                      {ui::group_box(box1, "Function"),
+                       ui::combo_box(IDC_FUNCTION, "", box1, ui::style::drop_list),
+                       ui::check_box(IDC_THRESHOLD_CHECK, "&Threshold"),
+                       ui::edit(IDC_MIN, "Threshold Mi&n"), ui::edit(IDC_MAX, "Threshold Ma&x")});
     return t;
 }
 
@@ -82,11 +81,11 @@ const ui::dialog_template &camera_template() {
         dlgCamera::IDD, "Camera Features",
         {ui::edit(IDC_UNIT, "Length Unit", 0, ui::style::disabled), ui::edit(IDC_FOCUS, "Focus"),
          ui::group_box(box1, "Distortion Parameters"), ui::edit(IDC_A2, "a2", box1),
-         ui::edit(IDC_A4, "a4", box1), ui::edit(IDC_SDX, "Sensors' Si&ze", box2),
-         ui::edit(IDC_SDY, "", box2, ui::style::beside),
-         ui::edit(IDC_NCX, "&Sensors' Count", box2), ui::edit(IDC_NCY, "", box2, ui::style::beside),
-         ui::edit(IDC_NFX, "&Pixels' Count", box2), ui::edit(IDC_NFY, "", box2, ui::style::beside),
-         ui::edit(IDC_CX, "Image's &Center", box3), ui::edit(IDC_CY, "", box3, ui::style::beside)});
+         ui::edit(IDC_A4, "a4", box1), ui::edit(IDC_SDX, "Sensors' Si&ze"),
+         ui::edit(IDC_SDY, "", 0, ui::style::beside), ui::edit(IDC_NCX, "&Sensors' Count"),
+         ui::edit(IDC_NCY, "", 0, ui::style::beside), ui::edit(IDC_NFX, "&Pixels' Count"),
+         ui::edit(IDC_NFY, "", 0, ui::style::beside), ui::edit(IDC_CX, "Image's &Center"),
+         ui::edit(IDC_CY, "", 0, ui::style::beside)});
     return t;
 }
 
@@ -354,7 +353,8 @@ void dlgSelfIllumination::on_ok() {
 }
 
 void dlgSelfIllumination::get_settings() {
-    reflection_ratio = read_double_setting("SelfIllumination", "reflection_ratio", reflection_ratio);
+    reflection_ratio =
+        read_double_setting("SelfIllumination", "reflection_ratio", reflection_ratio);
     check_visibility = read_int_setting("SelfIllumination", "check_visibility", check_visibility);
 }
 

@@ -18,14 +18,13 @@ namespace {
 
 constexpr int box1 = 9001;
 constexpr int box2 = 9002;
-constexpr int box3 = 9003;
 constexpr int check_mark = 800; // the check-mark picture of an always-done step
 
 // ---- Resect
 
-constexpr int IDC_RESECT1 = 2005, IDC_RESECT2 = 2006, IDC_OPTIMIZATION = 2034,
-              IDC_CAMERA = 2013, IDC_CURRENT = 2007, IDC_RENUMERATED = 2008,
-              IDC_STANDARD = 2009, IDC_CONNECT_OPTIONS = 2046;
+constexpr int IDC_RESECT1 = 2005, IDC_RESECT2 = 2006, IDC_OPTIMIZATION = 2034, IDC_CAMERA = 2013,
+              IDC_CURRENT = 2007, IDC_RENUMERATED = 2008, IDC_STANDARD = 2009,
+              IDC_CONNECT_OPTIONS = 2046;
 
 const ui::dialog_template &resect_template() {
     static const ui::dialog_template t = make_template(
@@ -33,8 +32,8 @@ const ui::dialog_template &resect_template() {
         {ui::group_box(box1, "Resect Method"),
          ui::radio(IDC_RESECT1, "Resect 1", box1, ui::style::group),
          ui::radio(IDC_RESECT2, "Resect 2", box1, ui::style::beside),
-         ui::check_box(IDC_OPTIMIZATION, "Optimization"),
-         ui::button(IDC_CAMERA, "Camera Features"), ui::group_box(box2, "Image Markers"),
+         ui::check_box(IDC_OPTIMIZATION, "Optimization"), ui::button(IDC_CAMERA, "Camera Features"),
+         ui::group_box(box2, "Image Markers"),
          ui::radio(IDC_CURRENT, "Current", box2, ui::style::group),
          ui::radio(IDC_RENUMERATED, "Renumerated", box2, ui::style::beside),
          ui::radio(IDC_STANDARD, "Standard", box2, ui::style::beside),
@@ -44,9 +43,9 @@ const ui::dialog_template &resect_template() {
 
 // ---- The six sources: check ids of the two test-data dialogs and captions.
 
-const std::array<const char *, 6> source_captions{
-    "Wind Off Reference",   "Wind On Reference",   "Wind Off P Sensitive",
-    "Wind On P Sensitive", "Wind Off T Sensitive", "Wind On T Sensitive"};
+const std::array<const char *, 6> source_captions{"Wind Off Reference",   "Wind On Reference",
+                                                  "Wind Off P Sensitive", "Wind On P Sensitive",
+                                                  "Wind Off T Sensitive", "Wind On T Sensitive"};
 const std::array<const char *, 6> source_keys{"wind_off_refe_enable", "wind_on_refe_enable",
                                               "wind_off_p_enable",    "wind_on_p_enable",
                                               "wind_off_t_enable",    "wind_on_t_enable"};
@@ -55,9 +54,8 @@ const std::array<const char *, 6> source_keys{"wind_off_refe_enable", "wind_on_r
 bool source_missing(int i) {
     const qor::kelStr &kel = get_kel();
     const std::array<const std::string *, 6> files{
-        &kel.refe_files.wind_off_file, &kel.refe_files.wind_on_file,
-        &kel.sens_files.wind_off_file, &kel.sens_files.wind_on_file,
-        &kel.T_files.wind_off_file,    &kel.T_files.wind_on_file};
+        &kel.refe_files.wind_off_file, &kel.refe_files.wind_on_file, &kel.sens_files.wind_off_file,
+        &kel.sens_files.wind_on_file,  &kel.T_files.wind_off_file,   &kel.T_files.wind_on_file};
     return files[std::size_t(i)]->empty();
 }
 
@@ -197,8 +195,8 @@ bool dlgResect::on_init_dialog() {
         show_item(IDC_CAMERA, false);
     dialog::on_init_dialog();
     qor_dialogs::check_radio_by_code(*this, {IDC_RESECT1, IDC_RESECT2}, {0, 1}, resect_method);
-    qor_dialogs::check_radio_by_code(*this, {IDC_CURRENT, IDC_RENUMERATED, IDC_STANDARD},
-                                     {0, 1, 2}, resect_markers);
+    qor_dialogs::check_radio_by_code(*this, {IDC_CURRENT, IDC_RENUMERATED, IDC_STANDARD}, {0, 1, 2},
+                                     resect_markers);
     if (resect_markers == 0)
         enable_item(IDC_CONNECT_OPTIONS, false);
     return true;
@@ -239,7 +237,8 @@ int *test_data_flags::at(int i) {
 dlgResectTestData::dlgResectTestData(ui::window *parent)
     : dialog(resect_test_data_template(), parent) {
     dlgResect::hide_camera_button = true;
-    on(ui::event::clicked, IDC_AUTOMARK_OPTIONS, [this] { run_then_focus_ok(*this, automark_dlg); });
+    on(ui::event::clicked, IDC_AUTOMARK_OPTIONS,
+       [this] { run_then_focus_ok(*this, automark_dlg); });
     on(ui::event::clicked, IDC_RESECT_OPTIONS, [this] { run_then_focus_ok(*this, resect_dlg); });
 }
 
@@ -356,7 +355,8 @@ void dlgSelfIlluminationTestData::write_settings() {
 dlgMakeField::dlgMakeField(const qor::imagesList &images, const qor::field_data<double> &data,
                            ui::window *parent)
     : dialog(make_field_template(), parent), images_(images), data_(data) {
-    on(ui::event::clicked, IDC_AUTOMARK_OPTIONS, [this] { run_then_focus_ok(*this, automark_dlg); });
+    on(ui::event::clicked, IDC_AUTOMARK_OPTIONS,
+       [this] { run_then_focus_ok(*this, automark_dlg); });
     on(ui::event::clicked, IDC_FILTER_OPTIONS, [this] { run_filter(filter_dlg, "_fo"); });
     on(ui::event::clicked, IDC_CONNECT_OPTIONS, [this] {
         connect_dlg.run_for("_make_field");
@@ -409,8 +409,8 @@ bool dlgMakeField::on_init_dialog() {
         flat_field_correction_enable = 0;
         enable_item(IDC_FLAT, false);
     }
-    const bool can_resect = data_.mesh_markers && data_.mesh_markers->size() >= 1 &&
-                            data_.master.blocks_number() >= 1;
+    const bool can_resect =
+        data_.mesh_markers && data_.mesh_markers->size() >= 1 && data_.master.blocks_number() >= 1;
     if (!can_resect) {
         resect_enable = 0;
         enable_item(IDC_RESECT, false);

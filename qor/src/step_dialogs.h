@@ -97,7 +97,7 @@ class dlgMakeField : public ui::dialog {
     int verbose = 1;
 
     dlgAutomark automark_dlg;
-    dlgConnect connect_dlg;  // "Connect_make_field"
+    dlgConnect connect_dlg; // "Connect_make_field"
     dlgConvert convert_dlg;
     dlgResect resect_dlg;
     dlgFilter filter_dlg;       // "Filter_fo": each preparation

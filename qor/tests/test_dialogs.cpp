@@ -23,9 +23,9 @@ struct settings_case {
     std::string section;
     std::vector<std::string> defaults; // written by OK on a fresh store, in order
     std::function<void(ui::dialog_entry &)> edit;
-    std::string edited_line;                   // a line of the section after the edit
-    std::function<bool(ui::dialog &)> shows;   // the next dialog shows the edit
-    int bad_id = 0;                            // an out-of-range entry, 0: none
+    std::string edited_line;                 // a line of the section after the edit
+    std::function<bool(ui::dialog &)> shows; // the next dialog shows the edit
+    int bad_id = 0;                          // an out-of-range entry, 0: none
     std::string bad_text, bad_message;
 };
 
@@ -41,27 +41,54 @@ std::vector<settings_case> settings_cases() {
         return [id, state](ui::dialog &d) { return d.is_dlg_button_checked(id) == state; };
     };
     return {
-        {make<dlgAutomark>(), "Automark",
+        {make<dlgAutomark>(),
+         "Automark",
          {"markers_shape=1", "markers_width=6", "knife_level=6", "fix_first=0"},
-         [](ui::dialog_entry &e) { e.set(2002, "12").set(2003, "0.25"); }, "knife_level=0,25",
-         text_is(2002, "12"), 2002, "25", "Please enter an integer between 2 and 24."},
-        {make<dlgAutomark>(), "Automark", {}, [](ui::dialog_entry &e) { e.click(2000); },
-         "markers_shape=0", checked(2000, 1), 2003, "0.001",
+         [](ui::dialog_entry &e) { e.set(2002, "12").set(2003, "0.25"); },
+         "knife_level=0,25",
+         text_is(2002, "12"),
+         2002,
+         "25",
+         "Please enter an integer between 2 and 24."},
+        {make<dlgAutomark>(),
+         "Automark",
+         {},
+         [](ui::dialog_entry &e) { e.click(2000); },
+         "markers_shape=0",
+         checked(2000, 1),
+         2003,
+         "0.001",
          "Please enter a number between 0.01 and 100."},
-        {make<dlgConnect>(), "Connect",
+        {make<dlgConnect>(),
+         "Connect",
          {"connect_method=1", "connect_box_size=24", "fix_first=0", "alignment_order=3"},
-         [](ui::dialog_entry &e) { e.click(2052).set(2012, "40"); }, "alignment_order=-1",
-         checked(2052, 1), 2012, "1", "Please enter an integer between 2 and 128."},
-        {make<dlgResect>(), "Resect", {"resect_method=1", "resect_markers=2", "mfc_optimize=0"},
-         [](ui::dialog_entry &e) { e.click(2005).check(2034, 1); }, "mfc_optimize=1",
-         checked(2005, 1)},
-        {make<dlgResectTestData>(), "ResectTestData",
+         [](ui::dialog_entry &e) { e.click(2052).set(2012, "40"); },
+         "alignment_order=-1",
+         checked(2052, 1),
+         2012,
+         "1",
+         "Please enter an integer between 2 and 128."},
+        {make<dlgResect>(),
+         "Resect",
+         {"resect_method=1", "resect_markers=2", "mfc_optimize=0"},
+         [](ui::dialog_entry &e) { e.click(2005).check(2034, 1); },
+         "mfc_optimize=1",
+         checked(2005, 1),
+         0,
+         "",
+         ""},
+        {make<dlgResectTestData>(),
+         "ResectTestData",
          {"wind_off_refe_enable=1", "wind_on_refe_enable=1", "wind_off_p_enable=1",
           "wind_on_p_enable=1", "wind_off_t_enable=1", "wind_on_t_enable=1", "automark_enable=1",
           "dark_subtraction_enable=1", "flat_field_correction_enable=1",
           "distortion_correction_enable=1", "verbose=1"},
-         [](ui::dialog_entry &e) { e.check(2015, 0); }, "wind_on_refe_enable=0",
-         checked(2015, 0)},
+         [](ui::dialog_entry &e) { e.check(2015, 0); },
+         "wind_on_refe_enable=0",
+         checked(2015, 0),
+         0,
+         "",
+         ""},
         {[] {
              auto d = std::make_unique<dlgMakeField>(no_images, no_field);
              d->field_name = "Cp";
@@ -71,25 +98,49 @@ std::vector<settings_case> settings_cases() {
          {"dark_subtraction_enable=0", "flat_field_correction_enable=0", "automark_enable=0",
           "fillup_markers_enable=0", "filtering_enable=0", "distortion_correction_enable=0",
           "alignment_enable=0", "final_filtering_enable=0", "resect_enable=0", "verbose=1"},
-         [](ui::dialog_entry &e) { e.check(2037, 1).check(2071, 0); }, "filtering_enable=1",
-         checked(2037, 1)},
-        {make<dlgSelfIllumination>(), "SelfIllumination",
+         [](ui::dialog_entry &e) { e.check(2037, 1).check(2071, 0); },
+         "filtering_enable=1",
+         checked(2037, 1),
+         0,
+         "",
+         ""},
+        {make<dlgSelfIllumination>(),
+         "SelfIllumination",
          {"reflection_ratio=1", "check_visibility=0"},
-         [](ui::dialog_entry &e) { e.set(2025, "0.375"); }, "reflection_ratio=0,375",
-         text_is(2025, "0.375"), 2025, "2", "Please enter a number between 0 and 1."},
-        {make<dlgSelfIlluminationTestData>(), "SelfIlluminationTestData",
+         [](ui::dialog_entry &e) { e.set(2025, "0.375"); },
+         "reflection_ratio=0,375",
+         text_is(2025, "0.375"),
+         2025,
+         "2",
+         "Please enter a number between 0 and 1."},
+        {make<dlgSelfIlluminationTestData>(),
+         "SelfIlluminationTestData",
          {"wind_off_refe_enable=1", "wind_on_refe_enable=1", "wind_off_p_enable=1",
           "wind_on_p_enable=1", "wind_off_t_enable=1", "wind_on_t_enable=1"},
-         [](ui::dialog_entry &e) { e.check(2032, 0); }, "wind_on_t_enable=0", checked(2032, 0)},
-        {make<dlgFilter>(), "Filter",
+         [](ui::dialog_entry &e) { e.check(2032, 0); },
+         "wind_on_t_enable=0",
+         checked(2032, 0),
+         0,
+         "",
+         ""},
+        {make<dlgFilter>(),
+         "Filter",
          {"dx=3", "dy=3", "min_f=-10000000", "max_f=10000000", "darning=0", "threshold=10",
           "count=1", "method_id=0"},
-         [](ui::dialog_entry &e) { e.select(2072, 3).set(2060, "-2.5"); }, "min_f=-2,5",
-         text_is(2060, "-2.5"), 2063, "11", "Please enter an integer between 1 and 10."},
-        {make<dlgConvert>(), "ConvertCp",
+         [](ui::dialog_entry &e) { e.select(2072, 3).set(2060, "-2.5"); },
+         "min_f=-2,5",
+         text_is(2060, "-2.5"),
+         2063,
+         "11",
+         "Please enter an integer between 1 and 10."},
+        {make<dlgConvert>(),
+         "ConvertCp",
          {"field_idx=0", "threshold=0", "min_f=-5", "max_f=5"},
          [](ui::dialog_entry &e) { e.check(2068, 1).set(2060, "0.1234567890123456"); },
-         "min_f=0,1234567890123456", checked(2068, 1), 2061, "2e9",
+         "min_f=0,1234567890123456",
+         checked(2068, 1),
+         2061,
+         "2e9",
          "Please enter a number between -1e+09 and 1e+09."},
     };
 }
@@ -105,8 +156,9 @@ TEST_F(Qor_Dialogs, settings_table) {
             auto d = c.make();
             script->dialog(d->get_template().caption).ok();
             ASSERT_EQ(d->do_modal(), IDOK);
-            if (!c.defaults.empty())
+            if (!c.defaults.empty()) {
                 EXPECT_EQ(stored_lines(c.section), c.defaults);
+            }
         }
         {
             auto d = c.make();
@@ -207,7 +259,7 @@ TEST_F(Qor_Dialogs, convert_limits_and_threshold_box) {
     EXPECT_TRUE(min_enabled_after);
     EXPECT_EQ(limits, (std::vector<std::string>{"4.99999", "5", "0.01", "100"}));
     EXPECT_EQ(messages(), (std::vector<std::string>{"Min has to be smaller then Max",
-                                                     "Max has to be greater then Min"}));
+                                                    "Max has to be greater then Min"}));
     EXPECT_TRUE(d.threshold);
     EXPECT_EQ(d.field_idx, 1);
     EXPECT_EQ(stored_lines("ConvertCp"),
@@ -242,8 +294,7 @@ TEST_F(Qor_Dialogs, resect_markers_camera_button_and_connect_section) {
         std::vector<int> state;
         script->dialog("Resect").then([&](ui::window &) {
             state = {d.is_dlg_button_checked(2007), d.is_item_enabled(2008),
-                     d.is_item_enabled(2009), d.is_item_enabled(2046),
-                     d.is_item_visible(2013)};
+                     d.is_item_enabled(2009), d.is_item_enabled(2046), d.is_item_visible(2013)};
         });
         EXPECT_EQ(d.do_modal(), IDOK);
         EXPECT_EQ(state, (std::vector<int>{1, 0, 0, 0, 1}));
@@ -273,7 +324,11 @@ TEST_F(Qor_Dialogs, camera_features_edit_the_record_on_ok_only) {
     camera.focus = 12;
     {
         dlgCamera d(camera);
-        script->dialog("Camera Features").set(2074, "50").set(2083, "m").set(2079, "5000").ok()
+        script->dialog("Camera Features")
+            .set(2074, "50")
+            .set(2083, "m")
+            .set(2079, "5000")
+            .ok()
             .cancel();
         script->answer(IDOK, "Please enter an integer between 0 and 4096.");
         EXPECT_EQ(d.do_modal(), IDCANCEL);
@@ -307,9 +362,9 @@ TEST_F(Qor_Dialogs, make_field_availability_and_option_sections) {
     std::string fresh_dx;
     script->dialog("Make Field P")
         .then([&](ui::window &) {
-            state = {d.is_item_enabled(2021), d.is_dlg_button_checked(2021),
-                     d.is_item_enabled(2022), d.is_dlg_button_checked(2022),
-                     d.is_item_enabled(2042), d.is_item_enabled(2025),
+            state = {d.is_item_enabled(2021),      d.is_dlg_button_checked(2021),
+                     d.is_item_enabled(2022),      d.is_dlg_button_checked(2022),
+                     d.is_item_enabled(2042),      d.is_item_enabled(2025),
                      d.is_dlg_button_checked(2042)};
         })
         .click(2046)

@@ -161,8 +161,8 @@ TEST_F(Qor_MakeP, dark_and_flat_move_both_thresholds_mended) {
         im->data()(2, 3) = 25;
         add(im);
     }
-    for (const char *s : {"wind_off_dark_sens", "wind_on_dark_sens", "wind_off_dark_refe",
-                          "wind_on_dark_refe"}) {
+    for (const char *s :
+         {"wind_off_dark_sens", "wind_on_dark_sens", "wind_off_dark_refe", "wind_on_dark_refe"}) {
         qor::image *dark = qor_test::random_image(9, 7, s, 1);
         dark->fill_data(10);
         add(dark);
@@ -172,7 +172,8 @@ TEST_F(Qor_MakeP, dark_and_flat_move_both_thresholds_mended) {
         flat->fill_data(2);
         add(flat);
     }
-    flags({{"dark_subtraction_enable", 1}, {"flat_field_correction_enable", 1},
+    flags({{"dark_subtraction_enable", 1},
+           {"flat_field_correction_enable", 1},
            {"filtering_enable", 1}});
     write_double_setting("Filter_fo", "min_f", 10 + 2 * 10);
     write_double_setting("Filter_fo", "max_f", 10 + 2 * 20);

@@ -67,8 +67,8 @@ TEST_F(Qor_TestDataRuns, questions_only_until_a_resection_succeeded) {
     struct row {
         unsigned chosen;
         std::initializer_list<int> failing;
-        int questions;             // asked, each answered No
-        std::vector<bool> fields;  // resected sources
+        int questions;            // asked, each answered No
+        std::vector<bool> fields; // resected sources
     } rows[] = {
         {0b000111, {1}, 0, {true, false, true, false, false, false}},
         {0b000011, {0}, 1, {false, false, false, false, false, false}},
