@@ -34,17 +34,16 @@ const source others[] = {{"wind_on_sens", "wind_on_dark_sens", "flat_sens", true
 // the list has one, else into a new image appended with an undo record.
 void keep(qor::imagesList &images, const qor::image &work, const std::string &name) {
     qor::image *kept = images.find_image(name);
+    std::unique_ptr<qor::image> made;
     if (!kept) {
-        auto made = std::make_unique<qor::image>();
-        made->assign(work);
-        made->data().name = name;
-        made->name = name;
-        images.add(made.release(), true);
-        return;
+        made = std::make_unique<qor::image>();
+        kept = made.get();
     }
     kept->assign(work);
     kept->data().name = name;
     kept->name = name;
+    if (made) // appended once it has its stores: the list reads its range
+        images.add(made.release(), true);
 }
 
 // Prepares the copy X of the list image S: dark frame, flat field, markers (also
