@@ -1,7 +1,7 @@
 #pragma once
 
 // The text form of the headless script, so that a program can be driven from
-// a file. One step a line, '#' starts a comment:
+// a file. One step a line; a line starting with '#' is a comment:
 //   menu Top/Sub/Item        the command of a menu item (texts without '&', the
 //                            key text and the "# " of a plug-in operation)
 //   file PATH...             answers the next file dialog
@@ -30,7 +30,7 @@ struct script_line {
     enum class verb { menu, file, folder, dialog, answer, save, set, check, select, ok, cancel };
     verb what = verb::menu;
     int number = 0;   // 1-based line number in the file
-    std::string text; // the line without indentation and comment, for the reports
+    std::string text; // the line without its indentation, for the reports
     std::string name; // menu path, caption, path, item or text
     std::vector<std::string> paths;
     int id = 0;                       // set, check, select: the control
