@@ -6,7 +6,6 @@
 #include "tarnis/edit_operations.h"
 #include "tarnis/filter_operations.h"
 #include "tarnis/marker_operations.h"
-#include "tarnis/memory_cell_operations.h"
 #include "tarnis/project_opening.h"
 #include "tarnis/roi_copy_paste.h"
 #include "tarnis/tools_operations.h"
@@ -31,19 +30,6 @@ void not_available(const std::string& item_text) {
     void body(qor::imagesList&) {                                                                  \
         not_available(item_text);                                                                  \
     }
-
-// memory_cell_operations.h
-PENDING_ACTION(op_image_to_memory, "Image -> M ...")
-PENDING_ACTION(op_current_to_memory, "  X -> M")
-PENDING_ACTION(op_memory_to_current, "  M -> X")
-PENDING_ACTION(op_exchange_with_memory, "  X <-> M")
-PENDING_ACTION(op_memory_plus_current, "  M + X")
-PENDING_ACTION(op_memory_minus_current, "  M - X")
-PENDING_ACTION(op_memory_times_current, "  M * X")
-PENDING_ACTION(op_memory_over_current, "  M / X")
-PENDING_ACTION(op_current_minus_memory, "  X - M")
-PENDING_ACTION(op_current_over_memory, "  X / M")
-PENDING_ACTION(op_squared_deviation, "  (X-M)^2")
 
 // edit_operations.h
 PENDING_ACTION(op_arithmetic, "Arithmetic...")
