@@ -3,7 +3,6 @@
 // its bodies arrive.
 
 #include "tarnis/background_operations.h"
-#include "tarnis/edit_operations.h"
 #include "tarnis/filter_operations.h"
 #include "tarnis/marker_operations.h"
 #include "tarnis/project_opening.h"
@@ -30,21 +29,6 @@ void not_available(const std::string& item_text) {
     void body(qor::imagesList&) {                                                                  \
         not_available(item_text);                                                                  \
     }
-
-// edit_operations.h
-PENDING_ACTION(op_arithmetic, "Arithmetic...")
-PENDING_ACTION(op_image_arithmetic, "Image Arithmetic...")
-PENDING_ACTION(op_cut_off_intensities, "Cut off Intensities...")
-PENDING_ACTION(op_conservative_invert, "Conservative Invert")
-PENDING_ACTION(op_flip_rotate, "Flip/Rotate...")
-PENDING_ACTION(op_scale_rotate_shift, "Scale,Rotate,Shift...")
-PENDING_ACTION(op_scale_rotate_relative, "Scale,Rotate Relative...")
-PENDING_ACTION(op_image_resize, "Image Resize...")
-PENDING_ACTION(op_image_trim_lengthen, "Image Trim/Lengthen...")
-PENDING_ACTION(op_zoom_roi, "Zoom ROI")
-PENDING_ACTION(op_flood_roi, "Flood ROI...")
-PENDING_ACTION(op_fill_up, "Fill Up...")
-PENDING_ACTION(op_fill_up_background, "Fill Up BackGround")
 
 // filter_operations.h
 PENDING_ACTION(op_deblur_1d, "1D DeBlur")
