@@ -31,15 +31,6 @@ void not_available(const std::string& item_text) {
     }
 
 // filter_operations.h
-PENDING_ACTION(op_deblur_1d, "1D DeBlur")
-PENDING_ACTION(op_wiener_filter, "Wiener Filter...")
-PENDING_ACTION(op_3d_filter, "3D Filter...")
-PENDING_ACTION(op_gauss_filter_fast, "Gauss Filter Fast...")
-PENDING_ACTION(op_median_filter, "Median Filter...")
-PENDING_ACTION(op_median_filter_fast, "Median Fast Filter...")
-PENDING_ACTION(op_directional_gauss, "Directional Gauss Filter...")
-PENDING_ACTION(op_directional_median, "Directional Median Filter...")
-PENDING_ACTION(op_ranged_filters, "Ranged Filters...")
 PENDING_ACTION(op_filter_threshold, "Filter/Threshold...")
 
 // marker_operations.h
