@@ -3,9 +3,9 @@
 
 #include "plain_body.h"
 #include "processed_range.h"
-#include "two_image_body.h"
 #include "tarnis/geometry_dialogs.h"
 #include "tarnis/intensity_dialogs.h"
+#include "two_image_body.h"
 
 #include "algorithms/fill_up_8connected.h"
 #include "algorithms/flip_rotate.h"
@@ -140,8 +140,7 @@ void op_flood_roi(qor::imagesList &list) {
     // The range of every pixel that is not background, ROI or not.
     bool_store everywhere(im.nx, im.ny);
     everywhere.fill(true);
-    masked_min_max(im.data_const(), im.bkgr_const(), everywhere, dlg.m_image_min,
-                   dlg.m_image_max);
+    masked_min_max(im.data_const(), im.bkgr_const(), everywhere, dlg.m_image_min, dlg.m_image_max);
     if (dlg.do_modal() != ui::IDOK)
         return;
     body.record_change();

@@ -113,8 +113,8 @@ void op_image_trim_lengthen(qor::imagesList &list) {
     new_size_body(body, nx, ny, 10,
                   [&](const qor::image &c, float_store &data, bool_store &bkgr, bool_store &roi,
                       qor::markersArray &markers) {
-                      ImageCrop(c.data_const(), c.bkgr_const(), c.roi_mask(), c.markers, data,
-                                bkgr, roi, markers, dlg.m_hor, dlg.m_ver);
+                      ImageCrop(c.data_const(), c.bkgr_const(), c.roi_mask(), c.markers, data, bkgr,
+                                roi, markers, dlg.m_hor, dlg.m_ver);
                   });
 }
 

@@ -115,8 +115,8 @@ TEST_F(Tarnis_EditOperations, flip_rotate_refuses_quarter_turns_of_oblong_images
         script->dialog("Flip / Rotate").click(button);
         op_flip_rotate(list);
     }
-    EXPECT_EQ(messages(), std::vector<std::string>(
-                              4, "This Operation is Valid Only For Square Images!"));
+    EXPECT_EQ(messages(),
+              std::vector<std::string>(4, "This Operation is Valid Only For Square Images!"));
     expect_same_all(im, before);
     expect_snapshot_kept(earlier);
     EXPECT_EQ(list.history().size(), history);
@@ -241,8 +241,7 @@ TEST_F(Tarnis_EditOperations, fill_up_background_keeps_the_background_outside_th
     for (int y = 0; y < 15; ++y)
         for (int x = 0; x < 20; ++x) {
             EXPECT_TRUE(im.roi_mask()(x, y));
-            EXPECT_EQ(im.bkgr_const()(x, y),
-                      before.bkgr_const()(x, y) && !before.roi_mask()(x, y));
+            EXPECT_EQ(im.bkgr_const()(x, y), before.bkgr_const()(x, y) && !before.roi_mask()(x, y));
         }
 }
 

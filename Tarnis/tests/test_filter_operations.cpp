@@ -106,7 +106,9 @@ TEST_F(Tarnis_FilterOperations, filters_called_with_the_dialog_values) {
          }},
         {"Wiener", op_wiener_filter, "Adaptive Wiener Filter",
          [](ui::dialog_entry &d) { d.set(1624, "5.5").set(1626, "3"); },
-         [](qor::image &im) { adaptive_wiener_filter(im.data(), im.bkgr(), im.roi(), 5.5f, 3.0f); }},
+         [](qor::image &im) {
+             adaptive_wiener_filter(im.data(), im.bkgr(), im.roi(), 5.5f, 3.0f);
+         }},
         {"Gauss fast", op_gauss_filter_fast, "Gaussian Filter",
          [](ui::dialog_entry &d) { d.set(1427, "6").set(1424, "2"); },
          [](qor::image &im) { gauss_filter_fast(im.data(), im.bkgr(), im.roi(), 2, 7.001f); }},
@@ -170,11 +172,14 @@ TEST_F(Tarnis_FilterOperations, marker_counts_refused_before_the_dialog) {
         int markers;
         const char *text;
     };
-    const char *direction = "There Must Be 2/4 Markers for Direction/Tapering\n\n------- STOP -------";
+    const char *direction =
+        "There Must Be 2/4 Markers for Direction/Tapering\n\n------- STOP -------";
     const char *smear = "There Must Be Not More Than 2 Markers for Smear Direction Set";
     const count_case cases[] = {
-        {op_directional_gauss, 3, direction}, {op_directional_gauss, 0, direction},
-        {op_directional_median, 3, direction}, {op_directional_median, 1, direction},
+        {op_directional_gauss, 3, direction},
+        {op_directional_gauss, 0, direction},
+        {op_directional_median, 3, direction},
+        {op_directional_median, 1, direction},
         {op_deblur_1d, 3, smear},
     };
     for (const count_case &c : cases) {
@@ -238,7 +243,9 @@ TEST_F(Tarnis_RangedFilters, clip_measure_report_then_filter_by_kind) {
     const kind_case cases[] = {
         {"unknown kind", 0, 9, [](qor::image &, float) {}},
         {"Wiener", 1599, 1,
-         [](qor::image &im, float t) { adaptive_wiener_filter(im.data(), im.bkgr(), im.roi(), 7.9f, t); }},
+         [](qor::image &im, float t) {
+             adaptive_wiener_filter(im.data(), im.bkgr(), im.roi(), 7.9f, t);
+         }},
         {"Gauss", 1600, 2,
          [](qor::image &im, float) { gauss_filter(im.data(), im.bkgr(), im.roi(), 2, 7.9f); }},
         {"Median 7.9 is 7", 1601, 3,

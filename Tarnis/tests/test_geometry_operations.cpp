@@ -168,7 +168,8 @@ TEST_F(Tarnis_GeometryOperations, zoom_roi_fills_the_image_with_the_roi) {
         const qor::image before(im);
         script->clear_shown();
         op_zoom_roi(list);
-        EXPECT_EQ(messages(), std::vector<std::string>{"All Image is ROI.\nNo Zoom ROI Available!"});
+        EXPECT_EQ(messages(),
+                  std::vector<std::string>{"All Image is ROI.\nNo Zoom ROI Available!"});
         expect_same_all(im, before);
     }
 }

@@ -57,14 +57,10 @@ struct refusal_case {
 };
 
 const refusal_case needs_cell[] = {
-    {"  M -> X", op_memory_to_current, true},
-    {"  X <-> M", op_exchange_with_memory, false},
-    {"  M + X", op_memory_plus_current, false},
-    {"  M - X", op_memory_minus_current, false},
-    {"  M * X", op_memory_times_current, false},
-    {"  M / X", op_memory_over_current, false},
-    {"  X - M", op_current_minus_memory, true},
-    {"  X / M", op_current_over_memory, true},
+    {"  M -> X", op_memory_to_current, true},    {"  X <-> M", op_exchange_with_memory, false},
+    {"  M + X", op_memory_plus_current, false},  {"  M - X", op_memory_minus_current, false},
+    {"  M * X", op_memory_times_current, false}, {"  M / X", op_memory_over_current, false},
+    {"  X - M", op_current_minus_memory, true},  {"  X / M", op_current_over_memory, true},
     {"  (X-M)^2", op_squared_deviation, true},
 };
 
@@ -161,8 +157,8 @@ TEST_F(Tarnis_MemoryCell, divisors_below_a_millionth_give_zero) {
         float divisor;
         float expected;
     };
-    const division_case cases[] = {{0.0000005f, 0.0f}, {-0.0000009f, 0.0f}, {0.000002f, 1.0f / 0.000002f},
-                                   {0.0f, 0.0f}};
+    const division_case cases[] = {
+        {0.0000005f, 0.0f}, {-0.0000009f, 0.0f}, {0.000002f, 1.0f / 0.000002f}, {0.0f, 0.0f}};
     for (const division_case &c : cases) {
         SCOPED_TRACE(c.divisor);
         // "  M / X": the divisor in X.
