@@ -51,6 +51,16 @@ void timed_body(qor::imagesList &list, Call call, Keep keep = {}) {
         body.message(timing_text(seconds));
 }
 
+// The median filters: odd diameters, the time reported.
+template <class Median> void median_body(qor::imagesList &list, Median median) {
+    timed_body<CMedian>(
+        list,
+        [median](const CMedian &d, qor::image &im) {
+            median(im.data(), im.bkgr(), im.roi(), d.m_iter, odd(d.m_diameter));
+        },
+        keep_statics{});
+}
+
 // The directional filters need 2 markers (direction) or 4 (also tapering).
 template <class Dialog, class Call> void directional_body(qor::imagesList &list, Call call) {
     operation_body body(list);
@@ -123,21 +133,11 @@ void op_gauss_filter_fast(qor::imagesList &list) {
 }
 
 void op_median_filter(qor::imagesList &list) {
-    timed_body<CMedian>(
-        list,
-        [](const CMedian &d, qor::image &im) {
-            median_filter(im.data(), im.bkgr(), im.roi(), d.m_iter, odd(d.m_diameter));
-        },
-        keep_statics{});
+    median_body(list, median_filter);
 }
 
 void op_median_filter_fast(qor::imagesList &list) {
-    timed_body<CMedian>(
-        list,
-        [](const CMedian &d, qor::image &im) {
-            median_filter_fast(im.data(), im.bkgr(), im.roi(), d.m_iter, odd(d.m_diameter));
-        },
-        keep_statics{});
+    median_body(list, median_filter_fast);
 }
 
 void op_directional_gauss(qor::imagesList &list) {
