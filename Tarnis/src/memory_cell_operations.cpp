@@ -77,7 +77,7 @@ void mc_body(qor::imagesList &list, int what, bool records_change, Work work) {
 // Every pixel, masks aside: the cell's value m and the image's x give the new
 // value of the target store.
 template <class Op> void combine(qor::image &im, float *(*target)(qor::image &, int), Op op) {
-    const qor::arrayStore<float, 2> &x_store = im.data();
+    const qor::arrayStore<float, 2> &x_store = im.data_const();
     const int nx = im.nx, ny = im.ny;
     for (int y = 0; y < ny; ++y) {
         const float *m = MemoryCell.data.row(y);
