@@ -9,6 +9,7 @@
 
 #include "algorithms/adaptive_wiener_filter.h"
 #include "algorithms/deblur_1d.h"
+#include "algorithms/filter_image.h"
 #include "algorithms/gauss_filter.h"
 #include "algorithms/marker_direction_filter.h"
 #include "algorithms/mask_arithmetic.h"
@@ -16,6 +17,7 @@
 #include "algorithms/median_filter_fast.h"
 #include "algorithms/round_gauss_filter.h"
 #include "api/number_text.h"
+#include "qor/dlg_filter.h"
 
 #include <string>
 
@@ -202,5 +204,12 @@ void op_ranged_filters(qor::imagesList &list) {
         default:
             break;
         }
+    });
+}
+
+// The processing library's dialog keeps and stores its options itself.
+void op_filter_threshold(qor::imagesList &list) {
+    plain_body<dlgFilter>(list, [](const dlgFilter &d, qor::image &im) {
+        filter_image(im, static_cast<const qor::filter_options &>(d));
     });
 }

@@ -3,7 +3,6 @@
 // its bodies arrive.
 
 #include "tarnis/background_operations.h"
-#include "tarnis/filter_operations.h"
 #include "tarnis/marker_operations.h"
 #include "tarnis/project_opening.h"
 #include "tarnis/roi_copy_paste.h"
@@ -29,9 +28,6 @@ void not_available(const std::string& item_text) {
     void body(qor::imagesList&) {                                                                  \
         not_available(item_text);                                                                  \
     }
-
-// filter_operations.h
-PENDING_ACTION(op_filter_threshold, "Filter/Threshold...")
 
 // marker_operations.h
 PENDING_ACTION(op_auto_mark, "Auto Mark...")

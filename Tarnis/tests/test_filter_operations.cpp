@@ -7,6 +7,7 @@
 
 #include "algorithms/adaptive_wiener_filter.h"
 #include "algorithms/deblur_1d.h"
+#include "algorithms/filter_image.h"
 #include "algorithms/gauss_filter.h"
 #include "algorithms/marker_direction_filter.h"
 #include "algorithms/mask_arithmetic.h"
@@ -208,6 +209,25 @@ TEST_F(Tarnis_FilterOperations, marker_counts_refused_before_the_dialog) {
         op_deblur_1d(list);
         EXPECT_EQ(script->remaining(), 0u);
     }
+}
+
+TEST_F(Tarnis_FilterOperations, filter_threshold_runs_the_filter_driver_with_the_dialog_options) {
+    qor::filter_options options;
+    options.method_id = 2; // "Gauss"
+    options.dx = 5;
+    options.dy = 3;
+    options.count = 2;
+    script->dialog("Filter/Threshold").select(2072, 2).set(2058, "5").set(2059, "3").set(2063, "2");
+    expect_direct(op_filter_threshold, [&](qor::image &im) { filter_image(im, options); });
+
+    list.clear();
+    list.snapshot.clear();
+    qor::image &im = add_random(10, 8, 1);
+    const qor::image before(im);
+    script->dialog("Filter/Threshold").cancel();
+    op_filter_threshold(list);
+    EXPECT_TRUE(same_bits(im.data_const(), before.data_const()));
+    EXPECT_TRUE(list.snapshot.empty());
 }
 
 class Tarnis_RangedFilters : public Tarnis_FilterOperations {
