@@ -36,31 +36,21 @@ std::string timing_text(double seconds) {
     return "Operation: " + to_string<double>(seconds) + " seconds\n";
 }
 
-// A filter whose time is reported once the wait cursor has ended.
-template <class Dialog, class Call, class Keep = tarnis::no_keep>
-void timed_body(qor::imagesList &list, Call call, Keep keep = {}) {
+// The median filters: odd diameters, the time reported once the wait cursor
+// has ended.
+template <class Median> void median_body(qor::imagesList &list, Median median) {
     operation_body body(list);
     double seconds = 0;
-    const bool ran = plain_body<Dialog>(
+    const bool ran = plain_body<CMedian>(
         list,
-        [&](const Dialog &d, qor::image &im) {
+        [&](const CMedian &d, qor::image &im) {
             const tarnis::stopwatch clock;
-            call(d, im);
+            median(im.data(), im.bkgr(), im.roi(), d.m_iter, odd(d.m_diameter));
             seconds = clock.seconds();
         },
-        keep);
+        keep_statics{});
     if (ran)
         body.message(timing_text(seconds));
-}
-
-// The median filters: odd diameters, the time reported.
-template <class Median> void median_body(qor::imagesList &list, Median median) {
-    timed_body<CMedian>(
-        list,
-        [median](const CMedian &d, qor::image &im) {
-            median(im.data(), im.bkgr(), im.roi(), d.m_iter, odd(d.m_diameter));
-        },
-        keep_statics{});
 }
 
 // The directional filters need 2 markers (direction) or 4 (also tapering).
