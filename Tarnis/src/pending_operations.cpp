@@ -3,7 +3,10 @@
 // its bodies arrive.
 
 #include "tarnis/background_operations.h"
+#include "tarnis/edit_operations.h"
+#include "tarnis/filter_operations.h"
 #include "tarnis/marker_operations.h"
+#include "tarnis/memory_cell_operations.h"
 #include "tarnis/project_opening.h"
 #include "tarnis/roi_copy_paste.h"
 #include "tarnis/tools_operations.h"
