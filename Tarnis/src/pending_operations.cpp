@@ -30,46 +30,6 @@ void not_available(const std::string& item_text) {
         not_available(item_text);                                                                  \
     }
 
-// memory_cell_operations.h
-PENDING_ACTION(op_image_to_memory, "Image -> M ...")
-PENDING_ACTION(op_current_to_memory, "  X -> M")
-PENDING_ACTION(op_memory_to_current, "  M -> X")
-PENDING_ACTION(op_exchange_with_memory, "  X <-> M")
-PENDING_ACTION(op_memory_plus_current, "  M + X")
-PENDING_ACTION(op_memory_minus_current, "  M - X")
-PENDING_ACTION(op_memory_times_current, "  M * X")
-PENDING_ACTION(op_memory_over_current, "  M / X")
-PENDING_ACTION(op_current_minus_memory, "  X - M")
-PENDING_ACTION(op_current_over_memory, "  X / M")
-PENDING_ACTION(op_squared_deviation, "  (X-M)^2")
-
-// edit_operations.h
-PENDING_ACTION(op_arithmetic, "Arithmetic...")
-PENDING_ACTION(op_image_arithmetic, "Image Arithmetic...")
-PENDING_ACTION(op_cut_off_intensities, "Cut off Intensities...")
-PENDING_ACTION(op_conservative_invert, "Conservative Invert")
-PENDING_ACTION(op_flip_rotate, "Flip/Rotate...")
-PENDING_ACTION(op_scale_rotate_shift, "Scale,Rotate,Shift...")
-PENDING_ACTION(op_scale_rotate_relative, "Scale,Rotate Relative...")
-PENDING_ACTION(op_image_resize, "Image Resize...")
-PENDING_ACTION(op_image_trim_lengthen, "Image Trim/Lengthen...")
-PENDING_ACTION(op_zoom_roi, "Zoom ROI")
-PENDING_ACTION(op_flood_roi, "Flood ROI...")
-PENDING_ACTION(op_fill_up, "Fill Up...")
-PENDING_ACTION(op_fill_up_background, "Fill Up BackGround")
-
-// filter_operations.h
-PENDING_ACTION(op_deblur_1d, "1D DeBlur")
-PENDING_ACTION(op_wiener_filter, "Wiener Filter...")
-PENDING_ACTION(op_3d_filter, "3D Filter...")
-PENDING_ACTION(op_gauss_filter_fast, "Gauss Filter Fast...")
-PENDING_ACTION(op_median_filter, "Median Filter...")
-PENDING_ACTION(op_median_filter_fast, "Median Fast Filter...")
-PENDING_ACTION(op_directional_gauss, "Directional Gauss Filter...")
-PENDING_ACTION(op_directional_median, "Directional Median Filter...")
-PENDING_ACTION(op_ranged_filters, "Ranged Filters...")
-PENDING_ACTION(op_filter_threshold, "Filter/Threshold...")
-
 // marker_operations.h
 PENDING_ACTION(op_auto_mark, "Auto Mark...")
 PENDING_ACTION(op_auto_mark_by_reference, "Auto Mark by Reference...")
