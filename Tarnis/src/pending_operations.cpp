@@ -5,7 +5,6 @@
 #include "tarnis/background_operations.h"
 #include "tarnis/edit_operations.h"
 #include "tarnis/filter_operations.h"
-#include "tarnis/marker_operations.h"
 #include "tarnis/memory_cell_operations.h"
 #include "tarnis/project_opening.h"
 #include "tarnis/roi_copy_paste.h"
@@ -71,16 +70,6 @@ PENDING_ACTION(op_directional_gauss, "Directional Gauss Filter...")
 PENDING_ACTION(op_directional_median, "Directional Median Filter...")
 PENDING_ACTION(op_ranged_filters, "Ranged Filters...")
 PENDING_ACTION(op_filter_threshold, "Filter/Threshold...")
-
-// marker_operations.h
-PENDING_ACTION(op_auto_mark, "Auto Mark...")
-PENDING_ACTION(op_auto_mark_by_reference, "Auto Mark by Reference...")
-PENDING_ACTION(op_revise_markers, "Revise Markers...")
-PENDING_ACTION(op_revise_marker_centers, "Revise Markers (Centers)...")
-PENDING_ACTION(op_markers_statistics, "Markers Statistics")
-PENDING_ACTION(op_fill_up_markers, "Fill Up Markers...")
-PENDING_ACTION(op_draw_artificial_markers, "Draw Artificial Markers...")
-PENDING_ACTION(op_triangulation_draw, "Triangulation Draw")
 
 // tools_operations.h
 PENDING_ACTION(op_summary, "Summary...")
