@@ -2,7 +2,6 @@
 
 #include "tarnis/operation_frame.h"
 #include "tarnis/pipeline_frame.h"
-#include "tarnis/zeveveva_entries.h"
 
 #include "algorithms/align_by_triangles.h"
 
@@ -29,8 +28,4 @@ void bconvert_store_primary_markers(qor::imagesList &list) {
         if (img && img->markers.size() > 0)
             markers_copy_selected(img->markers, tarnis::Pipeline.PrimaryMarkers[k]);
     }
-}
-
-void bconvert_store_primary_markers_action(qor::imagesList &list) {
-    bconvert_store_primary_markers(list);
 }

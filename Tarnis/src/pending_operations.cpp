@@ -104,7 +104,6 @@ PENDING_ACTION(bconvert_align_images_action, "Alignment of Images...")
 PENDING_ACTION(bconvert_save_results_action, "Save Results")
 PENDING_ACTION(bconvert_use_wind_off_sens_markers_action, "USE \"Wind-Off-Sens\" Markers")
 PENDING_ACTION(bconvert_automatic_convert_action, "Automatic Convert...")
-PENDING_ACTION(bconvert_close_project, "Close Project")
 
 // project_opening.h
 PENDING_ACTION(bconvert_open_project, "Open Project...")

@@ -5,7 +5,6 @@
 #include "tarnis/operation_frame.h"
 #include "tarnis/pipeline_frame.h"
 #include "tarnis/scenario_step_dialogs.h"
-#include "tarnis/zeveveva_entries.h"
 
 #include "algorithms/background_compensate.h"
 #include "algorithms/flat_field_correction.h"
@@ -184,29 +183,4 @@ bool bconvert_foreground_thinning(qor::imagesList &list, bool interactive) {
                                       foreground_thinning(img.data(), img.bkgr(), img.roi(),
                                                           d.m_depth);
                                   });
-}
-
-namespace {
-template <bool (*Step)(qor::imagesList &, bool)> void menu_action(qor::imagesList &list) {
-    Step(list, true);
-}
-} // namespace
-
-void bconvert_dark_subtraction_action(qor::imagesList &list) {
-    menu_action<bconvert_dark_subtraction>(list);
-}
-void bconvert_flat_field_action(qor::imagesList &list) {
-    menu_action<bconvert_flat_field_correction>(list);
-}
-void bconvert_filter_sources_action(qor::imagesList &list) {
-    menu_action<bconvert_filter_sources>(list);
-}
-void bconvert_background_work_action(qor::imagesList &list) {
-    menu_action<bconvert_background_work>(list);
-}
-void bconvert_filter_outputs_action(qor::imagesList &list) {
-    menu_action<bconvert_filter_outputs>(list);
-}
-void bconvert_foreground_thinning_action(qor::imagesList &list) {
-    menu_action<bconvert_foreground_thinning>(list);
 }

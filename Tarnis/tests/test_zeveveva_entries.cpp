@@ -1,0 +1,211 @@
+// The Z Eveveva step actions: the wait cursor and the newest image around a
+// step, the wired actions compared with their steps called directly on a copy
+// of a small project, and "Close Project".
+#include "tarnis/zeveveva_entries.h"
+
+#include "tarnis/distortion_correction.h"
+#include "tarnis/in_situ_correction.h"
+#include "tarnis/marker_steps.h"
+#include "tarnis/operation_frame.h"
+#include "tarnis/pipeline_frame.h"
+#include "tarnis/source_corrections.h"
+
+#include "pipeline_fixtures.h"
+
+#include "kel/kel_globals.h"
+#include "ui/cursor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using tarnis::newest_image;
+using tarnis_test::pipeline_test;
+using tarnis_test::same_pixels;
+
+const std::vector<const char *> every_name = {
+    "wind_off_sens",      "wind_on_sens",       "wind_off_refe", "wind_on_refe",
+    "wind_off_dark_sens", "wind_on_dark_sens",  "wind_off_dark_refe",
+    "wind_on_dark_refe",  "flat_sens",          "flat_refe",     "Irefe_Isens",
+    "Pressure",           "P_Pstat",            "Cp",            "T"};
+
+// Every image of a double-paint project, each with two markers; the first current.
+void make_project(qor::imagesList &list) {
+    int seed = 1;
+    for (const char *name : every_name)
+        list.add(tarnis_test::make_image(5, 4, seed++, name, 2).release(), true);
+    list.select(0);
+}
+
+void expect_same_lists(const qor::imagesList &a, const qor::imagesList &b) {
+    ASSERT_EQ(a.count(), b.count());
+    for (int k = 0; k < a.count(); ++k) {
+        SCOPED_TRACE(a.at(k)->data_const().name);
+        EXPECT_TRUE(same_pixels(*a.at(k), *b.at(k)));
+        ASSERT_EQ(a.at(k)->markers.size(), b.at(k)->markers.size());
+        for (int m = 0; m < a.at(k)->markers.size(); ++m) {
+            EXPECT_EQ(a.at(k)->markers.at(m).x, b.at(k)->markers.at(m).x);
+            EXPECT_EQ(a.at(k)->markers.at(m).y, b.at(k)->markers.at(m).y);
+        }
+    }
+    EXPECT_EQ(a.snapshot.size(), b.snapshot.size());
+}
+
+class Tarnis_ZEvevevaEntries : public pipeline_test {};
+
+// The step runs under the wait cursor, which is off afterwards on every way
+// out; the newest image is made current as the action says.
+TEST_F(Tarnis_ZEvevevaEntries, menu_step_frame) {
+    struct frame_case {
+        const char *name;
+        newest_image after;
+        bool result;
+        bool throws;
+        int current; // after the action; the step makes image 1 current
+    };
+    const frame_case cases[] = {
+        {"always, done", newest_image::current, true, false, 2},
+        {"always, failed", newest_image::current, false, false, 2},
+        {"on success, done", newest_image::current_on_success, true, false, 2},
+        {"on success, failed", newest_image::current_on_success, false, false, 1},
+        {"left", newest_image::left, true, false, 1},
+        {"always, thrown", newest_image::current, true, true, 1},
+        {"left, thrown", newest_image::left, true, true, 1},
+    };
+    for (const frame_case &c : cases) {
+        SCOPED_TRACE(c.name);
+        qor::imagesList list;
+        tarnis_test::fill_list(list, {{3, 2}, {3, 2}, {3, 2}});
+        list.select(0);
+        int during = -1;
+        const auto step = [&] {
+            during = ui::wait_cursor_count();
+            list.select(1);
+            if (c.throws)
+                throw std::runtime_error("step failed");
+            return c.result;
+        };
+        if (c.throws)
+            EXPECT_THROW(tarnis::run_menu_step(list, c.after, step), std::runtime_error);
+        else
+            tarnis::run_menu_step(list, c.after, step);
+        EXPECT_EQ(during, 1);
+        EXPECT_EQ(ui::wait_cursor_count(), 0);
+        EXPECT_EQ(list.current_index(), c.current);
+    }
+}
+
+// Each wired action equals its step called with true on a copy of the
+// project, and makes the last image current where its row says so.
+TEST_F(Tarnis_ZEvevevaEntries, actions_equal_their_steps) {
+    using step_call = std::function<void(qor::imagesList &)>;
+    struct row {
+        const char *item;
+        action_fn action;
+        step_call step;
+        const char *dialog; // null: none
+        bool interactive;
+        bool selects_last;
+    };
+    const auto with_true = [](bool (*step)(qor::imagesList &, bool)) {
+        return [step](qor::imagesList &l) { step(l, true); };
+    };
+    const row rows[] = {
+        {"Dark Frame Subtraction", bconvert_dark_subtraction_action,
+         with_true(bconvert_dark_subtraction), nullptr, true, true},
+        {"Flat Field Correction", bconvert_flat_field_action,
+         with_true(bconvert_flat_field_correction), nullptr, true, true},
+        {"Filtering...", bconvert_filter_sources_action, with_true(bconvert_filter_sources),
+         "Gaussian Filter (BConvert Source)", true, true},
+        {"Background Work...", bconvert_background_work_action,
+         with_true(bconvert_background_work), "BackGround Select/Compensate", true, true},
+        {"Distortion Correction", bconvert_distortion_correction_action,
+         with_true(bconvert_distortion_correction), nullptr, true, true},
+        {"Filter Output Fields...", bconvert_filter_outputs_action,
+         with_true(bconvert_filter_outputs), "Gaussian Filter (BConvert Results)", true, true},
+        {"ForeGround Thinning...", bconvert_foreground_thinning_action,
+         with_true(bconvert_foreground_thinning), "Thinning", true, true},
+        {"Correct Output Fields in situ...", bconvert_correct_in_situ_action,
+         with_true(bconvert_correct_in_situ), nullptr, true, true},
+        {"Store Primary Markers", bconvert_store_primary_markers_action,
+         bconvert_store_primary_markers, nullptr, false, false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.item);
+        tarnis_test::reset_pipeline_ground();
+        tarnis::Pipeline.PaintMode = "double";
+        qor::imagesList direct, through;
+        make_project(direct);
+        make_project(through);
+        if (r.dialog)
+            script->dialog(r.dialog).ok();
+        r.step(direct);
+        const auto primary = tarnis::Pipeline.PrimaryMarkers;
+
+        int during = -1;
+        if (r.dialog)
+            script->dialog(r.dialog).then([&](ui::window &) { during = ui::wait_cursor_count(); });
+        through.select(0);
+        r.action(through);
+        expect_same_lists(through, direct);
+        EXPECT_EQ(through.snapshot.empty(), !r.interactive);
+        EXPECT_EQ(through.current_index(),
+                  r.selects_last ? through.count() - 1 : direct.current_index());
+        if (r.dialog)
+            EXPECT_EQ(during, 1);
+        EXPECT_EQ(ui::wait_cursor_count(), 0);
+        for (std::size_t k = 0; k < primary.size(); ++k)
+            EXPECT_EQ(tarnis::Pipeline.PrimaryMarkers[k].size(), primary[k].size());
+    }
+}
+
+// The results step picks "Irefe_Isens"; its action then makes the last image
+// current.
+TEST_F(Tarnis_ZEvevevaEntries, output_filter_action_selects_the_last_image) {
+    tarnis::Pipeline.PaintMode = "double";
+    qor::imagesList list;
+    make_project(list);
+    script->dialog("Gaussian Filter (BConvert Results)").ok();
+    bconvert_filter_outputs(list, true);
+    EXPECT_EQ(list.current_index(), 10);
+    script->dialog("Gaussian Filter (BConvert Results)").ok();
+    bconvert_filter_outputs_action(list);
+    EXPECT_EQ(list.current_index(), 14);
+}
+
+TEST_F(Tarnis_ZEvevevaEntries, close_project_keeps_the_snapshot) {
+    qor::imagesList list;
+    make_project(list);
+    const qor::image first(*list.at(0));
+    save_undo_snapshot(list);
+    get_kel().file = "run.kel";
+    make_available_kel_project(false);
+    bconvert_close_project(list);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.current_index(), -1);
+    EXPECT_TRUE(list.history().empty());
+    EXPECT_TRUE(empty_kel());
+    EXPECT_TRUE(project_available);
+    ASSERT_EQ(list.snapshot.size(), every_name.size());
+
+    undo_last_operation(list);
+    ASSERT_EQ(list.count(), int(every_name.size()));
+    tarnis_test::expect_same_image(*list.at(0), first);
+    EXPECT_EQ(list.current_index(), 0);
+}
+
+// With no image only the project is made available; its record stays.
+TEST_F(Tarnis_ZEvevevaEntries, close_project_of_an_empty_list) {
+    qor::imagesList list;
+    get_kel().file = "run.kel";
+    make_available_kel_project(false);
+    bconvert_close_project(list);
+    EXPECT_TRUE(project_available);
+    EXPECT_EQ(get_kel().file, "run.kel");
+}
+
+} // namespace
