@@ -114,6 +114,3 @@ PENDING_ACTION(bconvert_close_project, "Close Project")
 // project_opening.h
 PENDING_ACTION(bconvert_open_project, "Open Project...")
 PENDING_ACTION(bconvert_convert_list, "Automatic Convert List...")
-
-// roi_copy_paste.h
-PENDING_ACTION(bconvert_roi_align_copy, "ROI Align & Copy...")
