@@ -97,7 +97,6 @@ PENDING_ACTION(op_wipe_outside_roi_regions, "Closed Regions Wipe$ notROI...")
 
 // zeveveva_entries.h
 PENDING_ACTION(bconvert_save_results_action, "Save Results")
-PENDING_ACTION(bconvert_automatic_convert_action, "Automatic Convert...")
 
 // project_opening.h
 PENDING_ACTION(bconvert_open_project, "Open Project...")

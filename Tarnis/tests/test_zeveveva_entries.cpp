@@ -3,11 +3,14 @@
 // of a small project, and "Close Project".
 #include "tarnis/zeveveva_entries.h"
 
+#include "tarnis/automatic_convert.h"
 #include "tarnis/distortion_correction.h"
 #include "tarnis/in_situ_correction.h"
 #include "tarnis/marker_steps.h"
+#include "tarnis/menu_record.h"
 #include "tarnis/operation_frame.h"
 #include "tarnis/pipeline_frame.h"
+#include "tarnis/source_alignment.h"
 #include "tarnis/source_corrections.h"
 
 #include "pipeline_fixtures.h"
@@ -108,8 +111,9 @@ TEST_F(Tarnis_ZEvevevaEntries, actions_equal_their_steps) {
         action_fn action;
         step_call step;
         const char *dialog; // null: none
-        bool interactive;
+        bool snapshot; // the step's interactive run leaves one
         bool selects_last;
+        bool cancel = false;
     };
     const auto with_true = [](bool (*step)(qor::imagesList &, bool)) {
         return [step](qor::imagesList &l) { step(l, true); };
@@ -119,12 +123,25 @@ TEST_F(Tarnis_ZEvevevaEntries, actions_equal_their_steps) {
          with_true(bconvert_dark_subtraction), nullptr, true, true},
         {"Flat Field Correction", bconvert_flat_field_action,
          with_true(bconvert_flat_field_correction), nullptr, true, true},
+        {"Automatic Marking...", bconvert_automatic_marking_action,
+         with_true(bconvert_automatic_marking), "Auto Marker Search With Enumeration", true, true},
+        {"Markers Precise Positioning...", bconvert_revise_markers_action,
+         with_true(bconvert_revise_markers), "Revise/Draw Markers", true, false},
+        {"Numerate Markers...", bconvert_numerate_markers_action,
+         with_true(bconvert_numerate_markers), "Numerate Markers (BConvert Source)", true, false},
+        {"Fill Up All Markers...", bconvert_fill_up_markers_action,
+         with_true(bconvert_fill_up_markers), "Fill Up Markers", true, true},
         {"Filtering...", bconvert_filter_sources_action, with_true(bconvert_filter_sources),
          "Gaussian Filter (BConvert Source)", true, true},
         {"Background Work...", bconvert_background_work_action,
          with_true(bconvert_background_work), "BackGround Select/Compensate", true, true},
         {"Distortion Correction", bconvert_distortion_correction_action,
          with_true(bconvert_distortion_correction), nullptr, true, true},
+        {"Alignment of Images...", bconvert_align_images_action, with_true(bconvert_align_images),
+         "Image Alignment", true, true},
+        // A cancelled alignment fails: the current image stays.
+        {"Alignment of Images... (cancelled)", bconvert_align_images_action,
+         with_true(bconvert_align_images), "Image Alignment", false, false, true},
         {"Filter Output Fields...", bconvert_filter_outputs_action,
          with_true(bconvert_filter_outputs), "Gaussian Filter (BConvert Results)", true, true},
         {"ForeGround Thinning...", bconvert_foreground_thinning_action,
@@ -133,6 +150,11 @@ TEST_F(Tarnis_ZEvevevaEntries, actions_equal_their_steps) {
          with_true(bconvert_correct_in_situ), nullptr, true, true},
         {"Store Primary Markers", bconvert_store_primary_markers_action,
          bconvert_store_primary_markers, nullptr, false, false},
+        {"USE \"Wind-Off-Sens\" Markers", bconvert_use_wind_off_sens_markers_action,
+         [](qor::imagesList &l) { bconvert_use_wind_off_sens_markers(l, true); }, nullptr, true,
+         false},
+        {"Automatic Convert... (cancelled)", bconvert_automatic_convert_action,
+         with_true(bconvert_automatic_convert), "Automatic Convert Scenario", true, false, true},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.item);
@@ -142,17 +164,20 @@ TEST_F(Tarnis_ZEvevevaEntries, actions_equal_their_steps) {
         make_project(direct);
         make_project(through);
         if (r.dialog)
-            script->dialog(r.dialog).ok();
+            r.cancel ? script->dialog(r.dialog).cancel() : script->dialog(r.dialog).ok();
         r.step(direct);
         const auto primary = tarnis::Pipeline.PrimaryMarkers;
 
         int during = -1;
-        if (r.dialog)
-            script->dialog(r.dialog).then([&](ui::window &) { during = ui::wait_cursor_count(); });
+        if (r.dialog) {
+            auto &entry =
+                script->dialog(r.dialog).then([&](ui::window &) { during = ui::wait_cursor_count(); });
+            r.cancel ? entry.cancel() : entry.ok();
+        }
         through.select(0);
         r.action(through);
         expect_same_lists(through, direct);
-        EXPECT_EQ(through.snapshot.empty(), !r.interactive);
+        EXPECT_EQ(through.snapshot.empty(), !r.snapshot);
         EXPECT_EQ(through.current_index(),
                   r.selects_last ? through.count() - 1 : direct.current_index());
         if (r.dialog)
@@ -175,6 +200,50 @@ TEST_F(Tarnis_ZEvevevaEntries, output_filter_action_selects_the_last_image) {
     script->dialog("Gaussian Filter (BConvert Results)").ok();
     bconvert_filter_outputs_action(list);
     EXPECT_EQ(list.current_index(), 14);
+}
+
+// The menu's records run the same steps; "UnDo" after the last one brings the
+// list back to what it was before it.
+TEST_F(Tarnis_ZEvevevaEntries, records_run_the_steps_and_undo_the_last) {
+    plg2dapi_plug_info block;
+    build_menu_record(block);
+    const auto action_of_item = [&](const std::string &item) {
+        for (const plg2dapiFormatInfo &f : block.formats)
+            if (f.group == "Z Eveveva" && f.name == item)
+                return f.action;
+        ADD_FAILURE() << item;
+        return action_fn(nullptr);
+    };
+    tarnis::Pipeline.PaintMode = "double";
+    qor::imagesList direct, through;
+    make_project(direct);
+    make_project(through);
+    bconvert_dark_subtraction(direct, true);
+    bconvert_flat_field_correction(direct, true);
+    qor::imagesList before_marking;
+    for (int k = 0; k < direct.count(); ++k)
+        before_marking.add(new qor::image(*direct.at(k)), false);
+    script->dialog("Auto Marker Search With Enumeration").set(1709, "2.5").ok();
+    bconvert_automatic_marking(direct, true);
+
+    const auto markers_of = [](const qor::imagesList &l) {
+        std::vector<double> xy;
+        for (int k = 0; k < l.count(); ++k)
+            for (int m = 0; m < l.at(k)->markers.size(); ++m)
+                xy.insert(xy.end(), {l.at(k)->markers.at(m).x, l.at(k)->markers.at(m).y});
+        return xy;
+    };
+    ASSERT_NE(markers_of(direct), markers_of(before_marking));
+
+    action_of_item("Dark Frame Subtraction")(through);
+    action_of_item("Flat Field Correction")(through);
+    script->dialog("Auto Marker Search With Enumeration").set(1709, "2.5").ok();
+    action_of_item("Automatic Marking...")(through);
+    expect_same_lists(through, direct);
+
+    action_of_item("UnDo")(through);
+    through.snapshot.clear();
+    expect_same_lists(through, before_marking);
 }
 
 TEST_F(Tarnis_ZEvevevaEntries, close_project_keeps_the_snapshot) {
