@@ -141,8 +141,7 @@ void op_draw_artificial_markers(qor::imagesList &list) {
         list, "Markers are Absent.\nNo Markers to ReDraw!",
         [](operation_body &body) { body.record_change(); },
         [](const CRevMarkers &d, qor::image &im) {
-            draw_markers(im.data(), im.bkgr(), im.roi(), im.markers, d.iposneg,
-                         d.m_BiggestRadius);
+            draw_markers(im.data(), im.bkgr(), im.roi(), im.markers, d.iposneg, d.m_BiggestRadius);
         });
 }
 
@@ -156,7 +155,8 @@ void op_fill_up_markers(qor::imagesList &list) {
         return;
     body.record_change();
     CFillMark::statics = dlg;
-    body.run([&] { fill_up_markers(im->data(), im->bkgr(), im->roi(), im->markers, dlg.m_diameter); });
+    body.run(
+        [&] { fill_up_markers(im->data(), im->bkgr(), im->roi(), im->markers, dlg.m_diameter); });
 }
 
 void op_triangulation_draw(qor::imagesList &list) {
@@ -188,8 +188,7 @@ void op_markers_statistics(qor::imagesList &list) {
         qor::arrayStore<float, 1> diameters(n);
         markers_statistics(im->data_const(), im->bkgr_const(), im->roi_mask(), im->markers, signs,
                            intensities, diameters, &s.positive, &s.negative, &s.min_diameter,
-                           &s.mean_diameter, &s.max_diameter, &s.mean_intensity,
-                           &s.min_intensity);
+                           &s.mean_diameter, &s.max_diameter, &s.mean_intensity, &s.min_intensity);
         const int listed = std::min(n, CMarkOut::listed_markers);
         std::copy_n(signs.data, listed, report.signs.begin());
         std::copy_n(diameters.data, listed, report.diameters.begin());

@@ -34,7 +34,7 @@ bool same_markers(const qor::markersArray &a, const qor::markersArray &b) {
 
 // The centres of smooth_image's blobs on an n x n image, moved by (dx, dy).
 void mark_blobs(qor::markersArray &markers, int n, double dx = 0, double dy = 0) {
-    const double centres[][2] = {{-0.25, -0.2}, {0.15, 0.1},  {0.05, -0.3}, {0.28, 0.3},
+    const double centres[][2] = {{-0.25, -0.2}, {0.15, 0.1},  {0.05, -0.3},  {0.28, 0.3},
                                  {-0.2, 0.27},  {0.3, -0.15}, {-0.05, 0.02}, {-0.32, 0.05},
                                  {0.1, 0.35},   {-0.1, -0.38}};
     int id = 1;
@@ -85,7 +85,9 @@ TEST_F(Tarnis_MarkerOperations, auto_mark_threshold_follows_the_law) {
         script->dialog("Auto Marker Search")
             .click(1466)
             .click(c.button)
-            .set(1461, "4.5").set(1463, "1.0").set(1465, "0.3");
+            .set(1461, "4.5")
+            .set(1463, "1.0")
+            .set(1465, "0.3");
         const std::size_t history = list.history().size();
         op_auto_mark(list);
         EXPECT_TRUE(same_markers(im.markers, expected.markers));
@@ -172,16 +174,24 @@ TEST_F(Tarnis_MarkByReference, regression_refusal_and_cancel_keep_the_previous_s
     };
     const std::string absent = "Markers on the Reference Image are Absent. Procedure is terminated";
     const stop_case cases[] = {
-        {"no markers on the reference", false,
-         [](varnok_test::ui_script &s) { s->dialog("Image").select(1446, 1); }, {absent}, 1},
-        {"chooser cancelled", true,
-         [](varnok_test::ui_script &s) { s->dialog("Image").select(1446, 1).cancel(); }, {}, 0},
-        {"parameters cancelled", true,
+        {"no markers on the reference",
+         false,
+         [](varnok_test::ui_script &s) { s->dialog("Image").select(1446, 1); },
+         {absent},
+         1},
+        {"chooser cancelled",
+         true,
+         [](varnok_test::ui_script &s) { s->dialog("Image").select(1446, 1).cancel(); },
+         {},
+         0},
+        {"parameters cancelled",
+         true,
          [](varnok_test::ui_script &s) {
              s->dialog("Image").select(1446, 1);
              s->dialog("Markers Search by Reference").cancel();
          },
-         {}, 1},
+         {},
+         1},
     };
     for (const stop_case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -263,8 +273,8 @@ TEST_F(Tarnis_MarkerOperations, revisions_equal_their_routines) {
         qor::image &im = add_smooth(64, "t");
         const qor::image before(im);
         qor::image expected(im);
-        c.call(expected.data_const(), expected.bkgr_const(), expected.roi_mask(),
-               expected.markers, c.polarity, c.passed);
+        c.call(expected.data_const(), expected.bkgr_const(), expected.roi_mask(), expected.markers,
+               c.polarity, c.passed);
         if (c.polarity == 1)
             ASSERT_FALSE(same_markers(expected.markers, before.markers));
         script->dialog("Revise/Draw Markers").set(1441, c.diameter).click(c.button);
@@ -334,10 +344,9 @@ TEST_F(Tarnis_MarkerOperations, statistics_report_equals_the_routines) {
     markers_geometry(before.markers, s);
     qor::arrayStore<int, 1> signs(250);
     qor::arrayStore<float, 1> intensities(250), diameters(250);
-    markers_statistics(before.data_const(), before.bkgr_const(), before.roi_mask(),
-                       before.markers, signs, intensities, diameters, &s.positive, &s.negative,
-                       &s.min_diameter, &s.mean_diameter, &s.max_diameter, &s.mean_intensity,
-                       &s.min_intensity);
+    markers_statistics(before.data_const(), before.bkgr_const(), before.roi_mask(), before.markers,
+                       signs, intensities, diameters, &s.positive, &s.negative, &s.min_diameter,
+                       &s.mean_diameter, &s.max_diameter, &s.mean_intensity, &s.min_intensity);
     for (int k = 0; k < 200; ++k) {
         expected.signs[std::size_t(k)] = signs.data[k];
         expected.intensities[std::size_t(k)] = intensities.data[k];

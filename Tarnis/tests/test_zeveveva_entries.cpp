@@ -30,11 +30,21 @@ using tarnis::newest_image;
 using tarnis_test::pipeline_test;
 using tarnis_test::same_pixels;
 
-const std::vector<const char *> every_name = {
-    "wind_off_sens",      "wind_on_sens",       "wind_off_refe", "wind_on_refe",
-    "wind_off_dark_sens", "wind_on_dark_sens",  "wind_off_dark_refe",
-    "wind_on_dark_refe",  "flat_sens",          "flat_refe",     "Irefe_Isens",
-    "Pressure",           "P_Pstat",            "Cp",            "T"};
+const std::vector<const char *> every_name = {"wind_off_sens",
+                                              "wind_on_sens",
+                                              "wind_off_refe",
+                                              "wind_on_refe",
+                                              "wind_off_dark_sens",
+                                              "wind_on_dark_sens",
+                                              "wind_off_dark_refe",
+                                              "wind_on_dark_refe",
+                                              "flat_sens",
+                                              "flat_refe",
+                                              "Irefe_Isens",
+                                              "Pressure",
+                                              "P_Pstat",
+                                              "Cp",
+                                              "T"};
 
 // Every image of a double-paint project, each with two markers; the first current.
 void make_project(qor::imagesList &list) {
@@ -111,7 +121,7 @@ TEST_F(Tarnis_ZEvevevaEntries, actions_equal_their_steps) {
         action_fn action;
         step_call step;
         const char *dialog; // null: none
-        bool snapshot; // the step's interactive run leaves one
+        bool snapshot;      // the step's interactive run leaves one
         bool selects_last;
         bool cancel = false;
     };
@@ -133,8 +143,8 @@ TEST_F(Tarnis_ZEvevevaEntries, actions_equal_their_steps) {
          with_true(bconvert_fill_up_markers), "Fill Up Markers", true, true},
         {"Filtering...", bconvert_filter_sources_action, with_true(bconvert_filter_sources),
          "Gaussian Filter (BConvert Source)", true, true},
-        {"Background Work...", bconvert_background_work_action,
-         with_true(bconvert_background_work), "BackGround Select/Compensate", true, true},
+        {"Background Work...", bconvert_background_work_action, with_true(bconvert_background_work),
+         "BackGround Select/Compensate", true, true},
         {"Distortion Correction", bconvert_distortion_correction_action,
          with_true(bconvert_distortion_correction), nullptr, true, true},
         {"Alignment of Images...", bconvert_align_images_action, with_true(bconvert_align_images),
@@ -170,8 +180,8 @@ TEST_F(Tarnis_ZEvevevaEntries, actions_equal_their_steps) {
 
         int during = -1;
         if (r.dialog) {
-            auto &entry =
-                script->dialog(r.dialog).then([&](ui::window &) { during = ui::wait_cursor_count(); });
+            auto &entry = script->dialog(r.dialog).then(
+                [&](ui::window &) { during = ui::wait_cursor_count(); });
             r.cancel ? entry.cancel() : entry.ok();
         }
         through.select(0);
