@@ -145,6 +145,16 @@ bool open_single_point(qor::imagesList &list, bool interactive) {
     return true;
 }
 
+// The project just read: its images into the list, and its step parameters
+// over the remembered ones. The reader leaves the names relative to the
+// project's folder; they are made whole, so that no current folder matters.
+void take_project(qor::imagesList &list) {
+    qor::full_path(get_kel());
+    read_kel_images(list, true);
+    registry_to_project_params();
+    project_params_to_registry();
+}
+
 void close_project(qor::imagesList &list) {
     if (list.count() > 0) {
         clear_kel();
@@ -166,9 +176,7 @@ list_end convert_projects(qor::imagesList &list, const std::vector<std::string> 
         close_project(list);
         change_dir(file);
         read_kel_data(file, false);
-        read_kel_images(list, true);
-        registry_to_project_params();
-        project_params_to_registry();
+        take_project(list);
         Pipeline.PaintMode = bconvert_detect_paint_mode(list, !paint_type_asked);
         if (!known_paint_mode(Pipeline.PaintMode)) {
             if (i == 0)
@@ -204,9 +212,7 @@ bool bconvert_open_project_file(qor::imagesList &list, const std::string &path, 
         return false;
     ui::wait_cursor wait;
     list.clear();
-    read_kel_images(list, true);
-    registry_to_project_params();
-    project_params_to_registry();
+    take_project(list);
     if (get_kel().refe_files.list.empty())
         return open_single_point(list, interactive);
     return convert_test_points(list, interactive);
