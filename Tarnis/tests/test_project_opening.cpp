@@ -229,6 +229,22 @@ TEST_F(Tarnis_ProjectOpening, single_point_without_a_user) {
     EXPECT_EQ(read_int_setting("CreateCards", "m_t", -1), 0);
 }
 
+TEST_F(Tarnis_ProjectOpening, open_project_command) {
+    const std::string path = write_project(home / "proj", {});
+    varnok_test::current_folder_guard cwd;
+    tarnis_test::add_images(list, {"old"});
+    script->file_cancel();
+    bconvert_open_project(list);
+    EXPECT_EQ(list.count(), 1); // nothing changes
+    EXPECT_TRUE(get_kel().file.empty());
+
+    script->file({path});
+    bconvert_open_project(list);
+    EXPECT_EQ(list.count(), 4);
+    EXPECT_EQ(Pipeline.PaintMode, "double");
+    EXPECT_FALSE(project_available);
+}
+
 TEST_F(Tarnis_ProjectOpening, single_paint_type) {
     struct paint_case {
         bool interactive;
