@@ -6,7 +6,6 @@
 #include "tarnis/edit_operations.h"
 #include "tarnis/filter_operations.h"
 #include "tarnis/memory_cell_operations.h"
-#include "tarnis/project_opening.h"
 #include "tarnis/roi_copy_paste.h"
 #include "tarnis/tools_operations.h"
 #include "tarnis/zeveveva_entries.h"
@@ -97,7 +96,3 @@ PENDING_ACTION(op_wipe_outside_roi_regions, "Closed Regions Wipe$ notROI...")
 
 // zeveveva_entries.h
 PENDING_ACTION(bconvert_save_results_action, "Save Results")
-
-// project_opening.h
-PENDING_ACTION(bconvert_open_project, "Open Project...")
-PENDING_ACTION(bconvert_convert_list, "Automatic Convert List...")
