@@ -6,9 +6,7 @@
 #include "tarnis/edit_operations.h"
 #include "tarnis/filter_operations.h"
 #include "tarnis/memory_cell_operations.h"
-#include "tarnis/roi_copy_paste.h"
 #include "tarnis/tools_operations.h"
-#include "tarnis/zeveveva_entries.h"
 
 #include "api/log.h"
 #include "daxo/messages.h"
@@ -93,6 +91,3 @@ PENDING_ACTION(op_wipe_background_regions, "Closed Regions Wipe$ BG...")
 PENDING_ACTION(op_wipe_foreground_regions, "Closed Regions Wipe$ notBG...")
 PENDING_ACTION(op_wipe_roi_regions, "Closed Regions Wipe$ ROI...")
 PENDING_ACTION(op_wipe_outside_roi_regions, "Closed Regions Wipe$ notROI...")
-
-// zeveveva_entries.h
-PENDING_ACTION(bconvert_save_results_action, "Save Results")

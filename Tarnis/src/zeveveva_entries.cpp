@@ -5,6 +5,7 @@
 #include "tarnis/distortion_correction.h"
 #include "tarnis/in_situ_correction.h"
 #include "tarnis/marker_steps.h"
+#include "tarnis/save_results.h"
 #include "tarnis/source_alignment.h"
 #include "tarnis/source_corrections.h"
 
@@ -81,6 +82,12 @@ void bconvert_foreground_thinning_action(qor::imagesList &list) {
     interactive_step<bconvert_foreground_thinning, newest_image::current>(list);
 }
 
+void bconvert_save_results_action(qor::imagesList &list) {
+    tarnis::run_menu_step(list, newest_image::left, [&list] {
+        bconvert_save_results(list);
+        return true;
+    });
+}
 void bconvert_store_primary_markers_action(qor::imagesList &list) {
     tarnis::run_menu_step(list, newest_image::left, [&list] {
         bconvert_store_primary_markers(list);

@@ -16,7 +16,6 @@ const std::vector<int> pending_actions = {
     36,  37,  38,  39,  40,  41,  42,  44,                                    //
     89,  91,  92,  93,  95,  96,  97,  98,  99, 100, 101, 103, 104, 106, 107, // Tools
     108, 109, 111, 113, 115,                                                  //
-    148,                                                                      // Z Eveveva
 };
 
 const plg2dapi_plug_info &record() {

@@ -7,6 +7,7 @@
 #include "tarnis/distortion_correction.h"
 #include "tarnis/in_situ_correction.h"
 #include "tarnis/marker_steps.h"
+#include "tarnis/save_results.h"
 #include "tarnis/menu_record.h"
 #include "tarnis/operation_frame.h"
 #include "tarnis/pipeline_frame.h"
@@ -15,11 +16,15 @@
 
 #include "pipeline_fixtures.h"
 
+#include "daxo/plugins.h"
 #include "kel/kel_globals.h"
 #include "ui/cursor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <vector>
@@ -254,6 +259,45 @@ TEST_F(Tarnis_ZEvevevaEntries, records_run_the_steps_and_undo_the_last) {
     action_of_item("UnDo")(through);
     through.snapshot.clear();
     expect_same_lists(through, before_marking);
+}
+
+// "Save Results" writes what its step writes and leaves the current image.
+TEST_F(Tarnis_ZEvevevaEntries, save_results_action_equals_its_step) {
+    namespace fs = std::filesystem;
+    qor::register_plugins("*.2dio", nullptr);
+    const auto save_in = [&](const std::string &folder, action_fn run) {
+        const std::string dir = home / folder;
+        fs::create_directories(dir);
+        const std::string project = dir + "/run12.kel";
+        std::ofstream(project) << "[head]\nversion=2.51\n";
+        tarnis_test::reset_pipeline_ground();
+        qor::kelStr &k = get_kel();
+        k.file = project;
+        k.version = "2.51";
+        k.sens_files.wind_off_file = dir + "/off_s.tif";
+        k.sens_files.wind_on_file = dir + "/p07_on.tif";
+        k.refe_files.wind_off_file = dir + "/off_r.tif";
+        k.refe_files.wind_on_file = dir + "/on_r.tif";
+        tarnis::Pipeline.PaintMode = "double";
+        tarnis::Pipeline.OutputCards = {0, 1, 0, 0, 0};
+        qor::imagesList list;
+        tarnis_test::add_images(list, {"wind_off_refe", "wind_on_refe", "wind_off_sens",
+                                       "wind_on_sens", "Pressure"},
+                                3);
+        list.select(1);
+        run(list);
+        EXPECT_EQ(list.current_index(), 1);
+        EXPECT_EQ(ui::wait_cursor_count(), 0);
+        std::vector<std::string> files;
+        for (const auto &e : fs::recursive_directory_iterator(dir))
+            files.push_back(fs::relative(e.path(), dir).string());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const auto direct = save_in("direct", bconvert_save_results);
+    const auto through = save_in("through", bconvert_save_results_action);
+    EXPECT_GT(direct.size(), 1u);
+    EXPECT_EQ(through, direct);
 }
 
 TEST_F(Tarnis_ZEvevevaEntries, close_project_keeps_the_snapshot) {
