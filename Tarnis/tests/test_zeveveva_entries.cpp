@@ -35,21 +35,7 @@ using tarnis::newest_image;
 using tarnis_test::pipeline_test;
 using tarnis_test::same_pixels;
 
-const std::vector<const char *> every_name = {"wind_off_sens",
-                                              "wind_on_sens",
-                                              "wind_off_refe",
-                                              "wind_on_refe",
-                                              "wind_off_dark_sens",
-                                              "wind_on_dark_sens",
-                                              "wind_off_dark_refe",
-                                              "wind_on_dark_refe",
-                                              "flat_sens",
-                                              "flat_refe",
-                                              "Irefe_Isens",
-                                              "Pressure",
-                                              "P_Pstat",
-                                              "Cp",
-                                              "T"};
+using tarnis_test::every_name;
 
 // Every image of a double-paint project, each with two markers; the first current.
 void make_project(qor::imagesList &list) {
