@@ -126,6 +126,7 @@ TEST_F(Tarnis_SourceAlignment, micro_alignment_leaves_the_reference) {
 
 TEST_F(Tarnis_SourceAlignment, shown_dialog_takes_the_remembered_switches) {
     CAlignment::switches = {0, 1};
+    CAlignment::statics.pnumber = 3; // a cubic needs more than three rows of markers
     script->dialog("Image Alignment").then([](ui::window &w) {
         auto &d = static_cast<CAlignment &>(w);
         EXPECT_EQ(d.m_immediate, 0);
