@@ -7,7 +7,9 @@
 #include "count_check.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace algo::detail {
@@ -20,27 +22,41 @@ struct three_rows {
     const bool *b[3];
 };
 
+// The value where the flag is 0, else +0: a select on the bits, so that the
+// loops stay free of branches.
+inline float kept(float v, std::uint8_t background) {
+    const std::uint32_t m = std::uint32_t(background) - 1u;
+    return std::bit_cast<float>(std::bit_cast<std::uint32_t>(v) & m);
+}
+inline double kept(double v, std::uint8_t background) {
+    const std::uint64_t m = std::uint64_t(background) - 1u;
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(v) & m);
+}
+inline const std::uint8_t *flags(const bool *b) {
+    return reinterpret_cast<const std::uint8_t *>(b);
+}
+
 // sum[x] and n[x] of the inner pixels 1 .. nx - 2, taps in window order.
 QOR_WIDE_LOOPS
-void flat_sums(const three_rows &r, int nx, float *sum, double *n) {
+void flat_sums(const three_rows &r, int nx, float *__restrict sum, int *__restrict n) {
     for (int x = 1; x < nx - 1; ++x) {
         sum[x] = 0.0f;
-        n[x] = 0.0;
+        n[x] = 0;
     }
     for (int i = 0; i < 3; ++i)
         for (int j = -1; j <= 1; ++j) {
-            const float *v = r.v[i] + j;
-            const bool *b = r.b[i] + j;
+            const float *__restrict v = r.v[i] + j;
+            const std::uint8_t *__restrict b = flags(r.b[i]) + j;
             for (int x = 1; x < nx - 1; ++x) {
-                const bool good = !b[x];
-                sum[x] += good ? v[x] : 0.0f;
-                n[x] += good ? 1.0 : 0.0;
+                sum[x] += kept(v[x], b[x]);
+                n[x] += 1 - b[x];
             }
         }
 }
 
 QOR_WIDE_LOOPS
-void gauss_sums(const three_rows &r, int nx, const double *w, double *sum, double *n) {
+void gauss_sums(const three_rows &r, int nx, const double *w, double *__restrict sum,
+                double *__restrict n) {
     for (int x = 1; x < nx - 1; ++x) {
         sum[x] = 0.0;
         n[x] = 0.0;
@@ -48,20 +64,19 @@ void gauss_sums(const three_rows &r, int nx, const double *w, double *sum, doubl
     for (int i = 0; i < 3; ++i)
         for (int j = -1; j <= 1; ++j) {
             const double wk = w[3 * i + j + 1];
-            const float *v = r.v[i] + j;
-            const bool *b = r.b[i] + j;
+            const float *__restrict v = r.v[i] + j;
+            const std::uint8_t *__restrict b = flags(r.b[i]) + j;
             for (int x = 1; x < nx - 1; ++x) {
-                const bool good = !b[x];
-                const double t = wk * double(v[x]);
-                n[x] += good ? wk : 0.0;
-                sum[x] += good ? t : 0.0;
+                n[x] += kept(wk, b[x]);
+                sum[x] += kept(wk * double(v[x]), b[x]);
             }
         }
 }
 
 QOR_WIDE_LOOPS
-void gauss3d_sums(const three_rows &r, int nx, const double *w, double *sum, double *n) {
-    const float *centre = r.v[1];
+void gauss3d_sums(const three_rows &r, int nx, const double *w, double *__restrict sum,
+                  double *__restrict n) {
+    const float *__restrict centre = r.v[1];
     for (int x = 1; x < nx - 1; ++x) {
         sum[x] = 0.0;
         n[x] = 0.0;
@@ -69,15 +84,13 @@ void gauss3d_sums(const three_rows &r, int nx, const double *w, double *sum, dou
     for (int i = 0; i < 3; ++i)
         for (int j = -1; j <= 1; ++j) {
             const double wk = w[3 * i + j + 1];
-            const float *v = r.v[i] + j;
-            const bool *b = r.b[i] + j;
+            const float *__restrict v = r.v[i] + j;
+            const std::uint8_t *__restrict b = flags(r.b[i]) + j;
             for (int x = 1; x < nx - 1; ++x) {
-                const bool good = !b[x];
                 const double a = v[x], dv = a - double(centre[x]);
                 const double g = wk * std::max(1.0, 10.0 - dv * dv);
-                const double t = g * a;
-                n[x] += good ? g : 0.0;
-                sum[x] += good ? t : 0.0;
+                n[x] += kept(g, b[x]);
+                sum[x] += kept(g * a, b[x]);
             }
         }
 }
@@ -113,6 +126,7 @@ void apply_filter_3x3(qor::image &target, double darning_fraction, filter_templa
     const std::size_t n_x = std::size_t(nx);
     std::vector<double> sums(workers * n_x), counts(workers * n_x);
     std::vector<float> flat(workers * n_x);
+    std::vector<int> flat_counts(workers * n_x);
     for_rows(
         ny, std::int64_t(nx) * 40,
         [&](int worker, int y) {
@@ -123,11 +137,12 @@ void apply_filter_3x3(qor::image &target, double darning_fraction, filter_templa
             double *sum = sums.data() + std::size_t(worker) * n_x;
             double *n = counts.data() + std::size_t(worker) * n_x;
             float *fsum = flat.data() + std::size_t(worker) * n_x;
+            int *fn = flat_counts.data() + std::size_t(worker) * n_x;
             if (inner_row) {
                 const three_rows r{{sd.row(y - 1), sd.row(y), sd.row(y + 1)},
                                    {sb.row(y - 1), sb.row(y), sb.row(y + 1)}};
                 if (method == 1)
-                    flat_sums(r, nx, fsum, n);
+                    flat_sums(r, nx, fsum, fn);
                 else if (method == 2)
                     gauss_sums(r, nx, weights.data(), sum, n);
                 else
@@ -143,13 +158,13 @@ void apply_filter_3x3(qor::image &target, double darning_fraction, filter_templa
                     filter.filtered_value(x, y, dr[x], br[x]);
                     continue;
                 }
-                const double k = n[x];
+                const double k = method == 1 ? double(fn[x]) : n[x];
                 if (k == 0.0 || (centre_bg[x] && filter.darning_fraction <= (area - k) / area)) {
                     br[x] = true;
                     continue;
                 }
                 if (method == 1)
-                    dr[x] = fsum[x] / float(int(k));
+                    dr[x] = fsum[x] / float(fn[x]);
                 else if (method == 2)
                     dr[x] = float(sum[x] / k);
                 else
