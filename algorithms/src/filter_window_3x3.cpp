@@ -87,8 +87,12 @@ void gauss3d_sums(const three_rows &r, int nx, const double *w, double *__restri
             const float *__restrict v = r.v[i] + j;
             const std::uint8_t *__restrict b = flags(r.b[i]) + j;
             for (int x = 1; x < nx - 1; ++x) {
-                const double a = v[x], dv = a - double(centre[x]);
-                const double g = wk * std::max(1.0, 10.0 - dv * dv);
+                const double a = v[x], dv = a - double(centre[x]), f = 10.0 - dv * dv;
+                // std::max(1.0, f) (NaN gives 1) as a select on the bits.
+                const std::uint64_t above = 0u - std::uint64_t(f > 1.0);
+                const double g =
+                    wk * std::bit_cast<double>((std::bit_cast<std::uint64_t>(f) & above) |
+                                               (std::bit_cast<std::uint64_t>(1.0) & ~above));
                 n[x] += kept(g, b[x]);
                 sum[x] += kept(g * a, b[x]);
             }
