@@ -99,6 +99,28 @@ void gauss3d_sums(const three_rows &r, int nx, const double *w, double *__restri
         }
 }
 
+// The flat filter's verdicts for the inner pixels of a row, as selects: a
+// pixel is processed inside the ROI when it is good or darning is on; its
+// window of k good pixels makes it background when k is 0 or when it is
+// background itself and k <= k_max.
+QOR_WIDE_LOOPS
+void flat_verdicts(int nx, const float *__restrict sum, const int *__restrict n,
+                   const std::uint8_t *__restrict centre_bg, const std::uint8_t *__restrict roi,
+                   int k_max, std::uint8_t darn, float *__restrict dr,
+                   std::uint8_t *__restrict br) {
+    for (int x = 1; x < nx - 1; ++x) {
+        const int k = n[x];
+        const std::uint8_t bg = std::uint8_t(k == 0) | (centre_bg[x] & std::uint8_t(k <= k_max));
+        const std::uint8_t old_b = br[x];
+        const std::uint8_t process = roi[x] & ((old_b ^ 1) | darn);
+        const float value = sum[x] / float(k);
+        const std::uint32_t take = 0u - std::uint32_t(process & (bg ^ 1));
+        dr[x] = std::bit_cast<float>((std::bit_cast<std::uint32_t>(value) & take) |
+                                     (std::bit_cast<std::uint32_t>(dr[x]) & ~take));
+        br[x] = std::uint8_t((process & bg) | ((process ^ 1) & old_b));
+    }
+}
+
 } // namespace
 
 void apply_filter_3x3(qor::image &target, double darning_fraction, filter_template &filter,
@@ -126,6 +148,13 @@ void apply_filter_3x3(qor::image &target, double darning_fraction, filter_templa
     if (method == 3)
         scale = static_cast<const filter_gauss3d &>(filter).scale();
 
+    // The darning rule of a background pixel with k good neighbours holds up
+    // to k_max: (area - k) / area falls as k grows.
+    int k_max = -1;
+    while (k_max < 9 && filter.darning_fraction <= (area - (k_max + 1)) / area)
+        ++k_max;
+    const std::vector<std::uint8_t> whole(std::size_t(nx), 1);
+
     const std::size_t workers = std::size_t(row_workers());
     const std::size_t n_x = std::size_t(nx);
     std::vector<double> sums(workers * n_x), counts(workers * n_x);
@@ -145,15 +174,20 @@ void apply_filter_3x3(qor::image &target, double darning_fraction, filter_templa
             if (inner_row) {
                 const three_rows r{{sd.row(y - 1), sd.row(y), sd.row(y + 1)},
                                    {sb.row(y - 1), sb.row(y), sb.row(y + 1)}};
-                if (method == 1)
+                if (method == 1) {
                     flat_sums(r, nx, fsum, fn);
-                else if (method == 2)
+                    flat_verdicts(nx, fsum, fn, flags(sb.row(y)), rr ? flags(rr) : whole.data(),
+                                  k_max, std::uint8_t(darn), dr,
+                                  reinterpret_cast<std::uint8_t *>(br));
+                } else if (method == 2)
                     gauss_sums(r, nx, weights.data(), sum, n);
                 else
                     gauss3d_sums(r, nx, weights.data(), sum, n);
             }
             const bool *centre_bg = sb.row(y);
-            for (int x = 0; x < nx; ++x) {
+            // Flat inner rows: their borders only.
+            const int step = inner_row && method == 1 ? nx - 1 : 1;
+            for (int x = 0; x < nx; x += step) {
                 if (rr && !rr[x])
                     continue;
                 if (br[x] && !darn)
