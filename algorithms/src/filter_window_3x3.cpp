@@ -39,19 +39,27 @@ inline const std::uint8_t *flags(const bool *b) {
 // sum[x] and n[x] of the inner pixels 1 .. nx - 2, taps in window order.
 QOR_WIDE_LOOPS
 void flat_sums(const three_rows &r, int nx, float *__restrict sum, int *__restrict n) {
+    const float *__restrict v0 = r.v[0];
+    const float *__restrict v1 = r.v[1];
+    const float *__restrict v2 = r.v[2];
+    const std::uint8_t *__restrict b0 = flags(r.b[0]);
+    const std::uint8_t *__restrict b1 = flags(r.b[1]);
+    const std::uint8_t *__restrict b2 = flags(r.b[2]);
     for (int x = 1; x < nx - 1; ++x) {
-        sum[x] = 0.0f;
-        n[x] = 0;
+        float s = 0.0f;
+        s += kept(v0[x - 1], b0[x - 1]);
+        s += kept(v0[x], b0[x]);
+        s += kept(v0[x + 1], b0[x + 1]);
+        s += kept(v1[x - 1], b1[x - 1]);
+        s += kept(v1[x], b1[x]);
+        s += kept(v1[x + 1], b1[x + 1]);
+        s += kept(v2[x - 1], b2[x - 1]);
+        s += kept(v2[x], b2[x]);
+        s += kept(v2[x + 1], b2[x + 1]);
+        sum[x] = s;
+        n[x] = 9 - (int(b0[x - 1]) + int(b0[x]) + int(b0[x + 1]) + int(b1[x - 1]) + int(b1[x]) +
+                    int(b1[x + 1]) + int(b2[x - 1]) + int(b2[x]) + int(b2[x + 1]));
     }
-    for (int i = 0; i < 3; ++i)
-        for (int j = -1; j <= 1; ++j) {
-            const float *__restrict v = r.v[i] + j;
-            const std::uint8_t *__restrict b = flags(r.b[i]) + j;
-            for (int x = 1; x < nx - 1; ++x) {
-                sum[x] += kept(v[x], b[x]);
-                n[x] += 1 - b[x];
-            }
-        }
 }
 
 QOR_WIDE_LOOPS
