@@ -62,49 +62,55 @@ void flat_sums(const three_rows &r, int nx, float *__restrict sum, int *__restri
     }
 }
 
-QOR_WIDE_LOOPS
-void gauss_sums(const three_rows &r, int nx, const double *w, double *__restrict sum,
-                double *__restrict n) {
+// The Gaussian sums of the inner pixels in registers; Floor: the fast 3-D
+// filter's weights, wk * max(1, 10 - (v - centre)^2).
+template <bool Floor>
+[[gnu::always_inline]] inline void weighted_sums(const three_rows &r, int nx, const double *w,
+                                                 double *__restrict sum, double *__restrict n) {
+    const float *__restrict v0 = r.v[0];
+    const float *__restrict v1 = r.v[1];
+    const float *__restrict v2 = r.v[2];
+    const std::uint8_t *__restrict b0 = flags(r.b[0]);
+    const std::uint8_t *__restrict b1 = flags(r.b[1]);
+    const std::uint8_t *__restrict b2 = flags(r.b[2]);
+    const double w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4], w5 = w[5], w6 = w[6],
+                 w7 = w[7], w8 = w[8];
     for (int x = 1; x < nx - 1; ++x) {
-        sum[x] = 0.0;
-        n[x] = 0.0;
-    }
-    for (int i = 0; i < 3; ++i)
-        for (int j = -1; j <= 1; ++j) {
-            const double wk = w[3 * i + j + 1];
-            const float *__restrict v = r.v[i] + j;
-            const std::uint8_t *__restrict b = flags(r.b[i]) + j;
-            for (int x = 1; x < nx - 1; ++x) {
-                n[x] += kept(wk, b[x]);
-                sum[x] += kept(wk * double(v[x]), b[x]);
+        const double c = double(v1[x]);
+        double t = 0.0, s = 0.0;
+        const auto tap = [&](float value, std::uint8_t background, double g) {
+            const double a = double(value);
+            if constexpr (Floor) {
+                // std::max(1.0, f) (NaN gives 1) as a select on the bits.
+                const double dv = a - c, f = 10.0 - dv * dv;
+                const std::uint64_t above = 0u - std::uint64_t(f > 1.0);
+                g = g * std::bit_cast<double>((std::bit_cast<std::uint64_t>(f) & above) |
+                                              (std::bit_cast<std::uint64_t>(1.0) & ~above));
             }
-        }
+            t += kept(g, background);
+            s += kept(g * a, background);
+        };
+        tap(v0[x - 1], b0[x - 1], w0);
+        tap(v0[x], b0[x], w1);
+        tap(v0[x + 1], b0[x + 1], w2);
+        tap(v1[x - 1], b1[x - 1], w3);
+        tap(v1[x], b1[x], w4);
+        tap(v1[x + 1], b1[x + 1], w5);
+        tap(v2[x - 1], b2[x - 1], w6);
+        tap(v2[x], b2[x], w7);
+        tap(v2[x + 1], b2[x + 1], w8);
+        sum[x] = s;
+        n[x] = t;
+    }
 }
 
 QOR_WIDE_LOOPS
-void gauss3d_sums(const three_rows &r, int nx, const double *w, double *__restrict sum,
-                  double *__restrict n) {
-    const float *__restrict centre = r.v[1];
-    for (int x = 1; x < nx - 1; ++x) {
-        sum[x] = 0.0;
-        n[x] = 0.0;
-    }
-    for (int i = 0; i < 3; ++i)
-        for (int j = -1; j <= 1; ++j) {
-            const double wk = w[3 * i + j + 1];
-            const float *__restrict v = r.v[i] + j;
-            const std::uint8_t *__restrict b = flags(r.b[i]) + j;
-            for (int x = 1; x < nx - 1; ++x) {
-                const double a = v[x], dv = a - double(centre[x]), f = 10.0 - dv * dv;
-                // std::max(1.0, f) (NaN gives 1) as a select on the bits.
-                const std::uint64_t above = 0u - std::uint64_t(f > 1.0);
-                const double g =
-                    wk * std::bit_cast<double>((std::bit_cast<std::uint64_t>(f) & above) |
-                                               (std::bit_cast<std::uint64_t>(1.0) & ~above));
-                n[x] += kept(g, b[x]);
-                sum[x] += kept(g * a, b[x]);
-            }
-        }
+void gauss_sums(const three_rows &r, int nx, const double *w, double *sum, double *n) {
+    weighted_sums<false>(r, nx, w, sum, n);
+}
+QOR_WIDE_LOOPS
+void gauss3d_sums(const three_rows &r, int nx, const double *w, double *sum, double *n) {
+    weighted_sums<true>(r, nx, w, sum, n);
 }
 
 // The flat filter's verdicts for the inner pixels of a row, as selects: a
