@@ -25,7 +25,7 @@
 #include "ui/progress.h"
 
 #include <algorithm>
-#include <memory>
+#include <utility>
 #include <optional>
 #include <string>
 #include <vector>
