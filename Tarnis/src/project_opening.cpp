@@ -25,9 +25,9 @@
 #include "ui/progress.h"
 
 #include <algorithm>
-#include <utility>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace tarnis;
