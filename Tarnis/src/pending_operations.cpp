@@ -107,19 +107,10 @@ PENDING_ACTION(op_wipe_roi_regions, "Closed Regions Wipe$ ROI...")
 PENDING_ACTION(op_wipe_outside_roi_regions, "Closed Regions Wipe$ notROI...")
 
 // zeveveva_entries.h
-PENDING_ACTION(bconvert_automatic_marking_action, "Automatic Marking...")
-PENDING_ACTION(bconvert_revise_markers_action, "Markers Precise Positioning...")
-PENDING_ACTION(bconvert_numerate_markers_action, "Numerate Markers...")
-PENDING_ACTION(bconvert_fill_up_markers_action, "Fill Up All Markers...")
-PENDING_ACTION(bconvert_align_images_action, "Alignment of Images...")
 PENDING_ACTION(bconvert_save_results_action, "Save Results")
-PENDING_ACTION(bconvert_use_wind_off_sens_markers_action, "USE \"Wind-Off-Sens\" Markers")
 PENDING_ACTION(bconvert_automatic_convert_action, "Automatic Convert...")
 PENDING_ACTION(bconvert_close_project, "Close Project")
 
 // project_opening.h
 PENDING_ACTION(bconvert_open_project, "Open Project...")
 PENDING_ACTION(bconvert_convert_list, "Automatic Convert List...")
-
-// roi_copy_paste.h
-PENDING_ACTION(bconvert_roi_align_copy, "ROI Align & Copy...")
