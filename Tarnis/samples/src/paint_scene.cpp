@@ -380,6 +380,7 @@ scene_truth make_paint_scene(const std::string &folder, const scene_params &p) {
     kel.resect_type = 0;
     kel.resect_err = false;
     kel.al_immediate = false;
+    kel.al_notrans = true; // "Polynomial": the wind-on images are warped onto wind off
     try {
         write_kel_data(kel.file);
     } catch (...) {
