@@ -7,7 +7,6 @@
 #include "tarnis/filter_operations.h"
 #include "tarnis/marker_operations.h"
 #include "tarnis/memory_cell_operations.h"
-#include "tarnis/project_opening.h"
 #include "tarnis/roi_copy_paste.h"
 #include "tarnis/tools_operations.h"
 #include "tarnis/zeveveva_entries.h"
@@ -111,6 +110,3 @@ PENDING_ACTION(bconvert_save_results_action, "Save Results")
 PENDING_ACTION(bconvert_automatic_convert_action, "Automatic Convert...")
 PENDING_ACTION(bconvert_close_project, "Close Project")
 
-// project_opening.h
-PENDING_ACTION(bconvert_open_project, "Open Project...")
-PENDING_ACTION(bconvert_convert_list, "Automatic Convert List...")

@@ -30,13 +30,16 @@ bool images_present(const qor::imagesList &list, std::initializer_list<const cha
 
 using namespace tarnis;
 
-std::string bconvert_detect_paint_mode(qor::imagesList &list) {
+std::string bconvert_detect_paint_mode(qor::imagesList &list, bool ask) {
     if (images_present(list, {wind_on_sens, wind_off_sens, wind_on_refe, wind_off_refe}))
         return "double";
     if (images_present(list, {wind_on_sens, wind_off_sens})) {
         // However the dialog is closed, its paint type decides.
         CPTselect dialog;
-        dialog.do_modal();
+        if (ask)
+            dialog.do_modal();
+        else
+            dialog.get_settings();
         if (dialog.m_type == 0)
             return "single";
         if (dialog.m_type == 1)

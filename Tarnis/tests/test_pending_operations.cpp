@@ -17,8 +17,7 @@ const std::vector<int> pending_actions = {
     75,  76,  78,  79,  81,  83,  85,  87,                                    // Markers
     89,  91,  92,  93,  95,  96,  97,  98,  99, 100, 101, 103, 104, 106, 107, // Tools
     108, 109, 111, 113, 115,                                                  //
-    116,                                   // Z Eveveva
-    148, 149, 151, 152,                                                  //
+    148, 149, 151,                                                            // Z Eveveva
 };
 
 const plg2dapi_plug_info &record() {
