@@ -388,3 +388,26 @@ TEST_F(Tarnis_MarkerSourceSteps, use_wind_off_sens_markers) {
     }
     EXPECT_TRUE(p["wind_on_refe"].listed);
 }
+
+TEST_F(Tarnis_MarkerSourceSteps, tiny_images_empty_rois_and_no_markers) {
+    Pipeline.PaintMode = "double";
+    const step_fn steps[] = {bconvert_automatic_marking, bconvert_revise_markers,
+                             bconvert_numerate_markers, bconvert_fill_up_markers,
+                             bconvert_align_images};
+    for (const auto [nx, ny] : {std::pair{1, 1}, std::pair{2, 3}})
+        for (const int markers : {0, 1})
+            for (const bool empty_roi : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << nx << "x" << ny << " " << markers << " " << empty_roi);
+                qor::imagesList list;
+                int seed = 1;
+                for (const char *name : primary_names) {
+                    auto im = tarnis_test::make_image(nx, ny, seed++, name, markers);
+                    im->fill_roi(!empty_roi);
+                    list.add(im.release(), true);
+                }
+                for (const step_fn step : steps)
+                    EXPECT_TRUE(step(list, false));
+                bconvert_use_wind_off_sens_markers(list, false);
+            }
+}
