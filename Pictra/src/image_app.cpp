@@ -8,13 +8,17 @@
 #include "pictra/view_settings.h"
 
 #include "api/file_dialogs.h"
+#include "api/generic_error.h"
 #include "api/log.h"
 #include "api/path_utils.h"
 #include "api/shared_ptr.h"
+#include "daxo/image_io.h"
+#include "daxo/images.h"
 #include "daxo/plugins.h"
 #include "ui/common_dialogs.h"
 #include "ui/events.h"
 #include "ui/framework.h"
+#include "ui/script.h"
 #include "ui/window.h"
 
 #include <cstdio>
@@ -39,6 +43,10 @@ ImageApp::ImageApp() : application("Pictra") {
 }
 
 bool ImageApp::init_instance() {
+    if (!script_path.empty() && !load_script()) {
+        exit_code_ = 1;
+        return false;
+    }
     services.set_interactive(true);
     services.set_log_threshold(3);
     for (const char* pattern : {"*.2dio", "*.3dio", "*.2dare"})
@@ -82,7 +90,38 @@ bool ImageApp::init_instance() {
                 exit_code_ = 1;
             main->destroy_window();
         });
+    if (!script_path.empty() && main)
+        ui::post_work(main, [this, main] {
+            run_script();
+            main->destroy_window();
+        });
     return true;
+}
+
+// The whole file is read before anything runs, so a bad line changes nothing.
+bool ImageApp::load_script() {
+    ui::script_failure failure;
+    if (ui::read_script(script_path, script_, failure))
+        return true;
+    std::fprintf(stderr, "Pictra: %s\n", ui::failure_line(script_path, failure).c_str());
+    return false;
+}
+
+void ImageApp::run_script() {
+    ui::script_hooks hooks;
+    hooks.save = [](const std::string& path) {
+        const qor::image* im = qor::get_images().current();
+        if (!im)
+            qor::raise<qor::StateError>("image_app", __LINE__, "No image to save");
+        write_image(*im, path, "", true);
+    };
+    // The suite's folder chooser ("Choose Folder", its folder edit 1010) takes
+    // the folder as typed and entered.
+    hooks.folder = [](ui::script& s, const std::string& folder) {
+        s.dialog("Choose Folder").set(1010, folder).ok();
+    };
+    if (!ui::run_script(script_, hooks))
+        exit_code_ = 1;
 }
 
 int ImageApp::exit_instance() {

@@ -48,11 +48,13 @@ struct run_result {
     std::string err;
 };
 
-// Runs the assembled program with the arguments; headless unless `display`.
-inline run_result run(const assembled_program& p, const std::vector<std::string>& arguments,
-                      bool display = false, int seconds = 60) {
-    const std::string err_file = p.root / "stderr.txt";
-    std::vector<std::string> words{p.bin + "/Pictra"};
+// Runs the program in the folder `cwd` with the settings in `home` and its
+// stderr kept in `err_file`; headless unless `display`.
+inline run_result run_program(const std::string& program, const std::string& cwd,
+                              const std::string& home, const std::string& err_file,
+                              const std::vector<std::string>& arguments, bool display = false,
+                              int seconds = 60) {
+    std::vector<std::string> words{program};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& w : words)
@@ -60,9 +62,9 @@ inline run_result run(const assembled_program& p, const std::vector<std::string>
     argv.push_back(nullptr);
     pid_t child = fork();
     if (child == 0) {
-        if (chdir(p.cwd.c_str()) != 0)
+        if (chdir(cwd.c_str()) != 0)
             _exit(126);
-        setenv("VARNOK_HOME", p.home.c_str(), 1);
+        setenv("VARNOK_HOME", home.c_str(), 1);
         if (display)
             unsetenv("VARNOK_HEADLESS");
         else
@@ -87,6 +89,13 @@ inline run_result run(const assembled_program& p, const std::vector<std::string>
     waitpid(child, &status, 0);
     r.err = varnok_test::read_file(err_file);
     return r;
+}
+
+// Runs the assembled program with the arguments; headless unless `display`.
+inline run_result run(const assembled_program& p, const std::vector<std::string>& arguments,
+                      bool display = false, int seconds = 60) {
+    return run_program(p.bin + "/Pictra", p.cwd, p.home, p.root / "stderr.txt", arguments, display,
+                       seconds);
 }
 
 } // namespace pictra_test

@@ -4,6 +4,7 @@
 #include "tarnis/image_alignment.h"
 #include "tarnis/transform_operations.h"
 
+#include "stopwatch.h"
 #include "two_image_body.h"
 
 #include "algorithms/cross_correlation.h"
@@ -16,7 +17,6 @@
 #include "daxo/messages.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -162,24 +162,6 @@ void to_polar_log(work_image &w) {
     w.bkgr.fill(false);
 }
 
-// Seconds of wall time since a start.
-class stopwatch {
-  public:
-    double seconds() const {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    }
-    // Seconds since the start, and the start moved to now.
-    double lap() {
-        const auto now = std::chrono::steady_clock::now();
-        const double s = std::chrono::duration<double>(now - start_).count();
-        start_ = now;
-        return s;
-    }
-
-  private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
-
 } // namespace
 
 void op_shift_only_alignment(qor::imagesList &list) {
@@ -229,7 +211,7 @@ void op_mellin_alignment(qor::imagesList &list) {
     const qor::image *b = second_operand(two);
     if (!b)
         return;
-    const stopwatch total;
+    const tarnis::stopwatch total;
     two.record_change();
     std::string progress;
     const auto mark = [&](const char *label) {
@@ -245,7 +227,7 @@ void op_mellin_alignment(qor::imagesList &list) {
 
         windowed_gradient(a->data_const(), window, u);
         windowed_gradient(b->data_const(), window, v);
-        stopwatch part;
+        tarnis::stopwatch part;
         decibel_spectrum(u);
         spectrum_s = part.lap();
         mark("1: ");

@@ -5,7 +5,6 @@
 #include "tarnis/pipeline_frame.h"
 #include "tarnis/two_camera_calibration.h"
 #include "tarnis/two_camera_deformation.h"
-#include "tarnis/zeveveva_entries.h"
 
 #include "step_frame.h"
 
@@ -47,6 +46,23 @@ void empty_primary_markers() {
         m.clear();
 }
 
+// The dialog settled as the frame does; PrimaryMarkers are emptied before the
+// dialog shows (a cancel leaves them empty) or once the remembered values
+// pass (a refusal changes nothing).
+template <class Dialog>
+bool settle_emptying_primary(qor::imagesList &list, bool interactive, const char *what,
+                             Dialog &dialog) {
+    if (!interactive) {
+        if (!remembered_values_usable(dialog, what))
+            return false;
+        empty_primary_markers();
+        return true;
+    }
+    deferred_snapshot snapshot(list);
+    empty_primary_markers();
+    return dialog_accepted(dialog, snapshot);
+}
+
 void calibrate_and_deform(qor::imagesList &list, bool show) {
     // A failed calibration only skips the deformation.
     if (for_calibration(list, show))
@@ -62,7 +78,6 @@ void search_markers(qor::image &img, const CAutomarsc &d) {
 } // namespace
 
 bool bconvert_automatic_marking(qor::imagesList &list, bool interactive) {
-    const char *what = "Automatic Marking";
     CAutomarsc d;
     d.m_fixed = CAutomarsc::fixed_markers;
     // Judged before any marking.
@@ -70,16 +85,8 @@ bool bconvert_automatic_marking(qor::imagesList &list, bool interactive) {
     for (const char *name : primary_order)
         calibrate = calibrate && carries_markers(project_image(list, name));
     d.m_errors_available = calibrate;
-    if (!interactive) {
-        if (!remembered_values_usable(d, what))
-            return false;
-        empty_primary_markers();
-    } else {
-        deferred_snapshot snapshot(list);
-        empty_primary_markers();
-        if (!dialog_accepted(d, snapshot))
-            return false;
-    }
+    if (!settle_emptying_primary(list, interactive, "Automatic Marking", d))
+        return false;
     CAutomarsc::fixed_markers = d.m_fixed;
 
     if (d.m_fixed) {
@@ -123,16 +130,8 @@ bool bconvert_automatic_marking(qor::imagesList &list, bool interactive) {
 
 bool bconvert_revise_markers(qor::imagesList &list, bool interactive) {
     CRevMarkers d;
-    if (!interactive) {
-        if (!remembered_values_usable(d, "Markers Precise Positioning"))
-            return false;
-        empty_primary_markers();
-    } else {
-        deferred_snapshot snapshot(list);
-        empty_primary_markers();
-        if (!dialog_accepted(d, snapshot))
-            return false;
-    }
+    if (!settle_emptying_primary(list, interactive, "Markers Precise Positioning", d))
+        return false;
     CRevMarkers::statics = d;
     {
         ui::wait_cursor wait;
@@ -212,24 +211,4 @@ void bconvert_store_primary_markers(qor::imagesList &list) {
     for (const char *name : primary_order)
         if (const qor::image *img = project_image(list, name); carries_markers(img))
             markers_copy_selected(img->markers, primary_entry(name));
-}
-
-void bconvert_store_primary_markers_action(qor::imagesList &list) {
-    bconvert_store_primary_markers(list);
-}
-
-void bconvert_automatic_marking_action(qor::imagesList &list) {
-    menu_action<bconvert_automatic_marking>(list);
-}
-void bconvert_revise_markers_action(qor::imagesList &list) {
-    menu_action<bconvert_revise_markers>(list);
-}
-void bconvert_numerate_markers_action(qor::imagesList &list) {
-    menu_action<bconvert_numerate_markers>(list);
-}
-void bconvert_fill_up_markers_action(qor::imagesList &list) {
-    menu_action<bconvert_fill_up_markers>(list);
-}
-void bconvert_use_wind_off_sens_markers_action(qor::imagesList &list) {
-    bconvert_use_wind_off_sens_markers(list, true);
 }

@@ -3,10 +3,10 @@
 #include "tarnis/pipeline_frame.h"
 
 #include "tarnis/paint_type_dialog.h"
+#include "tarnis/zeveveva_entries.h"
 
 #include "api/log.h"
 #include "daxo/messages.h"
-#include "kel/kel_globals.h"
 
 namespace tarnis {
 
@@ -53,11 +53,7 @@ std::string bconvert_detect_paint_mode(qor::imagesList &list, bool ask) {
         if (!project_image(list, name))
             absent += std::string(absent.empty() ? "" : ", ") + '"' + name + '"';
     get_log().set_level(2).write("Project closed, no paint mode: ").write(absent).write(" absent");
-    if (list.count() > 0) {
-        clear_kel();
-        list.clear();
-    }
-    make_available_kel_project(true);
+    bconvert_close_project(list);
     return "";
 }
 

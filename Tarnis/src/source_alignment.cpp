@@ -2,7 +2,6 @@
 
 #include "tarnis/alignment_dialog.h"
 #include "tarnis/pipeline_frame.h"
-#include "tarnis/zeveveva_entries.h"
 
 #include "step_frame.h"
 
@@ -67,8 +66,4 @@ bool bconvert_align_images(qor::imagesList &list, bool interactive) {
         }
     }
     return steps::finish(list, false);
-}
-
-void bconvert_align_images_action(qor::imagesList &list) {
-    steps::menu_action<bconvert_align_images>(list);
 }

@@ -4,7 +4,6 @@
 #include "tarnis/operation_frame.h"
 #include "tarnis/pipeline_frame.h"
 #include "tarnis/scenario_step_dialogs.h"
-#include "tarnis/zeveveva_entries.h"
 
 #include "step_frame.h"
 
@@ -140,25 +139,4 @@ bool bconvert_foreground_thinning(qor::imagesList &list, bool interactive) {
                                       foreground_thinning(img.data(), img.bkgr(), img.roi(),
                                                           d.m_depth);
                                   });
-}
-
-using tarnis::steps::menu_action;
-
-void bconvert_dark_subtraction_action(qor::imagesList &list) {
-    menu_action<bconvert_dark_subtraction>(list);
-}
-void bconvert_flat_field_action(qor::imagesList &list) {
-    menu_action<bconvert_flat_field_correction>(list);
-}
-void bconvert_filter_sources_action(qor::imagesList &list) {
-    menu_action<bconvert_filter_sources>(list);
-}
-void bconvert_background_work_action(qor::imagesList &list) {
-    menu_action<bconvert_background_work>(list);
-}
-void bconvert_filter_outputs_action(qor::imagesList &list) {
-    menu_action<bconvert_filter_outputs>(list);
-}
-void bconvert_foreground_thinning_action(qor::imagesList &list) {
-    menu_action<bconvert_foreground_thinning>(list);
 }

@@ -79,9 +79,4 @@ bool settle(qor::imagesList &list, bool interactive, const char *what, Dialog &d
     return dialog_accepted(dialog, snapshot);
 }
 
-// The menu command of a step: the step run interactively.
-template <bool (*Step)(qor::imagesList &, bool)> void menu_action(qor::imagesList &list) {
-    Step(list, true);
-}
-
 } // namespace tarnis::steps

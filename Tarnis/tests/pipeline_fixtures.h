@@ -13,8 +13,27 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace tarnis_test {
+
+// Every image name a project can have: sources, dark frames, flat fields and
+// output cards.
+inline const std::vector<const char *> every_name = {"wind_off_sens",
+                                                     "wind_on_sens",
+                                                     "wind_off_refe",
+                                                     "wind_on_refe",
+                                                     "wind_off_dark_sens",
+                                                     "wind_on_dark_sens",
+                                                     "wind_off_dark_refe",
+                                                     "wind_on_dark_refe",
+                                                     "flat_sens",
+                                                     "flat_refe",
+                                                     "Irefe_Isens",
+                                                     "Pressure",
+                                                     "P_Pstat",
+                                                     "Cp",
+                                                     "T"};
 
 // Appends images of the names, each with `markers` markers.
 inline void add_images(qor::imagesList &list, std::initializer_list<const char *> names,
@@ -22,6 +41,20 @@ inline void add_images(qor::imagesList &list, std::initializer_list<const char *
     int seed = list.count() + 1;
     for (const char *name : names)
         list.add(make_image(5, 4, seed++, name, markers).release(), true);
+}
+
+// A grid format for install_3dio_formats; a null function is not offered.
+inline plg3dFormatInfo grid_format(const char *ext, plg3d_read_function read,
+                                   plg3d_write_function write) {
+    plg3dFormatInfo f;
+    f.structured = f.values = true;
+    f.extension = ext;
+    f.description = ext;
+    f.can_read = read != nullptr;
+    f.read = read;
+    f.can_write = write != nullptr;
+    f.write = write;
+    return f;
 }
 
 inline void reset_pipeline_ground() {

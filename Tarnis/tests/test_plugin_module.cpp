@@ -43,10 +43,12 @@ TEST(Tarnis_PluginModule, loaded_by_the_host) {
     EXPECT_EQ(list.count(), 2);
     EXPECT_FALSE(undo.enabled(list));
 
-    // A pending operation says so.
+    // An operation's body asks for its parameters.
+    script->dialog("Arithmetic Operations with Constant").cancel();
     host.api_fun(list, 33017);
     ASSERT_EQ(script.shown().size(), 1u);
-    EXPECT_EQ(script.shown()[0].text, "Arithmetic... is not available yet");
+    EXPECT_EQ(script.shown()[0].name, "Arithmetic Operations with Constant");
+    EXPECT_EQ(script->remaining(), 0u);
 }
 
 } // namespace

@@ -17,7 +17,8 @@ std::string run(const std::string& command) {
     return out;
 }
 
-// Functions of the API and the error types thrown across it, nothing else.
+// Functions of the API, the filter dialog and the error types thrown across it,
+// nothing else.
 TEST(Qor_Library, exports_only_its_api) {
     const std::string list =
         run(std::string("nm -D --defined-only -C ") + QOR_LIBRARY + " | awk '{$1=\"\"; print}'");
@@ -31,8 +32,10 @@ TEST(Qor_Library, exports_only_its_api) {
         const std::string name = line.substr(0, line.find_first_of("(["));
         const bool api = line.rfind(" T ", 0) == 0 && name.find("::") == std::string::npos;
         const bool error_type = line.find(" for qor::") != std::string::npos;
+        const bool filter_dialog = line.rfind(" T dlgFilter::", 0) == 0 ||
+                                   line.find(" for dlgFilter") != std::string::npos;
         const bool linker = line == " B __bss_start" || line == " B _end" || line == " D _edata";
-        EXPECT_TRUE(api || error_type || linker) << line;
+        EXPECT_TRUE(api || error_type || filter_dialog || linker) << line;
     }
 }
 

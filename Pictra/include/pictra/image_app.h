@@ -3,6 +3,7 @@
 // The image program's application object: start-up and exit, the document
 // template, the About command.
 #include "ui/application.h"
+#include "ui/script_file.h"
 
 #include <functional>
 #include <string>
@@ -43,8 +44,14 @@ public:
     // Test runs: after the first full paint the main window is saved here as a
     // PNG, with a text dump of its widgets beside it, and the program ends.
     std::string snapshot_path;
+    // "--script FILE": the file's steps run once the main window is up, then
+    // the program ends; the exit code tells whether every step ran.
+    std::string script_path;
 
 private:
+    bool load_script();
+    void run_script();
     void report_open_failure(const std::string& path);
     int exit_code_ = 0;
+    ui::script_file script_;
 };

@@ -3,6 +3,7 @@
 #include "api/log.h"
 #include "backend.h"
 #include "events_internal.h"
+#include "text_trim.h"
 
 #include <filesystem>
 #include <fnmatch.h>
@@ -14,14 +15,6 @@ namespace ui {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string trim(const std::string &s) {
-    size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos)
-        return {};
-    size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
 
 std::vector<std::string> split(const std::string &s, char sep) {
     std::vector<std::string> out;
@@ -52,7 +45,7 @@ std::vector<filter_entry> parse_filter(const std::string &filter) {
             break;
         filter_entry e{parts[i], {}};
         for (const auto &p : split(parts[i + 1], ';'))
-            if (std::string t = trim(p); !t.empty())
+            if (std::string t = detail::trim_blanks(p); !t.empty())
                 e.patterns.push_back(t);
         if (!e.patterns.empty())
             out.push_back(std::move(e));

@@ -5,11 +5,15 @@
 #include "ui/dispatcher.h"
 #include "ui/events.h"
 #include "ui/menu.h"
+#include "ui/progress.h"
 #include "ui/property_sheet.h"
 #include "ui/script.h"
 
 #include "api/log.h"
 #include "backend.h"
+
+#include <cstdio>
+#include <map>
 
 namespace ui::detail {
 
@@ -118,8 +122,8 @@ class headless_backend final : public backend {
         if (scripted) {
             answer = e.button;
             if (!offers(buttons, answer)) {
-                s.fail("answer " + std::to_string(answer) + " is no button of the box \"" + text +
-                       "\"");
+                s.fail((e.source.empty() ? "" : e.source + ": ") + "answer " +
+                       std::to_string(answer) + " is no button of the box \"" + text + "\"");
                 answer = fallback;
             }
         } else {
@@ -144,7 +148,8 @@ class headless_backend final : public backend {
             a.names = e.names;
             a.filter_index = e.filter_index > 0 ? e.filter_index : r.filter_index;
             if (!r.multi && a.names.size() > 1) {
-                s.fail("file dialog \"" + r.title + "\" takes one file");
+                s.fail((e.source.empty() ? "" : e.source + ": ") + "file dialog \"" + r.title +
+                       "\" takes one file");
                 a.names.resize(1);
             }
         } else if (!scripted) {
@@ -192,6 +197,21 @@ class headless_backend final : public backend {
         return id;
     }
 
+    // The bar's headless form: a line on stderr whenever its whole percentage
+    // changes, so a long step shows it is alive without flooding the output.
+    void open_progress(progress_ctrl &p) override { shown_percent_[&p] = -1; }
+    void close_progress(progress_ctrl &p) override { shown_percent_.erase(&p); }
+    void progress_changed(progress_ctrl &p) override {
+        const long long span = (long long)p.upper() - p.lower();
+        const int percent =
+            span == 0 ? 100 : int(((long long)p.get_pos() - p.lower()) * 100 / span);
+        auto it = shown_percent_.find(&p);
+        if (it == shown_percent_.end() || it->second == percent)
+            return;
+        it->second = percent;
+        std::fprintf(stderr, "%s: progress %d%%\n", app_name().c_str(), percent);
+    }
+
     // Without a user nothing more comes: the work queued now is done, then the
     // program goes on to its exit.
     void run_loop(window &) override {
@@ -200,6 +220,7 @@ class headless_backend final : public backend {
     }
 
   private:
+    std::map<const progress_ctrl *, int> shown_percent_;
     static bool offers(unsigned buttons, int answer) {
         switch (buttons) {
         case MB_OKCANCEL:

@@ -4,6 +4,7 @@
 #include "ui/property_sheet.h"
 
 #include "api/log.h"
+#include "text_trim.h"
 
 #include <algorithm>
 
@@ -272,6 +273,8 @@ std::vector<std::string> script::remaining_names() const {
             name += " \"" + e.window_steps.expected() + "\"";
         else if (e.kind == entry_kind::message && !e.text.empty())
             name += " \"" + e.text + "\"";
+        if (!e.source.empty())
+            name = e.source + ": " + name;
         out.push_back(name);
     }
     return out;
@@ -287,19 +290,49 @@ void script::fail(const std::string &text) {
         failure_(text);
 }
 
+namespace {
+
+std::string expected_name(const script::entry &e) {
+    if (e.kind == script::entry_kind::dialog)
+        return e.steps.expected();
+    if (e.kind == script::entry_kind::fltk_window)
+        return e.window_steps.expected();
+    if (e.kind == script::entry_kind::message)
+        return e.text;
+    return {};
+}
+
+bool names_it(const std::string &expected, const std::vector<std::string> &names, bool exact) {
+    if (expected.empty())
+        return true;
+    for (const auto &n : names)
+        if (exact ? n == expected : detail::trim_blanks(n) == detail::trim_blanks(expected))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void script::tag_last(const std::string &source) {
+    if (!entries_.empty())
+        entries_.back().source = source;
+}
+
 bool script::take(entry_kind kind, const std::vector<std::string> &names, entry &out) {
+    if (!in_order_) {
+        auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [kind](const entry &e) { return e.kind == kind; });
+        if (it == entries_.end() || !names_it(expected_name(*it), names, false))
+            return false;
+        out = std::move(*it);
+        entries_.erase(it);
+        return true;
+    }
     if (entries_.empty())
         return false;
     const entry &front = entries_.front();
-    std::string expected;
-    if (front.kind == entry_kind::dialog)
-        expected = front.steps.expected();
-    else if (front.kind == entry_kind::fltk_window)
-        expected = front.window_steps.expected();
-    else if (front.kind == entry_kind::message)
-        expected = front.text;
-    bool named = expected.empty() || std::find(names.begin(), names.end(), expected) != names.end();
-    if (front.kind != kind || !named) {
+    const std::string expected = expected_name(front);
+    if (front.kind != kind || !names_it(expected, names, true)) {
         fail(std::string("expected ") + kind_name(front.kind) +
              (expected.empty() ? "" : " \"" + expected + "\"") + ", but " + kind_name(kind) +
              (names.empty() ? "" : " \"" + names.front() + "\"") + " came");
@@ -313,6 +346,8 @@ bool script::take(entry_kind kind, const std::vector<std::string> &names, entry 
 void script::record(shown_record r) {
     r.cursor = displayed_cursor().id;
     shown_.push_back(std::move(r));
+    if (shown_handler_)
+        shown_handler_(shown_.back());
 }
 
 script &headless_script() {

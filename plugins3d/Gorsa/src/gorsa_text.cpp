@@ -10,44 +10,6 @@
 
 namespace gorsa {
 
-bool word_stream::finish(bool ok) {
-    if (!ok)
-        failed_ = true;
-    if (p_ == end_)
-        eof_ = true;
-    return ok;
-}
-
-bool word_stream::read_int(int &value) {
-    if (failed_)
-        return false;
-    return finish(scan_int(p_, end_, value));
-}
-
-bool word_stream::read_double(double &value) {
-    if (failed_)
-        return false;
-    return finish(scan_double(p_, end_, value));
-}
-
-bool word_stream::read_word(std::string_view &word) {
-    if (failed_)
-        return false;
-    while (p_ != end_ && is_stream_space(*p_))
-        ++p_;
-    const char *first = p_;
-    while (p_ != end_ && !is_stream_space(*p_))
-        ++p_;
-    word = std::string_view(first, std::size_t(p_ - first));
-    return finish(!word.empty());
-}
-
-bool word_stream::can_hold(std::int64_t count) const {
-    if (failed_)
-        return count <= 0;
-    return count <= 0 || 2 * count - 1 <= std::int64_t(end_ - p_);
-}
-
 std::string one_word(const std::string &name) {
     if (name.empty())
         return "_";

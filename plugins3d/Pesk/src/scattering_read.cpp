@@ -4,6 +4,7 @@
 #include "api_convert/field_file_text.h"
 #include "api_convert/scattered_triangulation.h"
 #include "api_convert/whole_file.h"
+#include "api_convert/word_stream.h"
 #include "daxo/messages.h"
 
 #include <string_view>
@@ -17,39 +18,6 @@ using V = qor::xyzVec<double>;
 using master_t = qor::FieldMaster<V>;
 using scalar_field = qor::Field<double, V>;
 using vector_field = qor::Field<V, V>;
-
-// The parsed text read as a stream reads it: words and numbers; a read that
-// fails fails every later one.
-class text_stream {
-  public:
-    explicit text_stream(const std::string &text)
-        : p_(text.data()), end_(text.data() + text.size()) {}
-
-    bool word(std::string_view &w) {
-        if (failed_)
-            return false;
-        while (p_ != end_ && is_stream_space(*p_))
-            ++p_;
-        const char *first = p_;
-        while (p_ != end_ && !is_stream_space(*p_))
-            ++p_;
-        w = std::string_view(first, std::size_t(p_ - first));
-        failed_ = w.empty();
-        return !failed_;
-    }
-    bool ok() const { return !failed_; }
-    bool number(double &v) {
-        if (failed_)
-            return false;
-        failed_ = !scan_double(p_, end_, v);
-        return !failed_;
-    }
-
-  private:
-    const char *p_;
-    const char *end_;
-    bool failed_ = false;
-};
 
 // The number at the start of a word, 0 when it starts with none.
 double leading_number(std::string_view w) {
@@ -122,11 +90,11 @@ bool load_scattering_text(const std::string &path, std::string &text) {
 
 void parse_scattering(const std::string &text, scattering_parse &out) {
     out = scattering_parse{};
-    text_stream in(text);
+    word_stream in(text);
     std::string_view w;
-    in.word(w); // "FunctionsNames"
+    in.read_word(w); // "FunctionsNames"
     for (;;) {
-        if (!in.word(w)) {
+        if (!in.read_word(w)) {
             out.stop = scattering_parse::illegal_names;
             return;
         }
@@ -138,9 +106,9 @@ void parse_scattering(const std::string &text, scattering_parse &out) {
     const std::size_t per_node = 3 + out.names.size();
     for (;;) {
         scattering_block block;
-        in.word(w);
-        in.word(w);
-        if (!in.word(w)) {
+        in.read_word(w);
+        in.read_word(w);
+        if (!in.read_word(w)) {
             out.stop = scattering_parse::illegal_block;
             return;
         }
@@ -148,13 +116,13 @@ void parse_scattering(const std::string &text, scattering_parse &out) {
             block.numbers.push_back(leading_number(w));
             for (std::size_t k = 1; k < per_node; ++k) {
                 double v = 0;
-                if (!in.number(v)) {
+                if (!in.read_double(v)) {
                     out.stop = scattering_parse::illegal_block;
                     return;
                 }
                 block.numbers.push_back(v);
             }
-            if (!in.word(w)) {
+            if (!in.read_word(w)) {
                 out.stop = scattering_parse::illegal_block;
                 return;
             }
@@ -166,7 +134,7 @@ void parse_scattering(const std::string &text, scattering_parse &out) {
         if (with_normals) {
             block.normals.resize(3 * std::size_t(block.nodes));
             for (double &v : block.normals)
-                if (!in.number(v)) {
+                if (!in.read_double(v)) {
                     out.stop = scattering_parse::illegal_block;
                     return;
                 }
@@ -174,12 +142,12 @@ void parse_scattering(const std::string &text, scattering_parse &out) {
         out.blocks.push_back(std::move(block));
 
         if (with_normals)
-            in.word(w); // "endBlock"
-        in.word(w);     // the block number
-        in.word(w);
+            in.read_word(w); // "endBlock"
+        in.read_word(w);     // the block number
+        in.read_word(w);
         if (w == "Normal")
-            in.word(w);
-        if (!in.ok() || w != "NodesBlock")
+            in.read_word(w);
+        if (in.failed() || w != "NodesBlock")
             return;
     }
 }

@@ -120,8 +120,22 @@ class UI_API script {
     void popup(int command);
 
     std::size_t remaining() const { return entries_.size(); }
+    // What each unused entry expects, with its source when tagged.
     std::vector<std::string> remaining_names() const;
     void clear();
+
+    // In order (the default), each entry answers the next thing shown, and a
+    // thing of another kind is a failure. Otherwise an entry answers the next
+    // thing of its kind (a dialog entry only the dialog it names, blanks round
+    // the caption aside); what finds no entry takes the default answer.
+    void set_in_order(bool on) { in_order_ = on; }
+    bool in_order() const { return in_order_; }
+    // Where the last entry made came from ("script.txt:4"), for the reports.
+    void tag_last(const std::string &source);
+    // Called with every record as it is kept (the scripted runs echo them).
+    void set_shown_handler(std::function<void(const shown_record &)> f) {
+        shown_handler_ = std::move(f);
+    }
 
     // Failures (wrong or unused entries) go here; without a handler they are logged.
     void set_failure_handler(std::function<void(const std::string &)> f) {
@@ -145,10 +159,10 @@ class UI_API script {
         int filter_index = 0;
         colorref color = 0;
         bool cancel = false;
+        std::string source;
     };
-    // The next entry when it is of this kind and (for dialogs and messages) names
-    // this thing; null when the script is empty or expects something else (then a
-    // failure is reported).
+    // The entry answering this thing (see set_in_order): false when the script
+    // is empty or expects something else (in order, then a failure is reported).
     bool take(entry_kind kind, const std::vector<std::string> &names, entry &out);
     void record(shown_record r);
 
@@ -156,6 +170,8 @@ class UI_API script {
     std::deque<entry> entries_;
     std::vector<shown_record> shown_;
     std::function<void(const std::string &)> failure_;
+    std::function<void(const shown_record &)> shown_handler_;
+    bool in_order_ = true;
 };
 
 UI_API script &headless_script();
