@@ -151,8 +151,8 @@ constexpr std::pair<box, flag> step_boxes[] = {
 
 // The scenario's steps behind the nine box enable states, in their order.
 constexpr CConvertBin_01::step enable_steps[] = {
-    CConvertBin_01::Dark,   CConvertBin_01::Flat,       CConvertBin_01::Automarq,
-    CConvertBin_01::FillUpMark, CConvertBin_01::Filter, CConvertBin_01::BackGround,
+    CConvertBin_01::Dark,       CConvertBin_01::Flat,      CConvertBin_01::Automarq,
+    CConvertBin_01::FillUpMark, CConvertBin_01::Filter,    CConvertBin_01::BackGround,
     CConvertBin_01::Alignment,  CConvertBin_01::Resection, CConvertBin_01::Corr};
 constexpr std::size_t corr_state = 8;
 
