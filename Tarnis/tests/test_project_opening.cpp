@@ -18,6 +18,8 @@
 #include "kel/project_file.h"
 #include "pipeline_fixtures.h"
 #include "ui/cursor.h"
+#include "ui/frame.h"
+#include "ui/window.h"
 
 #include <gtest/gtest.h>
 
@@ -409,6 +411,24 @@ TEST_F(Tarnis_ProjectOpening, unknown_paint_of_the_first_project_ends_the_list) 
     for (const std::string &m : messages())
         EXPECT_NE(m, "List is Finished");
     EXPECT_EQ(quiet_mode, 0);
+}
+
+// With a main window the run's bar is shown; its headless form prints the
+// whole percentages, and the last one is the full 500.
+TEST_F(Tarnis_ProjectOpening, the_bar_of_a_multi_point_run_ends_full) {
+    const std::string path = write_project(home / "proj", {.further_sens = 3, .further_refe = 3});
+    ui::frame_window frame(100);
+    ASSERT_TRUE(frame.load_frame());
+    ui::set_main_window(&frame);
+    testing::internal::CaptureStderr();
+    const bool opened = bconvert_open_project_file(list, path, false);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ui::set_main_window(nullptr);
+
+    EXPECT_TRUE(opened);
+    const std::size_t last = err.rfind("progress ");
+    ASSERT_NE(last, std::string::npos) << err;
+    EXPECT_EQ(err.substr(last, err.find('\n', last) - last), "progress 100%");
 }
 
 } // namespace
