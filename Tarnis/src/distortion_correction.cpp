@@ -2,12 +2,10 @@
 
 #include "tarnis/operation_frame.h"
 #include "tarnis/pipeline_frame.h"
-#include "tarnis/zeveveva_entries.h"
 
 #include "algorithms/correct_optical_distortion.h"
 #include "api/camera_features.h"
 #include "kel/kel_globals.h"
-#include "ui/cursor.h"
 
 #include <initializer_list>
 
@@ -38,10 +36,4 @@ bool bconvert_distortion_correction(qor::imagesList &list, bool interactive) {
     set_project_images_flag(list, true);
     list.select_last();
     return true;
-}
-
-void bconvert_distortion_correction_action(qor::imagesList &list) {
-    ui::begin_wait_cursor();
-    bconvert_distortion_correction(list, true);
-    ui::end_wait_cursor();
 }

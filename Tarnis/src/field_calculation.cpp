@@ -277,21 +277,23 @@ bool bconvert_field_calculation(qor::imagesList &list, bool snapshot) {
     return calibrated;
 }
 
+const char *output_cards_refusal(const std::string &mode, int m_p, int m_pp, int m_cp, int m_t) {
+    if (pressure_paint(mode) && m_t == 1)
+        return "< T > card is of no use\n\n Recheck...";
+    if (mode == "Tsingle" && m_p == 1 && m_pp == 1 && m_cp == 1)
+        return "< P >< P/Pstat >< Cp > cards are of no use\n\n Recheck...";
+    return nullptr;
+}
+
 void bconvert_field_calculation_action(qor::imagesList &list) {
     for (;;) {
         CCreateCards dialog;
         if (dialog.do_modal() != ui::IDOK)
             return;
         Pipeline.OutputCards = {dialog.m_ii, dialog.m_p, dialog.m_pp, dialog.m_cp, dialog.m_t};
-        const std::string &mode = Pipeline.PaintMode;
-        if (pressure_paint(mode) && dialog.m_t == 1) {
-            ui::message_box("< T > card is of no use\n\n Recheck...",
-                            ui::MB_OK | ui::MB_ICONEXCLAMATION);
-            continue;
-        }
-        if (mode == "Tsingle" && dialog.m_p == 1 && dialog.m_pp == 1 && dialog.m_cp == 1) {
-            ui::message_box("< P >< P/Pstat >< Cp > cards are of no use\n\n Recheck...",
-                            ui::MB_OK | ui::MB_ICONEXCLAMATION);
+        if (const char *refusal = output_cards_refusal(Pipeline.PaintMode, dialog.m_p, dialog.m_pp,
+                                                       dialog.m_cp, dialog.m_t)) {
+            ui::message_box(refusal, ui::MB_OK | ui::MB_ICONEXCLAMATION);
             continue;
         }
         break;

@@ -5,7 +5,6 @@
 #include "tarnis/paint_calibration.h"
 #include "tarnis/pipeline_frame.h"
 #include "tarnis/pressure_port_dialogs.h"
-#include "tarnis/zeveveva_entries.h"
 
 #include "algorithms/pressure_ports.h"
 #include "api/log.h"
@@ -226,11 +225,4 @@ bool bconvert_correct_in_situ(qor::imagesList &list, bool interactive) {
     set_project_images_flag(list, true);
     list.select_last();
     return true;
-}
-
-void bconvert_correct_in_situ_action(qor::imagesList &list) {
-    ui::begin_wait_cursor();
-    bconvert_correct_in_situ(list, true);
-    ui::end_wait_cursor();
-    list.select_last();
 }

@@ -3,10 +3,10 @@
 #include "tarnis/pipeline_frame.h"
 
 #include "tarnis/paint_type_dialog.h"
+#include "tarnis/zeveveva_entries.h"
 
 #include "api/log.h"
 #include "daxo/messages.h"
-#include "kel/kel_globals.h"
 
 namespace tarnis {
 
@@ -30,13 +30,16 @@ bool images_present(const qor::imagesList &list, std::initializer_list<const cha
 
 using namespace tarnis;
 
-std::string bconvert_detect_paint_mode(qor::imagesList &list) {
+std::string bconvert_detect_paint_mode(qor::imagesList &list, bool ask) {
     if (images_present(list, {wind_on_sens, wind_off_sens, wind_on_refe, wind_off_refe}))
         return "double";
     if (images_present(list, {wind_on_sens, wind_off_sens})) {
         // However the dialog is closed, its paint type decides.
         CPTselect dialog;
-        dialog.do_modal();
+        if (ask)
+            dialog.do_modal();
+        else
+            dialog.get_settings();
         if (dialog.m_type == 0)
             return "single";
         if (dialog.m_type == 1)
@@ -50,11 +53,7 @@ std::string bconvert_detect_paint_mode(qor::imagesList &list) {
         if (!project_image(list, name))
             absent += std::string(absent.empty() ? "" : ", ") + '"' + name + '"';
     get_log().set_level(2).write("Project closed, no paint mode: ").write(absent).write(" absent");
-    if (list.count() > 0) {
-        clear_kel();
-        list.clear();
-    }
-    make_available_kel_project(true);
+    bconvert_close_project(list);
     return "";
 }
 

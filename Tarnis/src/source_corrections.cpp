@@ -1,44 +1,26 @@
 #include "tarnis/source_corrections.h"
 
 #include "tarnis/background_dialog.h"
-#include "tarnis/operation_body.h"
 #include "tarnis/operation_frame.h"
 #include "tarnis/pipeline_frame.h"
 #include "tarnis/scenario_step_dialogs.h"
-#include "tarnis/zeveveva_entries.h"
+
+#include "step_frame.h"
 
 #include "algorithms/background_compensate.h"
 #include "algorithms/flat_field_correction.h"
 #include "algorithms/foreground.h"
 #include "algorithms/gauss_filter.h"
 #include "algorithms/image_arithmetic.h"
-#include "api/log.h"
 #include "ui/cursor.h"
 
-#include <optional>
 #include <utility>
 #include <vector>
 
 namespace {
 
 using namespace tarnis;
-
-bool paint_known(const std::string &mode) {
-    return mode == "double" || mode == "single" || mode == "Tsingle";
-}
-
-// The source images of the mode in the order given for double paint; single
-// paints keep only the sensitive ones.
-std::vector<const char *> sources_of_mode(std::initializer_list<const char *> double_order) {
-    const std::string &mode = Pipeline.PaintMode;
-    std::vector<const char *> names;
-    if (!paint_known(mode))
-        return names;
-    for (const char *name : double_order)
-        if (mode == "double" || std::string(name).ends_with("_sens"))
-            names.push_back(name);
-    return names;
-}
+using namespace tarnis::steps;
 
 std::vector<const char *> output_cards_of_mode() {
     const std::string &mode = Pipeline.PaintMode;
@@ -47,16 +29,6 @@ std::vector<const char *> output_cards_of_mode() {
     if (mode == "Tsingle")
         return {"Irefe_Isens", "T"};
     return {};
-}
-
-// Steps 5 and 6 of the frame.
-bool finish(qor::imagesList &list, bool outputs) {
-    set_project_images_flag(list, true);
-    if (outputs && project_image(list, "Irefe_Isens"))
-        list.select_by_name("Irefe_Isens");
-    else
-        list.select_last();
-    return true;
 }
 
 // A step without a dialog: pairs of an image and the frame it is corrected by.
@@ -85,26 +57,9 @@ bool pair_step(qor::imagesList &list, bool interactive,
 template <class Dialog, class Op>
 bool dialog_step(qor::imagesList &list, bool interactive, const char *what,
                  const std::vector<const char *> &names, bool outputs, Op op) {
-    std::optional<deferred_snapshot> snapshot;
-    if (interactive)
-        snapshot.emplace(list);
     Dialog dialog;
-    if (interactive) {
-        if (dialog.do_modal() != ui::IDOK)
-            return false;
-        snapshot->commit();
-    } else {
-        dialog.get_settings();
-        const std::string problem = dialog.check_ranges();
-        if (!problem.empty()) {
-            get_log()
-                .set_level(2)
-                .write(what)
-                .write(": settings out of range, no image changed: ")
-                .write(problem);
-            return false;
-        }
-    }
+    if (!settle(list, interactive, what, dialog))
+        return false;
     {
         ui::wait_cursor wait;
         for (const char *name : names)
@@ -184,29 +139,4 @@ bool bconvert_foreground_thinning(qor::imagesList &list, bool interactive) {
                                       foreground_thinning(img.data(), img.bkgr(), img.roi(),
                                                           d.m_depth);
                                   });
-}
-
-namespace {
-template <bool (*Step)(qor::imagesList &, bool)> void menu_action(qor::imagesList &list) {
-    Step(list, true);
-}
-} // namespace
-
-void bconvert_dark_subtraction_action(qor::imagesList &list) {
-    menu_action<bconvert_dark_subtraction>(list);
-}
-void bconvert_flat_field_action(qor::imagesList &list) {
-    menu_action<bconvert_flat_field_correction>(list);
-}
-void bconvert_filter_sources_action(qor::imagesList &list) {
-    menu_action<bconvert_filter_sources>(list);
-}
-void bconvert_background_work_action(qor::imagesList &list) {
-    menu_action<bconvert_background_work>(list);
-}
-void bconvert_filter_outputs_action(qor::imagesList &list) {
-    menu_action<bconvert_filter_outputs>(list);
-}
-void bconvert_foreground_thinning_action(qor::imagesList &list) {
-    menu_action<bconvert_foreground_thinning>(list);
 }

@@ -13,8 +13,27 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace tarnis_test {
+
+// Every image name a project can have: sources, dark frames, flat fields and
+// output cards.
+inline const std::vector<const char *> every_name = {"wind_off_sens",
+                                                     "wind_on_sens",
+                                                     "wind_off_refe",
+                                                     "wind_on_refe",
+                                                     "wind_off_dark_sens",
+                                                     "wind_on_dark_sens",
+                                                     "wind_off_dark_refe",
+                                                     "wind_on_dark_refe",
+                                                     "flat_sens",
+                                                     "flat_refe",
+                                                     "Irefe_Isens",
+                                                     "Pressure",
+                                                     "P_Pstat",
+                                                     "Cp",
+                                                     "T"};
 
 // Appends images of the names, each with `markers` markers.
 inline void add_images(qor::imagesList &list, std::initializer_list<const char *> names,

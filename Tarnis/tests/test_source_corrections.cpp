@@ -19,21 +19,7 @@ namespace {
 
 using tarnis_test::pipeline_test;
 
-const std::vector<const char *> every_name = {"wind_off_sens",
-                                              "wind_on_sens",
-                                              "wind_off_refe",
-                                              "wind_on_refe",
-                                              "wind_off_dark_sens",
-                                              "wind_on_dark_sens",
-                                              "wind_off_dark_refe",
-                                              "wind_on_dark_refe",
-                                              "flat_sens",
-                                              "flat_refe",
-                                              "Irefe_Isens",
-                                              "Pressure",
-                                              "P_Pstat",
-                                              "Cp",
-                                              "T"};
+using tarnis_test::every_name;
 
 using tarnis_test::same_pixels;
 

@@ -115,16 +115,27 @@ bool api_new_kel_project(int page) {
     return true;
 }
 
-bool api_open_kel_project(int page) {
+bool api_choose_kel_project(std::string& path) {
     set_kel_dir();
-    std::string path = get_kel().dir + "*.kel";
-    if (!choose_file_of_types(true, {"QOR 2.52 KEL file", "QOR 3.1  XML file"}, {"kel", "xml"},
-                              path, "QOR Project", nullptr))
+    path = get_kel().dir + "*.kel";
+    return choose_file_of_types(true, {"QOR 2.52 KEL file", "QOR 3.1  XML file"},
+                                {"kel", "xml"}, path, "QOR Project", nullptr);
+}
+
+bool api_read_kel_project(const std::string& path, bool ask) {
+    if (ask && !replace_open_project())
         return false;
-    if (!replace_open_project())
-        return false;
+    if (!empty_kel())
+        clear_kel();
     kel_detail::forget_result_markers();
     read_kel_data(path, false);
+    return true;
+}
+
+bool api_open_kel_project(int page) {
+    std::string path;
+    if (!api_choose_kel_project(path) || !api_read_kel_project(path, true))
+        return false;
     if (page == -1)
         return true;
     if (!kel_property_sheet(page, false, false)) {

@@ -16,6 +16,10 @@ using enable_fn = bool (*)(const qor::imagesList& list);
 template <void (*Body)(qor::imagesList&)> void action_of(qor::imagesList& list) {
     Body(list);
 }
+// The same for a body that answers; the menu drops the answer.
+template <bool (*Body)(qor::imagesList&)> void action_of(qor::imagesList& list) {
+    Body(list);
+}
 
 // The image the MC operations hold aside. Its size is its pixel store's; the
 // masks are kept at that size. Free while the width or height is 0.

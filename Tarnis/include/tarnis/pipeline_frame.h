@@ -40,10 +40,11 @@ bool images_present(const qor::imagesList &list, std::initializer_list<const cha
 
 // "double" when the four source images are present; with only the two
 // sensitive ones, "single" or "Tsingle" as CPTselect's m_type says when the
-// dialog closes (anything else: a message and ""). With a sensitive image
-// absent the project is closed, the list emptied, the project made available
-// and the result is "", with a log entry naming what is absent.
-std::string bconvert_detect_paint_mode(qor::imagesList &list);
+// dialog closes, or as it is stored when ask is false and the dialog is not
+// shown (anything else: a message and ""). With a sensitive image absent the
+// project is closed, the list emptied, the project made available and the
+// result is "", with a log entry naming what is absent.
+std::string bconvert_detect_paint_mode(qor::imagesList &list, bool ask = true);
 
 // An output card of the paint mode is in the list: "Irefe_Isens", "Pressure",
 // "P_Pstat" or "Cp" for "double" and "single", "Irefe_Isens" or "T" for

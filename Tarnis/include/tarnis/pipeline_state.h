@@ -75,6 +75,13 @@ struct pipeline_state {
     // The marker sets the marker steps produced, per source image in the
     // order wind_off_refe, wind_on_refe, wind_off_sens, wind_on_sens.
     std::array<qor::markersArray, 4> PrimaryMarkers;
+    // The timing report of the automatic convert's last run.
+    std::string ConvertReport;
+    // Whether the scenario dialog may enable a step box, kept from run to run:
+    // Dark, Flat, Automatic Marking, Fill Up, Filtering, BackGround, Alignment,
+    // Resection, Correction in situ.
+    std::array<bool, 9> ScenarioBoxEnabled{true, true, true, true, true,
+                                           true, true, true, true};
 };
 
 // The plug-in's one pipeline state; UI thread only.

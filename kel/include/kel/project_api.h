@@ -9,6 +9,7 @@
 #include "kel/project_record.h"
 
 #include <functional>
+#include <string>
 
 // Menu tests; "opened" means a project file is named. While the property sheet
 // shows the project (active), every test but kel_project_is_opened is false.
@@ -42,6 +43,12 @@ KEL_API bool api_new_kel_project(int page);
 // Page -1: true when a project was read. Another page: true when the sheet
 // shows the project read; otherwise the project is cleared.
 KEL_API bool api_open_kel_project(int page);
+// The open command's two halves. The Open dialog over project files in the
+// project folder: true with the chosen path.
+KEL_API bool api_choose_kel_project(std::string& path);
+// Reads the project file at path. With a project open, ask lets the user keep
+// it (false); without ask it is closed unasked.
+KEL_API bool api_read_kel_project(const std::string& path, bool ask);
 // True once written; the writers' errors pass to the caller.
 KEL_API bool api_save_kel_project(int unused);
 
