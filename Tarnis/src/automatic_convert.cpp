@@ -4,11 +4,13 @@
 #include "tarnis/distortion_correction.h"
 #include "tarnis/field_calculation.h"
 #include "tarnis/in_situ_correction.h"
+#include "tarnis/marker_steps.h"
 #include "tarnis/operation_frame.h"
 #include "tarnis/pipeline_frame.h"
 #include "tarnis/resection_steps.h"
 #include "tarnis/scenario_dialog.h"
 #include "tarnis/single_paint_references.h"
+#include "tarnis/source_alignment.h"
 #include "tarnis/source_corrections.h"
 
 #include "algorithms/quiet_mode.h"
@@ -24,12 +26,6 @@
 #include <chrono>
 #include <memory>
 #include <utility>
-
-// The marker steps and the alignment step.
-bool bconvert_automatic_marking(qor::imagesList &list, bool interactive) __attribute__((weak));
-bool bconvert_revise_markers(qor::imagesList &list, bool interactive) __attribute__((weak));
-bool bconvert_fill_up_markers(qor::imagesList &list, bool interactive) __attribute__((weak));
-bool bconvert_align_images(qor::imagesList &list, bool interactive) __attribute__((weak));
 
 using tarnis::Pipeline;
 
@@ -51,27 +47,17 @@ std::string seconds_since(long long t) {
     return to_string<float>(float(double(now_ms() - t) / 1000.0));
 }
 
-// A body not linked in: the step is reported as not done.
-tarnis::convert_step_bodies::step body(bool (*f)(qor::imagesList &, bool)) {
-    if (!f)
-        return [](qor::imagesList &, bool) {
-            get_log().set_level(2).write("Automatic convert: step not available");
-            return false;
-        };
-    return f;
-}
-
 tarnis::convert_step_bodies real_steps() {
     tarnis::convert_step_bodies s;
     s.dark = bconvert_dark_subtraction;
     s.flat = bconvert_flat_field_correction;
-    s.automark = body(&bconvert_automatic_marking);
-    s.revise = body(&bconvert_revise_markers);
-    s.fill_up = body(&bconvert_fill_up_markers);
+    s.automark = bconvert_automatic_marking;
+    s.revise = bconvert_revise_markers;
+    s.fill_up = bconvert_fill_up_markers;
     s.filter = bconvert_filter_sources;
     s.background = bconvert_background_work;
     s.distortion = bconvert_distortion_correction;
-    s.align = body(&bconvert_align_images);
+    s.align = bconvert_align_images;
     s.convert = bconvert_field_calculation;
     s.fg_thin = bconvert_foreground_thinning;
     s.final_filter = bconvert_filter_outputs;

@@ -63,6 +63,13 @@ bool read_project_grid() {
         return false;
     data.master.compute_normals();
     qor::add_cleared_selection(data.master);
+    // The reset emptied the families, and a block of no shown family is
+    // hidden from the resection: show the base family, as the project
+    // library's own grid reading does.
+    auto [base, made] = data.families.try_emplace(qor::base_family_name());
+    if (made)
+        base->second.name = qor::base_family_name();
+    base->second.shown = true;
     return true;
 }
 

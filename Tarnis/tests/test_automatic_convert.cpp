@@ -268,6 +268,25 @@ TEST_F(AutomaticConvert, list_project_fills_the_report_unseen) {
     EXPECT_TRUE(messages().empty());
 }
 
+// Single paint without reference regions: equal reference factors, stored
+// ("," as decimal sign) for the field calculation.
+TEST_F(AutomaticConvert, single_paint_takes_equal_references) {
+    Pipeline.PaintMode = "single";
+    qor::image *off = tarnis::project_image(list, tarnis::wind_off_sens);
+    std::fill_n(off->roi().data, off->roi().count, true); // no regions marked
+    store_boxes({});
+    store_cards(0, 1, 0, 0, 0);
+    EXPECT_TRUE(bconvert_automatic_convert(list, false));
+    const tarnis::single_paint_reference &r = Pipeline.SinglePaintReference;
+    EXPECT_EQ(r.key_unit_value, 1);
+    EXPECT_EQ(r.wind_on_refe_value, 1.0f);
+    EXPECT_EQ(r.wind_off_refe_value, 1.0f);
+    EXPECT_FALSE(r.plane_approximation);
+    EXPECT_EQ(stored("ForSingle", "key_unit_value"), "1");
+    EXPECT_EQ(stored("ForSingle", "wind_on_refe_value"), "1");
+    EXPECT_EQ(stored("ForSingle", "plane_approximation"), "0");
+}
+
 // Card choices that do not fit the paint mode: the message with the
 // exclamation icon, a warning in the log, false, sources as before.
 TEST_F(AutomaticConvert, card_refusals) {

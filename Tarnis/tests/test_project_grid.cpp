@@ -3,6 +3,7 @@
 #include "tarnis/project_grid.h"
 
 #include "api/generic_error.h"
+#include "api/field_selection.h"
 #include "api/path_utils.h"
 #include "daxo/field_io.h"
 #include "kel/project_file.h"
@@ -190,6 +191,9 @@ TEST_F(Tarnis_ProjectGrid, read_project_grid_prepares_the_grid) {
         const std::vector<bool> from_file = {true, false, true, false};
         EXPECT_EQ(block0, file_selection ? from_file : std::vector<bool>(4, false));
         EXPECT_EQ(block1, std::vector<bool>(4, false));
+        // Mended: the blocks are visible to the resection after the reset.
+        EXPECT_TRUE(qor::block_is_visible(0, m));
+        EXPECT_TRUE(qor::block_is_visible(1, m));
     }
     qor::get_field_data().reset();
     project(0, 0, "0 0");

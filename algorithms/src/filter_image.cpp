@@ -3,6 +3,7 @@
 #include "algorithms/filter_template.h"
 #include "api/image.h"
 #include "count_check.h"
+#include "filter_window_3x3.h"
 
 #include <limits>
 #include <memory>
@@ -79,6 +80,9 @@ void filter_image(qor::image &target, const qor::filter_options &options) {
         default:
             continue;
         }
-        apply_filter(target, darning, *filter);
+        if (filter->width == 3 && filter->height == 3 && options.method_id != 4)
+            algo::detail::apply_filter_3x3(target, darning, *filter, options.method_id);
+        else
+            apply_filter(target, darning, *filter);
     }
 }

@@ -1,6 +1,7 @@
 #include "algorithms/filter_image.h"
 
 #include "algorithms/filter_template.h"
+#include "algorithms/row_workers.h"
 #include "api/generic_error.h"
 #include "api/image.h"
 #include "image_compare.h"
@@ -9,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -289,4 +293,62 @@ TEST(FilterImage, apply_filter_refuses_a_source_of_another_size) {
     qor::image source = flat_image(3, 3, 1), target = flat_image(4, 3, 1);
     filter_flat f(source, 3, 3, 0, 0);
     EXPECT_THROW(apply_filter(target, 0, f), qor::DimError);
+}
+
+namespace {
+
+// Bit for bit: values (NaN and the sign of zero included), background and ROI.
+bool identical(const qor::image &a, const qor::image &b) {
+    const auto rows_equal = [&](const auto &p, const auto &q) {
+        for (int y = 0; y < a.ny; ++y)
+            if (std::memcmp(p.row(y), q.row(y), sizeof(*p.row(y)) * std::size_t(a.nx)) != 0)
+                return false;
+        return true;
+    };
+    return a.nx == b.nx && a.ny == b.ny && rows_equal(a.data_const(), b.data_const()) &&
+           rows_equal(a.bkgr_const(), b.bkgr_const()) && rows_equal(a.roi_mask(), b.roi_mask());
+}
+
+} // namespace
+
+TEST(FilterImage, three_by_three_rows_equal_the_per_pixel_driver) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> value(-50, 50);
+    std::uniform_int_distribution<int> special(0, 99);
+    std::bernoulli_distribution bad(0.3), out(0.15);
+    algo::detail::force_row_workers(3);
+    for (const int method : {1, 2, 3})
+        for (const auto &[nx, ny] : {std::pair{3, 3}, std::pair{5, 7}, std::pair{33, 17},
+                                     std::pair{131, 29}, std::pair{2, 5}, std::pair{9, 2}})
+            for (const double darning : {0.0, 40.0, 100.0}) {
+                qor::image img = flat_image(nx, ny, 0);
+                for (int y = 0; y < ny; ++y)
+                    for (int x = 0; x < nx; ++x) {
+                        const int k = special(rng);
+                        img.data()(x, y) = k == 0   ? std::numeric_limits<float>::quiet_NaN()
+                                           : k == 1 ? std::numeric_limits<float>::infinity()
+                                           : k == 2 ? -0.0f
+                                                    : value(rng);
+                        img.bkgr()(x, y) = bad(rng);
+                        img.roi()(x, y) = !out(rng);
+                    }
+                qor::filter_options o = options(method, nx % 2 ? 3 : 2, 3, darning);
+                o.min_f = -40;
+                o.max_f = 45;
+                qor::image S(img), want(img), got(img);
+                S.mask_below(-40);
+                S.clamp_max(45);
+                std::unique_ptr<filter_template> f;
+                if (method == 1)
+                    f = std::make_unique<filter_flat>(S, 3, 3, darning / 100, 0.1);
+                else if (method == 2)
+                    f = std::make_unique<filter_gauss>(S, 3, 3, darning / 100, 0.1);
+                else
+                    f = std::make_unique<filter_gauss3d>(S, 3, 3, darning / 100, 0.1);
+                apply_filter(want, darning / 100, *f);
+                filter_image(got, o);
+                EXPECT_TRUE(identical(got, want))
+                    << method << ' ' << nx << 'x' << ny << ' ' << darning;
+            }
+    algo::detail::force_row_workers(0);
 }

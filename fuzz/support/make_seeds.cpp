@@ -3,6 +3,9 @@
 //   fuzz_make_seeds <fuzz/corpus>
 // Each seed is laid out as its target reads its input.
 #include "api/camera_features.h"
+#include "api/field_data.h"
+#include "api/field_master.h"
+#include "api/topology.h"
 #include "api/image.h"
 #include "api/marker_files.h"
 #include "api/qor_ini_file.h"
@@ -17,6 +20,7 @@
 #include "nidor/io_spe.h"
 #include "plugins2d/Ruvel/tests/photonics_fixture.h"
 #include "plugins2d/Vintra/tests/crw_fixture.h"
+#include "samples/paint_scene.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -153,6 +157,26 @@ void table_seeds() {
 
 } // namespace
 
+void grid_seeds() {
+    qor::FieldMaster<qor::xyzVec<double>> grid;
+    qor::ambient_flow<double> flow;
+    qor::mesh_features<double> features;
+    grid.set_nodes_number(0, 4);
+    grid.set_topology(0, new qor::StructMesh(2, 2));
+    for (int n = 0; n < 4; ++n)
+        grid.nodes[0].data[n] = qor::xyzVec<double>(n % 2, n / 2, 0.25 * n);
+    const plg3dFormatInfo dat = samples::grid_dat_format();
+    dat.write(work / "g.dat", grid, flow, features, 6, false);
+    seed("grid_dat", "block", bytes_of(work / "g.dat"));
+    auto* p = grid.add_double_field();
+    p->set_name("Pressure");
+    p->set_block(0, 4);
+    for (int n = 0; n < 4; ++n)
+        p->blocks[0].data[n] = 1000.0 + n;
+    dat.write(work / "g.dat", grid, flow, features, 6, false);
+    seed("grid_dat", "field", bytes_of(work / "g.dat"));
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n");
@@ -168,6 +192,7 @@ int main(int argc, char** argv) {
     camera_and_ini_seeds();
     project_seeds();
     table_seeds();
+    grid_seeds();
     fs::remove_all(work);
     return 0;
 }

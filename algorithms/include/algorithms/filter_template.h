@@ -68,6 +68,7 @@ class filter_gauss : public filter_template {
     filter_gauss(qor::image &source, int width, int height, double darning_fraction,
                  double threshold_fraction);
     void filtered_value(int column, int row, float &value, bool &background) override;
+    const std::vector<double> &weights() const { return weights_; }
 
   protected:
     // Row by row over the full window; at a cut border the visited pixels
