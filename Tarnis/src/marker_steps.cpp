@@ -46,6 +46,23 @@ void empty_primary_markers() {
         m.clear();
 }
 
+// The dialog settled as the frame does; PrimaryMarkers are emptied before the
+// dialog shows (a cancel leaves them empty) or once the remembered values
+// pass (a refusal changes nothing).
+template <class Dialog>
+bool settle_emptying_primary(qor::imagesList &list, bool interactive, const char *what,
+                             Dialog &dialog) {
+    if (!interactive) {
+        if (!remembered_values_usable(dialog, what))
+            return false;
+        empty_primary_markers();
+        return true;
+    }
+    deferred_snapshot snapshot(list);
+    empty_primary_markers();
+    return dialog_accepted(dialog, snapshot);
+}
+
 void calibrate_and_deform(qor::imagesList &list, bool show) {
     // A failed calibration only skips the deformation.
     if (for_calibration(list, show))
@@ -61,7 +78,6 @@ void search_markers(qor::image &img, const CAutomarsc &d) {
 } // namespace
 
 bool bconvert_automatic_marking(qor::imagesList &list, bool interactive) {
-    const char *what = "Automatic Marking";
     CAutomarsc d;
     d.m_fixed = CAutomarsc::fixed_markers;
     // Judged before any marking.
@@ -69,16 +85,8 @@ bool bconvert_automatic_marking(qor::imagesList &list, bool interactive) {
     for (const char *name : primary_order)
         calibrate = calibrate && carries_markers(project_image(list, name));
     d.m_errors_available = calibrate;
-    if (!interactive) {
-        if (!remembered_values_usable(d, what))
-            return false;
-        empty_primary_markers();
-    } else {
-        deferred_snapshot snapshot(list);
-        empty_primary_markers();
-        if (!dialog_accepted(d, snapshot))
-            return false;
-    }
+    if (!settle_emptying_primary(list, interactive, "Automatic Marking", d))
+        return false;
     CAutomarsc::fixed_markers = d.m_fixed;
 
     if (d.m_fixed) {
@@ -122,16 +130,8 @@ bool bconvert_automatic_marking(qor::imagesList &list, bool interactive) {
 
 bool bconvert_revise_markers(qor::imagesList &list, bool interactive) {
     CRevMarkers d;
-    if (!interactive) {
-        if (!remembered_values_usable(d, "Markers Precise Positioning"))
-            return false;
-        empty_primary_markers();
-    } else {
-        deferred_snapshot snapshot(list);
-        empty_primary_markers();
-        if (!dialog_accepted(d, snapshot))
-            return false;
-    }
+    if (!settle_emptying_primary(list, interactive, "Markers Precise Positioning", d))
+        return false;
     CRevMarkers::statics = d;
     {
         ui::wait_cursor wait;

@@ -166,6 +166,16 @@ void fill_primary_entries() {
     }
 }
 
+// Stores one value of a dialog's settings.
+template <class Dialog, class Owner, class T>
+std::function<void()> storing(T Owner::*member, T value) {
+    return [member, value] {
+        Dialog d;
+        d.*member = value;
+        d.write_settings();
+    };
+}
+
 class Tarnis_MarkerSourceSteps : public tarnis_test::two_camera_test {
   protected:
     void SetUp() override {
@@ -254,30 +264,10 @@ TEST_F(Tarnis_MarkerSourceSteps, remembered_values_out_of_range_refuse) {
         step_fn step;
         std::function<void()> store;
     } rows[] = {
-        {bconvert_automatic_marking,
-         [] {
-             CAutomarsc d;
-             d.m_bmr = 1;
-             d.write_settings();
-         }},
-        {bconvert_revise_markers,
-         [] {
-             CRevMarkers d;
-             d.m_BiggestRadius = 0;
-             d.write_settings();
-         }},
-        {bconvert_fill_up_markers,
-         [] {
-             CFillMark d;
-             d.m_diameter = 2;
-             d.write_settings();
-         }},
-        {bconvert_align_images,
-         [] {
-             CAlignment d;
-             d.m_nsquare = 0;
-             d.write_settings();
-         }},
+        {bconvert_automatic_marking, storing<CAutomarsc>(&CAutomarsc::m_bmr, 1.0f)},
+        {bconvert_revise_markers, storing<CRevMarkers>(&CRevMarkers::m_BiggestRadius, 0.0)},
+        {bconvert_fill_up_markers, storing<CFillMark>(&CFillMark::m_diameter, 2)},
+        {bconvert_align_images, storing<CAlignment>(&CAlignment::m_nsquare, 0)},
     };
     for (const auto &r : rows) {
         r.store();

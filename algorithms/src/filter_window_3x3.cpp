@@ -16,10 +16,10 @@ namespace algo::detail {
 
 namespace {
 
-// Rows y - 1, y and y + 1 of the source, values and background.
+// Rows y - 1, y and y + 1 of the source, values and background flags.
 struct three_rows {
-    const float *v[3];
-    const bool *b[3];
+    const float *v0, *v1, *v2;
+    const std::uint8_t *b0, *b1, *b2;
 };
 
 // The value where the flag is 0, else +0: a select on the bits, so that the
@@ -39,12 +39,7 @@ inline const std::uint8_t *flags(const bool *b) {
 // sum[x] and n[x] of the inner pixels 1 .. nx - 2, taps in window order.
 QOR_WIDE_LOOPS
 void flat_sums(const three_rows &r, int nx, float *__restrict sum, int *__restrict n) {
-    const float *__restrict v0 = r.v[0];
-    const float *__restrict v1 = r.v[1];
-    const float *__restrict v2 = r.v[2];
-    const std::uint8_t *__restrict b0 = flags(r.b[0]);
-    const std::uint8_t *__restrict b1 = flags(r.b[1]);
-    const std::uint8_t *__restrict b2 = flags(r.b[2]);
+    const auto [v0, v1, v2, b0, b1, b2] = r;
     for (int x = 1; x < nx - 1; ++x) {
         float s = 0.0f;
         s += kept(v0[x - 1], b0[x - 1]);
@@ -67,12 +62,7 @@ void flat_sums(const three_rows &r, int nx, float *__restrict sum, int *__restri
 template <bool Floor>
 [[gnu::always_inline]] inline void weighted_sums(const three_rows &r, int nx, const double *w,
                                                  double *__restrict sum, double *__restrict n) {
-    const float *__restrict v0 = r.v[0];
-    const float *__restrict v1 = r.v[1];
-    const float *__restrict v2 = r.v[2];
-    const std::uint8_t *__restrict b0 = flags(r.b[0]);
-    const std::uint8_t *__restrict b1 = flags(r.b[1]);
-    const std::uint8_t *__restrict b2 = flags(r.b[2]);
+    const auto [v0, v1, v2, b0, b1, b2] = r;
     const double w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4], w5 = w[5], w6 = w[6],
                  w7 = w[7], w8 = w[8];
     for (int x = 1; x < nx - 1; ++x) {
@@ -186,8 +176,8 @@ void apply_filter_3x3(qor::image &target, double darning_fraction, filter_templa
             float *fsum = flat.data() + std::size_t(worker) * n_x;
             int *fn = flat_counts.data() + std::size_t(worker) * n_x;
             if (inner_row) {
-                const three_rows r{{sd.row(y - 1), sd.row(y), sd.row(y + 1)},
-                                   {sb.row(y - 1), sb.row(y), sb.row(y + 1)}};
+                const three_rows r{sd.row(y - 1),        sd.row(y),        sd.row(y + 1),
+                                   flags(sb.row(y - 1)), flags(sb.row(y)), flags(sb.row(y + 1))};
                 if (method == 1) {
                     flat_sums(r, nx, fsum, fn);
                     flat_verdicts(nx, fsum, fn, flags(sb.row(y)), rr ? flags(rr) : whole.data(),
