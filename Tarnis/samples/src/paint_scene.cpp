@@ -324,7 +324,8 @@ scene_truth make_paint_scene(const std::string &folder, const scene_params &p) {
             }
         qor::ambient_flow<double> flow;
         qor::mesh_features<double> features;
-        grid_dat_format().write(in_folder("grid.dat"), grid, flow, features, 10, true);
+        const plg3d_write_function write = p.grid_writer ? p.grid_writer : grid_dat_format().write;
+        write(in_folder(p.grid_file), grid, flow, features, 10, true);
     }
 
     // Camera, paint, flow and the project with its step parameters.
@@ -363,7 +364,7 @@ scene_truth make_paint_scene(const std::string &folder, const scene_params &p) {
     kel.paint_file = in_folder("paint.clb");
     kel.image_mark_file = in_folder("standard.mrk");
     kel.mesh_mark_file = in_folder("geometry.mrk");
-    kel.mesh_file = in_folder("grid.dat");
+    kel.mesh_file = in_folder(p.grid_file);
     kel.sens_cam = camera;
     kel.refe_cam = camera;
     kel.paint = paint;
