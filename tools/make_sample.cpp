@@ -24,7 +24,7 @@ namespace {
 
 int usage() {
     std::fprintf(stderr, "usage: make_sample FOLDER [--size N | --size WxH] [--markers N] "
-                         "[--paint double|single] [--name STEM]\n");
+                         "[--paint double|single] [--name STEM] [--noise COUNTS] [--seed N]\n");
     return 2;
 }
 
@@ -110,6 +110,10 @@ int main(int argc, char **argv) {
             p.marker_columns = std::max(3, n / p.marker_rows);
         } else if (a == "--paint" && (v == "double" || v == "single")) {
             p.paint = v;
+        } else if (a == "--noise" && std::atof(v.c_str()) >= 0) {
+            p.noise = std::atof(v.c_str());
+        } else if (a == "--seed") {
+            p.noise_seed = unsigned(std::strtoul(v.c_str(), nullptr, 10));
         } else if (a == "--name" && !v.empty()) {
             p.name = v;
         } else {
