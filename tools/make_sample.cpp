@@ -8,17 +8,17 @@
 
 #include "api/field.h"
 #include "api/field_master.h"
-#include "api/image.h"
 #include "api/generic_error.h"
+#include "api/image.h"
 #include "daxo/image_io.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 namespace {
 

@@ -95,7 +95,7 @@ void write_picture(const qor::image &im, const std::string &path) {
         for (int x = 0; x < nx; ++x)
             dc.set_pixel(x, y,
                          outside(x, y) || !std::isfinite(d(x, y)) ? background
-                                                                     : colour(index_of(d(x, y))));
+                                                                  : colour(index_of(d(x, y))));
     // The bar: highest value at the top.
     const int top = 8, height = std::max(ny, 64) - 16;
     for (int r = 0; r < height; ++r) {
@@ -192,7 +192,8 @@ int main(int argc, char **argv) {
         for (const char *card : {"Pressure", "Cp"}) {
             qor::imagesList pair(false);
             const qor::image *value = read_card(pair, in_folder(stem + "_" + card + ".imp"));
-            const qor::image *expected = read_card(pair, in_folder(std::string("truth_") + card + ".imp"));
+            const qor::image *expected =
+                read_card(pair, in_folder(std::string("truth_") + card + ".imp"));
             error_sum sum;
             if (value && expected && expected->has_bkgr() && value->size() == expected->size()) {
                 const auto &v = value->data_const(), &t = expected->data_const();
@@ -204,13 +205,14 @@ int main(int argc, char **argv) {
             }
             const error_figures f = sum.figures();
             within = within && f.count > 0 && (limit <= 0 || f.rms <= limit * f.range);
-            std::snprintf(text, sizeof text, "%s%s rms %.4g (%.3f%% of range), largest %.4g", line.empty() ? "" : "; ",
-                          card, f.rms, 100 * f.share(), f.largest);
+            std::snprintf(text, sizeof text, "%s%s rms %.4g (%.3f%% of range), largest %.4g",
+                          line.empty() ? "" : "; ", card, f.rms, 100 * f.share(), f.largest);
             line += text;
         }
         qor::FieldMaster<qor::xyzVec<double>> result, expected;
         if (read_grid(grid_path, result) && read_grid(in_folder("truth_grid.dat"), expected)) {
-            const std::size_t nodes = expected.blocks_number() ? std::size_t(expected.nodes_number(0)) : 0;
+            const std::size_t nodes =
+                expected.blocks_number() ? std::size_t(expected.nodes_number(0)) : 0;
             const double *inner = field_values(expected, "Inner", nodes);
             for (const char *card : {"Pressure", "Cp"}) {
                 const double *v = field_values(result, card, nodes);

@@ -21,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string bin = VARNOK_BIN_DIR;
-const std::string source_root = fs::path(VARNOK_TEST_DATA).parent_path().parent_path().parent_path();
+const std::string source_root =
+    fs::path(VARNOK_TEST_DATA).parent_path().parent_path().parent_path();
 
 struct run_result {
     int status = -1;
@@ -76,10 +77,11 @@ TEST_F(SampleRun, converts_within_a_percent_of_the_truth_on_pixels_and_grid_node
     // The markers question has no scripted answer: its default is taken and reported.
     EXPECT_NE(r.err.find("Overwrite markers? -> No (not scripted"), std::string::npos) << r.err;
 
-    const run_result c = run(root, bin + "/sample_results " + sample + "/sample.kel --truth --limit 0.01");
+    const run_result c =
+        run(root, bin + "/sample_results " + sample + "/sample.kel --truth --limit 0.01");
     ASSERT_EQ(c.status, 0) << c.out << c.err;
-    for (const char *name : {"sample_Pressure.png", "sample_P_Pstat.png", "sample_Cp.png",
-                             "sample.dat"}) {
+    for (const char *name :
+         {"sample_Pressure.png", "sample_P_Pstat.png", "sample_Cp.png", "sample.dat"}) {
         EXPECT_NE(c.out.find(sample + "/" + name), std::string::npos) << name;
         EXPECT_GT(fs::file_size(sample + "/" + name), 1000u) << name;
     }
@@ -102,7 +104,8 @@ TEST_F(SampleRun, a_run_killed_while_writing_leaves_whole_results) {
     EXPECT_NE(killed.status, 0) << killed.err;
     EXPECT_NE(killed.err.find("Overwrite markers?"), std::string::npos) << killed.err;
     EXPECT_EQ(read_all(sample + "/sample.dat"), grid);
-    const run_result c = run(root, bin + "/sample_results " + sample + "/sample.kel --truth --limit 0.01");
+    const run_result c =
+        run(root, bin + "/sample_results " + sample + "/sample.kel --truth --limit 0.01");
     EXPECT_EQ(c.status, 0) << c.out << c.err;
 }
 
@@ -112,8 +115,8 @@ TEST(SampleRunScript, refuses_a_project_it_cannot_read_and_writes_nothing) {
     const std::string cases[] = {root / "absent.kel", root / "dir.kel"};
     for (const std::string &project : cases) {
         SCOPED_TRACE(project);
-        const run_result r = run(root, "VARNOK_BUILD_DIR=" + (root / "build") + " " +
-                                           source_root + "/scripts/run " + project);
+        const run_result r = run(root, "VARNOK_BUILD_DIR=" + (root / "build") + " " + source_root +
+                                           "/scripts/run " + project);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "scripts/run: cannot read the project " + project + "\n");

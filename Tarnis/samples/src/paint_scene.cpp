@@ -4,9 +4,9 @@
 #include "api/camera_features.h"
 #include "api/field_data.h"
 #include "api/field_master.h"
-#include "api/topology.h"
 #include "api/image.h"
 #include "api/marker_files.h"
+#include "api/topology.h"
 #include "daxo/format_managers.h"
 #include "daxo/image_io.h"
 #include "daxo/plugins.h"
@@ -29,7 +29,8 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double half_span = 400, half_chord = 150;
 
 double plate_z(double u, double v) {
-    return 60 * (1 - (u / half_span) * (u / half_span)) + v * std::tan(12 * pi / 180 * u / half_span);
+    return 60 * (1 - (u / half_span) * (u / half_span)) +
+           v * std::tan(12 * pi / 180 * u / half_span);
 }
 
 // The camera and its pose; pixels of the distortion-free image.
@@ -112,7 +113,8 @@ struct view {
     static void multiply(const double *p, const double *q, double *out) {
         for (int r = 0; r < 3; ++r)
             for (int k = 0; k < 3; ++k)
-                out[3 * r + k] = p[3 * r] * q[k] + p[3 * r + 1] * q[3 + k] + p[3 * r + 2] * q[6 + k];
+                out[3 * r + k] =
+                    p[3 * r] * q[k] + p[3 * r + 1] * q[3 + k] + p[3 * r + 2] * q[6 + k];
     }
 };
 
@@ -123,8 +125,8 @@ bool on_plate(double u, double v) {
 // The true pressure over the plate, smooth, about ±15 % around the reference.
 double pressure_at(const scene_params &p, double u, double v) {
     const double s = u / half_span, c = v / half_chord;
-    return p.p_ref * (1 + 0.09 * std::sin(pi * s / 2 + 0.3) * std::cos(pi * c / 2) - 0.05 * s * s +
-                      0.04 * c);
+    return p.p_ref *
+           (1 + 0.09 * std::sin(pi * s / 2 + 0.3) * std::cos(pi * c / 2) - 0.05 * s * s + 0.04 * c);
 }
 
 // Lighting over the lab (pixels), the same for both paints.
@@ -177,8 +179,7 @@ struct traced {
     std::vector<char> hit;
 };
 
-traced trace_image(const view &cam, int nx, int ny, double shift_x, double shift_y,
-                   bool recorded) {
+traced trace_image(const view &cam, int nx, int ny, double shift_x, double shift_y, bool recorded) {
     traced t;
     t.u.resize(std::size_t(nx) * ny);
     t.v.resize(t.u.size());
@@ -307,10 +308,10 @@ scene_truth make_paint_scene(const std::string &folder, const scene_params &p) {
         {"wind_off_sens", "off_s.imp", "off_s.mrk", &off, 2000, 3, sens_off, &off_marks},
         {"wind_on_sens", "on_s.imp", "on_s.mrk", &on, 2000, 3, sens_on, &on_marks}};
     if (two_paints) {
-        sources.push_back({"wind_off_refe", "off_r.imp", "off_r.mrk", &off, 1500, 5, sens_off,
-                           &off_marks});
-        sources.push_back({"wind_on_refe", "on_r.imp", "on_r.mrk", &on, 1500, 5, sens_off,
-                           &on_marks});
+        sources.push_back(
+            {"wind_off_refe", "off_r.imp", "off_r.mrk", &off, 1500, 5, sens_off, &off_marks});
+        sources.push_back(
+            {"wind_on_refe", "on_r.imp", "on_r.mrk", &on, 1500, 5, sens_off, &on_marks});
     }
     load_image_writer(in_folder("off_s.imp"));
     for (const source &s : sources) {
