@@ -84,9 +84,12 @@ void write_picture(const qor::image &im, const std::string &path) {
         const ui::rgb_quad &q = palette.colors[std::size_t(index)];
         return ui::rgb(q.red, q.green, q.blue);
     };
+    // The image program's mapping: the paint indices spread over lo..hi, truncated.
     auto index_of = [&](double v) {
-        const double t = hi > lo ? (v - lo) / (hi - lo) : 0.5;
-        return palette.paint_lo + std::clamp(int(t * colours), 0, colours - 1);
+        const double range = std::max(hi - lo, 1e-5);
+        const double i =
+            palette.paint_lo + (v - lo) * (palette.paint_hi - palette.paint_lo) / range;
+        return int(std::clamp(i, double(palette.paint_lo), double(palette.paint_hi)));
     };
     ui::image_dc dc(nx + 8 + bar + labels, std::max(ny, 64));
     dc.fill_solid_rect(ui::rect{0, 0, dc.width(), dc.height()}, ui::rgb(255, 255, 255));
