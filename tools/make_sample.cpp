@@ -110,6 +110,9 @@ int main(int argc, char **argv) {
             p.marker_columns = std::max(3, n / p.marker_rows);
         } else if (a == "--paint" && (v == "double" || v == "single")) {
             p.paint = v;
+            // One paint has no reference image to follow the model's motion.
+            if (v == "single")
+                p.shift_x = p.shift_y = 0;
         } else if (a == "--noise" && std::atof(v.c_str()) >= 0) {
             p.noise = std::atof(v.c_str());
         } else if (a == "--seed") {
