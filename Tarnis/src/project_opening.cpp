@@ -25,9 +25,9 @@
 #include "ui/progress.h"
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace tarnis;
@@ -88,8 +88,10 @@ bool read_point_images(qor::imagesList &list, const qor::kelStr &k) {
         const qor::image *im = read_image_ROI(read, files->wind_on_file, files->wind_on_ROI_file,
                                               files->wind_on_mark_file, name, qor::qorRect{}, true);
         if (!im) {
-            get_log().set_level(2).write("Test point not converted, image not read: ").write(
-                files->wind_on_file);
+            get_log()
+                .set_level(2)
+                .write("Test point not converted, image not read: ")
+                .write(files->wind_on_file);
             return false;
         }
         list.replace_or_add(new qor::image(*im), false);
@@ -181,7 +183,9 @@ list_end convert_projects(qor::imagesList &list, const std::vector<std::string> 
         if (!known_paint_mode(Pipeline.PaintMode)) {
             if (i == 0)
                 return list_end::unknown_paint;
-            get_log().set_level(2).write("Project of the list not converted, no paint mode: ")
+            get_log()
+                .set_level(2)
+                .write("Project of the list not converted, no paint mode: ")
                 .write(file);
             close_project(list);
             continue;

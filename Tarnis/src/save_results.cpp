@@ -155,9 +155,9 @@ struct result_saver {
     }
 
     void roi_masks() {
-        for (const char *name : {wind_off_refe, wind_off_sens, wind_on_refe, wind_on_sens,
-                                 "wind_off_T", "wind_on_T", "Pressure", "P_Pstat", "Cp",
-                                 "Irefe_Isens", "T"}) {
+        for (const char *name :
+             {wind_off_refe, wind_off_sens, wind_on_refe, wind_on_sens, "wind_off_T", "wind_on_T",
+              "Pressure", "P_Pstat", "Cp", "Irefe_Isens", "T"}) {
             qor::image *im = project_image(list, name);
             if (!im)
                 continue;

@@ -39,6 +39,7 @@ template <class D> struct parameter {
 
 #define KEY(name) #name, &qor::kelStr::name
 
+// clang-format off
 const parameter<CConvertBin_01> convert_keys[] = {
     {KEY(bcon_Dark), &CConvertBin_01::m_CB01_Dark},
     {KEY(bcon_Flat), &CConvertBin_01::m_CB01_Flat},
@@ -147,11 +148,16 @@ const parameter<CAlignment> alignment_keys[] = {
 
 // The five boxes are not remembered and start unchecked.
 const parameter<CCreateCards> card_keys[] = {
-    {KEY(cc_ii), &CCreateCards::m_ii},   {KEY(cc_p), &CCreateCards::m_p},
-    {KEY(cc_pp), &CCreateCards::m_pp},   {KEY(cc_cp), &CCreateCards::m_cp},
-    {KEY(cc_t), &CCreateCards::m_t},     {KEY(cc_bii), &CCreateCards::box_ii},
-    {KEY(cc_bp), &CCreateCards::box_p},  {KEY(cc_bpp), &CCreateCards::box_pp},
-    {KEY(cc_bcp), &CCreateCards::box_cp}, {KEY(cc_bt), &CCreateCards::box_t},
+    {KEY(cc_ii), &CCreateCards::m_ii},
+    {KEY(cc_p), &CCreateCards::m_p},
+    {KEY(cc_pp), &CCreateCards::m_pp},
+    {KEY(cc_cp), &CCreateCards::m_cp},
+    {KEY(cc_t), &CCreateCards::m_t},
+    {KEY(cc_bii), &CCreateCards::box_ii},
+    {KEY(cc_bp), &CCreateCards::box_p},
+    {KEY(cc_bpp), &CCreateCards::box_pp},
+    {KEY(cc_bcp), &CCreateCards::box_cp},
+    {KEY(cc_bt), &CCreateCards::box_t},
 };
 
 const parameter<CThinning> thinning_keys[] = {
@@ -163,6 +169,8 @@ const parameter<CPPStart> port_keys[] = {
     {KEY(pcor_regime), &CPPStart::m_regime},
     {KEY(pcor_order), &CPPStart::m_order},
 };
+
+// clang-format on
 
 #undef KEY
 

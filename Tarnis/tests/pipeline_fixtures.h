@@ -43,6 +43,20 @@ inline void add_images(qor::imagesList &list, std::initializer_list<const char *
         list.add(make_image(5, 4, seed++, name, markers).release(), true);
 }
 
+// A grid format for install_3dio_formats; a null function is not offered.
+inline plg3dFormatInfo grid_format(const char *ext, plg3d_read_function read,
+                                   plg3d_write_function write) {
+    plg3dFormatInfo f;
+    f.structured = f.values = true;
+    f.extension = ext;
+    f.description = ext;
+    f.can_read = read != nullptr;
+    f.read = read;
+    f.can_write = write != nullptr;
+    f.write = write;
+    return f;
+}
+
 inline void reset_pipeline_ground() {
     tarnis::reset_pipeline_state();
     get_kel_data() = qor::kelData();

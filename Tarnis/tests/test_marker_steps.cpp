@@ -384,7 +384,7 @@ TEST_F(Tarnis_MarkerSourceSteps, tiny_images_empty_rois_and_no_markers) {
     const step_fn steps[] = {bconvert_automatic_marking, bconvert_revise_markers,
                              bconvert_numerate_markers, bconvert_fill_up_markers,
                              bconvert_align_images};
-    for (const auto [nx, ny] : {std::pair{1, 1}, std::pair{2, 3}})
+    for (const auto &[nx, ny] : {std::pair{1, 1}, std::pair{2, 3}})
         for (const int markers : {0, 1})
             for (const bool empty_roi : {false, true}) {
                 SCOPED_TRACE(::testing::Message()

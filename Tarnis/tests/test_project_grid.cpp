@@ -57,25 +57,14 @@ void write_dat(const std::string &path, master_t &master, qor::ambient_flow<doub
     std::ofstream(path) << master.blocks_number();
 }
 
-plg3dFormatInfo format(const char *ext, plg3d_read_function read, plg3d_write_function write) {
-    plg3dFormatInfo f;
-    f.structured = f.values = true;
-    f.extension = ext;
-    f.description = ext;
-    f.can_read = read != nullptr;
-    f.read = read;
-    f.can_write = write != nullptr;
-    f.write = write;
-    return f;
-}
-
 class Tarnis_ProjectGrid : public tarnis_test::pipeline_test {
   protected:
     void SetUp() override {
         pipeline_test::SetUp();
-        qor::install_3dio_formats({format("grd", read_grd, nullptr),
-                                   format("bad", throw_on_read, nullptr),
-                                   format("dat", nullptr, write_dat)});
+        using tarnis_test::grid_format;
+        qor::install_3dio_formats({grid_format("grd", read_grd, nullptr),
+                                   grid_format("bad", throw_on_read, nullptr),
+                                   grid_format("dat", nullptr, write_dat)});
         written.clear();
     }
 

@@ -56,19 +56,6 @@ void write_dat(const std::string &path, master_t &master, qor::ambient_flow<doub
     std::ofstream(path) << master.blocks_number();
 }
 
-plg3dFormatInfo grid_format(const char *ext, plg3d_read_function read,
-                            plg3d_write_function write = nullptr) {
-    plg3dFormatInfo f;
-    f.structured = f.values = true;
-    f.extension = ext;
-    f.description = ext;
-    f.can_read = read != nullptr;
-    f.read = read;
-    f.can_write = write != nullptr;
-    f.write = write;
-    return f;
-}
-
 const char *const scenario = "Automatic Convert Scenario";
 const char *const paint_type = "SingleLayer Paint Type";
 const char *const question = "Processing the current project is terminated.\nWould you like to "
@@ -99,9 +86,9 @@ class Tarnis_ProjectOpening : public tarnis_test::pipeline_test {
 
     void SetUp() override {
         pipeline_test::SetUp();
-        qor::install_3dio_formats(
-            {grid_format("grd", read_grd), grid_format("bad", throw_on_read),
-             grid_format("dat", nullptr, write_dat)});
+        qor::install_3dio_formats({tarnis_test::grid_format("grd", read_grd, nullptr),
+                                   tarnis_test::grid_format("bad", throw_on_read, nullptr),
+                                   tarnis_test::grid_format("dat", nullptr, write_dat)});
         tarnis::convert_step_bodies s;
         auto nothing = [](qor::imagesList &, bool) { return true; };
         s.dark = s.flat = s.automark = s.revise = s.fill_up = s.filter = s.background =

@@ -44,9 +44,10 @@ class Tarnis_SaveResults : public tarnis_test::pipeline_test {
         k.sens_files.wind_on_file = images + "/p07_on.tif";
         Pipeline.PaintMode = "double";
         Pipeline.OutputCards = {0, 1, 0, 0, 0};
-        tarnis_test::add_images(list, {"wind_off_refe", "wind_on_refe", "wind_off_sens",
-                                       "wind_on_sens", "Pressure", "Cp"},
-                                3);
+        tarnis_test::add_images(
+            list,
+            {"wind_off_refe", "wind_on_refe", "wind_off_sens", "wind_on_sens", "Pressure", "Cp"},
+            3);
         for (qor::markersArray &m : Pipeline.PrimaryMarkers)
             m.add_xy(1, 1, true, 1);
     }
@@ -69,11 +70,10 @@ TEST_F(Tarnis_SaveResults, names_after_the_project) {
     bconvert_save_results(list);
 
     EXPECT_TRUE(messages().empty()); // no markers file named: nothing asked
-    EXPECT_EQ(files_in(proj),
-              (std::vector<std::string>{"off_r.mrk", "off_s.mrk", "on_r.mrk", "p07_on.mrk",
-                                        "run12.kel", "run12_Cp.mrk", "run12_Cp_ROI.imp",
-                                        "run12_Pressure.imp", "run12_Pressure.mrk",
-                                        "run12_Pressure_ROI.imp"}))
+    EXPECT_EQ(files_in(proj), (std::vector<std::string>{
+                                  "off_r.mrk", "off_s.mrk", "on_r.mrk", "p07_on.mrk", "run12.kel",
+                                  "run12_Cp.mrk", "run12_Cp_ROI.imp", "run12_Pressure.imp",
+                                  "run12_Pressure.mrk", "run12_Pressure_ROI.imp"}))
         << "and the sources' ROI files beside their images";
     EXPECT_EQ(files_in(images), (std::vector<std::string>{"off_r_ROI.imp", "off_s_ROI.imp",
                                                           "on_r_ROI.imp", "p07_on_ROI.imp"}));

@@ -218,8 +218,8 @@ TEST_F(Tarnis_StepParameters, round_trip_through_the_project) {
 TEST_F(Tarnis_StepParameters, opening_sequence) {
     struct open_case {
         const char *name;
-        const char *parameters; // the project file's section, "" for none
-        int stored_dark;        // remembered before
+        const char *parameters;   // the project file's section, "" for none
+        int stored_dark;          // remembered before
         int diameter, iter, dark; // remembered afterwards
     };
     const open_case cases[] = {

@@ -78,7 +78,8 @@ TEST_F(Qor_Entries, ok_runs_the_routine_with_the_dialog_values) {
     o.max_f = 120;
     filter_image(*g, o);
     EXPECT_EQ(pixels(*f), pixels(*g));
-    EXPECT_NE(pixels(*f), pixels(*qor_test::random_image(17, 11, "f", 3)));
+    const std::unique_ptr<qor::image> untouched(qor_test::random_image(17, 11, "f", 3));
+    EXPECT_NE(pixels(*f), pixels(*untouched));
 
     qor::field_data<double> data;
     qor_test::facing_plates(data.master, {"f"});

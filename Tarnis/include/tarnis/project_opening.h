@@ -7,7 +7,7 @@
 
 // "Open Project...": the file chosen in the project library's open dialog,
 // then opened as bconvert_open_project_file does interactively.
-void bconvert_open_project(qor::imagesList& list);
+void bconvert_open_project(qor::imagesList &list);
 
 // Opens the project file at path into the list: its images, its step
 // parameters over the remembered ones, the paint mode and the grid. A project
@@ -16,7 +16,7 @@ void bconvert_open_project(qor::imagesList& list);
 // stored choice unseen and the first test point converts with the scenario's
 // remembered settings. True when the project is open for the pipeline (one
 // test point) or every test point was converted and saved.
-bool bconvert_open_project_file(qor::imagesList& list, const std::string& path, bool interactive);
+bool bconvert_open_project_file(qor::imagesList &list, const std::string &path, bool interactive);
 
 // "Automatic Convert List...": converts and saves the project files chosen.
-void bconvert_convert_list(qor::imagesList& list);
+void bconvert_convert_list(qor::imagesList &list);
