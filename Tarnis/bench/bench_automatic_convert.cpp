@@ -37,8 +37,8 @@ void BM_AutomaticConvert(benchmark::State &state) {
     samples::install_grid_dat_format();
 
     // The scene's own steps and those that work on what it has.
-    const char *steps[] = {"Revise", "FillUpMark", "Filter",  "Alignment", "Resim",
-                           "Convert", "FGThin",   "FinalFilter", "Resection"};
+    const char *steps[] = {"Revise",  "FillUpMark", "Filter",      "Alignment", "Resim",
+                           "Convert", "FGThin",     "FinalFilter", "Resection"};
     for (auto _ : state) {
         state.PauseTiming();
         qor::imagesList list(false);

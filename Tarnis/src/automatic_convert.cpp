@@ -151,8 +151,8 @@ constexpr std::pair<box, flag> step_boxes[] = {
 
 // The scenario's steps behind the nine box enable states, in their order.
 constexpr CConvertBin_01::step enable_steps[] = {
-    CConvertBin_01::Dark,   CConvertBin_01::Flat,       CConvertBin_01::Automarq,
-    CConvertBin_01::FillUpMark, CConvertBin_01::Filter, CConvertBin_01::BackGround,
+    CConvertBin_01::Dark,       CConvertBin_01::Flat,      CConvertBin_01::Automarq,
+    CConvertBin_01::FillUpMark, CConvertBin_01::Filter,    CConvertBin_01::BackGround,
     CConvertBin_01::Alignment,  CConvertBin_01::Resection, CConvertBin_01::Corr};
 constexpr std::size_t corr_state = 8;
 
@@ -203,98 +203,87 @@ void confirm_single_paint(qor::imagesList &list) {
     write_bool_setting("ForSingle", "plane_approximation", r.plane_approximation);
 }
 
-// The steps of the run with their report lines; false when the alignment
-// failed (the report then stops there).
+// The steps of the run in their order, each timed on its report line whether
+// it ran or not; false when the alignment failed (the report then stops there).
 bool run_steps(qor::imagesList &list, const CConvertBin_01 &d, bool &fields_done) {
     const tarnis::convert_step_bodies &s = tarnis::convert_steps();
-    std::string &report = Pipeline.ConvertReport;
     bool &distortion_done = Pipeline.ConvertStepFlags.distortion_done;
-    long long t = 0;
-    auto line = [&](const char *label, const char *end = " seconds\n") {
-        report += label;
-        report += seconds_since(t);
-        report += end;
-    };
     auto drop_cards = [&] {
         if (output_cards_exist(list))
             remove_output_cards(list);
     };
-
-    t = now_ms();
-    if (d.m_CB01_Dark) {
-        s.dark(list, false);
-        distortion_done = false;
-        drop_cards();
+    struct timed_step {
+        const char *label;
+        int CConvertBin_01::*box;
+        std::function<bool()> run; // false: the run stops
+    };
+    using D = CConvertBin_01;
+    const timed_step steps[] = {
+        {"Dark subtraction: ", &D::m_CB01_Dark,
+         [&] {
+             s.dark(list, false);
+             distortion_done = false;
+             drop_cards();
+             return true;
+         }},
+        {"Flat Field Correction: ", &D::m_CB01_Flat,
+         [&] {
+             drop_cards();
+             s.flat(list, false);
+             distortion_done = false;
+             return true;
+         }},
+        {"Automark: ", &D::m_CB01_Automarq,
+         [&] {
+             drop_cards();
+             s.automark(list, false);
+             distortion_done = false;
+             return true;
+         }},
+        {"Revise markers: ", &D::m_CB01_Revise, [&] { return s.revise(list, false), true; }},
+        {"Fillup markers: ", &D::m_CB01_FillUpMark, [&] { return s.fill_up(list, false), true; }},
+        {"Filter: ", &D::m_CB01_Filter, [&] { return s.filter(list, false), true; }},
+        {"Background: ", &D::m_CB01_BackGround, [&] { return s.background(list, false), true; }},
+        {"Distortion: ", &D::m_CB01_Distortion,
+         [&] {
+             if (!distortion_done) {
+                 s.distortion(list, false);
+                 distortion_done = true;
+             }
+             return true;
+         }},
+        {"Alignment: ", &D::m_CB01_Alignment, [&] { return s.align(list, false); }},
+        {"ResectImages: ", &D::m_CB01_Resim,
+         [&] {
+             resect_each(list, {tarnis::wind_off_sens, tarnis::wind_on_sens, tarnis::wind_off_refe,
+                                tarnis::wind_on_refe});
+             return true;
+         }},
+        {"Convert: ", &D::m_CB01_Convert,
+         [&] {
+             fields_done = s.convert(list, false);
+             set_project_images_flag(list, true);
+             select_cards(list);
+             return true;
+         }},
+        {"FGThinning: ", &D::m_CB01_FGThin, [&] { return s.fg_thin(list, false), true; }},
+        {"Final Filtering: ", &D::m_CB01_FinalFilter,
+         [&] { return s.final_filter(list, false), true; }},
+        {"Correction in situ: ", &D::m_CB01_Corr,
+         [&] { return s.correct_in_situ(list, false), true; }},
+        {"Resection: ", &D::m_CB01_Resection,
+         [&] {
+             resect_each(list, {"Irefe_Isens", "Pressure", "P_Pstat", "Cp", "T"});
+             return true;
+         }},
+    };
+    for (const timed_step &step : steps) {
+        const long long t = now_ms();
+        if (d.*step.box && !step.run())
+            return false;
+        Pipeline.ConvertReport += step.label + seconds_since(t) +
+                                  (&step == std::end(steps) - 1 ? " seconds\n\n" : " seconds\n");
     }
-    line("Dark subtraction: ");
-    t = now_ms();
-    if (d.m_CB01_Flat) {
-        drop_cards();
-        s.flat(list, false);
-        distortion_done = false;
-    }
-    line("Flat Field Correction: ");
-    t = now_ms();
-    if (d.m_CB01_Automarq) {
-        drop_cards();
-        s.automark(list, false);
-        distortion_done = false;
-    }
-    line("Automark: ");
-    t = now_ms();
-    if (d.m_CB01_Revise)
-        s.revise(list, false);
-    line("Revise markers: ");
-    t = now_ms();
-    if (d.m_CB01_FillUpMark)
-        s.fill_up(list, false);
-    line("Fillup markers: ");
-    t = now_ms();
-    if (d.m_CB01_Filter)
-        s.filter(list, false);
-    line("Filter: ");
-    t = now_ms();
-    if (d.m_CB01_BackGround)
-        s.background(list, false);
-    line("Background: ");
-    t = now_ms();
-    if (d.m_CB01_Distortion && !distortion_done) {
-        s.distortion(list, false);
-        distortion_done = true;
-    }
-    line("Distortion: ");
-    t = now_ms();
-    if (d.m_CB01_Alignment && !s.align(list, false))
-        return false;
-    line("Alignment: ");
-    t = now_ms();
-    if (d.m_CB01_Resim)
-        resect_each(list, {tarnis::wind_off_sens, tarnis::wind_on_sens, tarnis::wind_off_refe,
-                           tarnis::wind_on_refe});
-    line("ResectImages: ");
-    t = now_ms();
-    if (d.m_CB01_Convert) {
-        fields_done = s.convert(list, false);
-        set_project_images_flag(list, true);
-        select_cards(list);
-    }
-    line("Convert: ");
-    t = now_ms();
-    if (d.m_CB01_FGThin)
-        s.fg_thin(list, false);
-    line("FGThinning: ");
-    t = now_ms();
-    if (d.m_CB01_FinalFilter)
-        s.final_filter(list, false);
-    line("Final Filtering: ");
-    t = now_ms();
-    if (d.m_CB01_Corr)
-        s.correct_in_situ(list, false);
-    line("Correction in situ: ");
-    t = now_ms();
-    if (d.m_CB01_Resection)
-        resect_each(list, {"Irefe_Isens", "Pressure", "P_Pstat", "Cp", "T"});
-    line("Resection: ", " seconds\n\n");
     return true;
 }
 

@@ -28,10 +28,9 @@ const std::string scenario = "Automatic Convert Scenario";
 const char *const section = "ConvertBin_01";
 
 // The stored keys of the scenario boxes, by step word.
-const std::vector<std::string> step_words = {"Dark",   "Flat",       "Automarq",  "Revise",
-                                             "FillUpMark", "Filter", "BackGround", "Distortion",
-                                             "Alignment",  "Resim",  "Convert",   "FGThin",
-                                             "FinalFilter", "Corr",  "Resection"};
+const std::vector<std::string> step_words = {
+    "Dark",      "Flat",  "Automarq", "Revise", "FillUpMark",  "Filter", "BackGround", "Distortion",
+    "Alignment", "Resim", "Convert",  "FGThin", "FinalFilter", "Corr",   "Resection"};
 
 const std::string empty_report = "Dark subtraction: 0 seconds\n"
                                  "Flat Field Correction: 0 seconds\n"
@@ -64,8 +63,9 @@ class AutomaticConvert : public tarnis_test::pipeline_test {
         pipeline_test::SetUp();
         tarnis::set_convert_clock([] { return 5000LL; });
         Pipeline.PaintMode = "double";
-        add_images(list, {tarnis::wind_off_sens, tarnis::wind_on_sens, tarnis::wind_off_refe,
-                          tarnis::wind_on_refe},
+        add_images(list,
+                   {tarnis::wind_off_sens, tarnis::wind_on_sens, tarnis::wind_off_refe,
+                    tarnis::wind_on_refe},
                    3);
         add_images(list, {tarnis::wind_off_dark_sens, tarnis::wind_on_dark_sens,
                           tarnis::wind_off_dark_refe, tarnis::wind_on_dark_refe, tarnis::flat_sens,
@@ -106,8 +106,8 @@ class AutomaticConvert : public tarnis_test::pipeline_test {
     }
 
     static void spoil_sources(qor::imagesList &l) {
-        for (const char *name : {tarnis::wind_off_sens, tarnis::wind_on_sens,
-                                 tarnis::wind_off_refe, tarnis::wind_on_refe})
+        for (const char *name : {tarnis::wind_off_sens, tarnis::wind_on_sens, tarnis::wind_off_refe,
+                                 tarnis::wind_on_refe})
             if (qor::image *im = tarnis::project_image(l, name)) {
                 im->data()(0, 0) += 1;
                 im->roi()(1, 1) = !im->roi()(1, 1);
@@ -128,8 +128,8 @@ class AutomaticConvert : public tarnis_test::pipeline_test {
     }
     std::vector<std::unique_ptr<qor::image>> copy_sources() {
         std::vector<std::unique_ptr<qor::image>> out;
-        for (const char *name : {tarnis::wind_off_sens, tarnis::wind_on_sens,
-                                 tarnis::wind_off_refe, tarnis::wind_on_refe}) {
+        for (const char *name : {tarnis::wind_off_sens, tarnis::wind_on_sens, tarnis::wind_off_refe,
+                                 tarnis::wind_on_refe}) {
             out.push_back(std::make_unique<qor::image>());
             out.back()->assign(*tarnis::project_image(list, name));
         }
@@ -137,8 +137,8 @@ class AutomaticConvert : public tarnis_test::pipeline_test {
     }
     void expect_sources(const std::vector<std::unique_ptr<qor::image>> &before) {
         int i = 0;
-        for (const char *name : {tarnis::wind_off_sens, tarnis::wind_on_sens,
-                                 tarnis::wind_off_refe, tarnis::wind_on_refe}) {
+        for (const char *name : {tarnis::wind_off_sens, tarnis::wind_on_sens, tarnis::wind_off_refe,
+                                 tarnis::wind_on_refe}) {
             SCOPED_TRACE(name);
             tarnis_test::expect_same_image(*tarnis::project_image(list, name), *before[i++]);
         }
@@ -171,7 +171,11 @@ TEST_F(AutomaticConvert, steps_in_order_only_when_checked) {
          {"revise", "align", "convert", "resect Pressure"}},
         {{{"Corr", 1}, {"FinalFilter", 1}, {"FGThin", 1}, {"Filter", 1}, {"Flat", 1}},
          {"flat", "filter", "fg_thin", "final_filter", "corr"}},
-        {{{"Resim", 1}, {"Distortion", 1}, {"BackGround", 1}, {"FillUpMark", 1}, {"Revise", 1},
+        {{{"Resim", 1},
+          {"Distortion", 1},
+          {"BackGround", 1},
+          {"FillUpMark", 1},
+          {"Revise", 1},
           {"Automarq", 1}},
          {"automark", "revise", "fill_up", "background", "distortion", "resect wind_off_sens",
           "resect wind_on_sens", "resect wind_off_refe", "resect wind_on_refe"}},

@@ -50,8 +50,8 @@ accuracy node_accuracy(const std::string &field, const std::vector<double> &trut
                        const samples::scene_truth &scene) {
     accuracy a;
     qor::field_data<double> &grid = qor::get_field_data();
-    auto *f = dynamic_cast<qor::Field<double, qor::xyzVec<double>> *>(
-        grid.master.find_field(field));
+    auto *f =
+        dynamic_cast<qor::Field<double, qor::xyzVec<double>> *>(grid.master.find_field(field));
     if (!f || !f->has_data(0))
         return a;
     double lo = 1e300, hi = -1e300, sum = 0;
@@ -105,8 +105,8 @@ TEST_F(ConvertAcceptance, cases) {
     for (const acceptance_case &c : cases) {
         SCOPED_TRACE(c.name);
         tarnis_test::reset_pipeline_ground();
-        const std::string dir = folder.path() + "/" + c.params.paint +
-                                std::to_string(int(c.params.corner_distortion));
+        const std::string dir =
+            folder.path() + "/" + c.params.paint + std::to_string(int(c.params.corner_distortion));
         const samples::scene_truth truth = samples::make_paint_scene(dir, c.params);
         samples::install_grid_dat_format();
         if (c.params.paint == "single")
@@ -119,8 +119,8 @@ TEST_F(ConvertAcceptance, cases) {
         // No dialog; the only boxes are the report and the markers question.
         for (const ui::shown_record &r : script.shown()) {
             EXPECT_EQ(r.kind, ui::shown_kind::message) << r.name;
-            const bool expected = r.text == "Overwrite markers?" ||
-                                  r.text.rfind("Dark subtraction: ", 0) == 0;
+            const bool expected =
+                r.text == "Overwrite markers?" || r.text.rfind("Dark subtraction: ", 0) == 0;
             EXPECT_TRUE(expected) << r.text;
         }
 
@@ -153,4 +153,3 @@ TEST_F(ConvertAcceptance, cases) {
 }
 
 } // namespace
-
