@@ -18,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <random>
 
 namespace samples {
 
@@ -220,6 +221,17 @@ qor::image paint_image(const std::string &name, const traced &t, int nx, int ny,
     return im;
 }
 
+void add_noise(qor::image &im, double sigma, unsigned seed) {
+    std::mt19937 engine(seed);
+    std::normal_distribution<double> noise(0, sigma);
+    auto &d = im.data();
+    const auto &outside = im.bkgr_const();
+    for (int y = 0; y < d.size[1]; ++y)
+        for (int x = 0; x < d.size[0]; ++x)
+            if (!outside(x, y))
+                d(x, y) = float(std::max(0.0, d(x, y) + noise(engine)));
+}
+
 // Pixels whose whole (2 d + 1)² window is inside.
 bool_store shrink(const bool_store &in, int d) {
     const int nx = in.size[0], ny = in.size[1];
@@ -304,6 +316,8 @@ scene_truth make_paint_scene(const std::string &folder, const scene_params &p) {
     load_image_writer(in_folder("off_s.imp"));
     for (const source &s : sources) {
         qor::image im = paint_image(s.store, *s.t, nx, ny, layer, s.level, s.wave, s.response);
+        if (p.noise > 0)
+            add_noise(im, p.noise, p.noise_seed + unsigned(&s - sources.data()));
         im.markers = *s.markers;
         write_image(im, in_folder(s.file), "", true);
         write_markers_xml(in_folder(s.marks), *s.markers);
@@ -325,7 +339,8 @@ scene_truth make_paint_scene(const std::string &folder, const scene_params &p) {
             }
         qor::ambient_flow<double> flow;
         qor::mesh_features<double> features;
-        grid_dat_format().write(in_folder("grid.dat"), grid, flow, features, 10, true);
+        const plg3d_write_function write = p.grid_writer ? p.grid_writer : grid_dat_format().write;
+        write(in_folder(p.grid_file), grid, flow, features, 10, true);
     }
 
     // Camera, paint, flow and the project with its step parameters.
@@ -364,7 +379,7 @@ scene_truth make_paint_scene(const std::string &folder, const scene_params &p) {
     kel.paint_file = in_folder("paint.clb");
     kel.image_mark_file = in_folder("standard.mrk");
     kel.mesh_mark_file = in_folder("geometry.mrk");
-    kel.mesh_file = in_folder("grid.dat");
+    kel.mesh_file = in_folder(p.grid_file);
     kel.sens_cam = camera;
     kel.refe_cam = camera;
     kel.paint = paint;

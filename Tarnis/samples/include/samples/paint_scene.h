@@ -34,6 +34,13 @@ struct scene_params {
     double corner_distortion = 0;
     // Flow: reference (wind-off) pressure, static and dynamic pressure in Pa.
     double p_ref = 100000, p_static = 90000, q = 20000;
+    // The grid's file and writer; no writer: the samples' own text format.
+    std::string grid_file = "grid.dat";
+    plg3d_write_function grid_writer = nullptr;
+    // Gaussian noise on the painted pixels of each source image, in counts
+    // (0: none), the same for the same seed.
+    double noise = 0;
+    unsigned noise_seed = 1;
 };
 
 struct scene_truth {
