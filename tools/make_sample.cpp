@@ -84,7 +84,7 @@ void write_truth_grid(const std::string &grid_path, const std::string &path,
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 2)
+    if (argc < 2 || argv[1][0] == '-')
         return usage();
     const std::string folder = argv[1];
     samples::scene_params p;
