@@ -1,5 +1,6 @@
 #include "algorithms/correct_optical_distortion.h"
 
+#include "algorithms/row_workers.h"
 #include "api/markers.h"
 #include "count_check.h"
 
@@ -9,20 +10,36 @@
 
 namespace {
 
-// The factor M with M = 1 + a2 (M r)² + a4 (M r)⁴, from the first guess on.
-double source_factor(double dx, double dy, double a2, double a4) {
-    const double r2 = dx * dx + dy * dy;
-    double M = 1.0 + a2 * r2 + a4 * r2 * r2;
-    if (std::fabs(M - 1.0) > 1e-6)
-        for (int it = 0; it < 99; ++it) {
-            const double s = (M * dx) * (M * dx) + (M * dy) * (M * dy);
+// Pixels whose factors are iterated side by side: each lane takes the same
+// steps in the same order as a lone pixel would, so the values are the same.
+constexpr int lanes = 8;
+
+// The factors M with M = 1 + a2 (M r)² + a4 (M r)⁴, from the first guess on,
+// of the pixels x0 ... x0 + n - 1 of a row (n <= lanes).
+inline void source_factors(int x0, int n, double cx, double dy, double a2, double a4,
+                           double *M) {
+    double dx[lanes];
+    long long active[lanes];
+    long long any = 0;
+    for (int l = 0; l < lanes; ++l) {
+        // Lanes past n repeat the last pixel: they change no result.
+        dx[l] = (x0 + std::min(l, n - 1)) - cx;
+        const double r2 = dx[l] * dx[l] + dy * dy;
+        M[l] = 1.0 + a2 * r2 + a4 * r2 * r2;
+        active[l] = std::fabs(M[l] - 1.0) > 1e-6;
+        any |= active[l];
+    }
+    for (int it = 0; it < 99 && any; ++it) {
+        any = 0;
+        for (int l = 0; l < lanes; ++l) {
+            const double s = (M[l] * dx[l]) * (M[l] * dx[l]) + (M[l] * dy) * (M[l] * dy);
             const double N = 1.0 + a2 * s + a4 * s * s;
-            const bool done = std::fabs(N - M) <= 1e-6;
-            M = N;
-            if (done)
-                break;
+            const long long go_on = active[l] & !(std::fabs(N - M[l]) <= 1e-6);
+            M[l] = active[l] ? N : M[l];
+            active[l] = go_on;
+            any |= go_on;
         }
-    return M;
+    }
 }
 
 // trunc(v) when it is a number inside the int range.
@@ -47,14 +64,18 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
     std::uint64_t n_out = 0;
     for (std::uint64_t k = 0; k < roi.count; ++k)
         n_out += !roi.data[k];
-    for (int y = 0; y < ny; ++y) {
+    // Rows are independent: each reads the unchanged image and writes its own row.
+    auto row = [&](int, int y) {
         float *v = V.row(y);
         bool *b = B.row(y);
         bool *r = R.row(y);
         const double dy = y - cy;
+        double Ms[lanes];
         for (int x = 0; x < nx; ++x) {
+            if (x % lanes == 0)
+                source_factors(x, std::min(lanes, nx - x), cx, dy, a2, a4, Ms);
             const double dx = x - cx;
-            const double M = source_factor(dx, dy, a2, a4);
+            const double M = Ms[x % lanes];
             const double xs = cx + M * dx, ys = cy + M * dy;
             int ix, iy;
             if (!truncated(xs, ix) || !truncated(ys, iy) || ix < 0 || ix >= nx || iy < 0 ||
@@ -89,7 +110,8 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
             b[x] = b0[ix] || b0[x1] || b1[ix] || b1[x1];
             r[x] = r0[ix] && r0[x1] && r1[ix] && r1[x1];
         }
-    }
+    };
+    algo::detail::for_rows(ny, std::int64_t(nx) * 64, row, [](int) {});
     for (marker &m : markers.markers) {
         const double dx = m.x - cx, dy = m.y - cy, r2 = dx * dx + dy * dy;
         const double F = 1.0 + a2 * r2 + a4 * r2 * r2;
@@ -100,9 +122,10 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
         m.y = dy / F + cy;
     }
     // Row by row: the stores keep their buffers and names.
-    for (int y = 0; y < ny; ++y) {
+    auto copy_row = [&](int, int y) {
         std::copy_n(V.row(y), nx, data.row(y));
         std::copy_n(B.row(y), nx, bkgr.row(y));
         std::copy_n(R.row(y), nx, roi.row(y));
-    }
+    };
+    algo::detail::for_rows(ny, std::int64_t(nx) * 8, copy_row, [](int) {});
 }
