@@ -11,26 +11,48 @@
 
 namespace {
 
-// The source position of the corrected pixel (x, y): the inverse of the model
-// by fixed-point iteration on the radius factor.
-void source_position(double x, double y, const qor::cameraFeatures& cam, double& sx, double& sy) {
-    if (x == cam.cx && y == cam.cy) {
-        sx = x;
-        sy = y;
-        return;
+// Pixels whose positions are iterated side by side: each lane takes the same
+// steps in the same order as a lone pixel would, so the values are the same.
+constexpr int lanes = 8;
+
+// The source positions of the corrected pixels x0 ... x0 + n - 1 of row y
+// (n <= lanes): the inverse of the model by fixed-point iteration on the
+// radius factor.
+inline void source_positions(int x0, int n, int y, const qor::cameraFeatures& cam, double* sx,
+                             double* sy) {
+    const double cx = cam.cx, cy = cam.cy, a2 = cam.a2, a4 = cam.a4;
+    const double dy = y - cy;
+    double dx[lanes], r2[lanes], t[lanes];
+    long long active[lanes];
+    for (int l = 0; l < lanes; ++l) {
+        // Lanes past n repeat the last pixel: they change no result.
+        dx[l] = double(x0 + std::min(l, n - 1)) - cx;
+        r2[l] = dx[l] * dx[l] + dy * dy;
+        t[l] = 1 + a2 * r2[l] + a4 * r2[l] * r2[l];
+        active[l] = 1;
     }
-    const double r2 = (x - cam.cx) * (x - cam.cx) + (y - cam.cy) * (y - cam.cy);
-    double t = 1 + cam.a2 * r2 + cam.a4 * r2 * r2;
-    double t_new = t;
-    for (int update = 1; update <= 100; ++update) {
-        const double u = t * t * r2;
-        t_new = 1 + cam.a2 * u + cam.a4 * u * u;
-        if (std::fabs(t_new - t) <= 1e-6)
-            break;
-        t = t_new;
+    long long any = 1;
+    for (int update = 1; update <= 100 && any; ++update) {
+        any = 0;
+        for (int l = 0; l < lanes; ++l) {
+            const double u = t[l] * t[l] * r2[l];
+            const double t_new = 1 + a2 * u + a4 * u * u;
+            const long long go_on = active[l] & !(std::fabs(t_new - t[l]) <= 1e-6);
+            t[l] = active[l] ? t_new : t[l];
+            active[l] = go_on;
+            any |= go_on;
+        }
     }
-    sx = cam.cx + t_new * (x - cam.cx);
-    sy = cam.cy + t_new * (y - cam.cy);
+    for (int l = 0; l < n; ++l) {
+        const double x = x0 + l;
+        if (x == cx && y == cy) {
+            sx[l] = x;
+            sy[l] = y;
+        } else {
+            sx[l] = cx + t[l] * dx[l];
+            sy[l] = cy + t[l] * dy;
+        }
+    }
 }
 
 // Truncates toward zero in single precision; false when the position has no
@@ -69,9 +91,11 @@ void correct_lens_distortion(const qor::image& source, qor::image& target,
         float* v = out.row(y);
         bool* b = tbk.row(y);
         bool* r = troi.row(y);
+        double sxs[lanes], sys[lanes];
         for (int x = 0; x < W; ++x) {
-            double sx, sy;
-            source_position(x, y, camera, sx, sy);
+            if (x % lanes == 0)
+                source_positions(x, std::min(lanes, W - x), y, camera, sxs, sys);
+            const double sx = sxs[x % lanes], sy = sys[x % lanes];
             int ix, iy;
             if (!source_pixel(sx, ix) || !source_pixel(sy, iy)) {
                 // A position the model cannot place: background, out of the ROI.
