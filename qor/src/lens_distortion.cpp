@@ -91,10 +91,13 @@ void correct_lens_distortion(const qor::image& source, qor::image& target,
         float* v = out.row(y);
         bool* b = tbk.row(y);
         bool* r = troi.row(y);
-        double sxs[lanes], sys[lanes];
+        double sxs[lanes], sys[lanes], values[lanes];
         for (int x = 0; x < W; ++x) {
-            if (x % lanes == 0)
-                source_positions(x, std::min(lanes, W - x), y, camera, sxs, sys);
+            if (x % lanes == 0) {
+                const int n = std::min(lanes, W - x);
+                source_positions(x, n, y, camera, sxs, sys);
+                spline.interpolated_values(sxs, sys, n, values);
+            }
             const double sx = sxs[x % lanes], sy = sys[x % lanes];
             int ix, iy;
             if (!source_pixel(sx, ix) || !source_pixel(sy, iy)) {
@@ -105,7 +108,7 @@ void correct_lens_distortion(const qor::image& source, qor::image& target,
                 continue;
             }
             b[x] = sbk.inside(ix, iy) ? sbk(ix, iy) : true;
-            v[x] = float(spline.interpolated_value(sx, sy));
+            v[x] = float(values[x % lanes]);
             r[x] = sroi.inside(ix, iy) ? sroi(ix, iy) : false;
         }
     };
