@@ -5,6 +5,7 @@
 #include "api/camera_features.h"
 #include "api/generic_error.h"
 #include "api/image.h"
+#include "api/wide_loops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,39 +19,50 @@ constexpr int lanes = 8;
 // The source positions of the corrected pixels x0 ... x0 + n - 1 of row y
 // (n <= lanes): the inverse of the model by fixed-point iteration on the
 // radius factor.
-inline void source_positions(int x0, int n, int y, const qor::cameraFeatures& cam, double* sx,
-                             double* sy) {
+QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeatures& cam,
+                                    double* sx, double* sy) {
+    // Four lanes per vector; a lane that has stopped keeps its value through
+    // a bitwise blend, so every lane's arithmetic is a lone pixel's.
+    typedef double v4d __attribute__((vector_size(32)));
+    typedef long long v4i __attribute__((vector_size(32)));
+    constexpr int vectors = lanes / 4;
     const double cx = cam.cx, cy = cam.cy, a2 = cam.a2, a4 = cam.a4;
     const double dy = y - cy;
-    double dx[lanes], r2[lanes], t[lanes];
-    long long active[lanes];
-    for (int l = 0; l < lanes; ++l) {
-        // Lanes past n repeat the last pixel: they change no result.
-        dx[l] = double(x0 + std::min(l, n - 1)) - cx;
-        r2[l] = dx[l] * dx[l] + dy * dy;
-        t[l] = 1 + a2 * r2[l] + a4 * r2[l] * r2[l];
-        active[l] = 1;
-    }
-    long long any = 1;
+    double dx[lanes];
+    v4d r2[vectors], t[vectors];
+    v4i active[vectors];
+    for (int v = 0; v < vectors; ++v)
+        for (int k = 0; k < 4; ++k) {
+            const int l = 4 * v + k;
+            // Lanes past n repeat the last pixel: they change no result.
+            dx[l] = double(x0 + std::min(l, n - 1)) - cx;
+            r2[v][k] = dx[l] * dx[l] + dy * dy;
+            t[v][k] = 1 + a2 * r2[v][k] + a4 * r2[v][k] * r2[v][k];
+            active[v][k] = -1;
+        }
+    const v4i magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
+                           0x7fffffffffffffffLL};
+    bool any = true;
     for (int update = 1; update <= 100 && any; ++update) {
-        any = 0;
-        for (int l = 0; l < lanes; ++l) {
-            const double u = t[l] * t[l] * r2[l];
-            const double t_new = 1 + a2 * u + a4 * u * u;
-            const long long go_on = active[l] & !(std::fabs(t_new - t[l]) <= 1e-6);
-            t[l] = active[l] ? t_new : t[l];
-            active[l] = go_on;
-            any |= go_on;
+        any = false;
+        for (int v = 0; v < vectors; ++v) {
+            const v4d u = t[v] * t[v] * r2[v];
+            const v4d t_new = 1.0 + a2 * u + a4 * u * u;
+            const v4d change = (v4d)((v4i)(t_new - t[v]) & magnitude);
+            const v4i close = change <= 1e-6;
+            t[v] = (v4d)(((v4i)t_new & active[v]) | ((v4i)t[v] & ~active[v]));
+            active[v] = active[v] & ~close;
+            any = any || (active[v][0] | active[v][1] | active[v][2] | active[v][3]) != 0;
         }
     }
     for (int l = 0; l < n; ++l) {
-        const double x = x0 + l;
+        const double x = x0 + l, tl = t[l / 4][l % 4];
         if (x == cx && y == cy) {
             sx[l] = x;
             sy[l] = y;
         } else {
-            sx[l] = cx + t[l] * dx[l];
-            sy[l] = cy + t[l] * dy;
+            sx[l] = cx + tl * dx[l];
+            sy[l] = cy + tl * dy;
         }
     }
 }
