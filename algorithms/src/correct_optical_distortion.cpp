@@ -2,6 +2,7 @@
 
 #include "algorithms/row_workers.h"
 #include "api/markers.h"
+#include "api/wide_loops.h"
 #include "count_check.h"
 
 #include <algorithm>
@@ -15,31 +16,43 @@ namespace {
 constexpr int lanes = 8;
 
 // The factors M with M = 1 + a2 (M r)² + a4 (M r)⁴, from the first guess on,
-// of the pixels x0 ... x0 + n - 1 of a row (n <= lanes).
-inline void source_factors(int x0, int n, double cx, double dy, double a2, double a4,
-                           double *M) {
-    double dx[lanes];
-    long long active[lanes];
-    long long any = 0;
-    for (int l = 0; l < lanes; ++l) {
-        // Lanes past n repeat the last pixel: they change no result.
-        dx[l] = (x0 + std::min(l, n - 1)) - cx;
-        const double r2 = dx[l] * dx[l] + dy * dy;
-        M[l] = 1.0 + a2 * r2 + a4 * r2 * r2;
-        active[l] = std::fabs(M[l] - 1.0) > 1e-6;
-        any |= active[l];
-    }
+// of the pixels x0 ... x0 + n - 1 of a row (n <= lanes). Four lanes per
+// vector; a lane that has stopped keeps its value through a bitwise blend, so
+// every lane's arithmetic is a lone pixel's.
+QOR_WIDE_LOOPS void source_factors(int x0, int n, double cx, double dy, double a2, double a4,
+                                   double *M) {
+    typedef double v4d __attribute__((vector_size(32)));
+    typedef long long v4i __attribute__((vector_size(32)));
+    constexpr int vectors = lanes / 4;
+    v4d dx[vectors], m[vectors];
+    v4i active[vectors];
+    bool any = false;
+    for (int v = 0; v < vectors; ++v)
+        for (int k = 0; k < 4; ++k) {
+            // Lanes past n repeat the last pixel: they change no result.
+            const double d = (x0 + std::min(4 * v + k, n - 1)) - cx;
+            const double r2 = d * d + dy * dy;
+            dx[v][k] = d;
+            m[v][k] = 1.0 + a2 * r2 + a4 * r2 * r2;
+            active[v][k] = std::fabs(m[v][k] - 1.0) > 1e-6 ? -1 : 0;
+            any = any || active[v][k] != 0;
+        }
+    const v4i magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
+                           0x7fffffffffffffffLL};
     for (int it = 0; it < 99 && any; ++it) {
-        any = 0;
-        for (int l = 0; l < lanes; ++l) {
-            const double s = (M[l] * dx[l]) * (M[l] * dx[l]) + (M[l] * dy) * (M[l] * dy);
-            const double N = 1.0 + a2 * s + a4 * s * s;
-            const long long go_on = active[l] & !(std::fabs(N - M[l]) <= 1e-6);
-            M[l] = active[l] ? N : M[l];
-            active[l] = go_on;
-            any |= go_on;
+        any = false;
+        for (int v = 0; v < vectors; ++v) {
+            const v4d s = (m[v] * dx[v]) * (m[v] * dx[v]) + (m[v] * dy) * (m[v] * dy);
+            const v4d N = 1.0 + a2 * s + a4 * s * s;
+            const v4d change = (v4d)((v4i)(N - m[v]) & magnitude);
+            const v4i close = change <= 1e-6;
+            m[v] = (v4d)(((v4i)N & active[v]) | ((v4i)m[v] & ~active[v]));
+            active[v] = active[v] & ~close;
+            any = any || (active[v][0] | active[v][1] | active[v][2] | active[v][3]) != 0;
         }
     }
+    for (int l = 0; l < n; ++l)
+        M[l] = m[l / 4][l % 4];
 }
 
 // trunc(v) when it is a number inside the int range.
