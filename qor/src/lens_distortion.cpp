@@ -14,7 +14,7 @@ namespace {
 
 // Pixels whose positions are iterated side by side: each lane takes the same
 // steps in the same order as a lone pixel would, so the values are the same.
-constexpr int lanes = 8;
+constexpr int lanes = 16;
 
 // The source positions of the corrected pixels x0 ... x0 + n - 1 of row y
 // (n <= lanes): the inverse of the model by fixed-point iteration on the
