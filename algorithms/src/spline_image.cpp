@@ -141,7 +141,6 @@ void source_row(const Source &source, int y, int nx, spline_image::line &out, Re
     return taps;
 }
 
-
 } // namespace
 
 namespace algo {
@@ -368,8 +367,7 @@ double spline_image::interpolated_value(double x, double y) const {
 namespace {
 
 template <int n>
-void tap_sums(const spline_image &c, const double *xs, const double *ys, int count,
-              double *out) {
+void tap_sums(const spline_image &c, const double *xs, const double *ys, int count, double *out) {
     for (int k = 0; k < count; ++k) {
         const algo::spline_taps tx = axis_taps(n, xs[k], c.size[0]);
         const algo::spline_taps ty = axis_taps(n, ys[k], c.size[1]);

@@ -246,8 +246,8 @@ TEST(CorrectOpticalDistortion, equals_the_plain_form) {
     };
     // Relative to r² ≈ 600 at the corners; -2e-3 leaves many pixels
     // oscillating to the step cap, 5e-3 diverges.
-    const coefficients cases[] = {{1e-5, 1e-10}, {-2e-5, 0}, {3e-4, 2e-7}, {-4e-4, -3e-7},
-                                  {-2e-3, 0}, {5e-3, 1e-5}};
+    const coefficients cases[] = {{1e-5, 1e-10},  {-2e-5, 0}, {3e-4, 2e-7},
+                                  {-4e-4, -3e-7}, {-2e-3, 0}, {5e-3, 1e-5}};
     for (const auto &[nx, ny] : {std::pair{37, 29}, std::pair{51, 13}, std::pair{9, 41}})
         for (const coefficients &c : cases)
             for (int whole = 0; whole < 2; ++whole)
