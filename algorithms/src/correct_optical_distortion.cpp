@@ -1,6 +1,8 @@
 #include "algorithms/correct_optical_distortion.h"
 
+#include "algorithms/row_workers.h"
 #include "api/markers.h"
+#include "api/wide_loops.h"
 #include "count_check.h"
 
 #include <algorithm>
@@ -9,20 +11,48 @@
 
 namespace {
 
-// The factor M with M = 1 + a2 (M r)² + a4 (M r)⁴, from the first guess on.
-double source_factor(double dx, double dy, double a2, double a4) {
-    const double r2 = dx * dx + dy * dy;
-    double M = 1.0 + a2 * r2 + a4 * r2 * r2;
-    if (std::fabs(M - 1.0) > 1e-6)
-        for (int it = 0; it < 99; ++it) {
-            const double s = (M * dx) * (M * dx) + (M * dy) * (M * dy);
-            const double N = 1.0 + a2 * s + a4 * s * s;
-            const bool done = std::fabs(N - M) <= 1e-6;
-            M = N;
-            if (done)
-                break;
+// Pixels whose factors are iterated side by side: each lane takes the same
+// steps in the same order as a lone pixel would, so the values are the same.
+constexpr int lanes = 16;
+
+// The factors M with M = 1 + a2 (M r)² + a4 (M r)⁴, from the first guess on,
+// of the pixels x0 ... x0 + n - 1 of a row (n <= lanes). Four lanes per
+// vector; a lane that has stopped keeps its value through a bitwise blend, so
+// every lane's arithmetic is a lone pixel's.
+QOR_WIDE_LOOPS void source_factors(int x0, int n, double cx, double dy, double a2, double a4,
+                                   double *M) {
+    typedef double v4d __attribute__((vector_size(32)));
+    typedef long long v4i __attribute__((vector_size(32)));
+    constexpr int vectors = lanes / 4;
+    v4d dx[vectors], m[vectors];
+    v4i active[vectors];
+    bool any = false;
+    for (int v = 0; v < vectors; ++v)
+        for (int k = 0; k < 4; ++k) {
+            // Lanes past n repeat the last pixel: they change no result.
+            const double d = (x0 + std::min(4 * v + k, n - 1)) - cx;
+            const double r2 = d * d + dy * dy;
+            dx[v][k] = d;
+            m[v][k] = 1.0 + a2 * r2 + a4 * r2 * r2;
+            active[v][k] = std::fabs(m[v][k] - 1.0) > 1e-6 ? -1 : 0;
+            any = any || active[v][k] != 0;
         }
-    return M;
+    const v4i magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
+                           0x7fffffffffffffffLL};
+    for (int it = 0; it < 99 && any; ++it) {
+        any = false;
+        for (int v = 0; v < vectors; ++v) {
+            const v4d s = (m[v] * dx[v]) * (m[v] * dx[v]) + (m[v] * dy) * (m[v] * dy);
+            const v4d N = 1.0 + a2 * s + a4 * s * s;
+            const v4d change = (v4d)((v4i)(N - m[v]) & magnitude);
+            const v4i close = change <= 1e-6;
+            m[v] = (v4d)(((v4i)N & active[v]) | ((v4i)m[v] & ~active[v]));
+            active[v] = active[v] & ~close;
+            any = any || (active[v][0] | active[v][1] | active[v][2] | active[v][3]) != 0;
+        }
+    }
+    for (int l = 0; l < n; ++l)
+        M[l] = m[l / 4][l % 4];
 }
 
 // trunc(v) when it is a number inside the int range.
@@ -47,14 +77,18 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
     std::uint64_t n_out = 0;
     for (std::uint64_t k = 0; k < roi.count; ++k)
         n_out += !roi.data[k];
-    for (int y = 0; y < ny; ++y) {
+    // Rows are independent: each reads the unchanged image and writes its own row.
+    auto row = [&](int, int y) {
         float *v = V.row(y);
         bool *b = B.row(y);
         bool *r = R.row(y);
         const double dy = y - cy;
+        double Ms[lanes];
         for (int x = 0; x < nx; ++x) {
+            if (x % lanes == 0)
+                source_factors(x, std::min(lanes, nx - x), cx, dy, a2, a4, Ms);
             const double dx = x - cx;
-            const double M = source_factor(dx, dy, a2, a4);
+            const double M = Ms[x % lanes];
             const double xs = cx + M * dx, ys = cy + M * dy;
             int ix, iy;
             if (!truncated(xs, ix) || !truncated(ys, iy) || ix < 0 || ix >= nx || iy < 0 ||
@@ -89,7 +123,8 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
             b[x] = b0[ix] || b0[x1] || b1[ix] || b1[x1];
             r[x] = r0[ix] && r0[x1] && r1[ix] && r1[x1];
         }
-    }
+    };
+    algo::detail::for_rows(ny, std::int64_t(nx) * 64, row, [](int) {});
     for (marker &m : markers.markers) {
         const double dx = m.x - cx, dy = m.y - cy, r2 = dx * dx + dy * dy;
         const double F = 1.0 + a2 * r2 + a4 * r2 * r2;
@@ -100,9 +135,10 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
         m.y = dy / F + cy;
     }
     // Row by row: the stores keep their buffers and names.
-    for (int y = 0; y < ny; ++y) {
+    auto copy_row = [&](int, int y) {
         std::copy_n(V.row(y), nx, data.row(y));
         std::copy_n(B.row(y), nx, bkgr.row(y));
         std::copy_n(R.row(y), nx, roi.row(y));
-    }
+    };
+    algo::detail::for_rows(ny, std::int64_t(nx) * 8, copy_row, [](int) {});
 }

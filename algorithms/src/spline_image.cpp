@@ -50,7 +50,7 @@ int mirror(std::int64_t k, int length) {
 
 // The B-spline weights of one axis; w is the distance of the position from
 // index 1 (degrees 2, 3) or index 2 (degrees 4, 5).
-void weights(int degree, double w, double *W) {
+[[gnu::always_inline]] inline void weights(int degree, double w, double *W) {
     switch (degree) {
     case 2:
         W[1] = 3.0 / 4.0 - w * w;
@@ -119,11 +119,9 @@ void source_row(const Source &source, int y, int nx, spline_image::line &out, Re
         out.data[x] = read(s[x]);
 }
 
-} // namespace
-
-namespace algo {
-
-spline_taps spline_axis_taps(int degree, double t, int length) {
+// spline_axis_taps itself, inlined where the degree is fixed.
+[[gnu::always_inline]] inline algo::spline_taps axis_taps(int degree, double t, int length) {
+    using algo::spline_taps;
     spline_taps taps{};
     if (!known_degree(degree) || length < 1 || !(std::fabs(t) <= far_position))
         return taps;
@@ -141,6 +139,14 @@ spline_taps spline_axis_taps(int degree, double t, int length) {
     }
     taps.valid = true;
     return taps;
+}
+
+} // namespace
+
+namespace algo {
+
+spline_taps spline_axis_taps(int degree, double t, int length) {
+    return axis_taps(degree, t, length);
 }
 
 } // namespace algo
@@ -355,6 +361,38 @@ double spline_image::interpolated_value(double x, double y) const {
         return tap_sum<4>(*this, tx, ty);
     default:
         return tap_sum<5>(*this, tx, ty);
+    }
+}
+
+namespace {
+
+template <int n>
+void tap_sums(const spline_image &c, const double *xs, const double *ys, int count, double *out) {
+    for (int k = 0; k < count; ++k) {
+        const algo::spline_taps tx = axis_taps(n, xs[k], c.size[0]);
+        const algo::spline_taps ty = axis_taps(n, ys[k], c.size[1]);
+        out[k] = tx.valid && ty.valid ? tap_sum<n>(c, tx, ty) : 0.0;
+    }
+}
+
+} // namespace
+
+void spline_image::interpolated_values(const double *xs, const double *ys, int n,
+                                       double *out) const {
+    if (!data || count == 0 || !known_degree(degree)) {
+        for (int k = 0; k < n; ++k)
+            out[k] = interpolated_value(xs[k], ys[k]);
+        return;
+    }
+    switch (degree) {
+    case 2:
+        return tap_sums<2>(*this, xs, ys, n, out);
+    case 3:
+        return tap_sums<3>(*this, xs, ys, n, out);
+    case 4:
+        return tap_sums<4>(*this, xs, ys, n, out);
+    default:
+        return tap_sums<5>(*this, xs, ys, n, out);
     }
 }
 

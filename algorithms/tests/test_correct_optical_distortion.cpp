@@ -2,10 +2,13 @@
 
 #include "api/generic_error.h"
 #include "api/markers.h"
+#include "row_workers_force.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 namespace {
 
@@ -160,4 +163,120 @@ TEST(CorrectOpticalDistortion, tiny_images_and_shapes) {
     bool_store b(3, 3), r(3, 2);
     qor::markersArray m;
     EXPECT_THROW(correct_optical_distortion(v, b, r, m, 1, 1, 0.1, 0), qor::DimError);
+}
+
+namespace {
+
+// The plain per-pixel form: one pixel at a time, one thread.
+double plain_factor(double dx, double dy, double a2, double a4) {
+    const double r2 = dx * dx + dy * dy;
+    double M = 1.0 + a2 * r2 + a4 * r2 * r2;
+    if (std::fabs(M - 1.0) > 1e-6)
+        for (int it = 0; it < 99; ++it) {
+            const double s = (M * dx) * (M * dx) + (M * dy) * (M * dy);
+            const double N = 1.0 + a2 * s + a4 * s * s;
+            const bool done = std::fabs(N - M) <= 1e-6;
+            M = N;
+            if (done)
+                break;
+        }
+    return M;
+}
+
+bool plain_truncated(double v, int &out) {
+    if (!(v > -2147483649.0 && v < 2147483648.0))
+        return false;
+    out = int(std::trunc(v));
+    return true;
+}
+
+void plain_correct(float_store &data, bool_store &bkgr, bool_store &roi, double cx, double cy,
+                   double a2, double a4) {
+    const int nx = data.size[0], ny = data.size[1];
+    float_store V(nx, ny);
+    bool_store B(nx, ny), R(nx, ny);
+    bool whole = true;
+    for (std::uint64_t k = 0; k < roi.count; ++k)
+        whole = whole && roi.data[k];
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            const double dx = x - cx, dy = y - cy;
+            const double M = plain_factor(dx, dy, a2, a4);
+            const double xs = cx + M * dx, ys = cy + M * dy;
+            int ix, iy;
+            if (!plain_truncated(xs, ix) || !plain_truncated(ys, iy) || ix < 0 || ix >= nx ||
+                iy < 0 || iy >= ny) {
+                V(x, y) = 0.0f;
+                B(x, y) = true;
+                R(x, y) = whole;
+                continue;
+            }
+            const double fx = xs - ix, fy = ys - iy;
+            const bool last_x = ix == nx - 1, last_y = iy == ny - 1;
+            const int x1 = last_x ? ix : ix + 1, y1 = last_y ? iy : iy + 1;
+            double value;
+            if (last_x && last_y)
+                value = data(ix, iy);
+            else if (last_x)
+                value = double(data(ix, iy)) * (1.0 - fy) + double(data(ix, y1)) * fy;
+            else if (last_y)
+                value = double(data(ix, iy)) * (1.0 - fx) + double(data(x1, iy)) * fx;
+            else
+                value = ((1.0 - fy) * data(ix, iy) + fy * data(ix, y1)) * (1.0 - fx) +
+                        ((1.0 - fy) * data(x1, iy) + fy * data(x1, y1)) * fx;
+            V(x, y) = float(value);
+            B(x, y) = bkgr(ix, iy) || bkgr(x1, iy) || bkgr(ix, y1) || bkgr(x1, y1);
+            R(x, y) = roi(ix, iy) && roi(x1, iy) && roi(ix, y1) && roi(x1, y1);
+        }
+    data = V;
+    bkgr = B;
+    roi = R;
+}
+
+} // namespace
+
+// The lane-wise, row-parallel form against the plain one, bit for bit: odd
+// sizes, random values and masks, mild, strong and diverging coefficients,
+// whole and partial ROI, several worker counts.
+TEST(CorrectOpticalDistortion, equals_the_plain_form) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> value(-50.0f, 150.0f);
+    struct coefficients {
+        double a2, a4;
+    };
+    // Relative to r² ≈ 600 at the corners; -2e-3 leaves many pixels
+    // oscillating to the step cap, 5e-3 diverges.
+    const coefficients cases[] = {{1e-5, 1e-10},  {-2e-5, 0}, {3e-4, 2e-7},
+                                  {-4e-4, -3e-7}, {-2e-3, 0}, {5e-3, 1e-5}};
+    for (const auto &[nx, ny] : {std::pair{37, 29}, std::pair{51, 13}, std::pair{9, 41}})
+        for (const coefficients &c : cases)
+            for (int whole = 0; whole < 2; ++whole)
+                for (int workers : {1, 3}) {
+                    SCOPED_TRACE(testing::Message() << nx << 'x' << ny << " a2 " << c.a2
+                                                    << " whole " << whole << " w " << workers);
+                    row_workers_force force(workers);
+                    float_store v(nx, ny);
+                    bool_store b(nx, ny), r(nx, ny);
+                    for (std::uint64_t k = 0; k < v.count; ++k) {
+                        v.data[k] = value(rng);
+                        b.data[k] = rng() % 5 == 0;
+                        r.data[k] = whole || rng() % 4 != 0;
+                    }
+                    float_store pv(nx, ny);
+                    bool_store pb(nx, ny), pr(nx, ny);
+                    pv = v;
+                    pb = b;
+                    pr = r;
+                    const double cx = nx / 2.0 - 0.37, cy = ny / 2.0 + 0.21;
+                    qor::markersArray m;
+                    correct_optical_distortion(v, b, r, m, cx, cy, c.a2, c.a4);
+                    plain_correct(pv, pb, pr, cx, cy, c.a2, c.a4);
+                    for (int y = 0; y < ny; ++y)
+                        for (int x = 0; x < nx; ++x) {
+                            ASSERT_EQ(std::memcmp(&v(x, y), &pv(x, y), sizeof(float)), 0)
+                                << x << ' ' << y;
+                            ASSERT_EQ(b(x, y), pb(x, y)) << x << ' ' << y;
+                            ASSERT_EQ(r(x, y), pr(x, y)) << x << ' ' << y;
+                        }
+                }
 }

@@ -330,3 +330,28 @@ TEST(Algorithms_SplineImage, grid_values_equal_plain_evaluation) {
 }
 
 } // namespace
+
+// Positions in one call give interpolated_value's values bit for bit, inside,
+// mirrored past both edges and far off, for every degree.
+TEST(Algorithms_SplineImage, interpolated_values_equal_interpolated_value) {
+    std::mt19937 rng(29);
+    std::uniform_real_distribution<double> u(-4.0, 1.0);
+    for (int degree = 2; degree <= 5; ++degree)
+        for (const auto &[nx, ny] : {std::pair{1, 1}, std::pair{17, 9}, std::pair{4, 23}}) {
+            SCOPED_TRACE(testing::Message() << degree << ' ' << nx << 'x' << ny);
+            spline_image s;
+            s.assign(random_image(nx, ny, unsigned(nx * ny + degree)), degree);
+            std::vector<double> xs, ys;
+            for (int k = 0; k < 200; ++k) {
+                xs.push_back(u(rng) * (nx + 3));
+                ys.push_back(u(rng) * (ny + 3));
+            }
+            xs.insert(xs.end(), {std::nan(""), 1e300, 0.5});
+            ys.insert(ys.end(), {0.5, 0.5, std::numeric_limits<double>::infinity()});
+            std::vector<double> out(xs.size());
+            s.interpolated_values(xs.data(), ys.data(), int(xs.size()), out.data());
+            for (std::size_t k = 0; k < xs.size(); ++k)
+                EXPECT_TRUE(same_bits(out[k], s.interpolated_value(xs[k], ys[k])))
+                    << xs[k] << ' ' << ys[k];
+        }
+}

@@ -5,32 +5,66 @@
 #include "api/camera_features.h"
 #include "api/generic_error.h"
 #include "api/image.h"
+#include "api/wide_loops.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The source position of the corrected pixel (x, y): the inverse of the model
-// by fixed-point iteration on the radius factor.
-void source_position(double x, double y, const qor::cameraFeatures& cam, double& sx, double& sy) {
-    if (x == cam.cx && y == cam.cy) {
-        sx = x;
-        sy = y;
-        return;
+// Pixels whose positions are iterated side by side: each lane takes the same
+// steps in the same order as a lone pixel would, so the values are the same.
+constexpr int lanes = 16;
+
+// The source positions of the corrected pixels x0 ... x0 + n - 1 of row y
+// (n <= lanes): the inverse of the model by fixed-point iteration on the
+// radius factor.
+QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeatures& cam,
+                                    double* sx, double* sy) {
+    // Four lanes per vector; a lane that has stopped keeps its value through
+    // a bitwise blend, so every lane's arithmetic is a lone pixel's.
+    typedef double v4d __attribute__((vector_size(32)));
+    typedef long long v4i __attribute__((vector_size(32)));
+    constexpr int vectors = lanes / 4;
+    const double cx = cam.cx, cy = cam.cy, a2 = cam.a2, a4 = cam.a4;
+    const double dy = y - cy;
+    double dx[lanes];
+    v4d r2[vectors], t[vectors];
+    v4i active[vectors];
+    for (int v = 0; v < vectors; ++v)
+        for (int k = 0; k < 4; ++k) {
+            const int l = 4 * v + k;
+            // Lanes past n repeat the last pixel: they change no result.
+            dx[l] = double(x0 + std::min(l, n - 1)) - cx;
+            r2[v][k] = dx[l] * dx[l] + dy * dy;
+            t[v][k] = 1 + a2 * r2[v][k] + a4 * r2[v][k] * r2[v][k];
+            active[v][k] = -1;
+        }
+    const v4i magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
+                           0x7fffffffffffffffLL};
+    bool any = true;
+    for (int update = 1; update <= 100 && any; ++update) {
+        any = false;
+        for (int v = 0; v < vectors; ++v) {
+            const v4d u = t[v] * t[v] * r2[v];
+            const v4d t_new = 1.0 + a2 * u + a4 * u * u;
+            const v4d change = (v4d)((v4i)(t_new - t[v]) & magnitude);
+            const v4i close = change <= 1e-6;
+            t[v] = (v4d)(((v4i)t_new & active[v]) | ((v4i)t[v] & ~active[v]));
+            active[v] = active[v] & ~close;
+            any = any || (active[v][0] | active[v][1] | active[v][2] | active[v][3]) != 0;
+        }
     }
-    const double r2 = (x - cam.cx) * (x - cam.cx) + (y - cam.cy) * (y - cam.cy);
-    double t = 1 + cam.a2 * r2 + cam.a4 * r2 * r2;
-    double t_new = t;
-    for (int update = 1; update <= 100; ++update) {
-        const double u = t * t * r2;
-        t_new = 1 + cam.a2 * u + cam.a4 * u * u;
-        if (std::fabs(t_new - t) <= 1e-6)
-            break;
-        t = t_new;
+    for (int l = 0; l < n; ++l) {
+        const double x = x0 + l, tl = t[l / 4][l % 4];
+        if (x == cx && y == cy) {
+            sx[l] = x;
+            sy[l] = y;
+        } else {
+            sx[l] = cx + tl * dx[l];
+            sy[l] = cy + tl * dy;
+        }
     }
-    sx = cam.cx + t_new * (x - cam.cx);
-    sy = cam.cy + t_new * (y - cam.cy);
 }
 
 // Truncates toward zero in single precision; false when the position has no
@@ -69,9 +103,14 @@ void correct_lens_distortion(const qor::image& source, qor::image& target,
         float* v = out.row(y);
         bool* b = tbk.row(y);
         bool* r = troi.row(y);
+        double sxs[lanes], sys[lanes], values[lanes];
         for (int x = 0; x < W; ++x) {
-            double sx, sy;
-            source_position(x, y, camera, sx, sy);
+            if (x % lanes == 0) {
+                const int n = std::min(lanes, W - x);
+                source_positions(x, n, y, camera, sxs, sys);
+                spline.interpolated_values(sxs, sys, n, values);
+            }
+            const double sx = sxs[x % lanes], sy = sys[x % lanes];
             int ix, iy;
             if (!source_pixel(sx, ix) || !source_pixel(sy, iy)) {
                 // A position the model cannot place: background, out of the ROI.
@@ -81,7 +120,7 @@ void correct_lens_distortion(const qor::image& source, qor::image& target,
                 continue;
             }
             b[x] = sbk.inside(ix, iy) ? sbk(ix, iy) : true;
-            v[x] = float(spline.interpolated_value(sx, sy));
+            v[x] = float(values[x % lanes]);
             r[x] = sroi.inside(ix, iy) ? sroi(ix, iy) : false;
         }
     };

@@ -1,9 +1,11 @@
 #include "qor/lens_distortion.h"
 
 #include "api/camera_features.h"
+#include "algorithms/spline_image.h"
 #include "api/image.h"
 
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -132,6 +134,90 @@ TEST(Qor_CorrectLensDistortion, iteration_cap_and_positions_without_a_pixel) {
         EXPECT_TRUE(far.bkgr_const()(x, 1));
         EXPECT_FALSE(far.roi_mask()(x, 1));
         EXPECT_EQ(far.data_const()(x, 1), 0.0f);
+    }
+}
+
+// The plain per-pixel form of the values and masks: one pixel at a time.
+void plain_position(double x, double y, const qor::cameraFeatures& cam, double& sx, double& sy) {
+    if (x == cam.cx && y == cam.cy) {
+        sx = x;
+        sy = y;
+        return;
+    }
+    const double r2 = (x - cam.cx) * (x - cam.cx) + (y - cam.cy) * (y - cam.cy);
+    double t = 1 + cam.a2 * r2 + cam.a4 * r2 * r2;
+    double t_new = t;
+    for (int update = 1; update <= 100; ++update) {
+        const double u = t * t * r2;
+        t_new = 1 + cam.a2 * u + cam.a4 * u * u;
+        if (std::fabs(t_new - t) <= 1e-6)
+            break;
+        t = t_new;
+    }
+    sx = cam.cx + t_new * (x - cam.cx);
+    sy = cam.cy + t_new * (y - cam.cy);
+}
+
+bool plain_pixel(double s, int& i) {
+    const float f = float(s);
+    if (!(f > -2147483648.0f && f < 2147483648.0f))
+        return false;
+    i = int(f);
+    return true;
+}
+
+void plain_correct(const qor::image& source, qor::image& target, const qor::cameraFeatures& cam) {
+    spline_image spline;
+    spline.assign(source.data_const(), 2);
+    const auto& sbk = source.bkgr_const();
+    const auto& sroi = source.roi_mask();
+    for (int y = 0; y < target.data().size[1]; ++y)
+        for (int x = 0; x < target.data().size[0]; ++x) {
+            double sx, sy;
+            plain_position(x, y, cam, sx, sy);
+            int ix, iy;
+            if (!plain_pixel(sx, ix) || !plain_pixel(sy, iy)) {
+                target.data()(x, y) = 0.0f;
+                target.bkgr()(x, y) = true;
+                target.roi()(x, y) = false;
+                continue;
+            }
+            target.bkgr()(x, y) = sbk.inside(ix, iy) ? sbk(ix, iy) : true;
+            target.data()(x, y) = float(spline.interpolated_value(sx, sy));
+            target.roi()(x, y) = sroi.inside(ix, iy) ? sroi(ix, iy) : false;
+        }
+}
+
+// The fast form against the plain one, bit for bit: odd sizes (one large
+// enough for several row workers, one target of another size), random values
+// and masks, mild, strong, oscillating (step cap) and overflowing coefficients.
+TEST(Qor_CorrectLensDistortion, equals_the_plain_form) {
+    struct setup {
+        int W, H, tW, tH;
+        double a2, a4;
+    };
+    const setup cases[] = {
+        {37, 29, 37, 29, 1e-5, 1e-10},  {37, 29, 37, 29, 3e-4, 2e-7},
+        {37, 29, 37, 29, -2e-3, 0},     {51, 13, 51, 13, -4e-4, -3e-7},
+        {9, 41, 9, 41, 1e200, 1e300},   {23, 17, 31, 11, 6e-4, 1e-7},
+        {613, 457, 613, 457, 1e-7, 0},  {613, 457, 613, 457, 2e-6, 5e-12},
+    };
+    for (const setup& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << 'x' << c.H << " a2 " << c.a2);
+        const qor::image src = random_image(c.W, c.H, unsigned(c.W + c.H));
+        qor::image fast(c.tW, c.tH), plain(c.tW, c.tH);
+        fast.recreate(c.tW, c.tH);
+        plain.recreate(c.tW, c.tH);
+        const auto cam = camera(c.W / 2.0 - 0.37, c.H / 2.0 + 0.21, c.a2, c.a4);
+        correct_lens_distortion(src, fast, cam);
+        plain_correct(src, plain, cam);
+        for (int y = 0; y < c.tH; ++y)
+            for (int x = 0; x < c.tW; ++x) {
+                const float v = fast.data_const()(x, y), p = plain.data_const()(x, y);
+                ASSERT_EQ(std::memcmp(&v, &p, sizeof v), 0) << x << ' ' << y;
+                ASSERT_EQ(fast.bkgr_const()(x, y), plain.bkgr_const()(x, y)) << x << ' ' << y;
+                ASSERT_EQ(fast.roi_mask()(x, y), plain.roi_mask()(x, y)) << x << ' ' << y;
+            }
     }
 }
 

@@ -45,6 +45,9 @@ class spline_image : public qor::arrayStore<double, 2> {
     // gives 0; an invalid degree writes "Invalid spline degree\n" to the
     // standard output and gives 0.
     double interpolated_value(double x, double y) const;
+    // interpolated_value(xs[k], ys[k]) into out[k] for every k < n, bit for
+    // bit, without a call per position.
+    void interpolated_values(const double *xs, const double *ys, int n, double *out) const;
 
     // Values at every (xs(i), ys(j)) of a grid into out (resized to the grid's
     // shape): the sums and their order are interpolated_value's, bit for bit, but
