@@ -7,17 +7,21 @@
 #include "tarnis/distortion_correction.h"
 #include "tarnis/in_situ_correction.h"
 #include "tarnis/marker_steps.h"
-#include "tarnis/save_results.h"
 #include "tarnis/menu_record.h"
 #include "tarnis/operation_frame.h"
 #include "tarnis/pipeline_frame.h"
+#include "tarnis/project_opening.h"
+#include "tarnis/save_results.h"
 #include "tarnis/source_alignment.h"
 #include "tarnis/source_corrections.h"
 
 #include "pipeline_fixtures.h"
+#include "samples/paint_scene.h"
 
+#include "daxo/image_io.h"
 #include "daxo/plugins.h"
 #include "kel/kel_globals.h"
+#include "kel/project_xml.h"
 #include "ui/cursor.h"
 
 #include <gtest/gtest.h>
@@ -203,9 +207,55 @@ TEST_F(Tarnis_ZEvevevaEntries, output_filter_action_selects_the_last_image) {
     EXPECT_EQ(list.current_index(), 14);
 }
 
-// The menu's records run the same steps; "UnDo" after the last one brings the
-// list back to what it was before it.
+// Dark frames and flat fields of the given sizes next to a written sample
+// project, named in it: each source's dark frames and each camera's flat file
+// (the reference camera gets a file of its own).
+void add_dark_and_flat(const std::string &project, int nx, int ny) {
+    const std::string dir = std::filesystem::path(project).parent_path().string() + "/";
+    std::filesystem::current_path(dir); // the file's names are relative to it
+    const qor::kelData saved = get_kel_data();
+    read_kel_data(project, false);
+    qor::kelData &k = get_kel_data();
+    k.refe_files.camera_file = dir + "camera_r.cam";
+    const auto write = [&](const std::string &file, auto value) {
+        qor::image im(nx, ny);
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                im.data()(x, y) = float(value(x, y));
+        write_image(im, dir + file, "", false);
+        return dir + file;
+    };
+    int seed = 0;
+    for (qor::cameraFiles *f : {&k.sens_files, &k.refe_files}) {
+        ++seed;
+        f->wind_off_dark_file = write("off_dark" + std::to_string(seed) + ".imp",
+                                      [&](int x, int y) { return 30 + (x * seed + y) % 7; });
+        f->wind_on_dark_file = write("on_dark" + std::to_string(seed) + ".imp",
+                                     [&](int x, int y) { return 35 + (x + y * seed) % 5; });
+    }
+    k.sens_cam.flat_file =
+        write("flat1.imp", [&](int x, int y) { return 0.8 + 0.4 * x / nx + 0.1 * y / ny; });
+    k.refe_cam.flat_file =
+        write("flat2.imp", [&](int x, int y) { return 1.1 - 0.3 * y / ny + 0.05 * (x % 3); });
+    write_kel_data(project);
+    get_kel_data() = saved;
+}
+
+// The menu's records on a written double-paint project with dark frames and
+// flat fields, opened through "Open Project...", give what the steps give on
+// the project opened by path; "UnDo" after the last one brings the list back
+// to what it was before it.
 TEST_F(Tarnis_ZEvevevaEntries, records_run_the_steps_and_undo_the_last) {
+    varnok_test::current_folder_guard cwd;
+    qor::register_plugins("*.2dio", nullptr);
+    samples::scene_params scene;
+    scene.width = 160, scene.height = 110;
+    scene.marker_columns = 4, scene.marker_rows = 3;
+    scene.grid_u = 5, scene.grid_v = 3;
+    const std::string project = samples::make_paint_scene(home / "proj", scene).project;
+    add_dark_and_flat(project, scene.width, scene.height);
+    samples::install_grid_dat_format();
+
     plg2dapi_plug_info block;
     build_menu_record(block);
     const auto action_of_item = [&](const std::string &item) {
@@ -215,18 +265,10 @@ TEST_F(Tarnis_ZEvevevaEntries, records_run_the_steps_and_undo_the_last) {
         ADD_FAILURE() << item;
         return action_fn(nullptr);
     };
-    tarnis::Pipeline.PaintMode = "double";
-    qor::imagesList direct, through;
-    make_project(direct);
-    make_project(through);
-    bconvert_dark_subtraction(direct, true);
-    bconvert_flat_field_correction(direct, true);
-    qor::imagesList before_marking;
-    for (int k = 0; k < direct.count(); ++k)
-        before_marking.add(new qor::image(*direct.at(k)), false);
-    script->dialog("Auto Marker Search With Enumeration").set(1709, "2.5").ok();
-    bconvert_automatic_marking(direct, true);
-
+    const auto copy_of = [](const qor::imagesList &l, qor::imagesList &out) {
+        for (int k = 0; k < l.count(); ++k)
+            out.add(new qor::image(*l.at(k)), false);
+    };
     const auto markers_of = [](const qor::imagesList &l) {
         std::vector<double> xy;
         for (int k = 0; k < l.count(); ++k)
@@ -234,8 +276,25 @@ TEST_F(Tarnis_ZEvevevaEntries, records_run_the_steps_and_undo_the_last) {
                 xy.insert(xy.end(), {l.at(k)->markers.at(m).x, l.at(k)->markers.at(m).y});
         return xy;
     };
+
+    qor::imagesList direct, opened, before_marking;
+    ASSERT_TRUE(bconvert_open_project_file(direct, project, false));
+    ASSERT_EQ(direct.count(), 10); // sources, dark frames and flat fields
+    ASSERT_EQ(tarnis::Pipeline.PaintMode, "double");
+    copy_of(direct, opened);
+    ASSERT_TRUE(bconvert_dark_subtraction(direct, true));
+    ASSERT_TRUE(bconvert_flat_field_correction(direct, true));
+    copy_of(direct, before_marking);
+    script->dialog("Auto Marker Search With Enumeration").set(1709, "2.5").ok();
+    bconvert_automatic_marking(direct, true);
     ASSERT_NE(markers_of(direct), markers_of(before_marking));
 
+    qor::imagesList through;
+    through.add(tarnis_test::make_image(5, 4, 1, "old").release(), true);
+    script->file({project});
+    script->answer(ui::IDYES); // the open project goes
+    action_of_item("Open Project...")(through);
+    expect_same_lists(through, opened);
     action_of_item("Dark Frame Subtraction")(through);
     action_of_item("Flat Field Correction")(through);
     script->dialog("Auto Marker Search With Enumeration").set(1709, "2.5").ok();
@@ -267,9 +326,9 @@ TEST_F(Tarnis_ZEvevevaEntries, save_results_action_equals_its_step) {
         tarnis::Pipeline.PaintMode = "double";
         tarnis::Pipeline.OutputCards = {0, 1, 0, 0, 0};
         qor::imagesList list;
-        tarnis_test::add_images(list, {"wind_off_refe", "wind_on_refe", "wind_off_sens",
-                                       "wind_on_sens", "Pressure"},
-                                3);
+        tarnis_test::add_images(
+            list, {"wind_off_refe", "wind_on_refe", "wind_off_sens", "wind_on_sens", "Pressure"},
+            3);
         list.select(1);
         run(list);
         EXPECT_EQ(list.current_index(), 1);
