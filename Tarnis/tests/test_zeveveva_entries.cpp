@@ -185,8 +185,9 @@ TEST_F(Tarnis_ZEvevevaEntries, actions_equal_their_steps) {
         EXPECT_EQ(through.snapshot.empty(), !r.snapshot);
         EXPECT_EQ(through.current_index(),
                   r.selects_last ? through.count() - 1 : direct.current_index());
-        if (r.dialog)
+        if (r.dialog) {
             EXPECT_EQ(during, 1);
+        }
         EXPECT_EQ(ui::wait_cursor_count(), 0);
         for (std::size_t k = 0; k < primary.size(); ++k)
             EXPECT_EQ(tarnis::Pipeline.PrimaryMarkers[k].size(), primary[k].size());
