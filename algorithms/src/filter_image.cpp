@@ -80,7 +80,7 @@ void filter_image(qor::image &target, const qor::filter_options &options) {
         default:
             continue;
         }
-        if (filter->width == 3 && filter->height == 3 && options.method_id != 4)
+        if (filter->width == 3 && filter->height == 3)
             algo::detail::apply_filter_3x3(target, darning, *filter, options.method_id);
         else
             apply_filter(target, darning, *filter);
