@@ -45,10 +45,18 @@ inline const std::uint8_t *flags(const bool *b) {
             int(r.b1[x + 1]) + int(r.b2[x - 1]) + int(r.b2[x]) + int(r.b2[x + 1]));
 }
 
-// mean[x] and n[x] of the inner pixels 1 .. nx - 2, taps summed in window
-// order (mean[x] is not a number where n[x] is 0).
+// The window's verdict of an inner pixel with k good taps: background when k
+// is 0 or when the centre is background and k <= k_max (the darning rule).
+[[gnu::always_inline]] inline std::uint8_t counted_background(const three_rows &r, int x, int k,
+                                                              int k_max) {
+    return std::uint8_t(k == 0) | (r.b1[x] & std::uint8_t(k <= k_max));
+}
+
+// The means of the inner pixels 1 .. nx - 2, taps summed in window order,
+// and their windows' verdicts.
 QOR_WIDE_LOOPS
-void flat_means(const three_rows &r, int nx, float *__restrict mean, int *__restrict n) {
+void flat_means(const three_rows &r, int nx, int k_max, float *__restrict mean,
+                std::uint8_t *__restrict window_bg) {
     const auto [v0, v1, v2, b0, b1, b2] = r;
     for (int x = 1; x < nx - 1; ++x) {
         float s = 0.0f;
@@ -63,7 +71,7 @@ void flat_means(const three_rows &r, int nx, float *__restrict mean, int *__rest
         s += kept(v2[x + 1], b2[x + 1]);
         const int k = good_taps(r, x);
         mean[x] = s / float(k);
-        n[x] = k;
+        window_bg[x] = counted_background(r, x, k, k_max);
     }
 }
 
@@ -85,7 +93,8 @@ inline float or_top(float v, std::uint8_t background) {
 // (background taps as +infinity after them) and the one at n / 2 taken, the
 // element nth_element would place there.
 QOR_WIDE_LOOPS
-void median_values(const three_rows &r, int nx, float *__restrict median, int *__restrict n) {
+void median_values(const three_rows &r, int nx, int k_max, float *__restrict median,
+                   std::uint8_t *__restrict window_bg) {
     const auto [v0, v1, v2, b0, b1, b2] = r;
     for (int x = 1; x < nx - 1; ++x) {
         float a0 = or_top(v0[x - 1], b0[x - 1]), a1 = or_top(v0[x], b0[x]),
@@ -108,7 +117,7 @@ void median_values(const three_rows &r, int nx, float *__restrict median, int *_
         v = m == 3 ? a3 : v;
         v = m == 4 ? a4 : v;
         median[x] = v;
-        n[x] = k;
+        window_bg[x] = counted_background(r, x, k, k_max);
     }
 }
 
@@ -123,11 +132,20 @@ bool unordered_values(const float *v, const bool *b, int nx) {
     return any;
 }
 
-// The Gaussian sums of the inner pixels in registers; Floor: the fast 3-D
-// filter's weights, wk * max(1, 10 - (v - centre)^2).
+// The Gaussian sums of the inner pixels in registers, their values and
+// verdicts (the weight sum t against the window's area in the darning rule);
+// Floor: the fast 3-D filter's weights, wk * max(1, 10 - (v - centre)^2),
+// and its values scaled back.
+struct gauss_rule {
+    const double *w;
+    double scale, darning_fraction, area;
+};
 template <bool Floor>
-[[gnu::always_inline]] inline void weighted_sums(const three_rows &r, int nx, const double *w,
-                                                 double *__restrict sum, double *__restrict n) {
+[[gnu::always_inline]] inline void weighted_sums(const three_rows &r, int nx,
+                                                 const gauss_rule &rule, float *__restrict value,
+                                                 std::uint8_t *__restrict window_bg) {
+    const double *w = rule.w;
+    const double scale = rule.scale, darning_fraction = rule.darning_fraction, area = rule.area;
     const auto [v0, v1, v2, b0, b1, b2] = r;
     const double w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4], w5 = w[5], w6 = w[6],
                  w7 = w[7], w8 = w[8];
@@ -155,32 +173,35 @@ template <bool Floor>
         tap(v2[x - 1], b2[x - 1], w6);
         tap(v2[x], b2[x], w7);
         tap(v2[x + 1], b2[x + 1], w8);
-        sum[x] = s;
-        n[x] = t;
+        if constexpr (Floor)
+            value[x] = float(s * scale / t);
+        else
+            value[x] = float(s / t);
+        window_bg[x] =
+            std::uint8_t(t == 0.0) | (b1[x] & std::uint8_t(darning_fraction <= (area - t) / area));
     }
 }
 
 QOR_WIDE_LOOPS
-void gauss_sums(const three_rows &r, int nx, const double *w, double *sum, double *n) {
-    weighted_sums<false>(r, nx, w, sum, n);
+void gauss_values(const three_rows &r, int nx, const gauss_rule &g, float *value,
+                  std::uint8_t *window_bg) {
+    weighted_sums<false>(r, nx, g, value, window_bg);
 }
 QOR_WIDE_LOOPS
-void gauss3d_sums(const three_rows &r, int nx, const double *w, double *sum, double *n) {
-    weighted_sums<true>(r, nx, w, sum, n);
+void gauss3d_values(const three_rows &r, int nx, const gauss_rule &g, float *value,
+                    std::uint8_t *window_bg) {
+    weighted_sums<true>(r, nx, g, value, window_bg);
 }
 
-// The verdicts of the flat and median filters for the inner pixels of a row,
-// as selects: a pixel is processed inside the ROI when it is good or darning
-// is on; its window of k good pixels makes it background when k is 0 or when
-// it is background itself and k <= k_max, else it takes value[x].
+// The verdicts for the inner pixels of a row, as selects: a pixel is
+// processed inside the ROI when it is good or darning is on; then it becomes
+// background where its window says so, else it takes value[x].
 QOR_WIDE_LOOPS
-void count_verdicts(int nx, const float *__restrict value_of, const int *__restrict n,
-                    const std::uint8_t *__restrict centre_bg, const std::uint8_t *__restrict roi,
-                    int k_max, std::uint8_t darn, float *__restrict dr,
-                    std::uint8_t *__restrict br) {
+void apply_verdicts(int nx, const float *__restrict value_of,
+                    const std::uint8_t *__restrict window_bg, const std::uint8_t *__restrict roi,
+                    std::uint8_t darn, float *__restrict dr, std::uint8_t *__restrict br) {
     for (int x = 1; x < nx - 1; ++x) {
-        const int k = n[x];
-        const std::uint8_t bg = std::uint8_t(k == 0) | (centre_bg[x] & std::uint8_t(k <= k_max));
+        const std::uint8_t bg = window_bg[x];
         const std::uint8_t old_b = br[x];
         const std::uint8_t process = roi[x] & ((old_b ^ 1) | darn);
         const float value = value_of[x];
@@ -236,9 +257,9 @@ void apply_filter_3x3(qor::image &target, double darning_fraction, filter_templa
 
     const std::size_t workers = std::size_t(row_workers());
     const std::size_t n_x = std::size_t(nx);
-    std::vector<double> sums(workers * n_x), counts(workers * n_x);
-    std::vector<float> flat(workers * n_x);
-    std::vector<int> flat_counts(workers * n_x);
+    std::vector<float> values(workers * n_x);
+    std::vector<std::uint8_t> window_bgs(workers * n_x);
+    const gauss_rule rule{weights.data(), scale, filter.darning_fraction, area};
     // The median keeps a work buffer: one filter per worker.
     std::vector<std::unique_ptr<filter_median>> medians;
     if (method == 4)
@@ -256,50 +277,30 @@ void apply_filter_3x3(qor::image &target, double darning_fraction, filter_templa
                 y > 0 && y < ny - 1 &&
                 (method != 4 || !(unordered[std::size_t(y - 1)] | unordered[std::size_t(y)] |
                                   unordered[std::size_t(y + 1)]));
-            const bool counted = method == 1 || method == 4;
-            double *sum = sums.data() + std::size_t(worker) * n_x;
-            double *n = counts.data() + std::size_t(worker) * n_x;
-            float *fsum = flat.data() + std::size_t(worker) * n_x;
-            int *fn = flat_counts.data() + std::size_t(worker) * n_x;
+            float *value = values.data() + std::size_t(worker) * n_x;
+            std::uint8_t *window_bg = window_bgs.data() + std::size_t(worker) * n_x;
             if (inner_row) {
                 const three_rows r{sd.row(y - 1),        sd.row(y),        sd.row(y + 1),
                                    flags(sb.row(y - 1)), flags(sb.row(y)), flags(sb.row(y + 1))};
-                if (counted) {
-                    if (method == 1)
-                        flat_means(r, nx, fsum, fn);
-                    else
-                        median_values(r, nx, fsum, fn);
-                    count_verdicts(nx, fsum, fn, flags(sb.row(y)), rr ? flags(rr) : whole.data(),
-                                   k_max, std::uint8_t(darn), dr,
-                                   reinterpret_cast<std::uint8_t *>(br));
-                } else if (method == 2)
-                    gauss_sums(r, nx, weights.data(), sum, n);
+                if (method == 1)
+                    flat_means(r, nx, k_max, value, window_bg);
+                else if (method == 2)
+                    gauss_values(r, nx, rule, value, window_bg);
+                else if (method == 3)
+                    gauss3d_values(r, nx, rule, value, window_bg);
                 else
-                    gauss3d_sums(r, nx, weights.data(), sum, n);
+                    median_values(r, nx, k_max, value, window_bg);
+                apply_verdicts(nx, value, window_bg, rr ? flags(rr) : whole.data(),
+                               std::uint8_t(darn), dr, reinterpret_cast<std::uint8_t *>(br));
             }
-            const bool *centre_bg = sb.row(y);
-            // Flat and median inner rows: their borders only.
-            const int step = inner_row && counted ? nx - 1 : 1;
-            for (int x = 0; x < nx; x += step) {
+            // Inner rows: their borders only.
+            filter_template &f = method == 4 ? *medians[std::size_t(worker)] : filter;
+            for (int x = 0; x < nx; x += inner_row ? nx - 1 : 1) {
                 if (rr && !rr[x])
                     continue;
                 if (br[x] && !darn)
                     continue;
-                if (!inner_row || x == 0 || x == nx - 1) {
-                    (method == 4 ? *medians[std::size_t(worker)] : filter)
-                        .filtered_value(x, y, dr[x], br[x]);
-                    continue;
-                }
-                const double k = n[x];
-                if (k == 0.0 || (centre_bg[x] && filter.darning_fraction <= (area - k) / area)) {
-                    br[x] = true;
-                    continue;
-                }
-                if (method == 2)
-                    dr[x] = float(sum[x] / k);
-                else
-                    dr[x] = float(sum[x] * scale / k);
-                br[x] = false;
+                f.filtered_value(x, y, dr[x], br[x]);
             }
         },
         [](int) {});
