@@ -306,7 +306,8 @@ bool identical(const qor::image &a, const qor::image &b) {
         return true;
     };
     return a.nx == b.nx && a.ny == b.ny && rows_equal(a.data_const(), b.data_const()) &&
-           rows_equal(a.bkgr_const(), b.bkgr_const()) && rows_equal(a.roi_mask(), b.roi_mask());
+           rows_equal(a.bkgr_const(), b.bkgr_const()) && a.has_roi() == b.has_roi() &&
+           (!a.has_roi() || rows_equal(a.roi_mask(), b.roi_mask()));
 }
 
 } // namespace
@@ -343,6 +344,13 @@ TEST(FilterImage, three_by_three_rows_equal_the_per_pixel_driver) {
                             img.bkgr()(x, y) = bad(rng);
                             img.roi()(x, y) = !out(rng);
                         }
+                    if (nx == 33 && method != 3) { // without an ROI store (min_max needs one)
+                        qor::image bare;
+                        bare.create(img.size(), true, true, false, 5);
+                        bare.data() = img.data_const();
+                        bare.bkgr() = img.bkgr_const();
+                        img.assign(bare);
+                    }
                     qor::filter_options o = options(method, nx % 2 ? 3 : 2, 3, darning);
                     // Sparse: cuts beyond the float range, which keep the infinities.
                     o.min_f = sparse ? -1e39 : -40;
