@@ -234,7 +234,7 @@ void apply_filter_3x3(qor::image &target, double darning_fraction, filter_templa
     const bool_store *roi = has_roi ? &target.roi_mask() : nullptr;
     std::vector<double> weights(9, 1.0);
     double scale = 1.0;
-    if (method != 1)
+    if (method == 2 || method == 3)
         weights = static_cast<const filter_gauss &>(filter).weights();
     if (method == 3)
         scale = static_cast<const filter_gauss3d &>(filter).scale();
