@@ -1,7 +1,6 @@
 #include "algorithms/filter_image.h"
 
 #include "algorithms/filter_template.h"
-#include "algorithms/row_workers.h"
 #include "api/image.h"
 #include "api/wide_loops.h"
 #include "count_check.h"
@@ -56,16 +55,15 @@ void cut_copy(const qor::image &target, float lo, float hi, qor::image &S) {
     const bool_store *roi_in = has_roi ? &target.roi_mask() : nullptr;
     bool_store *roi_out = has_roi ? &S.roi() : nullptr;
     const auto as_flags = [](const bool *p) { return reinterpret_cast<const std::uint8_t *>(p); };
-    algo::detail::for_rows(
-        target.ny, std::int64_t(nx) * 4,
-        [&](int, int y) {
-            const bool *roi = roi_in ? roi_in->row(y) : nullptr;
-            if (roi)
-                std::memcpy(roi_out->row(y), roi, std::size_t(nx) * sizeof(bool));
-            cut_row(d.row(y), as_flags(b.row(y)), roi ? as_flags(roi) : nullptr, nx, lo, hi,
-                    sd.row(y), reinterpret_cast<std::uint8_t *>(sb.row(y)));
-        },
-        [](int) {});
+    // On the calling thread: a memory-bound pass gains little from threads
+    // that a loaded machine starts late.
+    for (int y = 0; y < target.ny; ++y) {
+        const bool *roi = roi_in ? roi_in->row(y) : nullptr;
+        if (roi)
+            std::memcpy(roi_out->row(y), roi, std::size_t(nx) * sizeof(bool));
+        cut_row(d.row(y), as_flags(b.row(y)), roi ? as_flags(roi) : nullptr, nx, lo, hi, sd.row(y),
+                reinterpret_cast<std::uint8_t *>(sb.row(y)));
+    }
 }
 
 } // namespace
