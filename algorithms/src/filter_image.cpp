@@ -2,9 +2,13 @@
 
 #include "algorithms/filter_template.h"
 #include "api/image.h"
+#include "api/wide_loops.h"
 #include "count_check.h"
 #include "filter_window_3x3.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -18,6 +22,48 @@ float as_float(double v) {
     if (v < -top)
         return -std::numeric_limits<float>::infinity();
     return float(v);
+}
+
+// One row of the pass copy with both cuts: a counted pixel inside the ROI
+// below lo becomes background, one above hi takes hi.
+QOR_WIDE_LOOPS
+void cut_row(const float *__restrict v, const std::uint8_t *__restrict b,
+             const std::uint8_t *__restrict roi, int nx, float lo, float hi,
+             float *__restrict out_v, std::uint8_t *__restrict out_b) {
+    for (int x = 0; x < nx; ++x) {
+        const float a = v[x];
+        const std::uint32_t inside = roi ? roi[x] : 1u;
+        const std::uint32_t below = inside & ~b[x] & std::uint32_t(lo > a) & 1u;
+        const std::uint32_t clip = inside & ~(b[x] | below) & std::uint32_t(hi < a) & 1u;
+        const std::uint32_t m = 0u - clip;
+        out_v[x] = std::bit_cast<float>((std::bit_cast<std::uint32_t>(hi) & m) |
+                                        (std::bit_cast<std::uint32_t>(a) & ~m));
+        out_b[x] = std::uint8_t(b[x] | below);
+    }
+}
+
+// The pass copy as the filters read it: values, background and ROI of the
+// target with the cuts made (what copying it and cutting it would give).
+void cut_copy(const qor::image &target, float lo, float hi, qor::image &S) {
+    const int nx = target.nx;
+    const bool has_roi = target.has_roi();
+    S.create(target.size(), true, true, has_roi, 5);
+    const auto &d = target.data_const();
+    const auto &b = target.bkgr_const();
+    auto &sd = S.data();
+    auto &sb = S.bkgr();
+    const bool_store *roi_in = has_roi ? &target.roi_mask() : nullptr;
+    bool_store *roi_out = has_roi ? &S.roi() : nullptr;
+    const auto as_flags = [](const bool *p) { return reinterpret_cast<const std::uint8_t *>(p); };
+    // On the calling thread: a memory-bound pass gains little from threads
+    // that a loaded machine starts late.
+    for (int y = 0; y < target.ny; ++y) {
+        const bool *roi = roi_in ? roi_in->row(y) : nullptr;
+        if (roi)
+            std::memcpy(roi_out->row(y), roi, std::size_t(nx) * sizeof(bool));
+        cut_row(d.row(y), as_flags(b.row(y)), roi ? as_flags(roi) : nullptr, nx, lo, hi, sd.row(y),
+                reinterpret_cast<std::uint8_t *>(sb.row(y)));
+    }
 }
 
 } // namespace
@@ -48,15 +94,23 @@ void filter_image(qor::image &target, const qor::filter_options &options) {
     if (options.dx < 2 || options.dy < 2)
         return;
     const double darning = options.darning / 100.0, threshold = options.threshold / 100.0;
-    for (int pass = 0; pass < options.count; ++pass) {
+    const float lo = as_float(options.min_f), hi = as_float(options.max_f);
+    // The cut copy made the plain way; the cuts alone make the pass.
+    const auto cuts_alone = [&] {
         qor::image S(target);
-        S.mask_below(as_float(options.min_f));
-        S.clamp_max(as_float(options.max_f));
+        S.mask_below(lo);
+        S.clamp_max(hi);
+        target.assign(S);
+    };
+    for (int pass = 0; pass < options.count; ++pass) {
+        if (options.method_id == 0) {
+            cuts_alone();
+            continue;
+        }
+        qor::image S;
+        cut_copy(target, lo, hi, S);
         std::unique_ptr<filter_template> filter;
         switch (options.method_id) {
-        case 0:
-            target.assign(S);
-            continue;
         case 1:
             filter = std::make_unique<filter_flat>(S, options.dx, options.dy, darning, threshold);
             break;
@@ -68,7 +122,7 @@ void filter_image(qor::image &target, const qor::filter_options &options) {
                 std::make_unique<filter_gauss3d>(S, options.dx, options.dy, darning, threshold);
             // No intensity scale (all counted values equal): the cuts alone.
             if (!g->usable()) {
-                target.assign(S);
+                cuts_alone();
                 continue;
             }
             filter = std::move(g);
@@ -80,7 +134,7 @@ void filter_image(qor::image &target, const qor::filter_options &options) {
         default:
             continue;
         }
-        if (filter->width == 3 && filter->height == 3 && options.method_id != 4)
+        if (filter->width == 3 && filter->height == 3)
             algo::detail::apply_filter_3x3(target, darning, *filter, options.method_id);
         else
             apply_filter(target, darning, *filter);

@@ -10,6 +10,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace algo::detail {
@@ -36,9 +38,25 @@ inline const std::uint8_t *flags(const bool *b) {
     return reinterpret_cast<const std::uint8_t *>(b);
 }
 
-// sum[x] and n[x] of the inner pixels 1 .. nx - 2, taps in window order.
+// The count of good taps of the inner pixels.
+[[gnu::always_inline]] inline int good_taps(const three_rows &r, int x) {
+    return 9 -
+           (int(r.b0[x - 1]) + int(r.b0[x]) + int(r.b0[x + 1]) + int(r.b1[x - 1]) + int(r.b1[x]) +
+            int(r.b1[x + 1]) + int(r.b2[x - 1]) + int(r.b2[x]) + int(r.b2[x + 1]));
+}
+
+// The window's verdict of an inner pixel with k good taps: background when k
+// is 0 or when the centre is background and k <= k_max (the darning rule).
+[[gnu::always_inline]] inline std::uint8_t counted_background(const three_rows &r, int x, int k,
+                                                              int k_max) {
+    return std::uint8_t(k == 0) | (r.b1[x] & std::uint8_t(k <= k_max));
+}
+
+// The means of the inner pixels 1 .. nx - 2, taps summed in window order,
+// and their windows' verdicts.
 QOR_WIDE_LOOPS
-void flat_sums(const three_rows &r, int nx, float *__restrict sum, int *__restrict n) {
+void flat_means(const three_rows &r, int nx, int k_max, float *__restrict mean,
+                std::uint8_t *__restrict window_bg) {
     const auto [v0, v1, v2, b0, b1, b2] = r;
     for (int x = 1; x < nx - 1; ++x) {
         float s = 0.0f;
@@ -51,17 +69,83 @@ void flat_sums(const three_rows &r, int nx, float *__restrict sum, int *__restri
         s += kept(v2[x - 1], b2[x - 1]);
         s += kept(v2[x], b2[x]);
         s += kept(v2[x + 1], b2[x + 1]);
-        sum[x] = s;
-        n[x] = 9 - (int(b0[x - 1]) + int(b0[x]) + int(b0[x + 1]) + int(b1[x - 1]) + int(b1[x]) +
-                    int(b1[x + 1]) + int(b2[x - 1]) + int(b2[x]) + int(b2[x + 1]));
+        const int k = good_taps(r, x);
+        mean[x] = s / float(k);
+        window_bg[x] = counted_background(r, x, k, k_max);
     }
 }
 
-// The Gaussian sums of the inner pixels in registers; Floor: the fast 3-D
-// filter's weights, wk * max(1, 10 - (v - centre)^2).
+// The value where the flag is 0, else +infinity: background taps sort last.
+inline float or_top(float v, std::uint8_t background) {
+    const std::uint32_t m = 0u - std::uint32_t(background);
+    return std::bit_cast<float>(
+        (std::bit_cast<std::uint32_t>(v) & ~m) |
+        (std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity()) & m));
+}
+[[gnu::always_inline]] inline void order(float &a, float &b) {
+    const float lo = b < a ? b : a, hi = b < a ? a : b;
+    a = lo;
+    b = hi;
+}
+
+// The medians of the inner pixels of a row whose window values hold no NaN
+// and no -0, so that equal values are equal bits: the good taps sorted
+// (background taps as +infinity after them) and the one at n / 2 taken, the
+// element nth_element would place there.
+QOR_WIDE_LOOPS
+void median_values(const three_rows &r, int nx, int k_max, float *__restrict median,
+                   std::uint8_t *__restrict window_bg) {
+    const auto [v0, v1, v2, b0, b1, b2] = r;
+    for (int x = 1; x < nx - 1; ++x) {
+        float a0 = or_top(v0[x - 1], b0[x - 1]), a1 = or_top(v0[x], b0[x]),
+              a2 = or_top(v0[x + 1], b0[x + 1]), a3 = or_top(v1[x - 1], b1[x - 1]),
+              a4 = or_top(v1[x], b1[x]), a5 = or_top(v1[x + 1], b1[x + 1]),
+              a6 = or_top(v2[x - 1], b2[x - 1]), a7 = or_top(v2[x], b2[x]),
+              a8 = or_top(v2[x + 1], b2[x + 1]);
+        // A 25-comparator sorting network for nine values.
+        order(a0, a3), order(a1, a7), order(a2, a5), order(a4, a8);
+        order(a0, a7), order(a2, a4), order(a3, a8), order(a5, a6);
+        order(a0, a2), order(a1, a3), order(a4, a5), order(a7, a8);
+        order(a1, a4), order(a3, a6), order(a5, a7);
+        order(a0, a1), order(a2, a4), order(a3, a5), order(a6, a8);
+        order(a2, a3), order(a4, a5), order(a6, a7);
+        order(a1, a2), order(a3, a4), order(a5, a6);
+        const int k = good_taps(r, x), m = k >> 1;
+        float v = a0;
+        v = m == 1 ? a1 : v;
+        v = m == 2 ? a2 : v;
+        v = m == 3 ? a3 : v;
+        v = m == 4 ? a4 : v;
+        median[x] = v;
+        window_bg[x] = counted_background(r, x, k, k_max);
+    }
+}
+
+// Whether a row holds a good NaN or -0, whose order nth_element leaves to
+// its own steps.
+bool unordered_values(const float *v, const bool *b, int nx) {
+    bool any = false;
+    for (int x = 0; x < nx; ++x) {
+        const std::uint32_t u = std::bit_cast<std::uint32_t>(v[x]);
+        any |= (!b[x]) & ((u == 0x80000000u) | ((u & 0x7fffffffu) > 0x7f800000u));
+    }
+    return any;
+}
+
+// The Gaussian sums of the inner pixels in registers, their values and
+// verdicts (the weight sum t against the window's area in the darning rule);
+// Floor: the fast 3-D filter's weights, wk * max(1, 10 - (v - centre)^2),
+// and its values scaled back.
+struct gauss_rule {
+    const double *w;
+    double scale, darning_fraction, area;
+};
 template <bool Floor>
-[[gnu::always_inline]] inline void weighted_sums(const three_rows &r, int nx, const double *w,
-                                                 double *__restrict sum, double *__restrict n) {
+[[gnu::always_inline]] inline void weighted_sums(const three_rows &r, int nx,
+                                                 const gauss_rule &rule, float *__restrict value,
+                                                 std::uint8_t *__restrict window_bg) {
+    const double *w = rule.w;
+    const double scale = rule.scale, darning_fraction = rule.darning_fraction, area = rule.area;
     const auto [v0, v1, v2, b0, b1, b2] = r;
     const double w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4], w5 = w[5], w6 = w[6],
                  w7 = w[7], w8 = w[8];
@@ -89,35 +173,38 @@ template <bool Floor>
         tap(v2[x - 1], b2[x - 1], w6);
         tap(v2[x], b2[x], w7);
         tap(v2[x + 1], b2[x + 1], w8);
-        sum[x] = s;
-        n[x] = t;
+        if constexpr (Floor)
+            value[x] = float(s * scale / t);
+        else
+            value[x] = float(s / t);
+        window_bg[x] =
+            std::uint8_t(t == 0.0) | (b1[x] & std::uint8_t(darning_fraction <= (area - t) / area));
     }
 }
 
 QOR_WIDE_LOOPS
-void gauss_sums(const three_rows &r, int nx, const double *w, double *sum, double *n) {
-    weighted_sums<false>(r, nx, w, sum, n);
+void gauss_values(const three_rows &r, int nx, const gauss_rule &g, float *value,
+                  std::uint8_t *window_bg) {
+    weighted_sums<false>(r, nx, g, value, window_bg);
 }
 QOR_WIDE_LOOPS
-void gauss3d_sums(const three_rows &r, int nx, const double *w, double *sum, double *n) {
-    weighted_sums<true>(r, nx, w, sum, n);
+void gauss3d_values(const three_rows &r, int nx, const gauss_rule &g, float *value,
+                    std::uint8_t *window_bg) {
+    weighted_sums<true>(r, nx, g, value, window_bg);
 }
 
-// The flat filter's verdicts for the inner pixels of a row, as selects: a
-// pixel is processed inside the ROI when it is good or darning is on; its
-// window of k good pixels makes it background when k is 0 or when it is
-// background itself and k <= k_max.
+// The verdicts for the inner pixels of a row, as selects: a pixel is
+// processed inside the ROI when it is good or darning is on; then it becomes
+// background where its window says so, else it takes value[x].
 QOR_WIDE_LOOPS
-void flat_verdicts(int nx, const float *__restrict sum, const int *__restrict n,
-                   const std::uint8_t *__restrict centre_bg, const std::uint8_t *__restrict roi,
-                   int k_max, std::uint8_t darn, float *__restrict dr,
-                   std::uint8_t *__restrict br) {
+void apply_verdicts(int nx, const float *__restrict value_of,
+                    const std::uint8_t *__restrict window_bg, const std::uint8_t *__restrict roi,
+                    std::uint8_t darn, float *__restrict dr, std::uint8_t *__restrict br) {
     for (int x = 1; x < nx - 1; ++x) {
-        const int k = n[x];
-        const std::uint8_t bg = std::uint8_t(k == 0) | (centre_bg[x] & std::uint8_t(k <= k_max));
+        const std::uint8_t bg = window_bg[x];
         const std::uint8_t old_b = br[x];
         const std::uint8_t process = roi[x] & ((old_b ^ 1) | darn);
-        const float value = sum[x] / float(k);
+        const float value = value_of[x];
         const std::uint32_t take = 0u - std::uint32_t(process & (bg ^ 1));
         dr[x] = std::bit_cast<float>((std::bit_cast<std::uint32_t>(value) & take) |
                                      (std::bit_cast<std::uint32_t>(dr[x]) & ~take));
@@ -147,7 +234,7 @@ void apply_filter_3x3(qor::image &target, double darning_fraction, filter_templa
     const bool_store *roi = has_roi ? &target.roi_mask() : nullptr;
     std::vector<double> weights(9, 1.0);
     double scale = 1.0;
-    if (method != 1)
+    if (method == 2 || method == 3)
         weights = static_cast<const filter_gauss &>(filter).weights();
     if (method == 3)
         scale = static_cast<const filter_gauss3d &>(filter).scale();
@@ -158,60 +245,62 @@ void apply_filter_3x3(qor::image &target, double darning_fraction, filter_templa
     while (k_max < 9 && filter.darning_fraction <= (area - (k_max + 1)) / area)
         ++k_max;
     const std::vector<std::uint8_t> whole(std::size_t(nx), 1);
+    // Median rows whose windows hold a NaN or -0 ask the filter pixel by pixel.
+    std::vector<std::uint8_t> unordered(method == 4 ? std::size_t(ny) : 0);
+    if (method == 4)
+        for_rows(
+            ny, std::int64_t(nx),
+            [&](int, int y) {
+                unordered[std::size_t(y)] = unordered_values(sd.row(y), sb.row(y), nx);
+            },
+            [](int) {});
 
     const std::size_t workers = std::size_t(row_workers());
     const std::size_t n_x = std::size_t(nx);
-    std::vector<double> sums(workers * n_x), counts(workers * n_x);
-    std::vector<float> flat(workers * n_x);
-    std::vector<int> flat_counts(workers * n_x);
+    std::vector<float> values(workers * n_x);
+    std::vector<std::uint8_t> window_bgs(workers * n_x);
+    const gauss_rule rule{weights.data(), scale, filter.darning_fraction, area};
+    // The median keeps a work buffer: one filter per worker.
+    std::vector<std::unique_ptr<filter_median>> medians;
+    if (method == 4)
+        for (std::size_t k = 0; k < workers; ++k)
+            medians.push_back(std::make_unique<filter_median>(
+                *filter.source, filter.width, filter.height, filter.darning_fraction,
+                filter.threshold_fraction));
     for_rows(
         ny, std::int64_t(nx) * 40,
         [&](int worker, int y) {
             float *dr = d.row(y);
             bool *br = b.row(y);
             const bool *rr = has_roi ? roi->row(y) : nullptr;
-            const bool inner_row = y > 0 && y < ny - 1;
-            double *sum = sums.data() + std::size_t(worker) * n_x;
-            double *n = counts.data() + std::size_t(worker) * n_x;
-            float *fsum = flat.data() + std::size_t(worker) * n_x;
-            int *fn = flat_counts.data() + std::size_t(worker) * n_x;
+            const bool inner_row =
+                y > 0 && y < ny - 1 &&
+                (method != 4 || !(unordered[std::size_t(y - 1)] | unordered[std::size_t(y)] |
+                                  unordered[std::size_t(y + 1)]));
+            float *value = values.data() + std::size_t(worker) * n_x;
+            std::uint8_t *window_bg = window_bgs.data() + std::size_t(worker) * n_x;
             if (inner_row) {
                 const three_rows r{sd.row(y - 1),        sd.row(y),        sd.row(y + 1),
                                    flags(sb.row(y - 1)), flags(sb.row(y)), flags(sb.row(y + 1))};
-                if (method == 1) {
-                    flat_sums(r, nx, fsum, fn);
-                    flat_verdicts(nx, fsum, fn, flags(sb.row(y)), rr ? flags(rr) : whole.data(),
-                                  k_max, std::uint8_t(darn), dr,
-                                  reinterpret_cast<std::uint8_t *>(br));
-                } else if (method == 2)
-                    gauss_sums(r, nx, weights.data(), sum, n);
+                if (method == 1)
+                    flat_means(r, nx, k_max, value, window_bg);
+                else if (method == 2)
+                    gauss_values(r, nx, rule, value, window_bg);
+                else if (method == 3)
+                    gauss3d_values(r, nx, rule, value, window_bg);
                 else
-                    gauss3d_sums(r, nx, weights.data(), sum, n);
+                    median_values(r, nx, k_max, value, window_bg);
+                apply_verdicts(nx, value, window_bg, rr ? flags(rr) : whole.data(),
+                               std::uint8_t(darn), dr, reinterpret_cast<std::uint8_t *>(br));
             }
-            const bool *centre_bg = sb.row(y);
-            // Flat inner rows: their borders only.
-            const int step = inner_row && method == 1 ? nx - 1 : 1;
-            for (int x = 0; x < nx; x += step) {
+            // Inner rows: their borders only.
+            filter_template &f = method == 4 ? *medians[std::size_t(worker)] : filter;
+            for (int x = 0; x < nx; x += inner_row ? nx - 1 : 1) {
                 if (rr && !rr[x])
                     continue;
                 if (br[x] && !darn)
                     continue;
-                if (!inner_row || x == 0 || x == nx - 1) {
-                    filter.filtered_value(x, y, dr[x], br[x]);
-                    continue;
-                }
-                const double k = method == 1 ? double(fn[x]) : n[x];
-                if (k == 0.0 || (centre_bg[x] && filter.darning_fraction <= (area - k) / area)) {
-                    br[x] = true;
-                    continue;
-                }
-                if (method == 1)
-                    dr[x] = fsum[x] / float(fn[x]);
-                else if (method == 2)
-                    dr[x] = float(sum[x] / k);
-                else
-                    dr[x] = float(sum[x] * scale / k);
-                br[x] = false;
+                f.filtered_value(x, y, dr[x], br[x]);
             }
         },
         [](int) {});

@@ -306,7 +306,8 @@ bool identical(const qor::image &a, const qor::image &b) {
         return true;
     };
     return a.nx == b.nx && a.ny == b.ny && rows_equal(a.data_const(), b.data_const()) &&
-           rows_equal(a.bkgr_const(), b.bkgr_const()) && rows_equal(a.roi_mask(), b.roi_mask());
+           rows_equal(a.bkgr_const(), b.bkgr_const()) && a.has_roi() == b.has_roi() &&
+           (!a.has_roi() || rows_equal(a.roi_mask(), b.roi_mask()));
 }
 
 } // namespace
@@ -316,39 +317,60 @@ TEST(FilterImage, three_by_three_rows_equal_the_per_pixel_driver) {
     std::uniform_real_distribution<float> value(-50, 50);
     std::uniform_int_distribution<int> special(0, 99);
     std::bernoulli_distribution bad(0.3), out(0.15);
+    constexpr float inf = std::numeric_limits<float>::infinity();
     algo::detail::force_row_workers(3);
-    for (const int method : {1, 2, 3})
-        for (const auto &[nx, ny] : {std::pair{3, 3}, std::pair{5, 7}, std::pair{33, 17},
-                                     std::pair{131, 29}, std::pair{2, 5}, std::pair{9, 2}})
-            for (const double darning : {0.0, 40.0, 100.0}) {
-                qor::image img = flat_image(nx, ny, 0);
-                for (int y = 0; y < ny; ++y)
-                    for (int x = 0; x < nx; ++x) {
-                        const int k = special(rng);
-                        img.data()(x, y) = k == 0   ? std::numeric_limits<float>::quiet_NaN()
-                                           : k == 1 ? std::numeric_limits<float>::infinity()
-                                           : k == 2 ? -0.0f
-                                                    : value(rng);
-                        img.bkgr()(x, y) = bad(rng);
-                        img.roi()(x, y) = !out(rng);
+    // Sparse: no NaN or -0, many ties (the median's sorted rows); dense: NaN
+    // and -0 too (the median's rows that ask the filter).
+    for (const bool sparse : {true, false})
+        for (const int method : {1, 2, 3, 4})
+            for (const auto &[nx, ny] : {std::pair{3, 3}, std::pair{5, 7}, std::pair{33, 17},
+                                         std::pair{131, 29}, std::pair{2, 5}, std::pair{9, 2}})
+                for (const double darning : {0.0, 40.0, 100.0}) {
+                    qor::image img = flat_image(nx, ny, 0);
+                    for (int y = 0; y < ny; ++y)
+                        for (int x = 0; x < nx; ++x) {
+                            const int k = special(rng);
+                            // An infinity leaves the fast 3-D Gaussian no scale.
+                            const float top = method == 3 ? 7.0f : inf;
+                            img.data()(x, y) = sparse   ? (k < 5    ? top
+                                                           : k < 10 ? -top
+                                                           : k < 30 ? float(k % 4)
+                                                           : k < 35 ? 0.0f
+                                                                    : value(rng))
+                                               : k == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                               : k == 1 ? inf
+                                               : k == 2 ? -0.0f
+                                                        : value(rng);
+                            img.bkgr()(x, y) = bad(rng);
+                            img.roi()(x, y) = !out(rng);
+                        }
+                    if (nx == 33 && method != 3) { // without an ROI store (min_max needs one)
+                        qor::image bare;
+                        bare.create(img.size(), true, true, false, 5);
+                        bare.data() = img.data_const();
+                        bare.bkgr() = img.bkgr_const();
+                        img.assign(bare);
                     }
-                qor::filter_options o = options(method, nx % 2 ? 3 : 2, 3, darning);
-                o.min_f = -40;
-                o.max_f = 45;
-                qor::image S(img), want(img), got(img);
-                S.mask_below(-40);
-                S.clamp_max(45);
-                std::unique_ptr<filter_template> f;
-                if (method == 1)
-                    f = std::make_unique<filter_flat>(S, 3, 3, darning / 100, 0.1);
-                else if (method == 2)
-                    f = std::make_unique<filter_gauss>(S, 3, 3, darning / 100, 0.1);
-                else
-                    f = std::make_unique<filter_gauss3d>(S, 3, 3, darning / 100, 0.1);
-                apply_filter(want, darning / 100, *f);
-                filter_image(got, o);
-                EXPECT_TRUE(identical(got, want))
-                    << method << ' ' << nx << 'x' << ny << ' ' << darning;
-            }
+                    qor::filter_options o = options(method, nx % 2 ? 3 : 2, 3, darning);
+                    // Sparse: cuts beyond the float range, which keep the infinities.
+                    o.min_f = sparse ? -1e39 : -40;
+                    o.max_f = sparse ? 1e39 : 45;
+                    qor::image S(img), want(img), got(img);
+                    S.mask_below(sparse ? -inf : -40.0f);
+                    S.clamp_max(sparse ? inf : 45.0f);
+                    std::unique_ptr<filter_template> f;
+                    if (method == 1)
+                        f = std::make_unique<filter_flat>(S, 3, 3, darning / 100, 0.1);
+                    else if (method == 2)
+                        f = std::make_unique<filter_gauss>(S, 3, 3, darning / 100, 0.1);
+                    else if (method == 3)
+                        f = std::make_unique<filter_gauss3d>(S, 3, 3, darning / 100, 0.1);
+                    else
+                        f = std::make_unique<filter_median>(S, 3, 3, darning / 100, 0.1);
+                    apply_filter(want, darning / 100, *f);
+                    filter_image(got, o);
+                    EXPECT_TRUE(identical(got, want))
+                        << method << ' ' << nx << 'x' << ny << ' ' << darning << ' ' << sparse;
+                }
     algo::detail::force_row_workers(0);
 }
