@@ -120,7 +120,12 @@ void match_shift(double limit, double dx, double dy, const point_list &source,
 void refine_match(coefficients cx, coefficients cy, int t, double limit, const point_list &source,
                   const point_list &target, best_pairing &best, pairing_work &work) {
     const int n = source.size(), m = target.size();
-    work.grid.build(target.x.data(), target.y.data(), m);
+    // Only the nearest target within the limit can pair: the grid for that
+    // limit gives the same answers as the full nearest search followed by the test.
+    work.within.build(target.x.data(), target.y.data(), m, limit);
+    const bool within = work.within.on();
+    if (!within)
+        work.grid.build(target.x.data(), target.y.data(), m);
     work.taken.assign(std::size_t(m), 0);
     work.source.clear();
     work.target.clear();
@@ -136,7 +141,7 @@ void refine_match(coefficients cx, coefficients cy, int t, double limit, const p
             return;
         double px, py, d2;
         poly_map_apply(source.x[k], source.y[k], cx, cy, t, px, py);
-        const int j = work.grid.nearest(px, py, d2);
+        const int j = within ? work.within.nearest(px, py, d2) : work.grid.nearest(px, py, d2);
         if (j < 0 || work.taken[j] || !(d2 <= limit))
             continue;
         work.taken[j] = 1;

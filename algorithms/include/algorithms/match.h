@@ -63,6 +63,8 @@ struct best_pairing {
 struct pairing_work {
     match_workspace shift;
     nearest_point_grid grid;
+    // For the limit of one refine_match call; the grid above serves limits it refuses.
+    nearest_within_grid within;
     std::vector<unsigned char> taken;
     std::vector<int> source, target;
     point_list placed, fitted_src, fitted_dst;
