@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace matching {
 
@@ -122,7 +123,17 @@ void refine_match(coefficients cx, coefficients cy, int t, double limit, const p
     const int n = source.size(), m = target.size();
     // Only the nearest target within the limit can pair: the grid for that
     // limit gives the same answers as the full nearest search followed by the test.
-    work.within.build(target.x.data(), target.y.data(), m, limit);
+    const auto same_bits = [m](const std::vector<double> &a, const std::vector<double> &b) {
+        return a.size() == std::size_t(m) &&
+               (m == 0 || std::memcmp(a.data(), b.data(), sizeof(double) * std::size_t(m)) == 0);
+    };
+    if (std::memcmp(&work.within_limit, &limit, sizeof limit) != 0 ||
+        !same_bits(work.within_x, target.x) || !same_bits(work.within_y, target.y)) {
+        work.within_x.assign(target.x.begin(), target.x.begin() + m);
+        work.within_y.assign(target.y.begin(), target.y.begin() + m);
+        work.within_limit = limit;
+        work.within.build(work.within_x.data(), work.within_y.data(), m, limit);
+    }
     const bool within = work.within.on();
     if (!within)
         work.grid.build(target.x.data(), target.y.data(), m);

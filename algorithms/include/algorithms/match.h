@@ -65,6 +65,10 @@ struct pairing_work {
     nearest_point_grid grid;
     // For the limit of one refine_match call; the grid above serves limits it refuses.
     nearest_within_grid within;
+    // The targets and limit `within` was built for (kept bit for bit): the
+    // candidates of one matching share them, so the grid is built once.
+    std::vector<double> within_x, within_y;
+    double within_limit = 0;
     std::vector<unsigned char> taken;
     std::vector<int> source, target;
     point_list placed, fitted_src, fitted_dst;
