@@ -17,8 +17,8 @@ std::string markers_connection_text(const std::string &name, std::size_t standar
            "Number of pairs = " + to_string<int>(result.pairs) + "\n\n" +
            "Mean-square error = " + to_string<double>(result.rms, 5) + "\n" +
            "Mean absolute error = " + to_string<double>(result.mean, 5) + "\n" +
-           "Maximal absolute error = " + to_string<double>(result.max, 5) + "\n" +
-           "at marker No " + to_string<int>(result.max_index);
+           "Maximal absolute error = " + to_string<double>(result.max, 5) + "\n" + "at marker No " +
+           to_string<int>(result.max_index);
 }
 
 namespace {

@@ -72,8 +72,8 @@ bool fit_poly_map(std::span<const double> src_x, std::span<const double> src_y,
 }
 
 bool map_residual_stats(std::span<const double> src_x, std::span<const double> src_y,
-                        std::span<const double> dst_x, std::span<const double> dst_y, int n,
-                        int t, coefficients cx, coefficients cy, residual_stats &stats) {
+                        std::span<const double> dst_x, std::span<const double> dst_y, int n, int t,
+                        coefficients cx, coefficients cy, residual_stats &stats) {
     if (n < t)
         return false;
     if (std::size_t(n) > std::min({src_x.size(), src_y.size(), dst_x.size(), dst_y.size()}))
