@@ -23,12 +23,25 @@ std::string markers_connection_text(const std::string &name, std::size_t standar
 
 namespace {
 
-// The map of one output row: the terms of y alone are formed once, the sums
-// stay matching::poly_map_apply's (same products, same order).
+// The map of one output row, matching::poly_map_apply's sums written out: the
+// same products added in the same order, those of y alone formed once per row.
 class map_row {
   public:
-    map_row(const double *cx, const double *cy, int t, int j)
-        : cx_(cx), cy_(cy), t_(t), y_(j), yy_(y_ * y_), yyy_(yy_ * y_) {}
+    map_row(const double *cx, const double *cy, int t, int j) : t_(t), y_(j) {
+        if (t_ < 3) {
+            sx_[0] = t_ == 1 ? cx[0] : 0.0;
+            sy_[0] = t_ == 1 ? cy[0] : 0.0;
+            return;
+        }
+        const double yy = y_ * y_, yyy = yy * y_;
+        for (int i = 0; i < 10; ++i)
+            cx_[i] = cx[i], cy_[i] = cy[i];
+        sx_[0] = 0.0 + cx[0] * 1.0, sy_[0] = 0.0 + cy[0] * 1.0;
+        sx_[1] = cx[2] * y_, sy_[1] = cy[2] * y_;
+        sx_[2] = cx[5] * yy, sy_[2] = cy[5] * yy;
+        sx_[3] = cx[9] * yyy, sy_[3] = cy[9] * yyy;
+        yy_ = yy;
+    }
 
     void apply(int k, double &u, double &v) const {
         const double x = k;
@@ -38,25 +51,35 @@ class map_row {
             return;
         }
         if (t_ == 1) {
-            u = x + cx_[0];
-            v = y_ + cy_[0];
+            u = x + sx_[0];
+            v = y_ + sy_[0];
             return;
         }
-        const double xx = x * x;
-        const double terms[10] = {1.0, x, y_, x * y_, xx, yy_, xx * y_, x * yy_, xx * x, yyy_};
-        double sx = 0, sy = 0;
-        for (int i = 0; i < t_; ++i) {
-            sx += cx_[i] * terms[i];
-            sy += cy_[i] * terms[i];
+        double sx = sx_[0] + cx_[1] * x, sy = sy_[0] + cy_[1] * x;
+        sx += sx_[1], sy += sy_[1];
+        if (t_ >= 6) {
+            const double xx = x * x, xy = x * y_;
+            sx += cx_[3] * xy, sy += cy_[3] * xy;
+            sx += cx_[4] * xx, sy += cy_[4] * xx;
+            sx += sx_[2], sy += sy_[2];
+            if (t_ == 10) {
+                const double xxy = xx * y_, xyy = x * yy_, xxx = xx * x;
+                sx += cx_[6] * xxy, sy += cy_[6] * xxy;
+                sx += cx_[7] * xyy, sy += cy_[7] * xyy;
+                sx += cx_[8] * xxx, sy += cy_[8] * xxx;
+                sx += sx_[3], sy += sy_[3];
+            }
         }
         u = sx;
         v = sy;
     }
 
   private:
-    const double *cx_, *cy_;
     int t_;
-    double y_, yy_, yyy_;
+    double y_, yy_ = 0;
+    double cx_[10] = {}, cy_[10] = {};
+    // Per row: the constant term, then the products with y, y^2, y^3.
+    double sx_[4] = {}, sy_[4] = {};
 };
 
 // Both masks of the source packed in one byte per pixel, looked up at the
