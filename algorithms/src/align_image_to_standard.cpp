@@ -89,27 +89,16 @@ class map_row {
 class source_masks {
   public:
     explicit source_masks(const qor::image &img)
-        : nx_(img.nx), ny_(img.ny), bw_(img.has_bkgr() ? img.bkgr_const().size[0] : nx_),
-          bh_(img.has_bkgr() ? img.bkgr_const().size[1] : ny_),
-          rw_(img.has_roi() ? img.roi_mask().size[0] : nx_),
-          rh_(img.has_roi() ? img.roi_mask().size[1] : ny_) {
-        const int w = std::max(bw_, rw_), h = std::max(bh_, rh_);
-        w_ = std::max(w, 0);
-        bits_.assign(std::size_t(w_) * std::size_t(std::max(h, 0)), 2);
+        : bw_(img.has_bkgr() ? img.bkgr_const().size[0] : img.nx),
+          bh_(img.has_bkgr() ? img.bkgr_const().size[1] : img.ny),
+          rw_(img.has_roi() ? img.roi_mask().size[0] : img.nx),
+          rh_(img.has_roi() ? img.roi_mask().size[1] : img.ny) {
+        w_ = std::max({bw_, rw_, 0});
+        bits_.assign(std::size_t(w_) * std::size_t(std::max({bh_, rh_, 0})), 2);
         if (img.has_bkgr())
-            for (int y = 0; y < bh_; ++y) {
-                const bool *s = img.bkgr_const().row(y);
-                std::uint8_t *p = bits_.data() + std::size_t(y) * w_;
-                for (int x = 0; x < bw_; ++x)
-                    p[x] = std::uint8_t((p[x] & 2) | (s[x] ? 1 : 0));
-            }
+            pack(img.bkgr_const(), bw_, bh_, 1);
         if (img.has_roi())
-            for (int y = 0; y < rh_; ++y) {
-                const bool *s = img.roi_mask().row(y);
-                std::uint8_t *p = bits_.data() + std::size_t(y) * w_;
-                for (int x = 0; x < rw_; ++x)
-                    p[x] = std::uint8_t((p[x] & 1) | (s[x] ? 2 : 0));
-            }
+            pack(img.roi_mask(), rw_, rh_, 2);
     }
 
     bool background(float fu, float fv) const { return bit(fu, fv, bw_, bh_, 1, true); }
@@ -125,7 +114,16 @@ class source_masks {
         return (bits_[std::size_t(iv) * w_ + iu] & mask) != 0;
     }
 
-    int nx_, ny_, bw_, bh_, rw_, rh_, w_ = 0;
+    void pack(const qor::arrayStore<bool, 2> &mask, int w, int h, std::uint8_t bit) {
+        for (int y = 0; y < h; ++y) {
+            const bool *s = mask.row(y);
+            std::uint8_t *p = bits_.data() + std::size_t(y) * w_;
+            for (int x = 0; x < w; ++x)
+                p[x] = std::uint8_t((p[x] & ~bit) | (s[x] ? bit : 0));
+        }
+    }
+
+    int bw_, bh_, rw_, rh_, w_ = 0;
     std::vector<std::uint8_t> bits_;
 };
 
