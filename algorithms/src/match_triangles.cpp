@@ -101,7 +101,7 @@ void search_triangles(point2 p1, point2 p2, point2 p3, const triangle_limits &li
     // the one candidate the single loop would keep: the first to reach
     // the highest score.
     std::vector<best_pairing> first_best(std::size_t(last1), best_out);
-    std::vector<pairing_work> works(std::size_t(algo::detail::row_workers()));
+    std::vector<pairing_work> works(static_cast<std::size_t>(algo::detail::row_workers()));
     algo::detail::for_rows(
         last1, std::int64_t(ni) * ni * 500,
         [&](int worker, int i1) {

@@ -165,7 +165,7 @@ void spline_image::fill(const Source &source, int new_degree, Read read) {
     // across the lanes and the rows of a column block stay in the cache.
     // The blocks are independent: they are shared among the row workers.
     const int row_blocks = (ny + line_block - 1) / line_block;
-    std::vector<std::vector<double>> blocks(std::size_t(algo::detail::row_workers()));
+    std::vector<std::vector<double>> blocks(static_cast<std::size_t>(algo::detail::row_workers()));
     const std::int64_t block_work = std::int64_t(nx) * line_block * 16;
     algo::detail::for_rows(
         row_blocks, block_work,
