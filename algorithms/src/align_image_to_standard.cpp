@@ -1,10 +1,12 @@
 #include "algorithms/align_image_to_standard.h"
 
+#include "algorithms/row_workers.h"
 #include "algorithms/spline_image.h"
 #include "api/log.h"
 #include "api/number_text.h"
 #include "daxo/messages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -15,9 +17,117 @@ std::string markers_connection_text(const std::string &name, std::size_t standar
            "Number of pairs = " + to_string<int>(result.pairs) + "\n\n" +
            "Mean-square error = " + to_string<double>(result.rms, 5) + "\n" +
            "Mean absolute error = " + to_string<double>(result.mean, 5) + "\n" +
-           "Maximal absolute error = " + to_string<double>(result.max, 5) + "\n" +
-           "at marker No " + to_string<int>(result.max_index);
+           "Maximal absolute error = " + to_string<double>(result.max, 5) + "\n" + "at marker No " +
+           to_string<int>(result.max_index);
 }
+
+namespace {
+
+// The map of one output row, matching::poly_map_apply's sums written out: the
+// same products added in the same order, those of y alone formed once per row.
+class map_row {
+  public:
+    map_row(const double *cx, const double *cy, int t, int j) : t_(t), y_(j) {
+        if (t_ < 3) {
+            sx_[0] = t_ == 1 ? cx[0] : 0.0;
+            sy_[0] = t_ == 1 ? cy[0] : 0.0;
+            return;
+        }
+        const double yy = y_ * y_, yyy = yy * y_;
+        for (int i = 0; i < 10; ++i)
+            cx_[i] = cx[i], cy_[i] = cy[i];
+        sx_[0] = 0.0 + cx[0] * 1.0, sy_[0] = 0.0 + cy[0] * 1.0;
+        sx_[1] = cx[2] * y_, sy_[1] = cy[2] * y_;
+        sx_[2] = cx[5] * yy, sy_[2] = cy[5] * yy;
+        sx_[3] = cx[9] * yyy, sy_[3] = cy[9] * yyy;
+        yy_ = yy;
+    }
+
+    void apply(int k, double &u, double &v) const {
+        const double x = k;
+        if (t_ == 0) {
+            u = x;
+            v = y_;
+            return;
+        }
+        if (t_ == 1) {
+            u = x + sx_[0];
+            v = y_ + sy_[0];
+            return;
+        }
+        double sx = sx_[0] + cx_[1] * x, sy = sy_[0] + cy_[1] * x;
+        sx += sx_[1], sy += sy_[1];
+        if (t_ >= 6) {
+            const double xx = x * x, xy = x * y_;
+            sx += cx_[3] * xy, sy += cy_[3] * xy;
+            sx += cx_[4] * xx, sy += cy_[4] * xx;
+            sx += sx_[2], sy += sy_[2];
+            if (t_ == 10) {
+                const double xxy = xx * y_, xyy = x * yy_, xxx = xx * x;
+                sx += cx_[6] * xxy, sy += cy_[6] * xxy;
+                sx += cx_[7] * xyy, sy += cy_[7] * xyy;
+                sx += cx_[8] * xxx, sy += cy_[8] * xxx;
+                sx += sx_[3], sy += sy_[3];
+            }
+        }
+        u = sx;
+        v = sy;
+    }
+
+  private:
+    int t_;
+    double y_, yy_ = 0;
+    double cx_[10] = {}, cy_[10] = {};
+    // Per row: the constant term, then the products with y, y^2, y^3.
+    double sx_[4] = {}, sy_[4] = {};
+};
+
+// Both masks of the source packed in one byte per pixel, looked up at the
+// truncated position (toward zero: (-1, 0) gives 0) within each mask's own
+// bounds. An absent mask counts as no background, all in the ROI; a position
+// outside a mask is background and outside the ROI.
+class source_masks {
+  public:
+    explicit source_masks(const qor::image &img)
+        : bw_(img.has_bkgr() ? img.bkgr_const().size[0] : img.nx),
+          bh_(img.has_bkgr() ? img.bkgr_const().size[1] : img.ny),
+          rw_(img.has_roi() ? img.roi_mask().size[0] : img.nx),
+          rh_(img.has_roi() ? img.roi_mask().size[1] : img.ny) {
+        w_ = std::max({bw_, rw_, 0});
+        bits_.assign(std::size_t(w_) * std::size_t(std::max({bh_, rh_, 0})), 2);
+        if (img.has_bkgr())
+            pack(img.bkgr_const(), bw_, bh_, 1);
+        if (img.has_roi())
+            pack(img.roi_mask(), rw_, rh_, 2);
+    }
+
+    bool background(float fu, float fv) const { return bit(fu, fv, bw_, bh_, 1, true); }
+    bool in_roi(float fu, float fv) const { return bit(fu, fv, rw_, rh_, 2, false); }
+
+  private:
+    bool bit(float fu, float fv, int w, int h, std::uint8_t mask, bool outside) const {
+        if (!(fu > -1.0f && fv > -1.0f && fu < float(w) && fv < float(h)))
+            return outside;
+        const int iu = int(fu), iv = int(fv);
+        if (iu >= w || iv >= h)
+            return outside;
+        return (bits_[std::size_t(iv) * w_ + iu] & mask) != 0;
+    }
+
+    void pack(const qor::arrayStore<bool, 2> &mask, int w, int h, std::uint8_t bit) {
+        for (int y = 0; y < h; ++y) {
+            const bool *s = mask.row(y);
+            std::uint8_t *p = bits_.data() + std::size_t(y) * w_;
+            for (int x = 0; x < w; ++x)
+                p[x] = std::uint8_t((p[x] & ~bit) | (s[x] ? bit : 0));
+        }
+    }
+
+    int bw_, bh_, rw_, rh_, w_ = 0;
+    std::vector<std::uint8_t> bits_;
+};
+
+} // namespace
 
 bool align_image_to_standard(qor::image &img, const qor::markersArray &standard,
                              const qor::connect_options &options, bool interactive) {
@@ -63,47 +173,38 @@ bool align_image_to_standard(qor::image &img, const qor::markersArray &standard,
         return false;
     }
 
-    const qor::image copy(img);
+    // The source is read through the spline and a byte per pixel holding both
+    // masks (bit 0 background, bit 1 ROI; the bounds are the masks' own): no
+    // copy of the whole image.
+    spline_image spline;
+    spline.assign(img.data_const(), 2);
+    const source_masks masks(img);
     const std::string image_name = img.get_name();
-    img.recreate_dims(copy.dim_list);
+    img.recreate_dims(std::vector<int>(img.dim_list));
     img.name = image_name;
     img.data().name = data_name;
 
-    spline_image spline;
-    spline.assign(copy.data_const(), 2);
     const int nx = img.nx, ny = img.ny;
-    const qor::arrayStore<bool, 2> *cb = copy.has_bkgr() ? &copy.bkgr_const() : nullptr;
-    const qor::arrayStore<bool, 2> *cr = copy.has_roi() ? &copy.roi_mask() : nullptr;
     qor::arrayStore<float, 2> &data = img.data();
     qor::arrayStore<bool, 2> &bkgr = img.bkgr();
     qor::arrayStore<bool, 2> &roi = img.roi();
-    // Truncation toward zero: (-1, 0) gives 0; the bounds are the mask's own.
-    // A copy without a mask counts as having no background, all in the ROI.
-    auto at = [&copy](const qor::arrayStore<bool, 2> *mask, bool absent, float fu, float fv,
-                      bool &value) {
-        const int w = mask ? mask->size[0] : copy.nx, h = mask ? mask->size[1] : copy.ny;
-        if (!(fu > -1.0f && fv > -1.0f && fu < float(w) && fv < float(h)))
-            return false;
-        const int iu = int(fu), iv = int(fv);
-        if (iu >= w || iv >= h)
-            return false;
-        value = mask ? (*mask)(iu, iv) : absent;
-        return true;
-    };
-    for (int j = 0; j < ny; ++j) {
-        float *d = data.row(j);
-        bool *b = bkgr.row(j);
-        bool *o = roi.row(j);
-        for (int k = 0; k < nx; ++k) {
-            double u, v;
-            matching::poly_map_apply(k, j, ax, ay, t, u, v);
-            const float fu = float(u), fv = float(v);
-            bool value = false;
-            b[k] = at(cb, false, fu, fv, value) ? value : true;
-            d[k] = float(spline.interpolated_value(u, v));
-            o[k] = at(cr, true, fu, fv, value) ? value : false;
-        }
-    }
+    algo::detail::for_rows(
+        ny, std::int64_t(nx) * 60,
+        [&](int, int j) {
+            float *d = data.row(j);
+            bool *b = bkgr.row(j);
+            bool *o = roi.row(j);
+            const map_row row(ax, ay, t, j);
+            for (int k = 0; k < nx; ++k) {
+                double u, v;
+                row.apply(k, u, v);
+                const float fu = float(u), fv = float(v);
+                b[k] = masks.background(fu, fv);
+                d[k] = float(spline.interpolated_value(u, v));
+                o[k] = masks.in_roi(fu, fv);
+            }
+        },
+        [](int) {});
 
     img.markers.clear();
     for (int r = 0; r < nr; ++r) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace matching {
 
@@ -71,8 +72,8 @@ bool fit_poly_map(std::span<const double> src_x, std::span<const double> src_y,
 }
 
 bool map_residual_stats(std::span<const double> src_x, std::span<const double> src_y,
-                        std::span<const double> dst_x, std::span<const double> dst_y, int n,
-                        int t, coefficients cx, coefficients cy, residual_stats &stats) {
+                        std::span<const double> dst_x, std::span<const double> dst_y, int n, int t,
+                        coefficients cx, coefficients cy, residual_stats &stats) {
     if (n < t)
         return false;
     if (std::size_t(n) > std::min({src_x.size(), src_y.size(), dst_x.size(), dst_y.size()}))
@@ -120,7 +121,22 @@ void match_shift(double limit, double dx, double dy, const point_list &source,
 void refine_match(coefficients cx, coefficients cy, int t, double limit, const point_list &source,
                   const point_list &target, best_pairing &best, pairing_work &work) {
     const int n = source.size(), m = target.size();
-    work.grid.build(target.x.data(), target.y.data(), m);
+    // Only the nearest target within the limit can pair: the grid for that
+    // limit gives the same answers as the full nearest search followed by the test.
+    const auto same_bits = [m](const std::vector<double> &a, const std::vector<double> &b) {
+        return a.size() == std::size_t(m) &&
+               (m == 0 || std::memcmp(a.data(), b.data(), sizeof(double) * std::size_t(m)) == 0);
+    };
+    if (std::memcmp(&work.within_limit, &limit, sizeof limit) != 0 ||
+        !same_bits(work.within_x, target.x) || !same_bits(work.within_y, target.y)) {
+        work.within_x.assign(target.x.begin(), target.x.begin() + m);
+        work.within_y.assign(target.y.begin(), target.y.begin() + m);
+        work.within_limit = limit;
+        work.within.build(work.within_x.data(), work.within_y.data(), m, limit);
+    }
+    const bool within = work.within.on();
+    if (!within)
+        work.grid.build(target.x.data(), target.y.data(), m);
     work.taken.assign(std::size_t(m), 0);
     work.source.clear();
     work.target.clear();
@@ -136,7 +152,7 @@ void refine_match(coefficients cx, coefficients cy, int t, double limit, const p
             return;
         double px, py, d2;
         poly_map_apply(source.x[k], source.y[k], cx, cy, t, px, py);
-        const int j = work.grid.nearest(px, py, d2);
+        const int j = within ? work.within.nearest(px, py, d2) : work.grid.nearest(px, py, d2);
         if (j < 0 || work.taken[j] || !(d2 <= limit))
             continue;
         work.taken[j] = 1;

@@ -1,10 +1,12 @@
 #include "algorithms/match.h"
 #include "match_internal.h"
 
+#include "algorithms/row_workers.h"
 #include "api/generic_error.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace matching {
 
@@ -20,8 +22,7 @@ triangle_shape_t triangle_shape(point2 p1, point2 p2, point2 p3) {
     s.c1 = measure((p1.x - p3.x) * (p2.x - p1.x) + (p1.y - p3.y) * (p2.y - p1.y), l31 * l12);
     s.c2 = measure((p3.x - p2.x) * (p2.x - p1.x) + (p3.y - p2.y) * (p2.y - p1.y), l23 * l12);
     s.c3 = measure((p1.x - p3.x) * (p3.x - p2.x) + (p1.y - p3.y) * (p3.y - p2.y), l31 * l23);
-    s.orientation =
-        (p1.x - p3.x) * (p2.y - p1.y) - (p1.y - p3.y) * (p2.x - p1.x) > 0 ? 1 : -1;
+    s.orientation = (p1.x - p3.x) * (p2.y - p1.y) - (p1.y - p3.y) * (p2.x - p1.x) > 0 ? 1 : -1;
     return s;
 }
 
@@ -87,6 +88,39 @@ bool triangle_matches(point2 p1, point2 p2, point2 p3, const triangle_limits &li
         return false;
     refine_match(cx, cy, 3, limit, reference, image, best, work);
     return true;
+}
+
+void search_triangles(point2 p1, point2 p2, point2 p3, const triangle_limits &limits,
+                      const point_list &reference, const point_list &image, double limit, int f,
+                      best_pairing &best_out) {
+    const int ni = image.size();
+    const int last1 = f <= 0 ? ni : 1;
+    // The candidates of each first image marker are paired against a
+    // best of their own, on the row workers; the bests are then taken in
+    // the loop's order, a later one only when strictly better. That is
+    // the one candidate the single loop would keep: the first to reach
+    // the highest score.
+    std::vector<best_pairing> first_best(std::size_t(last1), best_out);
+    std::vector<pairing_work> works(static_cast<std::size_t>(algo::detail::row_workers()));
+    algo::detail::for_rows(
+        last1, std::int64_t(ni) * ni * 500,
+        [&](int worker, int i1) {
+            for (int i2 = f == 2 ? 1 : 0; i2 < (f == 2 ? 2 : ni); ++i2)
+                for (int i3 = f == 2 ? 2 : 0; i3 < ni; ++i3) {
+                    if (i1 == i2 || i2 == i3 || i1 == i3)
+                        continue;
+                    triangle_matches(p1, p2, p3, limits, reference, image, limit, i1, i2, i3,
+                                     first_best[std::size_t(i1)], works[std::size_t(worker)]);
+                }
+        },
+        [](int) {});
+    for (const best_pairing &b : first_best)
+        if (b.score > best_out.score) {
+            best_out.count = b.count;
+            best_out.score = b.score;
+            best_out.source = b.source;
+            best_out.target = b.target;
+        }
 }
 
 bool match_by_triangles(const qor::markersArray &reference, const qor::markersArray &image, int w,
@@ -155,16 +189,7 @@ bool match_by_triangles(const qor::markersArray &reference, const qor::markersAr
             limits.perimeter_low = s.perimeter / 2;
             limits.perimeter_high = 2 * s.perimeter;
             limits.orientation = s.orientation;
-            const int ni = sets.i.size();
-            const int first1 = 0, last1 = f <= 0 ? ni : 1;
-            for (int i1 = first1; i1 < last1; ++i1)
-                for (int i2 = f == 2 ? 1 : 0; i2 < (f == 2 ? 2 : ni); ++i2)
-                    for (int i3 = f == 2 ? 2 : 0; i3 < ni; ++i3) {
-                        if (i1 == i2 || i2 == i3 || i1 == i3)
-                            continue;
-                        triangle_matches(p1, p2, p3, limits, sets.r, sets.i, sets.limit, i1, i2,
-                                         i3, sets.best, sets.work);
-                    }
+            search_triangles(p1, p2, p3, limits, sets.r, sets.i, sets.limit, f, sets.best);
         }
     }
     if (detail::target_used_twice(sets))

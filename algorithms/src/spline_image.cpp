@@ -1,5 +1,7 @@
 #include "algorithms/spline_image.h"
 
+#include "algorithms/row_workers.h"
+
 #include "count_check.h"
 
 #include <algorithm>
@@ -167,23 +169,38 @@ void spline_image::fill(const Source &source, int new_degree, Read read) {
     // columns in blocks in place: every line is converted as the transfers and
     // convert_to_coefficients would convert it alone, but the recursions run
     // across the lanes and the rows of a column block stay in the cache.
-    std::vector<double> block(std::size_t(nx) * line_block);
-    for (int y0 = 0; y0 < ny; y0 += line_block) {
-        const int lanes = std::min(line_block, ny - y0);
-        for (int b = 0; b < lanes; ++b) {
-            const auto *s = source.row(y0 + b);
-            for (int x = 0; x < nx; ++x)
-                block[std::size_t(x) * lanes + b] = read(s[x]);
-        }
-        convert_lanes(block.data(), nx, lanes, lanes, poles, tolerance);
-        for (int b = 0; b < lanes; ++b) {
-            double *d = row(y0 + b);
-            for (int x = 0; x < nx; ++x)
-                d[x] = block[std::size_t(x) * lanes + b];
-        }
-    }
-    for (int x = 0; x < nx; x += line_block)
-        convert_lanes(data + x, ny, stride[1], std::min(line_block, nx - x), poles, tolerance);
+    // The blocks are independent: they are shared among the row workers.
+    const int row_blocks = (ny + line_block - 1) / line_block;
+    std::vector<std::vector<double>> blocks(static_cast<std::size_t>(algo::detail::row_workers()));
+    const std::int64_t block_work = std::int64_t(nx) * line_block * 16;
+    algo::detail::for_rows(
+        row_blocks, block_work,
+        [&](int worker, int by) {
+            std::vector<double> &block = blocks[std::size_t(worker)];
+            block.resize(std::size_t(nx) * line_block);
+            const int y0 = by * line_block;
+            const int lanes = std::min(line_block, ny - y0);
+            for (int b = 0; b < lanes; ++b) {
+                const auto *s = source.row(y0 + b);
+                for (int x = 0; x < nx; ++x)
+                    block[std::size_t(x) * lanes + b] = read(s[x]);
+            }
+            convert_lanes(block.data(), nx, lanes, lanes, poles, tolerance);
+            for (int b = 0; b < lanes; ++b) {
+                double *d = row(y0 + b);
+                for (int x = 0; x < nx; ++x)
+                    d[x] = block[std::size_t(x) * lanes + b];
+            }
+        },
+        [](int) {});
+    const int column_blocks = (nx + line_block - 1) / line_block;
+    algo::detail::for_rows(
+        column_blocks, std::int64_t(ny) * line_block * 16,
+        [&](int, int bx) {
+            const int x = bx * line_block;
+            convert_lanes(data + x, ny, stride[1], std::min(line_block, nx - x), poles, tolerance);
+        },
+        [](int) {});
     column_line.clear();
     row_line.clear();
 }

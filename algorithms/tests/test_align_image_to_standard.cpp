@@ -1,11 +1,14 @@
 #include "algorithms/align_image_to_standard.h"
 
+#include "algorithms/row_workers.h"
+#include "algorithms/spline_image.h"
 #include "message_recorder.h"
 #include "varnok_test/log_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -50,7 +53,130 @@ qor::connect_options order(int o) {
     return c;
 }
 
+// The alignment written plainly, pixel by pixel through a full copy of the
+// image: the reference of the faster form.
+bool plain_align(qor::image &img, const qor::markersArray &standard,
+                 const qor::connect_options &options) {
+    static constexpr int order_terms[] = {1, 3, 6, 10};
+    const int t = (options.alignment_order >= 0 && options.alignment_order <= 3)
+                      ? order_terms[options.alignment_order]
+                      : 0;
+    qor::markersArray matched;
+    matching::match_result result;
+    if (!matching::match_markers(standard, img.markers, options, matched, result))
+        return false;
+    const int nr = standard.size();
+    std::vector<double> sx, sy, ix, iy;
+    for (int r = 0; r < nr; ++r)
+        if (matched.markers[r].active && standard.markers[r].active) {
+            sx.push_back(standard.markers[r].x);
+            sy.push_back(standard.markers[r].y);
+            ix.push_back(matched.markers[r].x);
+            iy.push_back(matched.markers[r].y);
+        }
+    const int m = int(sx.size());
+    double ax[10], ay[10], bx[10], by[10];
+    if (!matching::fit_poly_map(sx, sy, ix, iy, m, t, ax, ay) ||
+        !matching::fit_poly_map(ix, iy, sx, sy, m, t, bx, by))
+        return false;
+    const qor::image copy(img);
+    const std::string image_name = img.get_name(), data_name = img.data().get_name();
+    img.recreate_dims(copy.dim_list);
+    img.name = image_name;
+    img.data().name = data_name;
+    spline_image spline;
+    spline.assign(copy.data_const(), 2);
+    const qor::arrayStore<bool, 2> *cb = copy.has_bkgr() ? &copy.bkgr_const() : nullptr;
+    const qor::arrayStore<bool, 2> *cr = copy.has_roi() ? &copy.roi_mask() : nullptr;
+    auto at = [&copy](const qor::arrayStore<bool, 2> *mask, bool absent, float fu, float fv,
+                      bool &value) {
+        const int w = mask ? mask->size[0] : copy.nx, h = mask ? mask->size[1] : copy.ny;
+        if (!(fu > -1.0f && fv > -1.0f && fu < float(w) && fv < float(h)))
+            return false;
+        const int iu = int(fu), iv = int(fv);
+        if (iu >= w || iv >= h)
+            return false;
+        value = mask ? (*mask)(iu, iv) : absent;
+        return true;
+    };
+    for (int j = 0; j < img.ny; ++j)
+        for (int k = 0; k < img.nx; ++k) {
+            double u, v;
+            matching::poly_map_apply(k, j, ax, ay, t, u, v);
+            const float fu = float(u), fv = float(v);
+            bool value = false;
+            img.bkgr()(k, j) = at(cb, false, fu, fv, value) ? value : true;
+            img.data()(k, j) = float(spline.interpolated_value(u, v));
+            img.roi()(k, j) = at(cr, true, fu, fv, value) ? value : false;
+        }
+    img.markers.clear();
+    for (int r = 0; r < nr; ++r) {
+        double x = matched.markers[r].x, y = matched.markers[r].y;
+        if (matched.markers[r].active && standard.markers[r].active)
+            matching::poly_map_apply(x, y, bx, by, t, x, y);
+        img.markers.add(marker(x, y, 0, 0, true, 0));
+    }
+    return true;
+}
+
 } // namespace
+
+TEST(AlignImageToStandard, equals_the_plain_form) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const struct {
+        int nx, ny, order, workers;
+        bool masks;
+    } cases[] = {{97, 61, 3, 1, true},  {97, 61, 3, 3, true}, {131, 77, 2, 3, true},
+                 {45, 133, 1, 3, true}, {63, 41, 0, 3, true}, {71, 55, 5, 3, true},
+                 {83, 59, 3, 3, false}, {1, 1, 0, 3, true}};
+    for (const auto &c : cases) {
+        qor::image img;
+        img.create({c.nx, c.ny}, true, c.masks, c.masks, 5);
+        img.data().name = "random";
+        for (int y = 0; y < c.ny; ++y)
+            for (int x = 0; x < c.nx; ++x) {
+                img.data()(x, y) = float(unit(rng) * 200 - 50);
+                if (c.masks) {
+                    img.bkgr()(x, y) = unit(rng) < 0.2;
+                    img.roi()(x, y) = unit(rng) < 0.8;
+                }
+            }
+        qor::markersArray standard;
+        for (int r = 0; r < 14; ++r) {
+            const double x = unit(rng) * c.nx, y = unit(rng) * c.ny;
+            standard.add_xy(x, y, true, 0);
+            double u, v;
+            warp(x, y, u, v);
+            img.markers.add_xy(u + unit(rng) * 0.2, v, true, 0);
+        }
+        qor::image plain(img);
+        plain.data().name = "random";
+        const qor::connect_options options = order(c.order);
+        algo::detail::force_row_workers(c.workers);
+        const bool fast = align_image_to_standard(img, standard, options, false);
+        algo::detail::force_row_workers(0);
+        ASSERT_EQ(fast, plain_align(plain, standard, options)) << c.nx << " " << c.ny;
+        if (!fast)
+            continue;
+        ASSERT_EQ(img.nx, plain.nx);
+        ASSERT_EQ(img.ny, plain.ny);
+        for (int y = 0; y < c.ny; ++y) {
+            ASSERT_EQ(std::memcmp(img.data().row(y), plain.data().row(y), sizeof(float) * c.nx),
+                      0)
+                << c.nx << " " << y;
+            for (int x = 0; x < c.nx; ++x) {
+                ASSERT_EQ(img.bkgr()(x, y), plain.bkgr()(x, y)) << c.nx << " " << x << " " << y;
+                ASSERT_EQ(img.roi()(x, y), plain.roi()(x, y)) << c.nx << " " << x << " " << y;
+            }
+        }
+        ASSERT_EQ(img.markers.size(), plain.markers.size());
+        for (int r = 0; r < img.markers.size(); ++r) {
+            EXPECT_EQ(img.markers.markers[r].x, plain.markers.markers[r].x);
+            EXPECT_EQ(img.markers.markers[r].y, plain.markers.markers[r].y);
+        }
+    }
+}
 
 TEST(AlignImageToStandard, quadratic_warp_is_undone) {
     scene s;

@@ -1,4 +1,5 @@
 #include "algorithms/match.h"
+#include "algorithms/row_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,59 @@ TEST(Match_Triangles, candidate_limits) {
         EXPECT_EQ(triangle_matches(p1, p2, p3, lim, ref, r.image, 1e6, 0, 1, 2, best, work),
                   r.passes)
             << r.name;
+    }
+}
+
+// The search over image triangles against the plain loop with one best: the
+// same pairing, also on shifted integer sets where many triangles tie.
+TEST(Match_Triangles, search_equals_the_plain_loop) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> coord(0, 60);
+    std::uniform_real_distribution<double> noise(-0.05, 0.05);
+    const struct {
+        int nr, ni, f, workers;
+        bool exact;
+    } cases[] = {{13, 15, 0, 1, true}, {13, 15, 0, 3, true}, {17, 14, 0, 3, false},
+                 {11, 16, 1, 3, true}, {12, 12, 2, 3, true}, {9, 21, 0, 4, false}};
+    for (const auto &c : cases) {
+        point_list ref, image;
+        for (int k = 0; k < c.nr; ++k)
+            ref.x.push_back(coord(rng) * 4), ref.y.push_back(coord(rng) * 4);
+        for (int k = 0; k < c.ni; ++k) {
+            const int from = (k * 5) % c.nr;
+            const bool extra = k >= c.nr - 1;
+            image.x.push_back(extra ? coord(rng) * 4
+                                    : ref.x[from] + 7 + (c.exact ? 0 : noise(rng)));
+            image.y.push_back(extra ? coord(rng) * 4
+                                    : ref.y[from] - 5 + (c.exact ? 0 : noise(rng)));
+        }
+        // The reference triangle of the first three image markers' sources.
+        const int a = 0, b = 5 % c.nr, d = 10 % c.nr;
+        const point2 p1{ref.x[a], ref.y[a]}, p2{ref.x[b], ref.y[b]}, p3{ref.x[d], ref.y[d]};
+        const triangle_shape_t s = triangle_shape(p1, p2, p3);
+        const triangle_limits lim{std::min({s.c1, s.c2, s.c3}) / 2, s.perimeter / 2,
+                                  2 * s.perimeter, s.orientation};
+        best_pairing plain;
+        plain.reset(std::max(c.nr, c.ni));
+        pairing_work work;
+        const int ni = c.ni, f = c.f;
+        for (int i1 = 0; i1 < (f <= 0 ? ni : 1); ++i1)
+            for (int i2 = f == 2 ? 1 : 0; i2 < (f == 2 ? 2 : ni); ++i2)
+                for (int i3 = f == 2 ? 2 : 0; i3 < ni; ++i3)
+                    if (i1 != i2 && i2 != i3 && i1 != i3)
+                        triangle_matches(p1, p2, p3, lim, ref, image, 9, i1, i2, i3, plain, work);
+        best_pairing fast;
+        fast.reset(std::max(c.nr, c.ni));
+        algo::detail::force_row_workers(c.workers);
+        search_triangles(p1, p2, p3, lim, ref, image, 9, f, fast);
+        algo::detail::force_row_workers(0);
+        ASSERT_GT(plain.count, 0) << c.nr;
+        EXPECT_EQ(fast.count, plain.count) << c.nr;
+        EXPECT_EQ(fast.score, plain.score) << c.nr;
+        for (int k = 0; k < plain.count; ++k) {
+            EXPECT_EQ(fast.source[k], plain.source[k]) << c.nr << " " << k;
+            EXPECT_EQ(fast.target[k], plain.target[k]) << c.nr << " " << k;
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "algorithms/row_workers.h"
 #include "algorithms/spline_image.h"
 
 #include "image_samples.h"
@@ -68,34 +69,39 @@ TEST(Algorithms_SplineImage, poles_and_fill_state) {
 }
 
 // A fill equals the plain steps through the transfers, row by row and then
-// column by column, bit for bit (a fill converts its columns in blocks).
+// column by column, bit for bit (a fill converts its rows and columns in
+// blocks, shared among the row workers: one and three here).
 TEST(Algorithms_SplineImage, fill_equals_transfer_steps) {
-    const int shapes[][2] = {{37, 23}, {19, 50}, {16, 3}, {17, 2}, {1, 5}, {5, 1}, {1, 1}};
-    for (const auto &shape : shapes)
-        for (int degree = 2; degree <= 6; ++degree) {
-            const int nx = shape[0], ny = shape[1];
-            const float_image image = random_image(nx, ny, 9);
-            spline_image fast, plain;
-            fast.assign(image, degree);
-            plain.init(spline_image::shape{nx, ny});
-            plain.degree = degree;
-            plain.set_poles();
-            for (int y = 0; y < ny; ++y) {
-                plain.get_row(image, y);
-                spline_image::convert_to_coefficients(plain.row_line, plain.poles,
-                                                      spline_image::tolerance);
-                plain.put_row(y);
+    const int shapes[][2] = {{37, 23}, {19, 50}, {53, 71}, {16, 3},
+                             {17, 2},  {1, 5},   {5, 1},   {1, 1}};
+    for (int workers : {1, 3})
+        for (const auto &shape : shapes)
+            for (int degree = 2; degree <= 6; ++degree) {
+                const int nx = shape[0], ny = shape[1];
+                const float_image image = random_image(nx, ny, 9);
+                spline_image fast, plain;
+                algo::detail::force_row_workers(workers);
+                fast.assign(image, degree);
+                algo::detail::force_row_workers(0);
+                plain.init(spline_image::shape{nx, ny});
+                plain.degree = degree;
+                plain.set_poles();
+                for (int y = 0; y < ny; ++y) {
+                    plain.get_row(image, y);
+                    spline_image::convert_to_coefficients(plain.row_line, plain.poles,
+                                                          spline_image::tolerance);
+                    plain.put_row(y);
+                }
+                for (int x = 0; x < nx; ++x) {
+                    plain.get_column(x);
+                    spline_image::convert_to_coefficients(plain.column_line, plain.poles,
+                                                          spline_image::tolerance);
+                    plain.put_column(x);
+                }
+                for (std::uint64_t k = 0; k < fast.count; ++k)
+                    ASSERT_TRUE(same_bits(fast.data[k], plain.data[k]))
+                        << nx << "x" << ny << " degree " << degree << " element " << k;
             }
-            for (int x = 0; x < nx; ++x) {
-                plain.get_column(x);
-                spline_image::convert_to_coefficients(plain.column_line, plain.poles,
-                                                      spline_image::tolerance);
-                plain.put_column(x);
-            }
-            for (std::uint64_t k = 0; k < fast.count; ++k)
-                ASSERT_TRUE(same_bits(fast.data[k], plain.data[k]))
-                    << nx << "x" << ny << " degree " << degree << " element " << k;
-        }
 }
 
 // The transfers refuse rows, columns and lines that do not fit.

@@ -40,8 +40,8 @@ struct residual_stats {
 // x and y errors count as separate samples; rms divides by 2n - 1. False,
 // and `stats` untouched, when n < t.
 bool map_residual_stats(std::span<const double> src_x, std::span<const double> src_y,
-                        std::span<const double> dst_x, std::span<const double> dst_y, int n,
-                        int t, coefficients cx, coefficients cy, residual_stats &stats);
+                        std::span<const double> dst_x, std::span<const double> dst_y, int n, int t,
+                        coefficients cx, coefficients cy, residual_stats &stats);
 
 using ::pairing_score;
 
@@ -63,6 +63,12 @@ struct best_pairing {
 struct pairing_work {
     match_workspace shift;
     nearest_point_grid grid;
+    // For the limit of one refine_match call; the grid above serves limits it refuses.
+    nearest_within_grid within;
+    // The targets and limit `within` was built for (kept bit for bit): the
+    // candidates of one matching share them, so the grid is built once.
+    std::vector<double> within_x, within_y;
+    double within_limit = 0;
     std::vector<unsigned char> taken;
     std::vector<int> source, target;
     point_list placed, fitted_src, fitted_dst;
@@ -133,5 +139,12 @@ struct triangle_limits {
 bool triangle_matches(point2 p1, point2 p2, point2 p3, const triangle_limits &limits,
                       const point_list &reference, const point_list &image, double limit, int i1,
                       int i2, int i3, best_pairing &best, pairing_work &work);
+
+// triangle_matches over every image triangle of distinct markers (f <= 0),
+// or with the first one (f = 1) or first two (f = 2) markers fixed, in the
+// order i1, i2, i3; best keeps the first pairing to reach the highest score.
+void search_triangles(point2 p1, point2 p2, point2 p3, const triangle_limits &limits,
+                      const point_list &reference, const point_list &image, double limit, int f,
+                      best_pairing &best);
 
 } // namespace matching
