@@ -6,6 +6,7 @@
 #include "ui/dialog.h"
 #include "ui/types.h"
 #include "varnok_test/temp_folder.h"
+#include "varnok_test/settings_lines.h"
 #include "varnok_test/ui_script.h"
 
 #include <gtest/gtest.h>
@@ -50,24 +51,9 @@ class dialog_test : public testing::Test {
     bool nothing_stored() const { return settings_text().empty(); }
     // The section's "key=value" lines, in the order the settings file holds them.
     std::vector<std::string> stored_lines(const std::string &section) const {
-        std::istringstream in(settings_text());
-        std::vector<std::string> out;
-        bool inside = false;
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.front() == '[')
-                inside = line == "[" + section + "]";
-            else if (inside && !line.empty())
-                out.push_back(line);
-        }
-        return out;
+        return varnok_test::section_lines(settings_text(), section);
     }
-    std::vector<std::string> messages() {
-        std::vector<std::string> out;
-        for (const ui::shown_record &r : script.shown())
-            if (r.kind == ui::shown_kind::message)
-                out.push_back(r.text);
-        return out;
-    }
+    std::vector<std::string> messages() { return script.messages(); }
 };
 
 } // namespace qor_test

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace varnok_test {
 
@@ -34,6 +35,14 @@ class ui_script {
     ui::script *operator->() { return &ui::headless_script(); }
     ui::script &operator*() { return ui::headless_script(); }
     const std::vector<ui::shown_record> &shown() { return ui::headless_script().shown(); }
+    // The texts of the message boxes shown so far.
+    std::vector<std::string> messages() {
+        std::vector<std::string> out;
+        for (const ui::shown_record &r : shown())
+            if (r.kind == ui::shown_kind::message)
+                out.push_back(r.text);
+        return out;
+    }
 };
 
 } // namespace varnok_test
