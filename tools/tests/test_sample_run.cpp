@@ -59,16 +59,21 @@ struct SampleRun : testing::Test {
 
     void SetUp() override {
         fs::create_directories(home);
-        const run_result made = run(root, bin + "/make_sample " + sample + " --size 256");
-        ASSERT_EQ(made.status, 0) << made.err;
-        ASSERT_EQ(made.out, sample + "/sample.kel\n");
-        std::ofstream(sample + "/convert.txt") << convert_script;
+        make(sample, "");
     }
 
-    run_result convert(const std::string &before) {
-        return run(root, before + "VARNOK_HOME=" + home + " " + bin + "/Pictra --script " + sample +
+    void make(const std::string &folder, const std::string &options) {
+        const run_result made = run(root, bin + "/make_sample " + folder + " --size 256" + options);
+        ASSERT_EQ(made.status, 0) << made.err;
+        ASSERT_EQ(made.out, folder + "/sample.kel\n");
+        std::ofstream(folder + "/convert.txt") << convert_script;
+    }
+
+    run_result convert(const std::string &before, const std::string &folder) {
+        return run(root, before + "VARNOK_HOME=" + home + " " + bin + "/Pictra --script " + folder +
                              "/convert.txt");
     }
+    run_result convert(const std::string &before) { return convert(before, sample); }
 };
 
 TEST_F(SampleRun, converts_within_a_percent_of_the_truth_on_pixels_and_grid_nodes) {
@@ -92,6 +97,18 @@ TEST_F(SampleRun, converts_within_a_percent_of_the_truth_on_pixels_and_grid_node
          it != std::sregex_iterator(); ++it, ++shares)
         EXPECT_LT(std::stod((*it)[1]), 1.0) << c.out;
     EXPECT_EQ(shares, 4) << c.out;
+}
+
+// One paint: no grid node inside the painted region may come back without a
+// value, so the nodes stay within a percent as the pixels do.
+TEST_F(SampleRun, single_paint_converts_within_a_percent_on_pixels_and_grid_nodes) {
+    const std::string single = root / "single";
+    ASSERT_NO_FATAL_FAILURE(make(single, " --paint single"));
+    const run_result r = convert("", single);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const run_result c =
+        run(root, bin + "/sample_results " + single + "/sample.kel --truth --limit 0.01");
+    EXPECT_EQ(c.status, 0) << c.out << c.err;
 }
 
 // The results are replaced whole: a second run killed while it writes them

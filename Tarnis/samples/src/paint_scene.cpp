@@ -369,8 +369,9 @@ scene_truth make_paint_scene(const std::string &folder, const scene_params &p) {
     kel.sens_files.wind_on_file = in_folder("on_s.imp");
     kel.sens_files.wind_off_mark_file = in_folder("off_s.mrk");
     kel.sens_files.wind_on_mark_file = in_folder("on_s.mrk");
+    // The grid resection takes the reference camera for every image, single paint too.
+    kel.refe_files.camera_file = in_folder("camera.cam");
     if (two_paints) {
-        kel.refe_files.camera_file = in_folder("camera.cam");
         kel.refe_files.wind_off_file = in_folder("off_r.imp");
         kel.refe_files.wind_on_file = in_folder("on_r.imp");
         kel.refe_files.wind_off_mark_file = in_folder("off_r.mrk");
