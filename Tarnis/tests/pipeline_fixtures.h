@@ -11,6 +11,8 @@
 #include "kel/kel_globals.h"
 #include "tarnis_fixtures.h"
 
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -76,5 +78,24 @@ class pipeline_test : public dialog_test {
         dialog_test::TearDown();
     }
 };
+
+// A double-paint project "run12.kel" in `folder` whose four source images are
+// named in `images`, with the Pressure card chosen: what the saving tests save.
+inline std::string saving_project(const std::string &folder, const std::string &images) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(images);
+    const std::string project = folder + "/run12.kel";
+    std::ofstream(project) << "[head]\nversion=2.51\n";
+    qor::kelStr &k = get_kel();
+    k.file = project;
+    k.version = "2.51";
+    k.refe_files.wind_off_file = images + "/off_r.tif";
+    k.refe_files.wind_on_file = images + "/on_r.tif";
+    k.sens_files.wind_off_file = images + "/off_s.tif";
+    k.sens_files.wind_on_file = images + "/p07_on.tif";
+    tarnis::Pipeline.PaintMode = "double";
+    tarnis::Pipeline.OutputCards = {0, 1, 0, 0, 0};
+    return project;
+}
 
 } // namespace tarnis_test

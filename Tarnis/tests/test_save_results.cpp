@@ -32,18 +32,7 @@ class Tarnis_SaveResults : public tarnis_test::pipeline_test {
 
     void SetUp() override {
         pipeline_test::SetUp();
-        fs::create_directories(proj);
-        fs::create_directories(images);
-        std::ofstream(project) << "[head]\nversion=2.51\n";
-        qor::kelStr &k = get_kel();
-        k.file = project;
-        k.version = "2.51";
-        k.refe_files.wind_off_file = images + "/off_r.tif";
-        k.refe_files.wind_on_file = images + "/on_r.tif";
-        k.sens_files.wind_off_file = images + "/off_s.tif";
-        k.sens_files.wind_on_file = images + "/p07_on.tif";
-        Pipeline.PaintMode = "double";
-        Pipeline.OutputCards = {0, 1, 0, 0, 0};
+        tarnis_test::saving_project(proj, images);
         tarnis_test::add_images(
             list,
             {"wind_off_refe", "wind_on_refe", "wind_off_sens", "wind_on_sens", "Pressure", "Cp"},

@@ -313,19 +313,8 @@ TEST_F(Tarnis_ZEvevevaEntries, save_results_action_equals_its_step) {
     qor::register_plugins("*.2dio", nullptr);
     const auto save_in = [&](const std::string &folder, action_fn run) {
         const std::string dir = home / folder;
-        fs::create_directories(dir);
-        const std::string project = dir + "/run12.kel";
-        std::ofstream(project) << "[head]\nversion=2.51\n";
         tarnis_test::reset_pipeline_ground();
-        qor::kelStr &k = get_kel();
-        k.file = project;
-        k.version = "2.51";
-        k.sens_files.wind_off_file = dir + "/off_s.tif";
-        k.sens_files.wind_on_file = dir + "/p07_on.tif";
-        k.refe_files.wind_off_file = dir + "/off_r.tif";
-        k.refe_files.wind_on_file = dir + "/on_r.tif";
-        tarnis::Pipeline.PaintMode = "double";
-        tarnis::Pipeline.OutputCards = {0, 1, 0, 0, 0};
+        tarnis_test::saving_project(dir, dir);
         qor::imagesList list;
         tarnis_test::add_images(
             list, {"wind_off_refe", "wind_on_refe", "wind_off_sens", "wind_on_sens", "Pressure"},
