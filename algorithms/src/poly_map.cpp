@@ -6,6 +6,7 @@
 #include "algorithms/polynomial_map.h"
 #include "algorithms/subpixel_peak.h"
 #include "count_check.h"
+#include "kept_buffers.h"
 #include "algorithms/row_workers.h"
 
 #include "api/wide_loops.h"
@@ -18,12 +19,7 @@
 #include <type_traits>
 #include <vector>
 
-// The four-lane bilinear groups are made with gcc's target attribute; clang
-// (the sanitizer build) keeps the scalar course.
-#if defined(__x86_64__) && !defined(__clang__)
-#include <immintrin.h>
-#define VARNOK_X86_WARP_LANES 1
-#endif
+#include "x86_lanes.h"
 
 namespace {
 
@@ -185,26 +181,54 @@ bool truncates_inside(double px, double py, int nx, int ny) {
 }
 
 constexpr unsigned char any_background = 1, any_outside_roi = 2;
+// Both masks of each pixel in one byte.
+constexpr unsigned char is_background = 1, is_in_roi = 2;
+
+// One output row: values and both masks.
+struct out_row {
+    float *value;
+    bool *bkgr;
+    bool *roi;
+};
+
+// Where the lanes take the masks of a group's pixels from: a table of one byte
+// per source pixel (row stride nx) read at the truncated pixel (the read-set
+// flags: bit 0 background, bit 1 outside the ROI) or at the nearest pixel (the
+// packed masks: bit 0 background, bit 1 inside the ROI).
+struct lane_masks {
+    const unsigned char *table;
+    int nx;
+    bool nearest;
+};
 
 // Groups of four positions of a row, sampled bilinearly in four lanes where
 // every position of the group lies in (-1, hx) x (-1, hy), so that its
 // truncated pixel (i, j) has a right and a lower neighbour in the image read
 // from base (row stride `stride`): the same products and sums in the same
-// order as bilinear()'s first case, in double. plain[g] tells whether group g
-// was done (its values written); the other groups are left to the caller.
+// order as bilinear()'s first case, in double, and the masks from the table.
+// plain[g] tells whether group g was done (values and masks written); the
+// other groups are left to the caller.
 struct lane_groups {
     std::vector<unsigned char> plain;
     bool any = false;
+
+    bool done(int x) const {
+        return any && std::size_t(x / 4) < plain.size() && plain[std::size_t(x / 4)];
+    }
 };
 
-#ifdef VARNOK_X86_WARP_LANES
+#ifdef VARNOK_X86_HAND_LANES
 __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std::ptrdiff_t stride,
                                                           double hx, double hy, const double *sx,
-                                                          const double *sy, int n, float *value,
-                                                          unsigned char *plain) {
+                                                          const double *sy, int n, out_row out,
+                                                          lane_masks masks, unsigned char *plain) {
     const __m256d low = _mm256_set1_pd(-1.0), high_x = _mm256_set1_pd(hx),
-                  high_y = _mm256_set1_pd(hy), one = _mm256_set1_pd(1.0);
+                  high_y = _mm256_set1_pd(hy), one = _mm256_set1_pd(1.0),
+                  half = _mm256_set1_pd(0.5);
     const __m256i row_step = _mm256_set1_epi64x(stride);
+    const __m128i table_step = _mm_set1_epi32(masks.nx);
+    // The ROI bit of the read-set flags is set outside, of the packed masks inside.
+    const unsigned char roi_flip = masks.nearest ? 0 : 1;
     for (int g = 0; g < n / 4; ++g) {
         const __m256d px = _mm256_loadu_pd(sx + 4 * g), py = _mm256_loadu_pd(sy + 4 * g);
         const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, low, _CMP_GT_OQ),
@@ -241,46 +265,63 @@ __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std
         const __m256d right = _mm256_add_pd(_mm256_mul_pd(p11, fy), _mm256_mul_pd(p01, gy));
         const __m256d left = _mm256_add_pd(_mm256_mul_pd(p10, fy), _mm256_mul_pd(p00, gy));
         const __m256d v = _mm256_add_pd(_mm256_mul_pd(right, fx), _mm256_mul_pd(gx, left));
-        _mm_storeu_ps(value + 4 * g, _mm256_cvtpd_ps(v));
+        _mm_storeu_ps(out.value + 4 * g, _mm256_cvtpd_ps(v));
+        // Positions here round to pixels inside too.
+        const __m128i mi = masks.nearest ? _mm256_cvttpd_epi32(_mm256_add_pd(px, half)) : i;
+        const __m128i mj = masks.nearest ? _mm256_cvttpd_epi32(_mm256_add_pd(py, half)) : j;
+        alignas(16) int cell[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(cell),
+                        _mm_add_epi32(_mm_mullo_epi32(mj, table_step), mi));
+        for (int k = 0; k < 4; ++k) {
+            const unsigned char f = masks.table[cell[k]];
+            out.bkgr[4 * g + k] = f & 1;
+            out.roi[4 * g + k] = ((f >> 1) ^ roi_flip) & 1;
+        }
     }
-}
-
-bool have_avx2() {
-    static const bool yes = [] {
-        __builtin_cpu_init();
-        return bool(__builtin_cpu_supports("avx2"));
-    }();
-    return yes;
 }
 #endif
 
 // Fills groups for a row of n positions (nothing done where the processor has
 // no four-lane course).
 void bilinear_groups(const float *base, std::ptrdiff_t stride, int nx, int ny, const double *sx,
-                     const double *sy, int n, float *value, lane_groups &groups) {
+                     const double *sy, int n, out_row out, lane_masks masks, lane_groups &groups) {
     groups.plain.assign(std::size_t(n / 4), 0);
     groups.any = false;
-#ifdef VARNOK_X86_WARP_LANES
-    if (n >= 4 && nx > 1 && ny > 1 && have_avx2()) {
-        bilinear_groups_avx2(base, stride, double(nx - 1), double(ny - 1), sx, sy, n, value,
+#ifdef VARNOK_X86_HAND_LANES
+    if (n >= 4 && nx > 1 && ny > 1 && algo::detail::cpu_has_avx2()) {
+        bilinear_groups_avx2(base, stride, double(nx - 1), double(ny - 1), sx, sy, n, out, masks,
                              groups.plain.data());
         groups.any = true;
     }
 #else
-    (void)base, (void)stride, (void)nx, (void)ny, (void)sx, (void)sy, (void)value;
+    (void)base, (void)stride, (void)nx, (void)ny, (void)sx, (void)sy, (void)out, (void)masks;
 #endif
 }
 
 // A plane of bytes left unset when made (every byte is written before use).
 class byte_plane {
   public:
-    explicit byte_plane(std::size_t n) : _bytes(new unsigned char[n]) {}
-    unsigned char *data() { return _bytes.get(); }
-    const unsigned char *data() const { return _bytes.get(); }
-    unsigned char operator[](std::size_t k) const { return _bytes[k]; }
+    explicit byte_plane(std::size_t n) : _bytes(n) {}
+    unsigned char *data() { return static_cast<unsigned char *>(_bytes.data()); }
+    const unsigned char *data() const { return static_cast<const unsigned char *>(_bytes.data()); }
+    unsigned char operator[](std::size_t k) const { return data()[k]; }
 
   private:
-    std::unique_ptr<unsigned char[]> _bytes;
+    algo::detail::kept_buffer _bytes;
+};
+
+// A float image whose buffer is a kept one (left unset when made).
+class kept_image {
+  public:
+    kept_image(int nx, int ny)
+        : _memory(std::size_t(nx) * std::size_t(ny) * sizeof(float)),
+          _image(nx, ny, static_cast<float *>(_memory.data()), false) {}
+    float_store &image() { return _image; }
+    const float_store &image() const { return _image; }
+
+  private:
+    algo::detail::kept_buffer _memory;
+    float_store _image;
 };
 
 // The read-set flags of one source row from rows j and min(j + 1, ny - 1) of
@@ -323,42 +364,32 @@ byte_plane read_set_flags(const bool_store &bkgr, const bool_store *roi,
     return flags;
 }
 
-// One output row: values and both masks.
-struct out_row {
-    float *value;
-    bool *bkgr;
-    bool *roi;
-};
-
 // The samplers read only what they copied when made, so the warp writes its
 // results straight into the image.
 class bilinear_sampler {
   public:
     bilinear_sampler(const float_store &data, const bool_store &bkgr, const bool_store &roi,
                      bool roi_clear)
-        : _data(data.size[0], data.size[1]), _flags(read_set_flags(bkgr, &roi, &data, &_data)),
+        : _data(data.size[0], data.size[1]),
+          _flags(read_set_flags(bkgr, &roi, &data, &_data.image())),
           _nx(data.size[0]), _ny(data.size[1]), _outside_roi(!roi_clear) {}
 
     // About the operations per pixel.
     int cost() const { return 40; }
 
     void row(int worker, const double *sx, const double *sy, out_row out) {
-        const std::ptrdiff_t stride = _data.stride[1];
-        const float *base = _data.data;
+        const std::ptrdiff_t stride = _data.image().stride[1];
+        const float *base = _data.image().data;
         const unsigned char *flags = _flags.data();
         const int nx = _nx, ny = _ny;
         lane_groups &groups = _groups[std::size_t(worker)];
-        bilinear_groups(base, stride, nx, ny, sx, sy, nx, out.value, groups);
+        bilinear_groups(base, stride, nx, ny, sx, sy, nx, out, {flags, nx, false}, groups);
         for (int x = 0; x < nx; ++x) {
-            const double px = sx[x], py = sy[x];
-            if (groups.any && x / 4 < int(groups.plain.size()) &&
-                groups.plain[std::size_t(x / 4)]) {
-                const int i = int(px), j = int(py);
-                const unsigned char f = flags[std::size_t(j) * std::size_t(nx) + std::size_t(i)];
-                out.bkgr[x] = f & any_background;
-                out.roi[x] = !(f & any_outside_roi);
+            if (groups.done(x)) {
+                x += 3;
                 continue;
             }
+            const double px = sx[x], py = sy[x];
             if (!truncates_inside(px, py, nx, ny)) {
                 out.value[x] = 0;
                 out.bkgr[x] = true;
@@ -380,7 +411,7 @@ class bilinear_sampler {
     }
 
   private:
-    float_store _data;
+    kept_image _data;
     byte_plane _flags;
     int _nx, _ny;
     bool _outside_roi;
@@ -389,9 +420,10 @@ class bilinear_sampler {
 };
 
 // The image widened by `margin` pixels on every side, the border repeated.
-float_store widened(const float_store &data, int margin) {
+kept_image widened(const float_store &data, int margin) {
     const int nx = data.size[0], ny = data.size[1];
-    float_store w(nx + 2 * margin, ny + 2 * margin);
+    kept_image wide(nx + 2 * margin, ny + 2 * margin);
+    float_store &w = wide.image();
     algo::detail::for_rows(
         ny + 2 * margin, std::int64_t(nx) * 4,
         [&](int, int y) {
@@ -402,13 +434,10 @@ float_store widened(const float_store &data, int margin) {
             std::fill_n(d + margin + nx, margin, s[nx - 1]);
         },
         [](int) {});
-    return w;
+    return wide;
 }
 
 constexpr int wide_margin = 3;
-
-// Both masks of each pixel in one byte.
-constexpr unsigned char is_background = 1, is_in_roi = 2;
 
 byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi) {
     const int nx = bkgr.size[0], ny = bkgr.size[1];
@@ -472,14 +501,17 @@ class spline_sampler {
         lane_groups &groups = _groups[std::size_t(worker)];
         groups.any = false;
         if (_mode == 1) // positions in (-1, nx - 1) x (-1, ny - 1) are inside by either test
-            bilinear_groups(wide_at(0, 0), _wide.stride[1], nx, ny, sx, sy, nx, out.value, groups);
+            bilinear_groups(wide_at(0, 0), _wide.image().stride[1], nx, ny, sx, sy, nx, out,
+                            {masks, nx, true}, groups);
         for (int x = 0; x < nx; ++x) {
+            if (groups.done(x)) {
+                x += 3;
+                continue;
+            }
             const double px = sx[x], py = sy[x];
             const double ax = px + 0.5, ay = py + 0.5;
-            const bool done =
-                groups.any && x / 4 < int(groups.plain.size()) && groups.plain[std::size_t(x / 4)];
-            bool inside = done || truncates_inside(ax, ay, nx, ny);
-            if (inside && !done && _variant && _mode == 1)
+            bool inside = truncates_inside(ax, ay, nx, ny);
+            if (inside && _variant && _mode == 1)
                 inside = truncates_inside(px, py, nx, ny);
             if (!inside) {
                 out.value[x] = 0;
@@ -491,8 +523,7 @@ class spline_sampler {
             const unsigned char m = masks[std::size_t(rj) * std::size_t(nx) + std::size_t(ri)];
             out.bkgr[x] = m & is_background;
             out.roi[x] = m & is_in_roi;
-            if (!done)
-                out.value[x] = value(worker, px, py, ri, rj);
+            out.value[x] = value(worker, px, py, ri, rj);
         }
     }
 
@@ -505,19 +536,19 @@ class spline_sampler {
             return *wide_at(ri, rj);
         case 1:
             // The variant's position lies inside, where the widened copy holds the image.
-            return float(bilinear(wide_at(i, j), _wide.stride[1], i == _nx - 1, j == _ny - 1,
+            return float(bilinear(wide_at(i, j), _wide.image().stride[1], i == _nx - 1, j == _ny - 1,
                                   px - i, py - j));
         case 2:
             if (_variant)
                 return knot_interval_spline(_scratch[std::size_t(worker)], px, py, i, j);
-            return spline_5x5(wide_at(i, j), _wide.stride[1], float(px - i), float(py - j));
+            return spline_5x5(wide_at(i, j), _wide.image().stride[1], float(px - i), float(py - j));
         default:
             return 0;
         }
     }
 
     const float *wide_at(int i, int j) const {
-        return _wide.row(j + wide_margin) + (i + wide_margin);
+        return _wide.image().row(j + wide_margin) + (i + wide_margin);
     }
 
     // Knots and window of spline_value_5x5, one set per worker.
@@ -538,7 +569,7 @@ class spline_sampler {
         return (first + second) / 2.0f;
     }
 
-    float_store _wide;
+    kept_image _wide;
     byte_plane _masks;
     int _nx, _ny, _mode;
     bool _variant, _outside_roi;
