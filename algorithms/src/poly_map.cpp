@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -52,6 +54,104 @@ QOR_WIDE_FLAT_LOOPS void map_row(const poly_map2d &map, int terms, int y, int nx
         return run(-1);
     }
 }
+
+// The polynomial's partial sums and products that depend on the column alone,
+// per column of one call, for term counts 3, 6 and 10: a row then adds the
+// same products in the same order as the map's own sum, so the positions are
+// the same bit for bit.
+struct column_sums {
+    // Per column: c0 + c1 x of both outputs, x^2, and c4 x^2 and c8 x^3 of both.
+    std::vector<double> ax, ay, xx, x4, y4, x8, y8;
+};
+
+QOR_WIDE_FLAT_LOOPS void fill_column_sums(const poly_map2d &map, int terms, int nx,
+                                          column_sums &c) {
+    const std::size_t n = std::size_t(nx);
+    c.ax.resize(n), c.ay.resize(n);
+    if (terms != 3)
+        c.xx.resize(n), c.x4.resize(n), c.y4.resize(n), c.x8.resize(n), c.y8.resize(n);
+    for (int i = 0; i < nx; ++i) {
+        const double x = i, xx = x * x;
+        c.ax[std::size_t(i)] = map.cx[0] + map.cx[1] * x;
+        c.ay[std::size_t(i)] = map.cy[0] + map.cy[1] * x;
+        if (terms == 3)
+            continue;
+        c.xx[std::size_t(i)] = xx;
+        c.x4[std::size_t(i)] = map.cx[4] * xx;
+        c.y4[std::size_t(i)] = map.cy[4] * xx;
+        c.x8[std::size_t(i)] = map.cx[8] * (xx * x);
+        c.y8[std::size_t(i)] = map.cy[8] * (xx * x);
+    }
+}
+
+// map_row() for term count 3 from the column sums.
+QOR_WIDE_LOOPS void affine_row(const poly_map2d &map, const column_sums &c, int y, int nx,
+                               double *__restrict sx, double *__restrict sy) {
+    const double row = y, rx = map.cx[2] * row, ry = map.cy[2] * row;
+    const double *ax = c.ax.data(), *ay = c.ay.data();
+    for (int x = 0; x < nx; ++x) {
+        sx[x] = ax[x] + rx;
+        sy[x] = ay[x] + ry;
+    }
+}
+
+// map_row() for term counts 6 and 10 from the column sums.
+template <int Terms>
+QOR_WIDE_LOOPS void polynomial_row(const poly_map2d &map, const column_sums &c, int y, int nx,
+                                   double *__restrict sx, double *__restrict sy) {
+    const double row = y, yy = row * row;
+    const double x2 = map.cx[2] * row, y2 = map.cy[2] * row;
+    const double x5 = map.cx[5] * yy, y5 = map.cy[5] * yy;
+    const double x9 = map.cx[9] * (yy * row), y9 = map.cy[9] * (yy * row);
+    const double x3 = map.cx[3], y3 = map.cy[3], x6 = map.cx[6], y6 = map.cy[6];
+    const double x7 = map.cx[7], y7 = map.cy[7];
+    const double *__restrict ax = c.ax.data(), *__restrict ay = c.ay.data();
+    const double *__restrict xxs = c.xx.data();
+    const double *__restrict x4 = c.x4.data(), *__restrict y4 = c.y4.data();
+    const double *__restrict x8 = c.x8.data(), *__restrict y8 = c.y8.data();
+    for (int i = 0; i < nx; ++i) {
+        const double x = i, xy = x * row, xx = xxs[i];
+        double px = ax[i], py = ay[i];
+        px += x2, py += y2;
+        px += x3 * xy, py += y3 * xy;
+        px += x4[i], py += y4[i];
+        px += x5, py += y5;
+        if constexpr (Terms == 10) {
+            const double xxy = xx * row, xyy = x * yy;
+            px += x6 * xxy, py += y6 * xxy;
+            px += x7 * xyy, py += y7 * xyy;
+            px += x8[i], py += y8[i];
+            px += x9, py += y9;
+        }
+        sx[i] = px;
+        sy[i] = py;
+    }
+}
+
+// Source positions through the forward map, row by row.
+class map_rows {
+  public:
+    map_rows(int terms, int nx) : _terms(terms) {
+        if (terms == 3 || terms == 6 || terms == 10)
+            fill_column_sums(forward_map, terms, nx, _columns);
+    }
+    void row(int y, int nx, double *sx, double *sy) const {
+        switch (_terms) {
+        case 3:
+            return affine_row(forward_map, _columns, y, nx, sx, sy);
+        case 6:
+            return polynomial_row<6>(forward_map, _columns, y, nx, sx, sy);
+        case 10:
+            return polynomial_row<10>(forward_map, _columns, y, nx, sx, sy);
+        default:
+            return map_row(forward_map, _terms, y, nx, sx, sy);
+        }
+    }
+
+  private:
+    int _terms;
+    column_sums _columns;
+};
 
 // The source position of the blend: cubic_fit near the markers, giving way
 // to quadratic_fit and then affine_fit with the distance E to the nearest
@@ -133,19 +233,21 @@ class blend_positions {
 
 class source_positions {
   public:
-    source_positions(int terms, bool macro, const qor::markersArray &moved) : _terms(terms) {
+    source_positions(int terms, bool macro, const qor::markersArray &moved, int nx) {
         if (macro && terms == 10)
             _blend.emplace(moved);
+        else
+            _map.emplace(terms, nx);
     }
     void row(int y, int nx, double *sx, double *sy) const {
         if (_blend)
             _blend->row(y, nx, sx, sy);
         else
-            map_row(forward_map, _terms, y, nx, sx, sy);
+            _map->row(y, nx, sx, sy);
     }
 
   private:
-    int _terms;
+    std::optional<map_rows> _map;
     std::optional<blend_positions> _blend;
 };
 
@@ -279,7 +381,49 @@ __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std
         }
     }
 }
+
+// The same groups for the nearest pixel: every position of a group rounds
+// (by truncating p + 0.5) to a pixel (ri, rj) of the image, whose value is
+// read from base and whose masks come from the packed table.
+__attribute__((target("avx2"))) void nearest_groups_avx2(const float *base, std::ptrdiff_t stride,
+                                                         int nx, int ny, const double *sx,
+                                                         const double *sy, int n, out_row out,
+                                                         const unsigned char *masks,
+                                                         unsigned char *plain) {
+    const __m256d low = _mm256_set1_pd(-1.0), high_x = _mm256_set1_pd(nx),
+                  high_y = _mm256_set1_pd(ny), half = _mm256_set1_pd(0.5);
+    const __m128i row_step = _mm_set1_epi32(int(stride)), table_step = _mm_set1_epi32(nx);
+    for (int g = 0; g < n / 4; ++g) {
+        const __m256d ax = _mm256_add_pd(_mm256_loadu_pd(sx + 4 * g), half);
+        const __m256d ay = _mm256_add_pd(_mm256_loadu_pd(sy + 4 * g), half);
+        const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(ax, low, _CMP_GT_OQ),
+                                                       _mm256_cmp_pd(ax, high_x, _CMP_LT_OQ)),
+                                         _mm256_and_pd(_mm256_cmp_pd(ay, low, _CMP_GT_OQ),
+                                                       _mm256_cmp_pd(ay, high_y, _CMP_LT_OQ)));
+        plain[g] = _mm256_movemask_pd(in) == 15;
+        if (!plain[g])
+            continue;
+        const __m128i ri = _mm256_cvttpd_epi32(ax), rj = _mm256_cvttpd_epi32(ay);
+        alignas(16) int at[4], cell[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(at),
+                        _mm_add_epi32(_mm_mullo_epi32(rj, row_step), ri));
+        _mm_store_si128(reinterpret_cast<__m128i *>(cell),
+                        _mm_add_epi32(_mm_mullo_epi32(rj, table_step), ri));
+        for (int k = 0; k < 4; ++k) {
+            out.value[4 * g + k] = base[at[k]];
+            const unsigned char m = masks[cell[k]];
+            out.bkgr[4 * g + k] = m & is_background;
+            out.roi[4 * g + k] = (m & is_in_roi) != 0;
+        }
+    }
+}
 #endif
+
+// The lanes address the copy and the mask table with 32-bit offsets.
+bool lane_offsets_fit(std::ptrdiff_t stride, int nx, int ny) {
+    const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+    return std::int64_t(stride) * (ny + 1) < limit && std::int64_t(nx) * ny < limit;
+}
 
 // Fills groups for a row of n positions (nothing done where the processor has
 // no four-lane course).
@@ -288,9 +432,27 @@ void bilinear_groups(const float *base, std::ptrdiff_t stride, int nx, int ny, c
     groups.plain.assign(std::size_t(n / 4), 0);
     groups.any = false;
 #ifdef VARNOK_X86_HAND_LANES
-    if (n >= 4 && nx > 1 && ny > 1 && algo::detail::cpu_has_avx2()) {
+    if (n >= 4 && nx > 1 && ny > 1 && lane_offsets_fit(stride, nx, ny) &&
+        algo::detail::cpu_has_avx2()) {
         bilinear_groups_avx2(base, stride, double(nx - 1), double(ny - 1), sx, sy, n, out, masks,
                              groups.plain.data());
+        groups.any = true;
+    }
+#else
+    (void)base, (void)stride, (void)nx, (void)ny, (void)sx, (void)sy, (void)out, (void)masks;
+#endif
+}
+
+// The same for the nearest pixel (base: pixel (0, 0) of a copy whose rows are
+// `stride` apart; masks: the packed table).
+void nearest_groups(const float *base, std::ptrdiff_t stride, int nx, int ny, const double *sx,
+                    const double *sy, int n, out_row out, const unsigned char *masks,
+                    lane_groups &groups) {
+    groups.plain.assign(std::size_t(n / 4), 0);
+    groups.any = false;
+#ifdef VARNOK_X86_HAND_LANES
+    if (n >= 4 && lane_offsets_fit(stride, nx, ny) && algo::detail::cpu_has_avx2()) {
+        nearest_groups_avx2(base, stride, nx, ny, sx, sy, n, out, masks, groups.plain.data());
         groups.any = true;
     }
 #else
@@ -503,6 +665,9 @@ class spline_sampler {
         if (_mode == 1) // positions in (-1, nx - 1) x (-1, ny - 1) are inside by either test
             bilinear_groups(wide_at(0, 0), _wide.image().stride[1], nx, ny, sx, sy, nx, out,
                             {masks, nx, true}, groups);
+        else if (_mode == 0)
+            nearest_groups(wide_at(0, 0), _wide.image().stride[1], nx, ny, sx, sy, nx, out, masks,
+                           groups);
         for (int x = 0; x < nx; ++x) {
             if (groups.done(x)) {
                 x += 3;
@@ -588,7 +753,7 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
     const int nx = data.size[0], ny = data.size[1];
     const bool roi_clear = mask_any_clear(roi);
     move_markers(markers, terms);
-    const source_positions positions(terms, macro, markers);
+    const source_positions positions(terms, macro, markers, nx);
     if (nx == 0 || ny == 0)
         return;
     auto sampler = make_sampler(roi_clear);
