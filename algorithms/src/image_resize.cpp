@@ -98,8 +98,16 @@ QOR_WIDE_LOOPS void sum_down(const float *v0, const float *v1, double fy, bool l
         for (int i = 0; i < nx; ++i)
             t[i] = v0[i];
     else
-        for (int i = 0; i < nx; ++i)
-            t[i] = double(v1[i]) * fy + double(v0[i]) * gy;
+        for (int i0 = 0; i0 < nx; i0 += 64) {
+            // Both rows stream from memory: ask for them a little ahead.
+            for (int a = i0 + 512; a < std::min(nx, i0 + 576); a += 16) {
+                __builtin_prefetch(v0 + a);
+                __builtin_prefetch(v1 + a);
+            }
+            const int end = std::min(nx, i0 + 64);
+            for (int i = i0; i < end; ++i)
+                t[i] = double(v1[i]) * fy + double(v0[i]) * gy;
+        }
 }
 
 // The horizontal step over columns lo .. hi - 1, all inside and none the work
@@ -127,22 +135,22 @@ QOR_WIDE_LOOPS void nearest_masks(const bool *bn, const bool *on, const int *nea
 // where a block has to go pixel by pixel) and, per column, the offsets from it
 // of its reads (two for the bilinear sum, one for the nearest pixel).
 struct column_blocks {
-    int width = 0, lo = 0, count = 0;
+    int width = 0, lo = 0, count = 0, size = 0;
     std::vector<int> base;
     std::vector<long long> first, second;
 
     // reads[r][x] for r < reads count; a block is taken only when every read
     // lies in base .. base + reach - 1 and base + reach <= size.
-    column_blocks(int block, int reach, int lo_, int hi, int size,
+    column_blocks(int block, int reach, int lo_, int hi, int size_,
                   std::initializer_list<const int *> reads)
-        : width(block), lo(lo_), count(std::max(0, (hi - lo_) / block)),
+        : width(block), lo(lo_), count(std::max(0, (hi - lo_) / block)), size(size_),
           base(std::size_t(count), -1), first(std::size_t(count) * std::size_t(block)),
           second(first.size()) {
         const int *r0 = *reads.begin(), *r1 = reads.size() > 1 ? *(reads.begin() + 1) : r0;
         for (int k = 0; k < count; ++k) {
             const int x0 = lo + k * block;
             const int at = std::min(r0[x0], r1[x0]);
-            if (at + reach > size)
+            if (at + reach > size_)
                 continue;
             bool fits = true;
             for (int c = 0; c < block; ++c) {
@@ -199,6 +207,10 @@ __attribute__((target("avx2"))) void nearest_masks_blocks(const bool *bn, const 
         if (at < 0) {
             nearest_masks(bn, on, nearest, x, x + 16, b, r);
             continue;
+        }
+        if (at + 512 < blocks.size) { // the mask rows stream from memory too
+            __builtin_prefetch(bn + at + 512);
+            __builtin_prefetch(on + at + 512);
         }
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pick + 16 * k));
         const __m128i upper = _mm_slli_epi16(c, 3); // offsets from 16 on take the second half
