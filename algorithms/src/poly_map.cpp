@@ -301,7 +301,32 @@ struct lane_masks {
     const unsigned char *table;
     int nx;
     bool nearest;
+    bool outside_roi; // the ROI flag of a pixel whose position lies outside
 };
+
+#ifdef VARNOK_X86_HAND_LANES
+// A group whose four positions p all lie outside (trunc(p + shift) indexes no
+// pixel, NaN included) takes 0, background and the outside ROI flag.
+__attribute__((target("avx2"))) inline bool outside_group(__m256d px, __m256d py, double shift,
+                                                         int nx, int ny, bool outside_roi,
+                                                         out_row out, int at) {
+    const __m256d low = _mm256_set1_pd(-1.0), s = _mm256_set1_pd(shift);
+    const __m256d ax = _mm256_add_pd(px, s), ay = _mm256_add_pd(py, s);
+    const __m256d in = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(ax, low, _CMP_GT_OQ),
+                      _mm256_cmp_pd(ax, _mm256_set1_pd(nx), _CMP_LT_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(ay, low, _CMP_GT_OQ),
+                      _mm256_cmp_pd(ay, _mm256_set1_pd(ny), _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(in) != 0)
+        return false;
+    _mm_storeu_ps(out.value + at, _mm_setzero_ps());
+    for (int k = 0; k < 4; ++k) {
+        out.bkgr[at + k] = true;
+        out.roi[at + k] = outside_roi;
+    }
+    return true;
+}
+#endif
 
 // Groups of four positions of a row, sampled bilinearly in four lanes where
 // every position of the group lies in (-1, hx) x (-1, hy), so that its
@@ -338,8 +363,11 @@ __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std
                                          _mm256_and_pd(_mm256_cmp_pd(py, low, _CMP_GT_OQ),
                                                        _mm256_cmp_pd(py, high_y, _CMP_LT_OQ)));
         plain[g] = _mm256_movemask_pd(in) == 15;
-        if (!plain[g])
+        if (!plain[g]) {
+            plain[g] = outside_group(px, py, masks.nearest ? 0.5 : 0.0, int(hx) + 1, int(hy) + 1,
+                                     masks.outside_roi, out, 4 * g);
             continue;
+        }
         const __m128i i = _mm256_cvttpd_epi32(px), j = _mm256_cvttpd_epi32(py);
         const __m256d fx = _mm256_sub_pd(px, _mm256_cvtepi32_pd(i));
         const __m256d fy = _mm256_sub_pd(py, _mm256_cvtepi32_pd(j));
@@ -389,7 +417,7 @@ __attribute__((target("avx2"))) void nearest_groups_avx2(const float *base, std:
                                                          int nx, int ny, const double *sx,
                                                          const double *sy, int n, out_row out,
                                                          const unsigned char *masks,
-                                                         unsigned char *plain) {
+                                                         bool outside_roi, unsigned char *plain) {
     const __m256d low = _mm256_set1_pd(-1.0), high_x = _mm256_set1_pd(nx),
                   high_y = _mm256_set1_pd(ny), half = _mm256_set1_pd(0.5);
     const __m128i row_step = _mm_set1_epi32(int(stride)), table_step = _mm_set1_epi32(nx);
@@ -400,9 +428,19 @@ __attribute__((target("avx2"))) void nearest_groups_avx2(const float *base, std:
                                                        _mm256_cmp_pd(ax, high_x, _CMP_LT_OQ)),
                                          _mm256_and_pd(_mm256_cmp_pd(ay, low, _CMP_GT_OQ),
                                                        _mm256_cmp_pd(ay, high_y, _CMP_LT_OQ)));
-        plain[g] = _mm256_movemask_pd(in) == 15;
-        if (!plain[g])
+        if (_mm256_movemask_pd(in) != 15) {
+            // The positions rounded lie outside exactly where this test fails.
+            plain[g] = _mm256_movemask_pd(in) == 0;
+            if (plain[g]) {
+                _mm_storeu_ps(out.value + 4 * g, _mm_setzero_ps());
+                for (int k = 0; k < 4; ++k) {
+                    out.bkgr[4 * g + k] = true;
+                    out.roi[4 * g + k] = outside_roi;
+                }
+            }
             continue;
+        }
+        plain[g] = 1;
         const __m128i ri = _mm256_cvttpd_epi32(ax), rj = _mm256_cvttpd_epi32(ay);
         alignas(16) int at[4], cell[4];
         _mm_store_si128(reinterpret_cast<__m128i *>(at),
@@ -447,16 +485,18 @@ void bilinear_groups(const float *base, std::ptrdiff_t stride, int nx, int ny, c
 // `stride` apart; masks: the packed table).
 void nearest_groups(const float *base, std::ptrdiff_t stride, int nx, int ny, const double *sx,
                     const double *sy, int n, out_row out, const unsigned char *masks,
-                    lane_groups &groups) {
+                    bool outside_roi, lane_groups &groups) {
     groups.plain.assign(std::size_t(n / 4), 0);
     groups.any = false;
 #ifdef VARNOK_X86_HAND_LANES
     if (n >= 4 && lane_offsets_fit(stride, nx, ny) && algo::detail::cpu_has_avx2()) {
-        nearest_groups_avx2(base, stride, nx, ny, sx, sy, n, out, masks, groups.plain.data());
+        nearest_groups_avx2(base, stride, nx, ny, sx, sy, n, out, masks, outside_roi,
+                            groups.plain.data());
         groups.any = true;
     }
 #else
     (void)base, (void)stride, (void)nx, (void)ny, (void)sx, (void)sy, (void)out, (void)masks;
+    (void)outside_roi;
 #endif
 }
 
@@ -545,7 +585,8 @@ class bilinear_sampler {
         const unsigned char *flags = _flags.data();
         const int nx = _nx, ny = _ny;
         lane_groups &groups = _groups[std::size_t(worker)];
-        bilinear_groups(base, stride, nx, ny, sx, sy, nx, out, {flags, nx, false}, groups);
+        bilinear_groups(base, stride, nx, ny, sx, sy, nx, out, {flags, nx, false, _outside_roi},
+                        groups);
         for (int x = 0; x < nx; ++x) {
             if (groups.done(x)) {
                 x += 3;
@@ -664,10 +705,10 @@ class spline_sampler {
         groups.any = false;
         if (_mode == 1) // positions in (-1, nx - 1) x (-1, ny - 1) are inside by either test
             bilinear_groups(wide_at(0, 0), _wide.image().stride[1], nx, ny, sx, sy, nx, out,
-                            {masks, nx, true}, groups);
+                            {masks, nx, true, _outside_roi}, groups);
         else if (_mode == 0)
             nearest_groups(wide_at(0, 0), _wide.image().stride[1], nx, ny, sx, sy, nx, out, masks,
-                           groups);
+                           _outside_roi, groups);
         for (int x = 0; x < nx; ++x) {
             if (groups.done(x)) {
                 x += 3;
