@@ -545,13 +545,36 @@ QOR_WIDE_LOOPS void flag_row(const bool *b0, const bool *b1, const bool *r0, con
     f[last] |= (q0[last] & q1[last]) ? 0 : any_outside_roi;
 }
 
+// Whether every flag of a row is set.
+QOR_WIDE_LOOPS bool row_all_set(const bool *r, int nx) {
+    const auto *c = reinterpret_cast<const unsigned char *>(r);
+    unsigned char all = 1;
+    for (int i = 0; i < nx; ++i)
+        all &= c[i];
+    return all != 0;
+}
+
+// Per row of a mask, whether it is all set, filled by the rows of a pass.
+class rows_all_set {
+  public:
+    explicit rows_all_set(int ny) : _rows(std::size_t(ny)) {}
+    void check(const bool *row, int nx, int j) { _rows[std::size_t(j)] = row_all_set(row, nx); }
+    bool any_clear() const { return std::find(_rows.begin(), _rows.end(), 0) != _rows.end(); }
+
+  private:
+    std::vector<unsigned char> _rows;
+};
+
 // Per source pixel (i, j): whether a pixel of its bilinear read set is
 // background or outside the ROI (the read set clipped to the image). With
-// `values` set, row j of the data is copied there too.
+// `values` set, row j of the data is copied there too; with `roi_clear`,
+// whether any ROI flag is clear.
 byte_plane read_set_flags(const bool_store &bkgr, const bool_store *roi,
-                          const float_store *data = nullptr, float_store *values = nullptr) {
+                          const float_store *data = nullptr, float_store *values = nullptr,
+                          bool *roi_clear = nullptr) {
     const int nx = bkgr.size[0], ny = bkgr.size[1];
     byte_plane flags(std::size_t(nx) * std::size_t(ny));
+    rows_all_set in_roi(roi_clear ? ny : 0);
     algo::detail::for_rows(
         ny, std::int64_t(nx) * 8,
         [&](int, int j) {
@@ -561,8 +584,12 @@ byte_plane read_set_flags(const bool_store &bkgr, const bool_store *roi,
             const bool *b0 = bkgr.row(j), *b1 = bkgr.row(j1);
             const bool *r0 = roi ? roi->row(j) : nullptr, *r1 = roi ? roi->row(j1) : nullptr;
             flag_row(b0, b1, r0, r1, nx, flags.data() + std::size_t(j) * std::size_t(nx));
+            if (roi_clear)
+                in_roi.check(r0, nx, j);
         },
         [](int) {});
+    if (roi_clear)
+        *roi_clear = in_roi.any_clear();
     return flags;
 }
 
@@ -571,9 +598,9 @@ byte_plane read_set_flags(const bool_store &bkgr, const bool_store *roi,
 class bilinear_sampler {
   public:
     bilinear_sampler(const float_store &data, const bool_store &bkgr, const bool_store &roi,
-                     bool roi_clear)
+                     bool &roi_clear)
         : _data(data.size[0], data.size[1]),
-          _flags(read_set_flags(bkgr, &roi, &data, &_data.image())),
+          _flags(read_set_flags(bkgr, &roi, &data, &_data.image(), &roi_clear)),
           _nx(data.size[0]), _ny(data.size[1]), _outside_roi(!roi_clear) {}
 
     // About the operations per pixel.
@@ -642,9 +669,11 @@ kept_image widened(const float_store &data, int margin) {
 
 constexpr int wide_margin = 3;
 
-byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi) {
+// Also tells whether any ROI flag is clear.
+byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi, bool &roi_clear) {
     const int nx = bkgr.size[0], ny = bkgr.size[1];
     byte_plane bits(std::size_t(nx) * std::size_t(ny));
+    rows_all_set in_roi(ny);
     algo::detail::for_rows(
         ny, std::int64_t(nx) * 4,
         [&](int, int j) {
@@ -652,8 +681,10 @@ byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi) {
             unsigned char *m = bits.data() + std::size_t(j) * std::size_t(nx);
             for (int i = 0; i < nx; ++i)
                 m[i] = (b[i] ? is_background : 0) | (r[i] ? is_in_roi : 0);
+            in_roi.check(r, nx, j);
         },
         [](int) {});
+    roi_clear = in_roi.any_clear();
     return bits;
 }
 
@@ -683,8 +714,8 @@ float spline_5x5(const float *p, std::ptrdiff_t stride, float tx, float ty) {
 class spline_sampler {
   public:
     spline_sampler(const float_store &data, const bool_store &bkgr, const bool_store &roi,
-                   bool roi_clear, int mode, bool variant)
-        : _wide(widened(data, wide_margin)), _masks(mask_bits(bkgr, roi)), _nx(data.size[0]),
+                   bool &roi_clear, int mode, bool variant)
+        : _wide(widened(data, wide_margin)), _masks(mask_bits(bkgr, roi, roi_clear)), _nx(data.size[0]),
           _ny(data.size[1]), _mode(mode), _variant(variant), _outside_roi(!roi_clear) {
         if (variant && mode == 2) {
             _scratch.resize(std::size_t(algo::detail::row_workers()));
@@ -792,11 +823,13 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
     algo::detail::require_masks(data, bkgr, roi);
     const int terms = map_term_count;
     const int nx = data.size[0], ny = data.size[1];
-    const bool roi_clear = mask_any_clear(roi);
     move_markers(markers, terms);
     const source_positions positions(terms, macro, markers, nx);
     if (nx == 0 || ny == 0)
         return;
+    // The sampler's copy tells whether any ROI flag is clear (positions outside
+    // leave the ROI only then).
+    bool roi_clear = false;
     auto sampler = make_sampler(roi_clear);
     // Positions of one row per worker; rows depend on nothing another writes,
     // and the sampler reads its own copy of the image.
@@ -818,19 +851,19 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
 void apply_poly_map(float_store &data, bool_store &bkgr, bool_store &roi,
                     qor::markersArray &markers, bool macro) {
     warp(data, bkgr, roi, markers, macro,
-         [&](bool roi_clear) { return bilinear_sampler(data, bkgr, roi, roi_clear); });
+         [&](bool &roi_clear) { return bilinear_sampler(data, bkgr, roi, roi_clear); });
 }
 
 void apply_poly_map_spline(float_store &data, bool_store &bkgr, bool_store &roi,
                            qor::markersArray &markers, bool macro, int mode) {
     warp(data, bkgr, roi, markers, macro,
-         [&](bool roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, false); });
+         [&](bool &roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, false); });
 }
 
 void apply_poly_map_spline_5x5(float_store &data, bool_store &bkgr, bool_store &roi,
                                qor::markersArray &markers, bool macro, int mode) {
     warp(data, bkgr, roi, markers, macro,
-         [&](bool roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, true); });
+         [&](bool &roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, true); });
 }
 
 void apply_forward_map_bkgr(float_store &data, bool_store &bkgr, int terms) {
