@@ -5,8 +5,8 @@
 
 #include "algorithms/polynomial_map.h"
 
-#include "count_check.h"
 #include "algorithms/row_workers.h"
+#include "count_check.h"
 #include "x86_lanes.h"
 
 #include "api/wide_loops.h"
@@ -321,8 +321,8 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
             if constexpr (Type == 1) {
 #ifdef VARNOK_X86_HAND_LANES
                 if (lanes.along)
-                    sum_along_blocks(t, cols.i0.data(), cols.i1.data(), cols.f.data(),
-                                     *lanes.along, cols.hi, v);
+                    sum_along_blocks(t, cols.i0.data(), cols.i1.data(), cols.f.data(), *lanes.along,
+                                     cols.hi, v);
                 else
 #endif
                     sum_along(t, cols.i0.data(), cols.i1.data(), cols.f.data(), cols.lo, cols.hi,

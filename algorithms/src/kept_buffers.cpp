@@ -79,7 +79,9 @@ kept_buffer::kept_buffer(std::size_t bytes) {
     }
 }
 
-kept_buffer::~kept_buffer() { release(); }
+kept_buffer::~kept_buffer() {
+    release();
+}
 
 kept_buffer::kept_buffer(kept_buffer &&other) noexcept
     : _data(std::exchange(other._data, nullptr)), _bytes(std::exchange(other._bytes, 0)) {}

@@ -4,18 +4,18 @@
 #include "algorithms/markers_stats.h"
 #include "algorithms/point_matching.h"
 #include "algorithms/polynomial_map.h"
+#include "algorithms/row_workers.h"
 #include "algorithms/subpixel_peak.h"
 #include "count_check.h"
 #include "kept_buffers.h"
-#include "algorithms/row_workers.h"
 
 #include "api/wide_loops.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <cstddef>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -308,15 +308,15 @@ struct lane_masks {
 // A group whose four positions p all lie outside (trunc(p + shift) indexes no
 // pixel, NaN included) takes 0, background and the outside ROI flag.
 __attribute__((target("avx2"))) inline bool outside_group(__m256d px, __m256d py, double shift,
-                                                         int nx, int ny, bool outside_roi,
-                                                         out_row out, int at) {
+                                                          int nx, int ny, bool outside_roi,
+                                                          out_row out, int at) {
     const __m256d low = _mm256_set1_pd(-1.0), s = _mm256_set1_pd(shift);
     const __m256d ax = _mm256_add_pd(px, s), ay = _mm256_add_pd(py, s);
-    const __m256d in = _mm256_and_pd(
-        _mm256_and_pd(_mm256_cmp_pd(ax, low, _CMP_GT_OQ),
-                      _mm256_cmp_pd(ax, _mm256_set1_pd(nx), _CMP_LT_OQ)),
-        _mm256_and_pd(_mm256_cmp_pd(ay, low, _CMP_GT_OQ),
-                      _mm256_cmp_pd(ay, _mm256_set1_pd(ny), _CMP_LT_OQ)));
+    const __m256d in =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(ax, low, _CMP_GT_OQ),
+                                    _mm256_cmp_pd(ax, _mm256_set1_pd(nx), _CMP_LT_OQ)),
+                      _mm256_and_pd(_mm256_cmp_pd(ay, low, _CMP_GT_OQ),
+                                    _mm256_cmp_pd(ay, _mm256_set1_pd(ny), _CMP_LT_OQ)));
     if (_mm256_movemask_pd(in) != 0)
         return false;
     _mm_storeu_ps(out.value + at, _mm_setzero_ps());
@@ -600,8 +600,8 @@ class bilinear_sampler {
     bilinear_sampler(const float_store &data, const bool_store &bkgr, const bool_store &roi,
                      bool &roi_clear)
         : _data(data.size[0], data.size[1]),
-          _flags(read_set_flags(bkgr, &roi, &data, &_data.image(), &roi_clear)),
-          _nx(data.size[0]), _ny(data.size[1]), _outside_roi(!roi_clear) {}
+          _flags(read_set_flags(bkgr, &roi, &data, &_data.image(), &roi_clear)), _nx(data.size[0]),
+          _ny(data.size[1]), _outside_roi(!roi_clear) {}
 
     // About the operations per pixel.
     int cost() const { return 40; }
@@ -715,8 +715,9 @@ class spline_sampler {
   public:
     spline_sampler(const float_store &data, const bool_store &bkgr, const bool_store &roi,
                    bool &roi_clear, int mode, bool variant)
-        : _wide(widened(data, wide_margin)), _masks(mask_bits(bkgr, roi, roi_clear)), _nx(data.size[0]),
-          _ny(data.size[1]), _mode(mode), _variant(variant), _outside_roi(!roi_clear) {
+        : _wide(widened(data, wide_margin)), _masks(mask_bits(bkgr, roi, roi_clear)),
+          _nx(data.size[0]), _ny(data.size[1]), _mode(mode), _variant(variant),
+          _outside_roi(!roi_clear) {
         if (variant && mode == 2) {
             _scratch.resize(std::size_t(algo::detail::row_workers()));
             for (knot_scratch &k : _scratch) {
@@ -773,8 +774,8 @@ class spline_sampler {
             return *wide_at(ri, rj);
         case 1:
             // The variant's position lies inside, where the widened copy holds the image.
-            return float(bilinear(wide_at(i, j), _wide.image().stride[1], i == _nx - 1, j == _ny - 1,
-                                  px - i, py - j));
+            return float(bilinear(wide_at(i, j), _wide.image().stride[1], i == _nx - 1,
+                                  j == _ny - 1, px - i, py - j));
         case 2:
             if (_variant)
                 return knot_interval_spline(_scratch[std::size_t(worker)], px, py, i, j);
