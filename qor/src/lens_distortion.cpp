@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -16,13 +19,18 @@ namespace {
 // steps in the same order as a lone pixel would, so the values are the same.
 constexpr int lanes = 16;
 
+// Sources above this many pixels take coefficients of their own, freed on return.
+constexpr std::uint64_t kept_pixels = std::uint64_t(1) << 24;
+
 // The source positions of the corrected pixels x0 ... x0 + n - 1 of row y
 // (n <= lanes): the inverse of the model by fixed-point iteration on the
 // radius factor.
 QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeatures& cam,
                                     double* sx, double* sy) {
     // Four lanes per vector; a lane that has stopped keeps its value through
-    // a bitwise blend, so every lane's arithmetic is a lone pixel's.
+    // a bitwise blend, so every lane's arithmetic is a lone pixel's. A lane
+    // whose update gives its value back (an infinity) or that holds a NaN
+    // would keep that value to the cap: it stops at once.
     typedef double v4d __attribute__((vector_size(32)));
     typedef long long v4i __attribute__((vector_size(32)));
     constexpr int vectors = lanes / 4;
@@ -49,9 +57,9 @@ QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeat
             const v4d u = t[v] * t[v] * r2[v];
             const v4d t_new = 1.0 + a2 * u + a4 * u * u;
             const v4d change = (v4d)((v4i)(t_new - t[v]) & magnitude);
-            const v4i close = change <= 1e-6;
+            const v4i done = (change <= 1e-6) | (t_new == t[v]) | (t[v] != t[v]);
             t[v] = (v4d)(((v4i)t_new & active[v]) | ((v4i)t[v] & ~active[v]));
-            active[v] = active[v] & ~close;
+            active[v] = active[v] & ~done;
             any = any || (active[v][0] | active[v][1] | active[v][2] | active[v][3]) != 0;
         }
     }
@@ -95,7 +103,15 @@ void correct_lens_distortion(const qor::image& source, qor::image& target,
     check_masks(out, tbk);
     check_masks(out, troi);
 
-    spline_image spline;
+    // The coefficients are kept between calls (while no other call holds
+    // them), so a repeated correction does not fault their pages in again.
+    static std::mutex kept_mutex;
+    static spline_image kept;
+    std::unique_lock<std::mutex> lock(kept_mutex, std::defer_lock);
+    if (src.count <= kept_pixels)
+        lock.try_lock();
+    std::optional<spline_image> own;
+    spline_image& spline = lock.owns_lock() ? kept : own.emplace();
     spline.assign(src, 2);
     const int W = out.size[0], H = out.size[1];
     // Rows are independent: each reads the source and writes its own target row.
