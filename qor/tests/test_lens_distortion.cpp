@@ -190,7 +190,8 @@ void plain_correct(const qor::image& source, qor::image& target, const qor::came
 
 // The fast form against the plain one, bit for bit: odd sizes (one large
 // enough for several row workers, one target of another size), random values
-// and masks, mild, strong, oscillating (step cap) and overflowing coefficients.
+// and masks, mild, strong, oscillating (step cap), diverging and overflowing
+// coefficients.
 TEST(Qor_CorrectLensDistortion, equals_the_plain_form) {
     struct setup {
         int W, H, tW, tH;
@@ -201,6 +202,10 @@ TEST(Qor_CorrectLensDistortion, equals_the_plain_form) {
         {37, 29, 37, 29, -2e-3, 0},     {51, 13, 51, 13, -4e-4, -3e-7},
         {9, 41, 9, 41, 1e200, 1e300},   {23, 17, 31, 11, 6e-4, 1e-7},
         {613, 457, 613, 457, 1e-7, 0},  {613, 457, 613, 457, 2e-6, 5e-12},
+        // Corners that diverge to infinity or to NaN, tiny and thin images.
+        {613, 457, 613, 457, 1e-6, 1e-11}, {37, 29, 37, 29, 5e-3, 1e-5},
+        {37, 29, 37, 29, -1e200, 1e300},   {1, 1, 1, 1, 1e-3, 0},
+        {1, 19, 1, 19, 2e-3, 0},           {27, 1, 27, 1, -5e-4, 1e-7},
     };
     for (const setup& c : cases) {
         SCOPED_TRACE(testing::Message() << c.W << 'x' << c.H << " a2 " << c.a2);
