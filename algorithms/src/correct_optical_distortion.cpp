@@ -20,7 +20,8 @@ namespace {
 constexpr int lanes = 16;
 
 // The factors M with M = 1 + a2 (M r)² + a4 (M r)⁴, from the first guess on,
-// of the pixels x0 ... x0 + n - 1 of a row (n <= lanes). Four lanes per
+// of the pixels x0 ... x0 + n - 1 of a row (n <= lanes) into M[0 ... lanes
+// - 1] (lanes past n repeat the last pixel). Four lanes per
 // vector; a lane that has stopped keeps its value through a bitwise blend, so
 // every lane's arithmetic is a lone pixel's. A lane whose update gives its
 // value back (an infinity) or that holds a NaN would keep that value to the
@@ -30,21 +31,27 @@ constexpr int lanes = 16;
     typedef double v4d __attribute__((vector_size(32)));
     typedef long long v4i __attribute__((vector_size(32)));
     constexpr int vectors = lanes / 4;
+    const v4i magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
+                           0x7fffffffffffffffLL};
+    const v4d lane = {0.0, 1.0, 2.0, 3.0};
     v4d dx[vectors], m[vectors];
     v4i active[vectors];
     bool any = false;
-    for (int v = 0; v < vectors; ++v)
-        for (int k = 0; k < 4; ++k) {
+    for (int v = 0; v < vectors; ++v) {
+        v4d x;
+        if (4 * v + 3 < n) {
+            x = double(x0 + 4 * v) + lane;
+        } else {
             // Lanes past n repeat the last pixel: they change no result.
-            const double d = (x0 + std::min(4 * v + k, n - 1)) - cx;
-            const double r2 = d * d + dy * dy;
-            dx[v][k] = d;
-            m[v][k] = 1.0 + a2 * r2 + a4 * r2 * r2;
-            active[v][k] = std::fabs(m[v][k] - 1.0) > 1e-6 ? -1 : 0;
-            any = any || active[v][k] != 0;
+            for (int k = 0; k < 4; ++k)
+                x[k] = x0 + std::min(4 * v + k, n - 1);
         }
-    const v4i magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
-                           0x7fffffffffffffffLL};
+        dx[v] = x - cx;
+        const v4d r2 = dx[v] * dx[v] + dy * dy;
+        m[v] = 1.0 + a2 * r2 + a4 * r2 * r2;
+        active[v] = (v4d)((v4i)(m[v] - 1.0) & magnitude) > 1e-6;
+        any = any || (active[v][0] | active[v][1] | active[v][2] | active[v][3]) != 0;
+    }
     for (int it = 0; it < 99 && any; ++it) {
         any = false;
         for (int v = 0; v < vectors; ++v) {
@@ -57,8 +64,7 @@ constexpr int lanes = 16;
             any = any || (active[v][0] | active[v][1] | active[v][2] | active[v][3]) != 0;
         }
     }
-    for (int l = 0; l < n; ++l)
-        M[l] = m[l / 4][l % 4];
+    std::memcpy(M, m, sizeof m);
 }
 
 // Cell bits of a source pixel: its 2 x 2 cell (the pixel, its right and lower
@@ -85,8 +91,8 @@ struct pass_copy {
 constexpr std::size_t kept_pixels = std::size_t(1) << 25;
 
 // Row y of the pass copy; answers whether the row has a pixel outside the ROI.
-QOR_WIDE_LOOPS bool copy_row(const float_store &data, const bool_store &bkgr,
-                             const bool_store &roi, int y, float *values, std::uint8_t *cells) {
+QOR_WIDE_LOOPS bool copy_row(const float_store &data, const bool_store &bkgr, const bool_store &roi,
+                             int y, float *values, std::uint8_t *cells) {
     const int nx = data.size[0], ny = data.size[1];
     std::copy_n(data.row(y), nx, values);
     const int y1 = std::min(y + 1, ny - 1);
@@ -95,10 +101,10 @@ QOR_WIDE_LOOPS bool copy_row(const float_store &data, const bool_store &bkgr,
     unsigned outside = 0;
     // bool bytes hold 0 or 1.
     for (int x = 0; x + 1 < nx; ++x) {
-        const unsigned b = unsigned(b0[x]) | unsigned(b0[x + 1]) | unsigned(b1[x]) |
-                           unsigned(b1[x + 1]);
-        const unsigned r = unsigned(r0[x]) & unsigned(r0[x + 1]) & unsigned(r1[x]) &
-                           unsigned(r1[x + 1]);
+        const unsigned b =
+            unsigned(b0[x]) | unsigned(b0[x + 1]) | unsigned(b1[x]) | unsigned(b1[x + 1]);
+        const unsigned r =
+            unsigned(r0[x]) & unsigned(r0[x + 1]) & unsigned(r1[x]) & unsigned(r1[x + 1]);
         cells[x] = std::uint8_t(b * any_background | r * all_roi);
         outside |= unsigned(r0[x]) ^ 1u;
     }
@@ -139,10 +145,9 @@ QOR_WIDE_LOOPS void correct_row(const correction &c, int y, float *v, bool *b, b
         for (int g = 0; g < n; g += 4) {
             const int x = x0 + g;
             // Lanes past n have the last pixel's factor and write nothing.
-            const v4d M = {Ms[std::min(g, n - 1)], Ms[std::min(g + 1, n - 1)],
-                           Ms[std::min(g + 2, n - 1)], Ms[std::min(g + 3, n - 1)]};
-            const v4d dx = {double(x) - cx, double(x + 1) - cx, double(x + 2) - cx,
-                            double(x + 3) - cx};
+            v4d M;
+            std::memcpy(&M, Ms + g, sizeof M);
+            const v4d dx = (double(x) + (v4d){0.0, 1.0, 2.0, 3.0}) - cx;
             const v4d xs = cx + M * dx, ys = cy + M * dy;
             // Numbers inside the int range; the others become 0 before the
             // conversion and count as off the image.
@@ -170,8 +175,8 @@ QOR_WIDE_LOOPS void correct_row(const correction &c, int y, float *v, bool *b, b
                 const v4d p01 = __builtin_convertvector(q01, v4d);
                 const v4d p10 = __builtin_convertvector(q10, v4d);
                 const v4d p11 = __builtin_convertvector(q11, v4d);
-                const v4d value = ((1.0 - fy) * p00 + fy * p10) * (1.0 - fx) +
-                                  ((1.0 - fy) * p01 + fy * p11) * fx;
+                const v4d value =
+                    ((1.0 - fy) * p00 + fy * p10) * (1.0 - fx) + ((1.0 - fy) * p01 + fy * p11) * fx;
                 const v4f narrow = __builtin_convertvector(value, v4f);
                 std::memcpy(v + x, &narrow, sizeof narrow);
                 std::uint32_t cells;
@@ -260,17 +265,23 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
         ny, std::int64_t(nx) * 8,
         [&](int, int y) {
             const std::size_t k = std::size_t(y) * nx;
-            row_outside[y] = copy_row(data, bkgr, roi, y, copy.values.get() + k,
-                                      copy.cells.get() + k);
+            row_outside[y] =
+                copy_row(data, bkgr, roi, y, copy.values.get() + k, copy.cells.get() + k);
         },
         [](int) {});
-    const correction c{copy.values.get(), copy.cells.get(), nx, ny, cx, cy, a2, a4,
-                       std::none_of(row_outside.get(), row_outside.get() + ny,
-                                    [](bool o) { return o; })};
+    const correction c{
+        copy.values.get(),
+        copy.cells.get(),
+        nx,
+        ny,
+        cx,
+        cy,
+        a2,
+        a4,
+        std::none_of(row_outside.get(), row_outside.get() + ny, [](bool o) { return o; })};
     algo::detail::for_rows(
         ny, std::int64_t(nx) * 64,
-        [&](int, int y) { correct_row(c, y, data.row(y), bkgr.row(y), roi.row(y)); },
-        [](int) {});
+        [&](int, int y) { correct_row(c, y, data.row(y), bkgr.row(y), roi.row(y)); }, [](int) {});
     for (marker &m : markers.markers) {
         const double dx = m.x - cx, dy = m.y - cy, r2 = dx * dx + dy * dy;
         const double F = 1.0 + a2 * r2 + a4 * r2 * r2;

@@ -27,8 +27,9 @@ bool known_degree(int degree) {
 // Sum over the (n + 1)^2 coefficients: the inner sums along x in increasing
 // i, the outer along y in increasing j. n fixed, so the loops unfold.
 template <int n>
-[[gnu::always_inline]] inline double tap_sum(const qor::arrayStore<double, 2> &c, const algo::spline_taps &tx,
-               const algo::spline_taps &ty) {
+[[gnu::always_inline]] inline double tap_sum(const qor::arrayStore<double, 2> &c,
+                                             const algo::spline_taps &tx,
+                                             const algo::spline_taps &ty) {
     double value = 0.0;
     for (int j = 0; j <= n; ++j) {
         const double *p = c.row(ty.index[j]);

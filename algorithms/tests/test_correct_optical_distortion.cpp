@@ -248,12 +248,11 @@ TEST(CorrectOpticalDistortion, equals_the_plain_form) {
     // Relative to r² ≈ 600 at the corners; -2e-3 leaves many pixels
     // oscillating to the step cap, 5e-3 diverges.
     // -1e200 with 1e300 runs to NaN, 1e300 twice to infinity.
-    const coefficients cases[] = {{1e-5, 1e-10}, {-2e-5, 0},       {3e-4, 2e-7},
-                                  {-4e-4, -3e-7}, {-2e-3, 0},      {5e-3, 1e-5},
-                                  {-1e200, 1e300}, {1e300, 1e300}};
-    for (const auto &[nx, ny] : {std::pair{37, 29}, std::pair{51, 13}, std::pair{9, 41},
-                                 std::pair{1, 1}, std::pair{1, 17}, std::pair{23, 1},
-                                 std::pair{2, 2}})
+    const coefficients cases[] = {{1e-5, 1e-10}, {-2e-5, 0},   {3e-4, 2e-7},    {-4e-4, -3e-7},
+                                  {-2e-3, 0},    {5e-3, 1e-5}, {-1e200, 1e300}, {1e300, 1e300}};
+    for (const auto &[nx, ny] :
+         {std::pair{37, 29}, std::pair{51, 13}, std::pair{9, 41}, std::pair{1, 1}, std::pair{1, 17},
+          std::pair{23, 1}, std::pair{2, 2}})
         for (const coefficients &c : cases)
             for (int whole = 0; whole < 2; ++whole)
                 for (int workers : {1, 3}) {

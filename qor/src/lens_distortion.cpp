@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -23,10 +24,10 @@ constexpr int lanes = 16;
 constexpr std::uint64_t kept_pixels = std::uint64_t(1) << 24;
 
 // The source positions of the corrected pixels x0 ... x0 + n - 1 of row y
-// (n <= lanes): the inverse of the model by fixed-point iteration on the
-// radius factor.
-QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeatures& cam,
-                                    double* sx, double* sy) {
+// (n <= lanes) into sx, sy[0 ... lanes - 1] (lanes past n repeat the last
+// pixel): the inverse of the model by fixed-point iteration on the radius factor.
+QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeatures &cam,
+                                     double *sx, double *sy) {
     // Four lanes per vector; a lane that has stopped keeps its value through
     // a bitwise blend, so every lane's arithmetic is a lone pixel's. A lane
     // whose update gives its value back (an infinity) or that holds a NaN
@@ -36,20 +37,24 @@ QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeat
     constexpr int vectors = lanes / 4;
     const double cx = cam.cx, cy = cam.cy, a2 = cam.a2, a4 = cam.a4;
     const double dy = y - cy;
-    double dx[lanes];
-    v4d r2[vectors], t[vectors];
-    v4i active[vectors];
-    for (int v = 0; v < vectors; ++v)
-        for (int k = 0; k < 4; ++k) {
-            const int l = 4 * v + k;
-            // Lanes past n repeat the last pixel: they change no result.
-            dx[l] = double(x0 + std::min(l, n - 1)) - cx;
-            r2[v][k] = dx[l] * dx[l] + dy * dy;
-            t[v][k] = 1 + a2 * r2[v][k] + a4 * r2[v][k] * r2[v][k];
-            active[v][k] = -1;
-        }
     const v4i magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
                            0x7fffffffffffffffLL};
+    const v4d lane = {0.0, 1.0, 2.0, 3.0};
+    v4d xs[vectors], dx[vectors], r2[vectors], t[vectors];
+    v4i active[vectors];
+    for (int v = 0; v < vectors; ++v) {
+        if (4 * v + 3 < n) {
+            xs[v] = double(x0 + 4 * v) + lane;
+        } else {
+            // Lanes past n repeat the last pixel: they change no result.
+            for (int k = 0; k < 4; ++k)
+                xs[v][k] = double(x0 + std::min(4 * v + k, n - 1));
+        }
+        dx[v] = xs[v] - cx;
+        r2[v] = dx[v] * dx[v] + dy * dy;
+        t[v] = 1 + a2 * r2[v] + a4 * r2[v] * r2[v];
+        active[v] = (v4i){-1, -1, -1, -1};
+    }
     bool any = true;
     for (int update = 1; update <= 100 && any; ++update) {
         any = false;
@@ -63,21 +68,22 @@ QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeat
             any = any || (active[v][0] | active[v][1] | active[v][2] | active[v][3]) != 0;
         }
     }
-    for (int l = 0; l < n; ++l) {
-        const double x = x0 + l, tl = t[l / 4][l % 4];
-        if (x == cx && y == cy) {
-            sx[l] = x;
-            sy[l] = y;
-        } else {
-            sx[l] = cx + tl * dx[l];
-            sy[l] = cy + tl * dy;
-        }
+    // The centre pixel keeps its own position.
+    const long long centre_row = y == cy ? -1 : 0;
+    const v4d row = {double(y), double(y), double(y), double(y)};
+    for (int v = 0; v < vectors; ++v) {
+        const v4i centre = (xs[v] == cx) & centre_row;
+        const v4d px = cx + t[v] * dx[v], py = cy + t[v] * dy;
+        const v4d ox = (v4d)(((v4i)xs[v] & centre) | ((v4i)px & ~centre));
+        const v4d oy = (v4d)(((v4i)row & centre) | ((v4i)py & ~centre));
+        std::memcpy(sx + 4 * v, &ox, sizeof ox);
+        std::memcpy(sy + 4 * v, &oy, sizeof oy);
     }
 }
 
 // Truncates toward zero in single precision; false when the position has no
 // integer pixel (not finite, or beyond the int range).
-bool source_pixel(double s, int& i) {
+bool source_pixel(double s, int &i) {
     const float f = float(s);
     if (!(f > -2147483648.0f && f < 2147483648.0f))
         return false;
@@ -85,21 +91,21 @@ bool source_pixel(double s, int& i) {
     return true;
 }
 
-void check_masks(const qor::arrayStore<float, 2>& data, const qor::arrayStore<bool, 2>& mask) {
+void check_masks(const qor::arrayStore<float, 2> &data, const qor::arrayStore<bool, 2> &mask) {
     if (mask.size[0] != data.size[0] || mask.size[1] != data.size[1])
         qor::raise<qor::DimError>(__FILE__, __LINE__);
 }
 
 } // namespace
 
-void correct_lens_distortion(const qor::image& source, qor::image& target,
-                             const qor::cameraFeatures& camera) {
-    const qor::arrayStore<float, 2>& src = source.data_const();
-    const qor::arrayStore<bool, 2>& sbk = source.bkgr_const();
-    const qor::arrayStore<bool, 2>& sroi = source.roi_mask();
-    qor::arrayStore<float, 2>& out = target.data();
-    qor::arrayStore<bool, 2>& tbk = target.bkgr();
-    qor::arrayStore<bool, 2>& troi = target.roi();
+void correct_lens_distortion(const qor::image &source, qor::image &target,
+                             const qor::cameraFeatures &camera) {
+    const qor::arrayStore<float, 2> &src = source.data_const();
+    const qor::arrayStore<bool, 2> &sbk = source.bkgr_const();
+    const qor::arrayStore<bool, 2> &sroi = source.roi_mask();
+    qor::arrayStore<float, 2> &out = target.data();
+    qor::arrayStore<bool, 2> &tbk = target.bkgr();
+    qor::arrayStore<bool, 2> &troi = target.roi();
     check_masks(out, tbk);
     check_masks(out, troi);
 
@@ -111,14 +117,14 @@ void correct_lens_distortion(const qor::image& source, qor::image& target,
     if (src.count <= kept_pixels)
         lock.try_lock();
     std::optional<spline_image> own;
-    spline_image& spline = lock.owns_lock() ? kept : own.emplace();
+    spline_image &spline = lock.owns_lock() ? kept : own.emplace();
     spline.assign(src, 2);
     const int W = out.size[0], H = out.size[1];
     // Rows are independent: each reads the source and writes its own target row.
     auto row = [&](int, int y) {
-        float* v = out.row(y);
-        bool* b = tbk.row(y);
-        bool* r = troi.row(y);
+        float *v = out.row(y);
+        bool *b = tbk.row(y);
+        bool *r = troi.row(y);
         double sxs[lanes], sys[lanes], values[lanes];
         for (int x = 0; x < W; ++x) {
             if (x % lanes == 0) {
@@ -145,7 +151,7 @@ void correct_lens_distortion(const qor::image& source, qor::image& target,
     // Markers follow the forward model, over the shorter of the two lists.
     const int n = std::min(source.markers.size(), target.markers.size());
     for (int k = 0; k < n; ++k) {
-        const marker& m = source.markers.markers[k];
+        const marker &m = source.markers.markers[k];
         const double dx = m.x - camera.cx, dy = m.y - camera.cy;
         const double r2 = dx * dx + dy * dy;
         const double d = 1 + camera.a2 * r2 + camera.a4 * r2 * r2;
