@@ -55,6 +55,9 @@ constexpr int lanes = 16;
     for (int it = 0; it < 99 && any; ++it) {
         any = false;
         for (int v = 0; v < vectors; ++v) {
+            // A vector whose lanes have all stopped would change nothing.
+            if ((active[v][0] | active[v][1] | active[v][2] | active[v][3]) == 0)
+                continue;
             const v4d s = (m[v] * dx[v]) * (m[v] * dx[v]) + (m[v] * dy) * (m[v] * dy);
             const v4d N = 1.0 + a2 * s + a4 * s * s;
             const v4d change = (v4d)((v4i)(N - m[v]) & magnitude);

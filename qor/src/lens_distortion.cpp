@@ -59,6 +59,9 @@ QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeat
     for (int update = 1; update <= 100 && any; ++update) {
         any = false;
         for (int v = 0; v < vectors; ++v) {
+            // A vector whose lanes have all stopped would change nothing.
+            if ((active[v][0] | active[v][1] | active[v][2] | active[v][3]) == 0)
+                continue;
             const v4d u = t[v] * t[v] * r2[v];
             const v4d t_new = 1.0 + a2 * u + a4 * u * u;
             const v4d change = (v4d)((v4i)(t_new - t[v]) & magnitude);
