@@ -23,9 +23,9 @@ constexpr int lanes = 16;
 // of the pixels x0 ... x0 + n - 1 of a row (n <= lanes) into M[0 ... lanes
 // - 1] (lanes past n repeat the last pixel). Four lanes per
 // vector; a lane that has stopped keeps its value through a bitwise blend, so
-// every lane's arithmetic is a lone pixel's. A lane whose update gives its
-// value back (an infinity) or that holds a NaN would keep that value to the
-// step cap: it stops at once.
+// every lane's arithmetic is a lone pixel's. A lane whose change is not a
+// number (it holds a NaN, or meets the same infinity again) would keep its
+// value to the step cap: it stops at once.
 [[gnu::always_inline]] inline void source_factors(int x0, int n, double cx, double dy, double a2,
                                                   double a4, double *M) {
     typedef double v4d __attribute__((vector_size(32)));
@@ -61,9 +61,8 @@ constexpr int lanes = 16;
             const v4d s = (m[v] * dx[v]) * (m[v] * dx[v]) + (m[v] * dy) * (m[v] * dy);
             const v4d N = 1.0 + a2 * s + a4 * s * s;
             const v4d change = (v4d)((v4i)(N - m[v]) & magnitude);
-            const v4i done = (change <= 1e-6) | (N == m[v]) | (m[v] != m[v]);
             m[v] = (v4d)(((v4i)N & active[v]) | ((v4i)m[v] & ~active[v]));
-            active[v] = active[v] & ~done;
+            active[v] = active[v] & (change > 1e-6);
             any = any || (active[v][0] | active[v][1] | active[v][2] | active[v][3]) != 0;
         }
     }
@@ -160,32 +159,51 @@ QOR_WIDE_LOOPS void correct_row(const correction &c, int y, float *v, bool *b, b
             const v4s iy = __builtin_convertvector((v4d)((v4i)ys & ok), v4s);
             const v4d fx = xs - __builtin_convertvector(ix, v4d);
             const v4d fy = ys - __builtin_convertvector(iy, v4d);
-            // The common case: four inner sources side by side on one row
+            // Four sources inside the image, off its last row and column:
+            // no edge rule. The common case, four side by side on one row
             // (mild distortion, away from where the shift crosses a whole
-            // pixel). Their cells and corners are loaded as runs.
-            const v4s run = (ix == ix[0] + (v4s){0, 1, 2, 3}) & (iy == iy[0]);
+            // pixel), loads its corners and cells as runs.
+            const v4s inside = (ix >= 0) & (ix < nx - 1) & (iy >= 0) & (iy < ny - 1);
             if (g + 4 <= n && (ok[0] & ok[1] & ok[2] & ok[3]) != 0 &&
-                (run[0] & run[1] & run[2] & run[3]) != 0 && ix[0] >= 0 && ix[0] + 3 < nx - 1 &&
-                iy[0] >= 0 && iy[0] < ny - 1) {
-                const std::size_t k0 = std::size_t(iy[0]) * nx + ix[0];
-                const float *d0 = c.values + k0, *d1 = d0 + nx;
-                v4f q00, q01, q10, q11;
-                std::memcpy(&q00, d0, sizeof q00);
-                std::memcpy(&q01, d0 + 1, sizeof q01);
-                std::memcpy(&q10, d1, sizeof q10);
-                std::memcpy(&q11, d1 + 1, sizeof q11);
-                const v4d p00 = __builtin_convertvector(q00, v4d);
-                const v4d p01 = __builtin_convertvector(q01, v4d);
-                const v4d p10 = __builtin_convertvector(q10, v4d);
-                const v4d p11 = __builtin_convertvector(q11, v4d);
+                (inside[0] & inside[1] & inside[2] & inside[3]) != 0) {
+                const v4s run = (ix == ix[0] + (v4s){0, 1, 2, 3}) & (iy == iy[0]);
+                v4d p00, p01, p10, p11;
+                std::uint32_t bs, rs;
+                if ((run[0] & run[1] & run[2] & run[3]) != 0) {
+                    const std::size_t k0 = std::size_t(iy[0]) * nx + ix[0];
+                    const float *d0 = c.values + k0, *d1 = d0 + nx;
+                    v4f q00, q01, q10, q11;
+                    std::memcpy(&q00, d0, sizeof q00);
+                    std::memcpy(&q01, d0 + 1, sizeof q01);
+                    std::memcpy(&q10, d1, sizeof q10);
+                    std::memcpy(&q11, d1 + 1, sizeof q11);
+                    p00 = __builtin_convertvector(q00, v4d);
+                    p01 = __builtin_convertvector(q01, v4d);
+                    p10 = __builtin_convertvector(q10, v4d);
+                    p11 = __builtin_convertvector(q11, v4d);
+                    std::uint32_t cells;
+                    std::memcpy(&cells, c.cells + k0, sizeof cells);
+                    bs = cells & 0x01010101u * any_background;
+                    rs = (cells & 0x01010101u * all_roi) >> 1;
+                } else {
+                    std::uint8_t bl[4], rl[4];
+                    for (int l = 0; l < 4; ++l) {
+                        const std::size_t kl = std::size_t(iy[l]) * nx + ix[l];
+                        const float *d0 = c.values + kl;
+                        p00[l] = d0[0];
+                        p01[l] = d0[1];
+                        p10[l] = d0[nx];
+                        p11[l] = d0[nx + 1];
+                        bl[l] = c.cells[kl] & any_background;
+                        rl[l] = (c.cells[kl] & all_roi) >> 1;
+                    }
+                    std::memcpy(&bs, bl, sizeof bs);
+                    std::memcpy(&rs, rl, sizeof rs);
+                }
                 const v4d value =
                     ((1.0 - fy) * p00 + fy * p10) * (1.0 - fx) + ((1.0 - fy) * p01 + fy * p11) * fx;
                 const v4f narrow = __builtin_convertvector(value, v4f);
                 std::memcpy(v + x, &narrow, sizeof narrow);
-                std::uint32_t cells;
-                std::memcpy(&cells, c.cells + k0, sizeof cells);
-                const std::uint32_t bs = cells & 0x01010101u * any_background;
-                const std::uint32_t rs = (cells & 0x01010101u * all_roi) >> 1;
                 std::memcpy(b + x, &bs, sizeof bs);
                 std::memcpy(r + x, &rs, sizeof rs);
                 continue;

@@ -30,8 +30,8 @@ QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeat
                                      double *sx, double *sy) {
     // Four lanes per vector; a lane that has stopped keeps its value through
     // a bitwise blend, so every lane's arithmetic is a lone pixel's. A lane
-    // whose update gives its value back (an infinity) or that holds a NaN
-    // would keep that value to the cap: it stops at once.
+    // whose change is not a number (it holds a NaN, or meets the same
+    // infinity again) would keep its value to the cap: it stops at once.
     typedef double v4d __attribute__((vector_size(32)));
     typedef long long v4i __attribute__((vector_size(32)));
     constexpr int vectors = lanes / 4;
@@ -65,9 +65,8 @@ QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeat
             const v4d u = t[v] * t[v] * r2[v];
             const v4d t_new = 1.0 + a2 * u + a4 * u * u;
             const v4d change = (v4d)((v4i)(t_new - t[v]) & magnitude);
-            const v4i done = (change <= 1e-6) | (t_new == t[v]) | (t[v] != t[v]);
             t[v] = (v4d)(((v4i)t_new & active[v]) | ((v4i)t[v] & ~active[v]));
-            active[v] = active[v] & ~done;
+            active[v] = active[v] & (change > 1e-6);
             any = any || (active[v][0] | active[v][1] | active[v][2] | active[v][3]) != 0;
         }
     }
