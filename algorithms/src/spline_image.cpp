@@ -405,13 +405,14 @@ template <int n>
     }
 }
 
-// Degree 2 at four positions xs[0..3], ys[0..3] side by side, when their
-// taps need no mirroring, lie on the same three coefficient rows and start at
-// consecutive columns (neighbouring pixels of a mildly warped row): the
-// weights and sums of tap_sum<2>, the same operations in the same order, four
-// lanes at a time. False (nothing written) for any other four.
-[[gnu::always_inline]] inline bool degree2_run(const spline_image &c, const double *xs,
-                                               const double *ys, double *out) {
+// Degree 2 at four positions xs[0..3], ys[0..3] side by side, when none of
+// their taps needs mirroring: the weights and sums of tap_sum<2>, the same
+// operations in the same order, four lanes at a time. Positions on the same
+// three coefficient rows at consecutive columns (neighbouring pixels of a
+// mildly warped row) load their coefficients as runs. False (nothing
+// written) for any other four.
+[[gnu::always_inline]] inline bool degree2_four(const spline_image &c, const double *xs,
+                                                const double *ys, double *out) {
     typedef double v4d __attribute__((vector_size(32)));
     typedef long long v4i __attribute__((vector_size(32)));
     typedef int v4s __attribute__((vector_size(16)));
@@ -425,9 +426,8 @@ template <int n>
     if ((in[0] & in[1] & in[2] & in[3]) == 0)
         return false;
     const v4s bx = __builtin_convertvector(hx, v4s), by = __builtin_convertvector(hy, v4s);
-    const v4s run = (bx == bx[0] + (v4s){0, 1, 2, 3}) & (by == by[0]);
-    if ((run[0] & run[1] & run[2] & run[3]) == 0 || bx[0] + 4 >= c.size[0] ||
-        by[0] + 1 >= c.size[1])
+    const v4s inside = (bx + 1 < c.size[0]) & (by + 1 < c.size[1]);
+    if ((inside[0] & inside[1] & inside[2] & inside[3]) == 0)
         return false;
     const v4d wx = tx - __builtin_convertvector(bx, v4d);
     const v4d wy = ty - __builtin_convertvector(by, v4d);
@@ -435,14 +435,25 @@ template <int n>
     const v4d x2 = (wx - x1 + 1.0) / 2.0, y2 = (wy - y1 + 1.0) / 2.0;
     const v4d x0 = 1.0 - x1 - x2, y0 = 1.0 - y1 - y2;
     const v4d wy3[3] = {y0, y1, y2};
+    const v4s run = (bx == bx[0] + (v4s){0, 1, 2, 3}) & (by == by[0]);
+    const bool as_run = (run[0] & run[1] & run[2] & run[3]) != 0;
     const v4d zero = {0.0, 0.0, 0.0, 0.0};
     v4d value = zero;
     for (int j = 0; j < 3; ++j) {
-        const double *p = c.row(by[0] - 1 + j) + (bx[0] - 1);
         v4d a0, a1, a2;
-        std::memcpy(&a0, p, sizeof a0);
-        std::memcpy(&a1, p + 1, sizeof a1);
-        std::memcpy(&a2, p + 2, sizeof a2);
+        if (as_run) {
+            const double *p = c.row(by[0] - 1 + j) + (bx[0] - 1);
+            std::memcpy(&a0, p, sizeof a0);
+            std::memcpy(&a1, p + 1, sizeof a1);
+            std::memcpy(&a2, p + 2, sizeof a2);
+        } else {
+            for (int l = 0; l < 4; ++l) {
+                const double *p = c.row(by[l] - 1 + j) + (bx[l] - 1);
+                a0[l] = p[0];
+                a1[l] = p[1];
+                a2[l] = p[2];
+            }
+        }
         v4d w = zero;
         w += x0 * a0;
         w += x1 * a1;
@@ -460,7 +471,7 @@ QOR_WIDE_LOOPS void wide_tap_sums(const spline_image &c, const double *xs, const
     case 2: {
         int k = 0;
         for (; k + 4 <= count; k += 4)
-            if (!degree2_run(c, xs + k, ys + k, out + k))
+            if (!degree2_four(c, xs + k, ys + k, out + k))
                 tap_sums<2>(c, xs + k, ys + k, 4, out + k);
         return tap_sums<2>(c, xs + k, ys + k, count - k, out + k);
     }

@@ -354,6 +354,11 @@ TEST(Algorithms_SplineImage, interpolated_values_equal_interpolated_value) {
                 xs.push_back(u(rng) * (nx + 3));
                 ys.push_back(u(rng) * (ny + 3));
             }
+            // Scattered positions away from the edges.
+            for (int k = 0; k < 64; ++k) {
+                xs.push_back(1.0 + (nx - 2.5) * (u(rng) + 4.0) / 5.0);
+                ys.push_back(1.0 + (ny - 2.5) * (u(rng) + 4.0) / 5.0);
+            }
             // Runs of neighbouring positions, as a mildly warped row asks
             // for, from every start column and row (edges, half-pixel
             // boundaries and rows that cross a tap row included).
