@@ -85,12 +85,64 @@ QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeat
 
 // Truncates toward zero in single precision; false when the position has no
 // integer pixel (not finite, or beyond the int range).
-bool source_pixel(double s, int &i) {
+[[gnu::always_inline]] inline bool source_pixel(double s, int &i) {
     const float f = float(s);
     if (!(f > -2147483648.0f && f < 2147483648.0f))
         return false;
     i = int(f);
     return true;
+}
+
+// Values and masks of the corrected pixels 0 ... n - 1 of a row piece from
+// their source positions and interpolated values. Four neighbours whose
+// source pixels are neighbours on one source row copy their masks as runs.
+QOR_WIDE_LOOPS void settle_pixels(const double *sx, const double *sy, const double *values, int n,
+                                  const qor::arrayStore<bool, 2> &sbk,
+                                  const qor::arrayStore<bool, 2> &sroi, float *v, bool *b,
+                                  bool *r) {
+    typedef double v4d __attribute__((vector_size(32)));
+    typedef float v4f __attribute__((vector_size(16)));
+    typedef int v4s __attribute__((vector_size(16)));
+    const int run_w = std::min(sbk.size[0], sroi.size[0]);
+    const int run_h = std::min(sbk.size[1], sroi.size[1]);
+    for (int g = 0; g < n; g += 4) {
+        if (g + 4 <= n) {
+            v4d px, py, value;
+            std::memcpy(&px, sx + g, sizeof px);
+            std::memcpy(&py, sy + g, sizeof py);
+            std::memcpy(&value, values + g, sizeof value);
+            const v4f fx = __builtin_convertvector(px, v4f);
+            const v4f fy = __builtin_convertvector(py, v4f);
+            const v4s ok = (fx > -2147483648.0f) & (fx < 2147483648.0f) & (fy > -2147483648.0f) &
+                           (fy < 2147483648.0f);
+            if ((ok[0] & ok[1] & ok[2] & ok[3]) != 0) {
+                const v4s ix = __builtin_convertvector(fx, v4s);
+                const v4s iy = __builtin_convertvector(fy, v4s);
+                const v4s run = (ix == ix[0] + (v4s){0, 1, 2, 3}) & (iy == iy[0]);
+                if ((run[0] & run[1] & run[2] & run[3]) != 0 && ix[0] >= 0 && ix[0] + 3 < run_w &&
+                    iy[0] >= 0 && iy[0] < run_h) {
+                    const v4f narrow = __builtin_convertvector(value, v4f);
+                    std::memcpy(v + g, &narrow, sizeof narrow);
+                    std::memcpy(b + g, sbk.row(iy[0]) + ix[0], 4);
+                    std::memcpy(r + g, sroi.row(iy[0]) + ix[0], 4);
+                    continue;
+                }
+            }
+        }
+        for (int l = g; l < std::min(g + 4, n); ++l) {
+            int ix, iy;
+            if (!source_pixel(sx[l], ix) || !source_pixel(sy[l], iy)) {
+                // A position the model cannot place: background, out of the ROI.
+                v[l] = 0.0f;
+                b[l] = true;
+                r[l] = false;
+                continue;
+            }
+            b[l] = sbk.inside(ix, iy) ? sbk(ix, iy) : true;
+            v[l] = float(values[l]);
+            r[l] = sroi.inside(ix, iy) ? sroi(ix, iy) : false;
+        }
+    }
 }
 
 void check_masks(const qor::arrayStore<float, 2> &data, const qor::arrayStore<bool, 2> &mask) {
@@ -128,24 +180,11 @@ void correct_lens_distortion(const qor::image &source, qor::image &target,
         bool *b = tbk.row(y);
         bool *r = troi.row(y);
         double sxs[lanes], sys[lanes], values[lanes];
-        for (int x = 0; x < W; ++x) {
-            if (x % lanes == 0) {
-                const int n = std::min(lanes, W - x);
-                source_positions(x, n, y, camera, sxs, sys);
-                spline.interpolated_values(sxs, sys, n, values);
-            }
-            const double sx = sxs[x % lanes], sy = sys[x % lanes];
-            int ix, iy;
-            if (!source_pixel(sx, ix) || !source_pixel(sy, iy)) {
-                // A position the model cannot place: background, out of the ROI.
-                v[x] = 0.0f;
-                b[x] = true;
-                r[x] = false;
-                continue;
-            }
-            b[x] = sbk.inside(ix, iy) ? sbk(ix, iy) : true;
-            v[x] = float(values[x % lanes]);
-            r[x] = sroi.inside(ix, iy) ? sroi(ix, iy) : false;
+        for (int x = 0; x < W; x += lanes) {
+            const int n = std::min(lanes, W - x);
+            source_positions(x, n, y, camera, sxs, sys);
+            spline.interpolated_values(sxs, sys, n, values);
+            settle_pixels(sxs, sys, values, n, sbk, sroi, v + x, b + x, r + x);
         }
     };
     algo::detail::for_rows(H, std::int64_t(W) * 64, row, [](int) {});
