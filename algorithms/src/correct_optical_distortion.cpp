@@ -55,15 +55,16 @@ constexpr int lanes = 16;
     for (int it = 0; it < 99 && any; ++it) {
         any = false;
         for (int v = 0; v < vectors; ++v) {
-            // A vector whose lanes have all stopped would change nothing.
+            // A vector whose lanes have all stopped would change nothing; a
+            // round that finds every vector so ends the loop.
             if ((active[v][0] | active[v][1] | active[v][2] | active[v][3]) == 0)
                 continue;
+            any = true;
             const v4d s = (m[v] * dx[v]) * (m[v] * dx[v]) + (m[v] * dy) * (m[v] * dy);
             const v4d N = 1.0 + a2 * s + a4 * s * s;
             const v4d change = (v4d)((v4i)(N - m[v]) & magnitude);
             m[v] = (v4d)(((v4i)N & active[v]) | ((v4i)m[v] & ~active[v]));
             active[v] = active[v] & (change > 1e-6);
-            any = any || (active[v][0] | active[v][1] | active[v][2] | active[v][3]) != 0;
         }
     }
     std::memcpy(M, m, sizeof m);

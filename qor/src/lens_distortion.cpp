@@ -59,15 +59,16 @@ QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeat
     for (int update = 1; update <= 100 && any; ++update) {
         any = false;
         for (int v = 0; v < vectors; ++v) {
-            // A vector whose lanes have all stopped would change nothing.
+            // A vector whose lanes have all stopped would change nothing; a
+            // round that finds every vector so ends the loop.
             if ((active[v][0] | active[v][1] | active[v][2] | active[v][3]) == 0)
                 continue;
+            any = true;
             const v4d u = t[v] * t[v] * r2[v];
             const v4d t_new = 1.0 + a2 * u + a4 * u * u;
             const v4d change = (v4d)((v4i)(t_new - t[v]) & magnitude);
             t[v] = (v4d)(((v4i)t_new & active[v]) | ((v4i)t[v] & ~active[v]));
             active[v] = active[v] & (change > 1e-6);
-            any = any || (active[v][0] | active[v][1] | active[v][2] | active[v][3]) != 0;
         }
     }
     // The centre pixel keeps its own position.
