@@ -17,7 +17,7 @@ namespace {
 
 // Pixels whose factors are iterated side by side: each lane takes the same
 // steps in the same order as a lone pixel would, so the values are the same.
-constexpr int lanes = 16;
+constexpr int lanes = 32;
 
 // The factors M with M = 1 + a2 (M r)² + a4 (M r)⁴, from the first guess on,
 // of the pixels x0 ... x0 + n - 1 of a row (n <= lanes) into M[0 ... lanes

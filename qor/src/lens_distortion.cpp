@@ -18,7 +18,7 @@ namespace {
 
 // Pixels whose positions are iterated side by side: each lane takes the same
 // steps in the same order as a lone pixel would, so the values are the same.
-constexpr int lanes = 16;
+constexpr int lanes = 32;
 
 // Sources above this many pixels take coefficients of their own, freed on return.
 constexpr std::uint64_t kept_pixels = std::uint64_t(1) << 24;
