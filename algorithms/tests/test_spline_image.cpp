@@ -72,8 +72,8 @@ TEST(Algorithms_SplineImage, poles_and_fill_state) {
 // column by column, bit for bit (a fill converts its rows and columns in
 // blocks, shared among the row workers: one and three here).
 TEST(Algorithms_SplineImage, fill_equals_transfer_steps) {
-    const int shapes[][2] = {{37, 23}, {19, 50}, {53, 71}, {16, 3},
-                             {17, 2},  {1, 5},   {5, 1},   {1, 1}};
+    const int shapes[][2] = {{37, 23}, {19, 50}, {53, 71}, {16, 3},  {17, 2},
+                             {1, 5},   {5, 1},   {1, 1},   {131, 9}, {64, 4}};
     for (int workers : {1, 3})
         for (const auto &shape : shapes)
             for (int degree = 2; degree <= 6; ++degree) {
