@@ -138,6 +138,8 @@ QOR_WIDE_LOOPS void correct_row(const correction &c, int y, float *v, bool *b, b
     typedef long long v4i __attribute__((vector_size(32)));
     typedef float v4f __attribute__((vector_size(16)));
     typedef int v4s __attribute__((vector_size(16)));
+    // Unsigned for the run test: no overflow next to the int range's end.
+    typedef unsigned v4u __attribute__((vector_size(16)));
     const int nx = c.nx, ny = c.ny;
     const double cx = c.cx, cy = c.cy;
     const double dy = y - cy;
@@ -167,7 +169,7 @@ QOR_WIDE_LOOPS void correct_row(const correction &c, int y, float *v, bool *b, b
             const v4s inside = (ix >= 0) & (ix < nx - 1) & (iy >= 0) & (iy < ny - 1);
             if (g + 4 <= n && (ok[0] & ok[1] & ok[2] & ok[3]) != 0 &&
                 (inside[0] & inside[1] & inside[2] & inside[3]) != 0) {
-                const v4s run = (ix == ix[0] + (v4s){0, 1, 2, 3}) & (iy == iy[0]);
+                const v4s run = ((v4u)ix == unsigned(ix[0]) + (v4u){0, 1, 2, 3}) & (iy == iy[0]);
                 v4d p00, p01, p10, p11;
                 std::uint32_t bs, rs;
                 if ((run[0] & run[1] & run[2] & run[3]) != 0) {

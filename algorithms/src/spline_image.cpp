@@ -416,6 +416,8 @@ template <int n>
     typedef double v4d __attribute__((vector_size(32)));
     typedef long long v4i __attribute__((vector_size(32)));
     typedef int v4s __attribute__((vector_size(16)));
+    // Unsigned for the run test: no overflow next to the int range's end.
+    typedef unsigned v4u __attribute__((vector_size(16)));
     v4d tx, ty;
     std::memcpy(&tx, xs, sizeof tx);
     std::memcpy(&ty, ys, sizeof ty);
@@ -435,7 +437,7 @@ template <int n>
     const v4d x2 = (wx - x1 + 1.0) / 2.0, y2 = (wy - y1 + 1.0) / 2.0;
     const v4d x0 = 1.0 - x1 - x2, y0 = 1.0 - y1 - y2;
     const v4d wy3[3] = {y0, y1, y2};
-    const v4s run = (bx == bx[0] + (v4s){0, 1, 2, 3}) & (by == by[0]);
+    const v4s run = ((v4u)bx == unsigned(bx[0]) + (v4u){0, 1, 2, 3}) & (by == by[0]);
     const bool as_run = (run[0] & run[1] & run[2] & run[3]) != 0;
     const v4d zero = {0.0, 0.0, 0.0, 0.0};
     v4d value = zero;

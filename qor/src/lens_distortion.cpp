@@ -104,6 +104,8 @@ QOR_WIDE_LOOPS void settle_pixels(const double *sx, const double *sy, const doub
     typedef double v4d __attribute__((vector_size(32)));
     typedef float v4f __attribute__((vector_size(16)));
     typedef int v4s __attribute__((vector_size(16)));
+    // Unsigned for the run test: no overflow next to the int range's end.
+    typedef unsigned v4u __attribute__((vector_size(16)));
     const int run_w = std::min(sbk.size[0], sroi.size[0]);
     const int run_h = std::min(sbk.size[1], sroi.size[1]);
     for (int g = 0; g < n; g += 4) {
@@ -119,8 +121,8 @@ QOR_WIDE_LOOPS void settle_pixels(const double *sx, const double *sy, const doub
             if ((ok[0] & ok[1] & ok[2] & ok[3]) != 0) {
                 const v4s ix = __builtin_convertvector(fx, v4s);
                 const v4s iy = __builtin_convertvector(fy, v4s);
-                const v4s run = (ix == ix[0] + (v4s){0, 1, 2, 3}) & (iy == iy[0]);
-                if ((run[0] & run[1] & run[2] & run[3]) != 0 && ix[0] >= 0 && ix[0] + 3 < run_w &&
+                const v4s run = ((v4u)ix == unsigned(ix[0]) + (v4u){0, 1, 2, 3}) & (iy == iy[0]);
+                if ((run[0] & run[1] & run[2] & run[3]) != 0 && ix[0] >= 0 && ix[0] < run_w - 3 &&
                     iy[0] >= 0 && iy[0] < run_h) {
                     const v4f narrow = __builtin_convertvector(value, v4f);
                     std::memcpy(v + g, &narrow, sizeof narrow);
