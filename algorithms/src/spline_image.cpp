@@ -1,6 +1,7 @@
 #include "algorithms/spline_image.h"
 
 #include "algorithms/row_workers.h"
+#include "api/wide_loops.h"
 
 #include "count_check.h"
 
@@ -8,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -25,8 +27,9 @@ bool known_degree(int degree) {
 // Sum over the (n + 1)^2 coefficients: the inner sums along x in increasing
 // i, the outer along y in increasing j. n fixed, so the loops unfold.
 template <int n>
-double tap_sum(const qor::arrayStore<double, 2> &c, const algo::spline_taps &tx,
-               const algo::spline_taps &ty) {
+[[gnu::always_inline]] inline double tap_sum(const qor::arrayStore<double, 2> &c,
+                                             const algo::spline_taps &tx,
+                                             const algo::spline_taps &ty) {
     double value = 0.0;
     for (int j = 0; j <= n; ++j) {
         const double *p = c.row(ty.index[j]);
@@ -193,12 +196,14 @@ void spline_image::fill(const Source &source, int new_degree, Read read) {
             }
         },
         [](int) {});
-    const int column_blocks = (nx + line_block - 1) / line_block;
+    // Wider column blocks: each row of a block is one page visit.
+    const int column_blocks = (nx + column_block - 1) / column_block;
     algo::detail::for_rows(
-        column_blocks, std::int64_t(ny) * line_block * 16,
+        column_blocks, std::int64_t(ny) * column_block * 16,
         [&](int, int bx) {
-            const int x = bx * line_block;
-            convert_lanes(data + x, ny, stride[1], std::min(line_block, nx - x), poles, tolerance);
+            const int x = bx * column_block;
+            convert_lanes(data + x, ny, stride[1], std::min(column_block, nx - x), poles,
+                          tolerance);
         },
         [](int) {});
     column_line.clear();
@@ -257,17 +262,24 @@ double spline_image::initial_anticausal_coefficient(const line &c, double z) {
 // recursions run across them.
 void spline_image::convert_lanes(double *p, int n, std::ptrdiff_t step, int lanes,
                                  const std::vector<double> &z, double eps) {
+    convert_lanes_wide(p, n, step, lanes, z.data(), int(z.size()), eps);
+}
+
+QOR_WIDE_LOOPS void spline_image::convert_lanes_wide(double *p, int n, std::ptrdiff_t step,
+                                                     int lanes, const double *z, int poles,
+                                                     double eps) {
     if (n <= 1)
         return;
     double gain = 1.0;
-    for (double zk : z)
-        gain = gain * (1.0 - zk) * (1.0 - 1.0 / zk);
+    for (int i = 0; i < poles; ++i)
+        gain = gain * (1.0 - z[i]) * (1.0 - 1.0 / z[i]);
     for (int k = 0; k < n; ++k) {
         double *q = p + k * step;
         for (int b = 0; b < lanes; ++b)
             q[b] *= gain;
     }
-    for (double zk : z) {
+    for (int i = 0; i < poles; ++i) {
+        const double zk = z[i];
         for (int b = 0; b < lanes; ++b)
             p[b] = causal_start(p + b, n, step, zk, eps);
         for (int k = 1; k < n; ++k) {
@@ -384,11 +396,93 @@ double spline_image::interpolated_value(double x, double y) const {
 namespace {
 
 template <int n>
-void tap_sums(const spline_image &c, const double *xs, const double *ys, int count, double *out) {
+[[gnu::always_inline]] inline void tap_sums(const spline_image &c, const double *xs,
+                                            const double *ys, int count, double *out) {
     for (int k = 0; k < count; ++k) {
         const algo::spline_taps tx = axis_taps(n, xs[k], c.size[0]);
         const algo::spline_taps ty = axis_taps(n, ys[k], c.size[1]);
         out[k] = tx.valid && ty.valid ? tap_sum<n>(c, tx, ty) : 0.0;
+    }
+}
+
+// Degree 2 at four positions xs[0..3], ys[0..3] side by side, when none of
+// their taps needs mirroring: the weights and sums of tap_sum<2>, the same
+// operations in the same order, four lanes at a time. Positions on the same
+// three coefficient rows at consecutive columns (neighbouring pixels of a
+// mildly warped row) load their coefficients as runs. False (nothing
+// written) for any other four.
+[[gnu::always_inline]] inline bool degree2_four(const spline_image &c, const double *xs,
+                                                const double *ys, double *out) {
+    typedef double v4d __attribute__((vector_size(32)));
+    typedef long long v4i __attribute__((vector_size(32)));
+    typedef int v4s __attribute__((vector_size(16)));
+    // Unsigned for the run test: no overflow next to the int range's end.
+    typedef unsigned v4u __attribute__((vector_size(16)));
+    v4d tx, ty;
+    std::memcpy(&tx, xs, sizeof tx);
+    std::memcpy(&ty, ys, sizeof ty);
+    const v4d hx = tx + 0.5, hy = ty + 0.5;
+    // floor(t + 0.5) >= 1 (no tap left of 0) and inside the int range, so a
+    // truncation is the floor.
+    const v4i in = (hx >= 1.0) & (hx < 2147483647.0) & (hy >= 1.0) & (hy < 2147483647.0);
+    if ((in[0] & in[1] & in[2] & in[3]) == 0)
+        return false;
+    const v4s bx = __builtin_convertvector(hx, v4s), by = __builtin_convertvector(hy, v4s);
+    const v4s inside = (bx + 1 < c.size[0]) & (by + 1 < c.size[1]);
+    if ((inside[0] & inside[1] & inside[2] & inside[3]) == 0)
+        return false;
+    const v4d wx = tx - __builtin_convertvector(bx, v4d);
+    const v4d wy = ty - __builtin_convertvector(by, v4d);
+    const v4d x1 = 3.0 / 4.0 - wx * wx, y1 = 3.0 / 4.0 - wy * wy;
+    const v4d x2 = (wx - x1 + 1.0) / 2.0, y2 = (wy - y1 + 1.0) / 2.0;
+    const v4d x0 = 1.0 - x1 - x2, y0 = 1.0 - y1 - y2;
+    const v4d wy3[3] = {y0, y1, y2};
+    const v4s run = ((v4u)bx == unsigned(bx[0]) + (v4u){0, 1, 2, 3}) & (by == by[0]);
+    const bool as_run = (run[0] & run[1] & run[2] & run[3]) != 0;
+    const v4d zero = {0.0, 0.0, 0.0, 0.0};
+    v4d value = zero;
+    for (int j = 0; j < 3; ++j) {
+        v4d a0, a1, a2;
+        if (as_run) {
+            const double *p = c.row(by[0] - 1 + j) + (bx[0] - 1);
+            std::memcpy(&a0, p, sizeof a0);
+            std::memcpy(&a1, p + 1, sizeof a1);
+            std::memcpy(&a2, p + 2, sizeof a2);
+        } else {
+            for (int l = 0; l < 4; ++l) {
+                const double *p = c.row(by[l] - 1 + j) + (bx[l] - 1);
+                a0[l] = p[0];
+                a1[l] = p[1];
+                a2[l] = p[2];
+            }
+        }
+        v4d w = zero;
+        w += x0 * a0;
+        w += x1 * a1;
+        w += x2 * a2;
+        value += wy3[j] * w;
+    }
+    std::memcpy(out, &value, sizeof value);
+    return true;
+}
+
+// The wider copy rounds and sums in registers with the same operations.
+QOR_WIDE_LOOPS void wide_tap_sums(const spline_image &c, const double *xs, const double *ys,
+                                  int count, double *out) {
+    switch (c.degree) {
+    case 2: {
+        int k = 0;
+        for (; k + 4 <= count; k += 4)
+            if (!degree2_four(c, xs + k, ys + k, out + k))
+                tap_sums<2>(c, xs + k, ys + k, 4, out + k);
+        return tap_sums<2>(c, xs + k, ys + k, count - k, out + k);
+    }
+    case 3:
+        return tap_sums<3>(c, xs, ys, count, out);
+    case 4:
+        return tap_sums<4>(c, xs, ys, count, out);
+    default:
+        return tap_sums<5>(c, xs, ys, count, out);
     }
 }
 
@@ -401,16 +495,7 @@ void spline_image::interpolated_values(const double *xs, const double *ys, int n
             out[k] = interpolated_value(xs[k], ys[k]);
         return;
     }
-    switch (degree) {
-    case 2:
-        return tap_sums<2>(*this, xs, ys, n, out);
-    case 3:
-        return tap_sums<3>(*this, xs, ys, n, out);
-    case 4:
-        return tap_sums<4>(*this, xs, ys, n, out);
-    default:
-        return tap_sums<5>(*this, xs, ys, n, out);
-    }
+    wide_tap_sums(*this, xs, ys, n, out);
 }
 
 void spline_image::grid_values(const line &xs, const line &ys,

@@ -236,8 +236,9 @@ void plain_correct(float_store &data, bool_store &bkgr, bool_store &roi, double 
 } // namespace
 
 // The lane-wise, row-parallel form against the plain one, bit for bit: odd
-// sizes, random values and masks, mild, strong and diverging coefficients,
-// whole and partial ROI, several worker counts.
+// sizes (one pixel, one row, one column), random values and masks, mild,
+// strong, diverging and overflowing coefficients, whole and partial ROI,
+// several worker counts.
 TEST(CorrectOpticalDistortion, equals_the_plain_form) {
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> value(-50.0f, 150.0f);
@@ -246,9 +247,12 @@ TEST(CorrectOpticalDistortion, equals_the_plain_form) {
     };
     // Relative to r² ≈ 600 at the corners; -2e-3 leaves many pixels
     // oscillating to the step cap, 5e-3 diverges.
-    const coefficients cases[] = {{1e-5, 1e-10},  {-2e-5, 0}, {3e-4, 2e-7},
-                                  {-4e-4, -3e-7}, {-2e-3, 0}, {5e-3, 1e-5}};
-    for (const auto &[nx, ny] : {std::pair{37, 29}, std::pair{51, 13}, std::pair{9, 41}})
+    // -1e200 with 1e300 runs to NaN, 1e300 twice to infinity.
+    const coefficients cases[] = {{1e-5, 1e-10}, {-2e-5, 0},   {3e-4, 2e-7},    {-4e-4, -3e-7},
+                                  {-2e-3, 0},    {5e-3, 1e-5}, {-1e200, 1e300}, {1e300, 1e300}};
+    for (const auto &[nx, ny] :
+         {std::pair{37, 29}, std::pair{51, 13}, std::pair{9, 41}, std::pair{1, 1}, std::pair{1, 17},
+          std::pair{23, 1}, std::pair{2, 2}})
         for (const coefficients &c : cases)
             for (int whole = 0; whole < 2; ++whole)
                 for (int workers : {1, 3}) {

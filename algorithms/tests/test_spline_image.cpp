@@ -72,8 +72,8 @@ TEST(Algorithms_SplineImage, poles_and_fill_state) {
 // column by column, bit for bit (a fill converts its rows and columns in
 // blocks, shared among the row workers: one and three here).
 TEST(Algorithms_SplineImage, fill_equals_transfer_steps) {
-    const int shapes[][2] = {{37, 23}, {19, 50}, {53, 71}, {16, 3},
-                             {17, 2},  {1, 5},   {5, 1},   {1, 1}};
+    const int shapes[][2] = {{37, 23}, {19, 50}, {53, 71}, {16, 3},  {17, 2},
+                             {1, 5},   {5, 1},   {1, 1},   {131, 9}, {64, 4}};
     for (int workers : {1, 3})
         for (const auto &shape : shapes)
             for (int degree = 2; degree <= 6; ++degree) {
@@ -342,8 +342,10 @@ TEST(Algorithms_SplineImage, grid_values_equal_plain_evaluation) {
 TEST(Algorithms_SplineImage, interpolated_values_equal_interpolated_value) {
     std::mt19937 rng(29);
     std::uniform_real_distribution<double> u(-4.0, 1.0);
+    std::uniform_real_distribution<double> jitter(-0.02, 0.02);
     for (int degree = 2; degree <= 5; ++degree)
-        for (const auto &[nx, ny] : {std::pair{1, 1}, std::pair{17, 9}, std::pair{4, 23}}) {
+        for (const auto &[nx, ny] :
+             {std::pair{1, 1}, std::pair{17, 9}, std::pair{4, 23}, std::pair{9, 2}}) {
             SCOPED_TRACE(testing::Message() << degree << ' ' << nx << 'x' << ny);
             spline_image s;
             s.assign(random_image(nx, ny, unsigned(nx * ny + degree)), degree);
@@ -352,6 +354,21 @@ TEST(Algorithms_SplineImage, interpolated_values_equal_interpolated_value) {
                 xs.push_back(u(rng) * (nx + 3));
                 ys.push_back(u(rng) * (ny + 3));
             }
+            // Scattered positions away from the edges.
+            for (int k = 0; k < 64; ++k) {
+                xs.push_back(1.0 + (nx - 2.5) * (u(rng) + 4.0) / 5.0);
+                ys.push_back(1.0 + (ny - 2.5) * (u(rng) + 4.0) / 5.0);
+            }
+            // Runs of neighbouring positions, as a mildly warped row asks
+            // for, from every start column and row (edges, half-pixel
+            // boundaries and rows that cross a tap row included).
+            for (int y0 = -1; y0 <= ny; ++y0)
+                for (int x0 = -2; x0 <= nx; ++x0)
+                    for (int k = 0; k < 8; ++k) {
+                        const double step = k % 3 == 0 ? 1.0 : 1.0 + jitter(rng) / 4;
+                        xs.push_back(k % 5 == 2 ? x0 + k - 0.5 : x0 + k * step + jitter(rng));
+                        ys.push_back((y0 % 3 == 0 ? y0 + 0.5 : y0 + jitter(rng)) + k * 0.01);
+                    }
             xs.insert(xs.end(), {std::nan(""), 1e300, 0.5});
             ys.insert(ys.end(), {0.5, 0.5, std::numeric_limits<double>::infinity()});
             std::vector<double> out(xs.size());

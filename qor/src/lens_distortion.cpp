@@ -9,67 +9,84 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <optional>
 
 namespace {
 
 // Pixels whose positions are iterated side by side: each lane takes the same
 // steps in the same order as a lone pixel would, so the values are the same.
-constexpr int lanes = 16;
+constexpr int lanes = 32;
+
+// Sources above this many pixels take coefficients of their own, freed on return.
+constexpr std::uint64_t kept_pixels = std::uint64_t(1) << 24;
 
 // The source positions of the corrected pixels x0 ... x0 + n - 1 of row y
-// (n <= lanes): the inverse of the model by fixed-point iteration on the
-// radius factor.
-QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeatures& cam,
-                                    double* sx, double* sy) {
+// (n <= lanes) into sx, sy[0 ... lanes - 1] (lanes past n repeat the last
+// pixel): the inverse of the model by fixed-point iteration on the radius factor.
+QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeatures &cam,
+                                     double *sx, double *sy) {
     // Four lanes per vector; a lane that has stopped keeps its value through
-    // a bitwise blend, so every lane's arithmetic is a lone pixel's.
+    // a bitwise blend, so every lane's arithmetic is a lone pixel's. A lane
+    // whose change is not a number (it holds a NaN, or meets the same
+    // infinity again) would keep its value to the cap: it stops at once.
     typedef double v4d __attribute__((vector_size(32)));
     typedef long long v4i __attribute__((vector_size(32)));
     constexpr int vectors = lanes / 4;
     const double cx = cam.cx, cy = cam.cy, a2 = cam.a2, a4 = cam.a4;
     const double dy = y - cy;
-    double dx[lanes];
-    v4d r2[vectors], t[vectors];
-    v4i active[vectors];
-    for (int v = 0; v < vectors; ++v)
-        for (int k = 0; k < 4; ++k) {
-            const int l = 4 * v + k;
-            // Lanes past n repeat the last pixel: they change no result.
-            dx[l] = double(x0 + std::min(l, n - 1)) - cx;
-            r2[v][k] = dx[l] * dx[l] + dy * dy;
-            t[v][k] = 1 + a2 * r2[v][k] + a4 * r2[v][k] * r2[v][k];
-            active[v][k] = -1;
-        }
     const v4i magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
                            0x7fffffffffffffffLL};
+    const v4d lane = {0.0, 1.0, 2.0, 3.0};
+    v4d xs[vectors], dx[vectors], r2[vectors], t[vectors];
+    v4i active[vectors];
+    for (int v = 0; v < vectors; ++v) {
+        if (4 * v + 3 < n) {
+            xs[v] = double(x0 + 4 * v) + lane;
+        } else {
+            // Lanes past n repeat the last pixel: they change no result.
+            for (int k = 0; k < 4; ++k)
+                xs[v][k] = double(x0 + std::min(4 * v + k, n - 1));
+        }
+        dx[v] = xs[v] - cx;
+        r2[v] = dx[v] * dx[v] + dy * dy;
+        t[v] = 1 + a2 * r2[v] + a4 * r2[v] * r2[v];
+        active[v] = (v4i){-1, -1, -1, -1};
+    }
     bool any = true;
     for (int update = 1; update <= 100 && any; ++update) {
         any = false;
         for (int v = 0; v < vectors; ++v) {
+            // A vector whose lanes have all stopped would change nothing; a
+            // round that finds every vector so ends the loop.
+            if ((active[v][0] | active[v][1] | active[v][2] | active[v][3]) == 0)
+                continue;
+            any = true;
             const v4d u = t[v] * t[v] * r2[v];
             const v4d t_new = 1.0 + a2 * u + a4 * u * u;
             const v4d change = (v4d)((v4i)(t_new - t[v]) & magnitude);
-            const v4i close = change <= 1e-6;
             t[v] = (v4d)(((v4i)t_new & active[v]) | ((v4i)t[v] & ~active[v]));
-            active[v] = active[v] & ~close;
-            any = any || (active[v][0] | active[v][1] | active[v][2] | active[v][3]) != 0;
+            active[v] = active[v] & (change > 1e-6);
         }
     }
-    for (int l = 0; l < n; ++l) {
-        const double x = x0 + l, tl = t[l / 4][l % 4];
-        if (x == cx && y == cy) {
-            sx[l] = x;
-            sy[l] = y;
-        } else {
-            sx[l] = cx + tl * dx[l];
-            sy[l] = cy + tl * dy;
-        }
+    // The centre pixel keeps its own position.
+    const long long centre_row = y == cy ? -1 : 0;
+    const v4d row = {double(y), double(y), double(y), double(y)};
+    for (int v = 0; v < vectors; ++v) {
+        const v4i centre = (xs[v] == cx) & centre_row;
+        const v4d px = cx + t[v] * dx[v], py = cy + t[v] * dy;
+        const v4d ox = (v4d)(((v4i)xs[v] & centre) | ((v4i)px & ~centre));
+        const v4d oy = (v4d)(((v4i)row & centre) | ((v4i)py & ~centre));
+        std::memcpy(sx + 4 * v, &ox, sizeof ox);
+        std::memcpy(sy + 4 * v, &oy, sizeof oy);
     }
 }
 
 // Truncates toward zero in single precision; false when the position has no
 // integer pixel (not finite, or beyond the int range).
-bool source_pixel(double s, int& i) {
+[[gnu::always_inline]] inline bool source_pixel(double s, int &i) {
     const float f = float(s);
     if (!(f > -2147483648.0f && f < 2147483648.0f))
         return false;
@@ -77,51 +94,100 @@ bool source_pixel(double s, int& i) {
     return true;
 }
 
-void check_masks(const qor::arrayStore<float, 2>& data, const qor::arrayStore<bool, 2>& mask) {
+// Values and masks of the corrected pixels 0 ... n - 1 of a row piece from
+// their source positions and interpolated values. Four neighbours whose
+// source pixels are neighbours on one source row copy their masks as runs.
+QOR_WIDE_LOOPS void settle_pixels(const double *sx, const double *sy, const double *values, int n,
+                                  const qor::arrayStore<bool, 2> &sbk,
+                                  const qor::arrayStore<bool, 2> &sroi, float *v, bool *b,
+                                  bool *r) {
+    typedef double v4d __attribute__((vector_size(32)));
+    typedef float v4f __attribute__((vector_size(16)));
+    typedef int v4s __attribute__((vector_size(16)));
+    // Unsigned for the run test: no overflow next to the int range's end.
+    typedef unsigned v4u __attribute__((vector_size(16)));
+    const int run_w = std::min(sbk.size[0], sroi.size[0]);
+    const int run_h = std::min(sbk.size[1], sroi.size[1]);
+    for (int g = 0; g < n; g += 4) {
+        if (g + 4 <= n) {
+            v4d px, py, value;
+            std::memcpy(&px, sx + g, sizeof px);
+            std::memcpy(&py, sy + g, sizeof py);
+            std::memcpy(&value, values + g, sizeof value);
+            const v4f fx = __builtin_convertvector(px, v4f);
+            const v4f fy = __builtin_convertvector(py, v4f);
+            const v4s ok = (fx > -2147483648.0f) & (fx < 2147483648.0f) & (fy > -2147483648.0f) &
+                           (fy < 2147483648.0f);
+            if ((ok[0] & ok[1] & ok[2] & ok[3]) != 0) {
+                const v4s ix = __builtin_convertvector(fx, v4s);
+                const v4s iy = __builtin_convertvector(fy, v4s);
+                const v4s run = ((v4u)ix == unsigned(ix[0]) + (v4u){0, 1, 2, 3}) & (iy == iy[0]);
+                if ((run[0] & run[1] & run[2] & run[3]) != 0 && ix[0] >= 0 && ix[0] < run_w - 3 &&
+                    iy[0] >= 0 && iy[0] < run_h) {
+                    const v4f narrow = __builtin_convertvector(value, v4f);
+                    std::memcpy(v + g, &narrow, sizeof narrow);
+                    std::memcpy(b + g, sbk.row(iy[0]) + ix[0], 4);
+                    std::memcpy(r + g, sroi.row(iy[0]) + ix[0], 4);
+                    continue;
+                }
+            }
+        }
+        for (int l = g; l < std::min(g + 4, n); ++l) {
+            int ix, iy;
+            if (!source_pixel(sx[l], ix) || !source_pixel(sy[l], iy)) {
+                // A position the model cannot place: background, out of the ROI.
+                v[l] = 0.0f;
+                b[l] = true;
+                r[l] = false;
+                continue;
+            }
+            b[l] = sbk.inside(ix, iy) ? sbk(ix, iy) : true;
+            v[l] = float(values[l]);
+            r[l] = sroi.inside(ix, iy) ? sroi(ix, iy) : false;
+        }
+    }
+}
+
+void check_masks(const qor::arrayStore<float, 2> &data, const qor::arrayStore<bool, 2> &mask) {
     if (mask.size[0] != data.size[0] || mask.size[1] != data.size[1])
         qor::raise<qor::DimError>(__FILE__, __LINE__);
 }
 
 } // namespace
 
-void correct_lens_distortion(const qor::image& source, qor::image& target,
-                             const qor::cameraFeatures& camera) {
-    const qor::arrayStore<float, 2>& src = source.data_const();
-    const qor::arrayStore<bool, 2>& sbk = source.bkgr_const();
-    const qor::arrayStore<bool, 2>& sroi = source.roi_mask();
-    qor::arrayStore<float, 2>& out = target.data();
-    qor::arrayStore<bool, 2>& tbk = target.bkgr();
-    qor::arrayStore<bool, 2>& troi = target.roi();
+void correct_lens_distortion(const qor::image &source, qor::image &target,
+                             const qor::cameraFeatures &camera) {
+    const qor::arrayStore<float, 2> &src = source.data_const();
+    const qor::arrayStore<bool, 2> &sbk = source.bkgr_const();
+    const qor::arrayStore<bool, 2> &sroi = source.roi_mask();
+    qor::arrayStore<float, 2> &out = target.data();
+    qor::arrayStore<bool, 2> &tbk = target.bkgr();
+    qor::arrayStore<bool, 2> &troi = target.roi();
     check_masks(out, tbk);
     check_masks(out, troi);
 
-    spline_image spline;
+    // The coefficients are kept between calls (while no other call holds
+    // them), so a repeated correction does not fault their pages in again.
+    static std::mutex kept_mutex;
+    static spline_image kept;
+    std::unique_lock<std::mutex> lock(kept_mutex, std::defer_lock);
+    if (src.count <= kept_pixels)
+        lock.try_lock();
+    std::optional<spline_image> own;
+    spline_image &spline = lock.owns_lock() ? kept : own.emplace();
     spline.assign(src, 2);
     const int W = out.size[0], H = out.size[1];
     // Rows are independent: each reads the source and writes its own target row.
     auto row = [&](int, int y) {
-        float* v = out.row(y);
-        bool* b = tbk.row(y);
-        bool* r = troi.row(y);
+        float *v = out.row(y);
+        bool *b = tbk.row(y);
+        bool *r = troi.row(y);
         double sxs[lanes], sys[lanes], values[lanes];
-        for (int x = 0; x < W; ++x) {
-            if (x % lanes == 0) {
-                const int n = std::min(lanes, W - x);
-                source_positions(x, n, y, camera, sxs, sys);
-                spline.interpolated_values(sxs, sys, n, values);
-            }
-            const double sx = sxs[x % lanes], sy = sys[x % lanes];
-            int ix, iy;
-            if (!source_pixel(sx, ix) || !source_pixel(sy, iy)) {
-                // A position the model cannot place: background, out of the ROI.
-                v[x] = 0.0f;
-                b[x] = true;
-                r[x] = false;
-                continue;
-            }
-            b[x] = sbk.inside(ix, iy) ? sbk(ix, iy) : true;
-            v[x] = float(values[x % lanes]);
-            r[x] = sroi.inside(ix, iy) ? sroi(ix, iy) : false;
+        for (int x = 0; x < W; x += lanes) {
+            const int n = std::min(lanes, W - x);
+            source_positions(x, n, y, camera, sxs, sys);
+            spline.interpolated_values(sxs, sys, n, values);
+            settle_pixels(sxs, sys, values, n, sbk, sroi, v + x, b + x, r + x);
         }
     };
     algo::detail::for_rows(H, std::int64_t(W) * 64, row, [](int) {});
@@ -129,7 +195,7 @@ void correct_lens_distortion(const qor::image& source, qor::image& target,
     // Markers follow the forward model, over the shorter of the two lists.
     const int n = std::min(source.markers.size(), target.markers.size());
     for (int k = 0; k < n; ++k) {
-        const marker& m = source.markers.markers[k];
+        const marker &m = source.markers.markers[k];
         const double dx = m.x - camera.cx, dy = m.y - camera.cy;
         const double r2 = dx * dx + dy * dy;
         const double d = 1 + camera.a2 * r2 + camera.a4 * r2 * r2;

@@ -1,7 +1,7 @@
 #include "qor/lens_distortion.h"
 
-#include "api/camera_features.h"
 #include "algorithms/spline_image.h"
+#include "api/camera_features.h"
 #include "api/image.h"
 
 #include <cmath>
@@ -94,7 +94,7 @@ TEST(Qor_CorrectLensDistortion, a_distorted_image_comes_back) {
 TEST(Qor_CorrectLensDistortion, edges_and_spill_over) {
     // Centre (10, 10) of a 21 x 21 image; row 10.
     struct row {
-        const char* what;
+        const char *what;
         double a2;
         bool left_inside; // x = 0 takes column 0's masks
     };
@@ -102,7 +102,7 @@ TEST(Qor_CorrectLensDistortion, edges_and_spill_over) {
         {"left by less than a pixel", 5e-4, true}, // sx about -0.56
         {"beyond both edges", 2e-3, false},        // sx about -2.4 and 22.4
     };
-    for (const row& r : rows) {
+    for (const row &r : rows) {
         SCOPED_TRACE(r.what);
         qor::image src(21, 21);
         src.recreate(21, 21); // no background, all in the ROI
@@ -138,7 +138,7 @@ TEST(Qor_CorrectLensDistortion, iteration_cap_and_positions_without_a_pixel) {
 }
 
 // The plain per-pixel form of the values and masks: one pixel at a time.
-void plain_position(double x, double y, const qor::cameraFeatures& cam, double& sx, double& sy) {
+void plain_position(double x, double y, const qor::cameraFeatures &cam, double &sx, double &sy) {
     if (x == cam.cx && y == cam.cy) {
         sx = x;
         sy = y;
@@ -158,7 +158,7 @@ void plain_position(double x, double y, const qor::cameraFeatures& cam, double& 
     sy = cam.cy + t_new * (y - cam.cy);
 }
 
-bool plain_pixel(double s, int& i) {
+bool plain_pixel(double s, int &i) {
     const float f = float(s);
     if (!(f > -2147483648.0f && f < 2147483648.0f))
         return false;
@@ -166,11 +166,11 @@ bool plain_pixel(double s, int& i) {
     return true;
 }
 
-void plain_correct(const qor::image& source, qor::image& target, const qor::cameraFeatures& cam) {
+void plain_correct(const qor::image &source, qor::image &target, const qor::cameraFeatures &cam) {
     spline_image spline;
     spline.assign(source.data_const(), 2);
-    const auto& sbk = source.bkgr_const();
-    const auto& sroi = source.roi_mask();
+    const auto &sbk = source.bkgr_const();
+    const auto &sroi = source.roi_mask();
     for (int y = 0; y < target.data().size[1]; ++y)
         for (int x = 0; x < target.data().size[0]; ++x) {
             double sx, sy;
@@ -190,25 +190,40 @@ void plain_correct(const qor::image& source, qor::image& target, const qor::came
 
 // The fast form against the plain one, bit for bit: odd sizes (one large
 // enough for several row workers, one target of another size), random values
-// and masks, mild, strong, oscillating (step cap) and overflowing coefficients.
+// and masks, mild, strong, oscillating (step cap), diverging and overflowing
+// coefficients.
 TEST(Qor_CorrectLensDistortion, equals_the_plain_form) {
     struct setup {
         int W, H, tW, tH;
         double a2, a4;
+        bool whole_centre; // the centre on a pixel, which keeps its own position
     };
     const setup cases[] = {
-        {37, 29, 37, 29, 1e-5, 1e-10},  {37, 29, 37, 29, 3e-4, 2e-7},
-        {37, 29, 37, 29, -2e-3, 0},     {51, 13, 51, 13, -4e-4, -3e-7},
-        {9, 41, 9, 41, 1e200, 1e300},   {23, 17, 31, 11, 6e-4, 1e-7},
-        {613, 457, 613, 457, 1e-7, 0},  {613, 457, 613, 457, 2e-6, 5e-12},
+        {37, 29, 37, 29, 1e-5, 1e-10, false},
+        {37, 29, 37, 29, 3e-4, 2e-7, true},
+        {37, 29, 37, 29, 3e-4, 2e-7, false},
+        {37, 29, 37, 29, -2e-3, 0, false},
+        {51, 13, 51, 13, -4e-4, -3e-7, false},
+        {9, 41, 9, 41, 1e200, 1e300, false},
+        {23, 17, 31, 11, 6e-4, 1e-7, false},
+        {613, 457, 613, 457, 1e-7, 0, false},
+        {613, 457, 613, 457, 2e-6, 5e-12, false},
+        // Corners that diverge to infinity or to NaN, tiny and thin images.
+        {613, 457, 613, 457, 1e-6, 1e-11, false},
+        {37, 29, 37, 29, 5e-3, 1e-5, false},
+        {37, 29, 37, 29, -1e200, 1e300, false},
+        {1, 1, 1, 1, 1e-3, 0, false},
+        {1, 19, 1, 19, 2e-3, 0, false},
+        {27, 1, 27, 1, -5e-4, 1e-7, false},
     };
-    for (const setup& c : cases) {
+    for (const setup &c : cases) {
         SCOPED_TRACE(testing::Message() << c.W << 'x' << c.H << " a2 " << c.a2);
         const qor::image src = random_image(c.W, c.H, unsigned(c.W + c.H));
         qor::image fast(c.tW, c.tH), plain(c.tW, c.tH);
         fast.recreate(c.tW, c.tH);
         plain.recreate(c.tW, c.tH);
-        const auto cam = camera(c.W / 2.0 - 0.37, c.H / 2.0 + 0.21, c.a2, c.a4);
+        const auto cam = c.whole_centre ? camera(c.W / 2, c.H / 2, c.a2, c.a4)
+                                        : camera(c.W / 2.0 - 0.37, c.H / 2.0 + 0.21, c.a2, c.a4);
         correct_lens_distortion(src, fast, cam);
         plain_correct(src, plain, cam);
         for (int y = 0; y < c.tH; ++y)

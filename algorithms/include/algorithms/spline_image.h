@@ -79,12 +79,15 @@ class spline_image : public qor::arrayStore<double, 2> {
     void put_column(int x);
 
   private:
-    // Lines converted side by side in a fill.
+    // Lines converted side by side in a fill (rows, columns).
     static constexpr int line_block = 16;
+    static constexpr int column_block = 64;
 
     template <class Source, class Read> void fill(const Source &source, int degree, Read read);
     static void convert_lanes(double *p, int n, std::ptrdiff_t step, int lanes,
                               const std::vector<double> &poles, double tolerance);
+    static void convert_lanes_wide(double *p, int n, std::ptrdiff_t step, int lanes,
+                                   const double *poles, int pole_count, double tolerance);
     static double causal_start(const double *p, int n, std::ptrdiff_t step, double z,
                                double tolerance);
     static double anticausal_start(const double *p, int n, std::ptrdiff_t step, double z);
