@@ -1,5 +1,7 @@
 #include "algorithms/correct_optical_distortion.h"
 
+#include "kept_buffers.h"
+
 #include "algorithms/row_workers.h"
 #include "api/markers.h"
 #include "api/wide_loops.h"
@@ -10,8 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <optional>
 
 namespace {
 
@@ -77,22 +77,6 @@ constexpr std::uint8_t any_background = 1, all_roi = 2;
 // The unchanged image every row reads while the rows are overwritten: the
 // values and each pixel's cell bits. Kept between calls, so a repeated
 // correction does not fault its pages in again.
-struct pass_copy {
-    std::unique_ptr<float[]> values;
-    std::unique_ptr<std::uint8_t[]> cells;
-    std::size_t size = 0;
-    void reserve(std::size_t n) {
-        if (n <= size && values)
-            return;
-        values.reset(new float[n]);
-        cells.reset(new std::uint8_t[n]);
-        size = n;
-    }
-};
-
-// Larger images take a copy of their own, freed on return.
-constexpr std::size_t kept_pixels = std::size_t(1) << 25;
-
 // Row y of the pass copy; answers whether the row has a pixel outside the ROI.
 QOR_WIDE_LOOPS bool copy_row(const float_store &data, const bool_store &bkgr, const bool_store &roi,
                              int y, float *values, std::uint8_t *cells) {
@@ -273,14 +257,10 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
         return;
     const int nx = data.size[0], ny = data.size[1];
     const std::size_t pixels = std::size_t(nx) * std::size_t(ny);
-    static std::mutex kept_mutex;
-    static pass_copy kept;
-    std::unique_lock<std::mutex> lock(kept_mutex, std::defer_lock);
-    if (pixels <= kept_pixels)
-        lock.try_lock();
-    std::optional<pass_copy> own;
-    pass_copy &copy = lock.owns_lock() ? kept : own.emplace();
-    copy.reserve(pixels);
+    // Kept between calls: fresh pages for the copy cost more than the pass.
+    algo::detail::kept_buffer values(pixels * sizeof(float)), cells(pixels);
+    float *copy_values = static_cast<float *>(values.data());
+    auto *copy_cells = static_cast<std::uint8_t *>(cells.data());
 
     // The copy first (its rows fault in on the workers that write them), then
     // every row reads only the copy and writes its own row of the stores.
@@ -290,12 +270,12 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
         [&](int, int y) {
             const std::size_t k = std::size_t(y) * nx;
             row_outside[y] =
-                copy_row(data, bkgr, roi, y, copy.values.get() + k, copy.cells.get() + k);
+                copy_row(data, bkgr, roi, y, copy_values + k, copy_cells + k);
         },
         [](int) {});
     const correction c{
-        copy.values.get(),
-        copy.cells.get(),
+        copy_values,
+        copy_cells,
         nx,
         ny,
         cx,
