@@ -53,9 +53,13 @@ QOR_WIDE_LOOPS void algo::detail::directional_row_pass(const float *__restrict o
             V[x] += std::bit_cast<float>(std::bit_cast<std::uint32_t>(k * o[x]) & keep);
         }
     }
-    for (int x = 0; x < n; ++x)
-        if (used[x])
-            out[x] = algo::detail::normalised(V[x], W[x], own[x]);
+    // normalised() at the used pixels, written without a branch: the quotient
+    // is formed for every pixel and out keeps own's value where it is not taken.
+    for (int x = 0; x < n; ++x) {
+        const float q = V[x] / W[x];
+        const bool take = (used[x] != 0) & (double(W[x]) > 1.0e-10) & (double(std::fabs(q)) < 1.0e20);
+        out[x] = take ? q : own[x];
+    }
 }
 
 namespace {

@@ -128,6 +128,21 @@ QOR_WIDE_LOOPS void run_bilinear(const run_corners &q, int n, float *v) {
     }
 }
 
+// Per pixel of a run: the pixel (i, j) = trunc(position) and the nearest
+// pixel, relative to the image's corner (ox, oy).
+struct run_cells {
+    int i[run_length], j[run_length], ri[run_length], rj[run_length];
+};
+
+QOR_WIDE_LOOPS void cells_of(const run_corners &q, int n, int ox, int oy, run_cells &c) {
+    for (int k = 0; k < n; ++k) {
+        c.i[k] = int(q.px[k]) - ox;
+        c.j[k] = int(q.py[k]) - oy;
+        c.ri[k] = int(q.px[k] + 0.5) - ox;
+        c.rj[k] = int(q.py[k] + 0.5) - oy;
+    }
+}
+
 class turned_rows {
     // Rows per work item and columns per tile.
     static constexpr int band = 16, tile = run_length;
@@ -161,6 +176,8 @@ class turned_rows {
             ux[k] = (b[2] * px - a[2] * py) / det;
             uy[k] = (a[1] * py - b[1] * px) / det;
         }
+        if (_bkgr.stride[1] != _roi.stride[1])
+            return false;
         constexpr double m = 1.0; // room for rounding
         const double top = std::min({hy[0], hy[1], hy[2], hy[3]}) - 2 - m;
         const double bottom = std::max({hy[0], hy[1], hy[2], hy[3]}) + 2 + m;
@@ -265,9 +282,25 @@ class turned_rows {
         float *t = _values.get() + r.at + (from - r.lo);
         unsigned char *tm = _masks.get() + r.at + (from - r.lo);
         run_corners q;
+        run_cells c;
         run_positions(_there.map, from, n, r.y, q.px, q.py);
+        cells_of(q, n, ox, oy, c);
+        const bool *bk = _bkgr.data, *ro = _roi.data;
+        const std::ptrdiff_t mstride = _bkgr.stride[1];
         int odd[tile], odds = 0;
         for (int k = 0; k < n; ++k) {
+            const int ii = c.i[k], jj = c.j[k];
+            if (ii >= 0 && ii < nx - 1 && jj >= 0 && jj < ny - 1) {
+                // Inside the image with its neighbours, and so is the nearest pixel.
+                const float *p = base + (std::ptrdiff_t(jj) * stride + ii);
+                const std::ptrdiff_t near = std::ptrdiff_t(c.rj[k]) * mstride + c.ri[k];
+                tm[k] = (bk[near] ? t_background : 0) | (ro[near] ? t_roi : 0);
+                q.c00[k] = p[0];
+                q.c10[k] = p[1];
+                q.c01[k] = p[stride];
+                q.c11[k] = p[stride + 1];
+                continue;
+            }
             const double px = q.px[k], py = q.py[k];
             const double ax = px + 0.5, ay = py + 0.5;
             q.c00[k] = q.c10[k] = q.c01[k] = q.c11[k] = 0;
@@ -276,18 +309,12 @@ class turned_rows {
                 odd[odds++] = k;
                 continue;
             }
-            const int ri = int(ax) - ox, rj = int(ay) - oy;
+            const int ri = c.ri[k], rj = c.rj[k];
             tm[k] = 0;
             if (ri >= 0 && ri < nx && rj >= 0 && rj < ny)
                 tm[k] = (_bkgr(ri, rj) ? t_background : 0) | (_roi(ri, rj) ? t_roi : 0);
-            const int i = int(px), j = int(py), ii = i - ox, jj = j - oy;
-            if (ii >= 0 && ii < nx - 1 && jj >= 0 && jj < ny - 1) {
-                const float *p = base + (std::ptrdiff_t(jj) * stride + ii);
-                q.c00[k] = p[0];
-                q.c10[k] = p[1];
-                q.c01[k] = p[stride];
-                q.c11[k] = p[stride + 1];
-            } else if (i < _g.nx - 1 && j < _g.ny - 1) {
+            const int i = ii + ox, j = jj + oy;
+            if (i < _g.nx - 1 && j < _g.ny - 1) {
                 q.c00[k] = canvas_at(i, j);
                 q.c10[k] = canvas_at(i + 1, j);
                 q.c01[k] = canvas_at(i, j + 1);
@@ -333,14 +360,14 @@ class turned_rows {
         const std::ptrdiff_t *offset = _offset.data();
         const int n = to - from;
         run_corners q;
+        run_cells c;
         run_positions(_home.map, _g.ox + from, n, _g.oy + y, q.px, q.py);
+        cells_of(q, n, 0, 0, c);
         for (int k = 0; k < n; ++k) {
-            const double px = q.px[k], py = q.py[k];
-            const unsigned char m = fm[offset[int(py + 0.5)] + int(px + 0.5)];
+            const unsigned char m = fm[offset[c.rj[k]] + c.ri[k]];
             bkgr[from + k] = m & t_background;
             roi[from + k] = m & t_roi;
-            const int i = int(px), j = int(py);
-            const float *p0 = f + (offset[j] + i), *p1 = f + (offset[j + 1] + i);
+            const float *p0 = f + (offset[c.j[k]] + c.i[k]), *p1 = f + (offset[c.j[k] + 1] + c.i[k]);
             q.c00[k] = p0[0];
             q.c10[k] = p0[1];
             q.c01[k] = p1[0];
