@@ -3,53 +3,93 @@
 #include "algorithms/gauss_filter.h"
 #include "algorithms/laplace_wavelet.h"
 #include "algorithms/quiet_mode.h"
+#include "algorithms/row_workers.h"
+#include "api/wide_loops.h"
 #include "count_check.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
-// Processed (background false, ROI true) flags of one row.
-inline bool processed(const bool *b, const bool *r, int x) { return r[x] && !b[x]; }
+// A mask row read through its bytes (0 or 1), so that the loops widen them.
+using flags = const unsigned char *__restrict;
 
-// The Laplacian of kinds 1 to 3 into E and the gradient weight into S at the
-// processed pixels off the frame; returns the largest gradient (-1e30 if none).
+inline const unsigned char *bytes(const bool *m) { return reinterpret_cast<const unsigned char *>(m); }
+
+// Row y's responses for an inner row (the frame's columns get none): the
+// Laplacian of kinds 1 to 3 into e (kind 4: the input itself) and the
+// gradient weight into s at the processed pixels, 0 elsewhere. Branch-free
+// over the row, so that it runs in vector lanes; returns whether a processed
+// pixel has a gradient above 0.
 template <int Kind>
-float responses(const float_store &O, const bool_store &bkgr, const bool_store &roi, float scale,
-                float_store &E, float_store &S) {
-    const int nx = O.size[0], ny = O.size[1];
-    const float inv = 1.0f / scale;
-    float gmax = -1e30f;
-    for (int y = 1; y < ny - 1; ++y) {
-        const bool *b = bkgr.row(y), *r = roi.row(y);
-        const float *up = O.row(y - 1), *mid = O.row(y), *dn = O.row(y + 1);
-        float *e = E.row(y), *s = S.row(y);
-        // Branch-free over the row (the lanes of skipped pixels are dropped),
-        // so the compiler can run it in vector lanes.
-        for (int x = 1; x < nx - 1; ++x) {
-            const bool use = processed(b, r, x);
-            const float TL = up[x - 1], T = up[x], TR = up[x + 1];
-            const float L = mid[x - 1], c = mid[x], R = mid[x + 1];
-            const float BL = dn[x - 1], B = dn[x], BR = dn[x + 1];
-            float lap = 0.0f;
-            if constexpr (Kind == 1)
-                lap = 8.0f * c - TL - T - TR - R - BR - B - BL - L;
-            else if constexpr (Kind == 2)
-                lap = 4.0f * c - TL - TR - BR - BL;
-            else if constexpr (Kind == 3)
-                lap = 4.0f * c - T - R - B - L;
-            const float gx = (R + TR + R + BR) - (L + TL + L + BL);
-            const float gy = (T + TL + T + TR) - (BL + B + B + BR);
-            const float g = std::sqrt(gy * gy + gx * gx);
-            if constexpr (Kind != 4)
-                e[x] = use ? lap : 0.0f;
-            s[x] = use ? g * inv : 0.0f;
-            const float counted = use ? g : -1e30f;
-            gmax = counted > gmax ? counted : gmax;
-        }
+[[gnu::always_inline]] inline bool kind_row(const float *__restrict up,
+                                            const float *__restrict mid,
+                                            const float *__restrict dn, const flags b,
+                                            const flags r, int nx, float inv,
+                                            float *__restrict e, float *__restrict s) {
+    int positive = 0;
+    const auto flag = [&](int x) { return (r[x] & (b[x] ^ 1)) != 0; };
+    for (int x = 1; x < nx - 1; ++x) {
+        const bool use = flag(x);
+        const float TL = up[x - 1], T = up[x], TR = up[x + 1];
+        const float L = mid[x - 1], c = mid[x], R = mid[x + 1];
+        const float BL = dn[x - 1], B = dn[x], BR = dn[x + 1];
+        float lap = 0.0f;
+        if constexpr (Kind == 1)
+            lap = 8.0f * c - TL - T - TR - R - BR - B - BL - L;
+        else if constexpr (Kind == 2)
+            lap = 4.0f * c - TL - TR - BR - BL;
+        else if constexpr (Kind == 3)
+            lap = 4.0f * c - T - R - B - L;
+        else
+            lap = c;
+        const float gx = (R + TR + R + BR) - (L + TL + L + BL);
+        const float gy = (T + TL + T + TR) - (BL + B + B + BR);
+        const float g = std::sqrt(gy * gy + gx * gx);
+        e[x] = use ? lap : 0.0f;
+        s[x] = use ? g * inv : 0.0f;
+        positive |= int(use & (g > 0.0f));
     }
-    return gmax;
+    for (const int x : {0, nx - 1}) {
+        e[x] = Kind == 4 && flag(x) ? mid[x] : 0.0f;
+        s[x] = 0.0f;
+    }
+    return positive != 0;
+}
+
+QOR_WIDE_LOOPS bool response_row(int kind, const float *up, const float *mid, const float *dn,
+                                 flags b, flags r, int nx, float inv, float *e, float *s) {
+    switch (kind) {
+    case 1:
+        return kind_row<1>(up, mid, dn, b, r, nx, inv, e, s);
+    case 2:
+        return kind_row<2>(up, mid, dn, b, r, nx, inv, e, s);
+    case 3:
+        return kind_row<3>(up, mid, dn, b, r, nx, inv, e, s);
+    default:
+        return kind_row<4>(up, mid, dn, b, r, nx, inv, e, s);
+    }
+}
+
+// The frame's first or last row: no response; kind 4 keeps the input in e.
+QOR_WIDE_LOOPS void frame_row(bool wavelet, const float *__restrict o, flags b, flags r, int nx,
+                              float *__restrict e, float *__restrict s) {
+    for (int x = 0; x < nx; ++x) {
+        e[x] = wavelet && (r[x] & (b[x] ^ 1)) ? o[x] : 0.0f;
+        s[x] = 0.0f;
+    }
+}
+
+// d + fade (e s) at the processed pixels of a row.
+QOR_WIDE_LOOPS void enhance_row(const float *__restrict e, const float *__restrict s, flags b,
+                                flags r, int nx, float fade, float *__restrict d) {
+    for (int x = 0; x < nx; ++x) {
+        const float v = fade * (e[x] * s[x]) + d[x];
+        d[x] = (r[x] & (b[x] ^ 1)) ? v : d[x];
+    }
 }
 
 } // namespace
@@ -77,48 +117,35 @@ void DIP1Enhancement(float_store &data, const bool_store &bkgr, const bool_store
         return;
     }
     // Every neighbourhood is read before the first write, so the input itself
-    // serves as the copy O.
+    // serves as the copy O. Every pixel of E and S is written by rows.
     const float_store &O = data;
     float_store E(nx, ny), S(nx, ny);
-    E.fill(0.0f);
-    S.fill(0.0f);
-    if (kind == 4) {
-        for (int y = 0; y < ny; ++y) {
-            const bool *b = bkgr.row(y), *r = roi.row(y);
-            const float *o = O.row(y);
-            float *e = E.row(y);
-            for (int x = 0; x < nx; ++x)
-                if (processed(b, r, x))
-                    e[x] = o[x];
-        }
-    }
-    float gmax = -1e30f;
-    switch (kind) {
-    case 1:
-        gmax = responses<1>(O, bkgr, roi, scale, E, S);
-        break;
-    case 2:
-        gmax = responses<2>(O, bkgr, roi, scale, E, S);
-        break;
-    case 3:
-        gmax = responses<3>(O, bkgr, roi, scale, E, S);
-        break;
-    default:
-        gmax = responses<4>(O, bkgr, roi, scale, E, S);
-    }
-    if (!(gmax > 0.0f)) {
+    const float inv = 1.0f / scale;
+    std::vector<unsigned char> positive(std::size_t(ny), 0);
+    algo::detail::for_rows(
+        ny, std::int64_t(nx) * 40,
+        [&](int, int y) {
+            const flags b = bytes(bkgr.row(y)), r = bytes(roi.row(y));
+            if (y == 0 || y == ny - 1)
+                frame_row(kind == 4, O.row(y), b, r, nx, E.row(y), S.row(y));
+            else
+                positive[std::size_t(y)] = response_row(kind, O.row(y - 1), O.row(y),
+                                                        O.row(y + 1), b, r, nx, inv, E.row(y),
+                                                        S.row(y));
+        },
+        [](int) {});
+    if (std::find(positive.begin(), positive.end(), 1) == positive.end()) {
         algo::report_always(no_gradient);
         return;
     }
     if (kind == 4)
         ConvLaplace(E, bkgr, roi, nll);
     gauss_filter(S, bkgr, roi, 1, float(nlg));
-    for (int y = 0; y < ny; ++y) {
-        const bool *b = bkgr.row(y), *r = roi.row(y);
-        const float *e = E.row(y), *s = S.row(y);
-        float *d = data.row(y);
-        for (int x = 0; x < nx; ++x)
-            if (processed(b, r, x))
-                d[x] = fade * (e[x] * s[x]) + d[x];
-    }
+    algo::detail::for_rows(
+        ny, std::int64_t(nx) * 4,
+        [&](int, int y) {
+            enhance_row(E.row(y), S.row(y), bytes(bkgr.row(y)), bytes(roi.row(y)), nx, fade,
+                        data.row(y));
+        },
+        [](int) {});
 }
