@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -179,7 +181,13 @@ TEST(DIP1Enhancement_Results, rows_shared_among_workers_equal_the_plain_form) {
                 for (const int workers : {1, 3}) {
                     SCOPED_TRACE(testing::Message() << sh.nx << "x" << sh.ny << " kind " << kind
                                                     << " nlg " << nlg << " workers " << workers);
-                    const float_store in = samples::random_image(sh.nx, sh.ny, rng);
+                    float_store in = samples::random_image(sh.nx, sh.ny, rng);
+                    // Signed zeros (the frame's sum turns -0 into +0), and on
+                    // every other run infinities and NaN.
+                    const float odd[] = {-0.0f, std::numeric_limits<float>::infinity(),
+                                         std::numeric_limits<float>::quiet_NaN(), 3e19f};
+                    for (std::uint64_t k = 0; k < in.count; k += 7)
+                        in.data[(k * 13) % in.count] = odd[kind % 2 ? 0 : k % 4];
                     const bool_store b = samples::random_mask(sh.nx, sh.ny, rng, 0.2),
                                      r = samples::random_mask(sh.nx, sh.ny, rng, 0.8);
                     float_store fast = copy_of(in), slow = copy_of(in);
