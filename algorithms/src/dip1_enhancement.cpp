@@ -18,7 +18,9 @@ namespace {
 // A mask row read through its bytes (0 or 1), so that the loops widen them.
 using flags = const unsigned char *__restrict;
 
-inline const unsigned char *bytes(const bool *m) { return reinterpret_cast<const unsigned char *>(m); }
+inline const unsigned char *bytes(const bool *m) {
+    return reinterpret_cast<const unsigned char *>(m);
+}
 
 // The Laplacian of kinds 1 to 3 at column x of an inner row.
 template <int Kind>
@@ -35,7 +37,9 @@ template <int Kind>
         return 4.0f * c - T - R - B - L;
 }
 
-inline bool used(flags b, flags r, int x) { return (r[x] & (b[x] ^ 1)) != 0; }
+inline bool used(flags b, flags r, int x) {
+    return (r[x] & (b[x] ^ 1)) != 0;
+}
 
 // The gradient weights of an inner row: |Sobel| / scale at the processed
 // pixels off the frame, 0 elsewhere. Branch-free over the row, so that it runs
@@ -70,11 +74,10 @@ QOR_WIDE_LOOPS void processed_values(const float *__restrict o, flags b, flags r
 // of kind 1 to 3 off the frame (frame: inner false or the end columns) and 0
 // on it; the other pixels keep d.
 template <int Kind>
-[[gnu::always_inline]] inline void enhance_kind(const float *__restrict up,
-                                                const float *__restrict d,
-                                                const float *__restrict dn, bool inner,
-                                                const float *__restrict s, flags b, flags r,
-                                                int nx, float fade, float *__restrict out) {
+[[gnu::always_inline]] inline void
+enhance_kind(const float *__restrict up, const float *__restrict d, const float *__restrict dn,
+             bool inner, const float *__restrict s, flags b, flags r, int nx, float fade,
+             float *__restrict out) {
     const auto at = [&](int x, float e) {
         const float v = fade * (e * s[x]) + d[x];
         out[x] = used(b, r, x) ? v : d[x];

@@ -1,10 +1,10 @@
 #include "algorithms/directional_filters.h"
 
+#include "algorithms/row_workers.h"
 #include "algorithms/sorting.h"
+#include "api/wide_loops.h"
 #include "count_check.h"
 #include "float_math.h"
-#include "algorithms/row_workers.h"
-#include "api/wide_loops.h"
 
 #include <algorithm>
 #include <bit>
@@ -34,9 +34,9 @@ std::vector<float> algo::detail::directional_taps(float d, int cap, int &g) {
 // The taps run across the row one at a time, each pixel's sums in tap order;
 // a neighbour that is not used adds +0, which changes no sum that starts at +0.
 QOR_WIDE_LOOPS void algo::detail::directional_row_pass(const float *__restrict own,
-                                                      const std::uint8_t *__restrict used, int n,
-                                                      const float *K, int g, float *__restrict V,
-                                                      float *__restrict W, float *out) {
+                                                       const std::uint8_t *__restrict used, int n,
+                                                       const float *K, int g, float *__restrict V,
+                                                       float *__restrict W, float *out) {
     std::fill(V, V + n, 0.0f);
     std::fill(W, W + n, 0.0f);
     for (int i = -g; i <= g; ++i) {
@@ -57,7 +57,8 @@ QOR_WIDE_LOOPS void algo::detail::directional_row_pass(const float *__restrict o
     // is formed for every pixel and out keeps own's value where it is not taken.
     for (int x = 0; x < n; ++x) {
         const float q = V[x] / W[x];
-        const bool take = (used[x] != 0) & (double(W[x]) > 1.0e-10) & (double(std::fabs(q)) < 1.0e20);
+        const bool take =
+            (used[x] != 0) & (double(W[x]) > 1.0e-10) & (double(std::fabs(q)) < 1.0e20);
         out[x] = take ? q : own[x];
     }
 }

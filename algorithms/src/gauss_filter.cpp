@@ -1,8 +1,8 @@
 #include "algorithms/gauss_filter.h"
 
+#include "algorithms/row_workers.h"
 #include "count_check.h"
 #include "float_math.h"
-#include "algorithms/row_workers.h"
 #include "lane_kernels.h"
 #include "row_ring.h"
 

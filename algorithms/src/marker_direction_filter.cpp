@@ -47,7 +47,6 @@ point at_distance(double j, float slope, double icpt, double r, float side) {
     return {float(x), float(slope * x + icpt)};
 }
 
-
 // ---- The turn with a Gaussian along the rows, on the parts of the canvas that matter ----
 //
 // Two markers without a median and without a pass across the rows: the canvas
@@ -77,8 +76,8 @@ struct affine_map {
 };
 
 // The x range of a convex quadrilateral within the rows ylo .. yhi.
-bool band_range(const double (&qx)[4], const double (&qy)[4], double ylo, double yhi,
-                double &xlo, double &xhi) {
+bool band_range(const double (&qx)[4], const double (&qy)[4], double ylo, double yhi, double &xlo,
+                double &xhi) {
     xlo = std::numeric_limits<double>::infinity();
     xhi = -xlo;
     const auto take = [&](double x) {
@@ -218,8 +217,7 @@ class turned_rows {
         std::vector<std::uint8_t> used(workers * w);
         const int rows = int(_rows.size());
         algo::detail::for_rows(
-            (rows + band - 1) / band,
-            std::int64_t(_g.nx) * band * (60 + passes * (2 * g + 1) * 2),
+            (rows + band - 1) / band, std::int64_t(_g.nx) * band * (60 + passes * (2 * g + 1) * 2),
             [&](int worker, int k) {
                 const int first = k * band, last = std::min(rows, first + band);
                 int lo = _g.nx, hi = -1;
@@ -254,16 +252,15 @@ class turned_rows {
     // The image's pixels turned home from the smoothed rows, in tiles.
     void take_home() {
         const int nx = _data.size[0], ny = _data.size[1];
-        algo::detail::for_rows(
-            (ny + band - 1) / band, std::int64_t(nx) * band * 40,
-            [&](int, int k) {
-                const int first = k * band, last = std::min(ny, first + band);
-                for (int c = 0; c < nx; c += tile)
-                    for (int y = first; y < last; ++y)
-                        home_row(y, c, std::min(nx, c + tile), _data.row(y), _bkgr.row(y),
-                                 _roi.row(y));
-            },
-            [](int) {});
+        algo::detail::for_rows((ny + band - 1) / band, std::int64_t(nx) * band * 40,
+                               [&](int, int k) {
+                                   const int first = k * band, last = std::min(ny, first + band);
+                                   for (int c = 0; c < nx; c += tile)
+                                       for (int y = first; y < last; ++y)
+                                           home_row(y, c, std::min(nx, c + tile), _data.row(y),
+                                                    _bkgr.row(y), _roi.row(y));
+                               },
+                               [](int) {});
     }
 
   private:
@@ -327,7 +324,7 @@ class turned_rows {
         for (int o = 0; o < odds; ++o) {
             const int k = odd[o];
             if (tm[k] == t_background && !(q.px[k] + 0.5 > -1.0 && q.px[k] + 0.5 < double(_g.nx) &&
-                                          q.py[k] + 0.5 > -1.0 && q.py[k] + 0.5 < double(_g.ny))) {
+                                           q.py[k] + 0.5 > -1.0 && q.py[k] + 0.5 < double(_g.ny))) {
                 t[k] = 0;
                 continue;
             }
@@ -367,7 +364,8 @@ class turned_rows {
             const unsigned char m = fm[offset[c.rj[k]] + c.ri[k]];
             bkgr[from + k] = m & t_background;
             roi[from + k] = m & t_roi;
-            const float *p0 = f + (offset[c.j[k]] + c.i[k]), *p1 = f + (offset[c.j[k] + 1] + c.i[k]);
+            const float *p0 = f + (offset[c.j[k]] + c.i[k]),
+                        *p1 = f + (offset[c.j[k] + 1] + c.i[k]);
             q.c00[k] = p0[0];
             q.c10[k] = p0[1];
             q.c01[k] = p1[0];

@@ -172,20 +172,22 @@ TEST(DirectionalFilter_Results, pairs_equal_the_whole_canvas_course) {
         float along, across;
         int iterations;
     };
-    const setting settings[] = {{0, 15.0f, 0.0f, 1}, {0, 3.0f, 0.3f, 2}, {0, 7.5f, 0.0f, 0},
+    const setting settings[] = {{0, 15.0f, 0.0f, 1}, {0, 3.0f, 0.3f, 2},  {0, 7.5f, 0.0f, 0},
                                 {0, 0.0f, 0.0f, 1},  {0, 40.0f, 0.0f, 1}, {3, 5.0f, 0.0f, 1},
                                 {0, 5.0f, 2.0f, 1}};
-    const samples::shape shapes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 3}, {3, 40}, {41, 5}, {37, 23}, {70, 61}};
+    const samples::shape shapes[] = {{1, 1},  {1, 9},  {9, 1},   {2, 3},
+                                     {3, 40}, {41, 5}, {37, 23}, {70, 61}};
     std::mt19937 rng(42);
     std::uniform_real_distribution<double> pos(-20.0, 90.0);
     for (const samples::shape sh : shapes)
         for (const setting &s : settings)
             for (const int workers : {1, 3}) {
-                const qor::markersArray m = markers_at({{pos(rng), pos(rng)}, {pos(rng), pos(rng)}});
-                SCOPED_TRACE(testing::Message() << sh.nx << "x" << sh.ny << " along " << s.along
-                                                << " across " << s.across << " workers " << workers
-                                                << " markers " << m.at(0).x << "," << m.at(0).y << " "
-                                                << m.at(1).x << "," << m.at(1).y);
+                const qor::markersArray m =
+                    markers_at({{pos(rng), pos(rng)}, {pos(rng), pos(rng)}});
+                SCOPED_TRACE(testing::Message()
+                             << sh.nx << "x" << sh.ny << " along " << s.along << " across "
+                             << s.across << " workers " << workers << " markers " << m.at(0).x
+                             << "," << m.at(0).y << " " << m.at(1).x << "," << m.at(1).y);
                 const float_store in = samples::random_image(sh.nx, sh.ny, rng);
                 const bool_store b0 = samples::random_mask(sh.nx, sh.ny, rng, 0.2),
                                  r0 = samples::random_mask(sh.nx, sh.ny, rng, 0.8);

@@ -34,7 +34,7 @@ std::vector<float> directional_taps(float d, int cap, int &g);
 // One Gaussian pass along a row of n values: own and out hold them (apart),
 // out takes the normalised sum of the used neighbours at every used pixel. V
 // and W are scratch of n values.
-void directional_row_pass(const float *own, const std::uint8_t *used, int n, const float *K,
-                          int g, float *V, float *W, float *out);
+void directional_row_pass(const float *own, const std::uint8_t *used, int n, const float *K, int g,
+                          float *V, float *W, float *out);
 
 } // namespace algo::detail

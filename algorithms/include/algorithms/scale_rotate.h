@@ -33,8 +33,8 @@ namespace algo::detail {
 
 // The forward affine terms (a for x, b for y) scale_rotate_shift sets for an
 // image of nx x ny.
-void scale_rotate_shift_terms(int nx, int ny, float sx, float sy, float angle, float dx,
-                              float dy, double a[3], double b[3]);
+void scale_rotate_shift_terms(int nx, int ny, float sx, float sy, float angle, float dx, float dy,
+                              double a[3], double b[3]);
 
 // forward_map from the forward affine terms, inverse_map as its exact
 // inverse, map_term_count 3: the maps the routines above leave.
