@@ -5,6 +5,7 @@
 // pass needs no copy of the image.
 
 #include "algorithms/mask_arithmetic.h"
+#include "algorithms/row_workers.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -93,6 +94,14 @@ class banded_rows {
     std::vector<float> _kept;
 };
 
+// Pixels of a row that are not processed, from the masks' bytes (0 or 1).
+inline std::int64_t skipped_in_row(const unsigned char *b, const unsigned char *r, int nx) {
+    int n = 0;
+    for (int x = 0; x < nx; ++x)
+        n += (r[x] & (b[x] ^ 1)) ^ 1;
+    return n;
+}
+
 // The pixels that are not processed, counted per row, so that a pass can find
 // the bands of rows without any and skip the mask work there.
 class skipped_rows {
@@ -102,14 +111,19 @@ class skipped_rows {
         : _before(std::size_t(ny) + 1, 0) {
         if (!bkgr)
             return;
-        for (int y = 0; y < ny; ++y) {
-            const bool *b = bkgr->row(y);
-            const bool *r = roi->row(y);
-            std::int64_t n = 0;
-            for (int x = 0; x < bkgr->size[0]; ++x)
-                n += !algo::processed(b[x], r[x]);
-            _before[std::size_t(y) + 1] = _before[std::size_t(y)] + n;
-        }
+        // Each row's count on the workers (kept one place further), then the
+        // running sums.
+        const int nx = bkgr->size[0];
+        for_rows(
+            ny, std::int64_t(nx),
+            [&](int, int y) {
+                const auto *b = reinterpret_cast<const unsigned char *>(bkgr->row(y));
+                const auto *r = reinterpret_cast<const unsigned char *>(roi->row(y));
+                _before[std::size_t(y) + 1] = skipped_in_row(b, r, nx);
+            },
+            [](int) {});
+        for (int y = 0; y < ny; ++y)
+            _before[std::size_t(y) + 1] += _before[std::size_t(y)];
     }
 
     // Skipped pixels in rows y0 .. y1 - 1.
