@@ -5,13 +5,16 @@
 
 #include "algorithms/polynomial_map.h"
 
-#include "count_check.h"
 #include "algorithms/row_workers.h"
+#include "count_check.h"
+#include "x86_lanes.h"
 
 #include "api/wide_loops.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -95,8 +98,16 @@ QOR_WIDE_LOOPS void sum_down(const float *v0, const float *v1, double fy, bool l
         for (int i = 0; i < nx; ++i)
             t[i] = v0[i];
     else
-        for (int i = 0; i < nx; ++i)
-            t[i] = double(v1[i]) * fy + double(v0[i]) * gy;
+        for (int i0 = 0; i0 < nx; i0 += 64) {
+            // Both rows stream from memory: ask for them a little ahead.
+            for (int a = i0 + 512; a < std::min(nx, i0 + 576); a += 16) {
+                __builtin_prefetch(v0 + a);
+                __builtin_prefetch(v1 + a);
+            }
+            const int end = std::min(nx, i0 + 64);
+            for (int i = i0; i < end; ++i)
+                t[i] = double(v1[i]) * fy + double(v0[i]) * gy;
+        }
 }
 
 // The horizontal step over columns lo .. hi - 1, all inside and none the work
@@ -118,6 +129,111 @@ QOR_WIDE_LOOPS void nearest_masks(const bool *bn, const bool *on, const int *nea
     }
 }
 
+// The plain run cut into blocks of `width` columns whose reads lie within
+// `reach` elements of the block's first read, so that a block is picked from
+// one short stretch of the row by shuffles: per block that first read (or -1
+// where a block has to go pixel by pixel) and, per column, the offsets from it
+// of its reads (two for the bilinear sum, one for the nearest pixel).
+struct column_blocks {
+    int width = 0, lo = 0, count = 0, size = 0;
+    std::vector<int> base;
+    std::vector<long long> first, second;
+
+    // reads[r][x] for r < reads count; a block is taken only when every read
+    // lies in base .. base + reach - 1 and base + reach <= size.
+    column_blocks(int block, int reach, int lo_, int hi, int size_,
+                  std::initializer_list<const int *> reads)
+        : width(block), lo(lo_), count(std::max(0, (hi - lo_) / block)), size(size_),
+          base(std::size_t(count), -1), first(std::size_t(count) * std::size_t(block)),
+          second(first.size()) {
+        const int *r0 = *reads.begin(), *r1 = reads.size() > 1 ? *(reads.begin() + 1) : r0;
+        for (int k = 0; k < count; ++k) {
+            const int x0 = lo + k * block;
+            const int at = std::min(r0[x0], r1[x0]);
+            if (at + reach > size_)
+                continue;
+            bool fits = true;
+            for (int c = 0; c < block; ++c) {
+                const long long a = r0[x0 + c] - at, b = r1[x0 + c] - at;
+                fits = fits && a >= 0 && a < reach && b >= 0 && b < reach;
+                first[std::size_t(k * block + c)] = a;
+                second[std::size_t(k * block + c)] = b;
+            }
+            if (fits)
+                base[std::size_t(k)] = at;
+        }
+    }
+};
+
+#ifdef VARNOK_X86_HAND_LANES
+// sum_along() by blocks of eight columns: the row sums of a block come from
+// sixteen in a row by one two-register permutation per read, then the same
+// products and sum as the scalar step, in double.
+__attribute__((target("avx512f"))) void sum_along_blocks(const double *t, const int *i0,
+                                                         const int *i1, const double *f,
+                                                         const column_blocks &blocks, int hi,
+                                                         float *v) {
+    const __m512d one = _mm512_set1_pd(1.0);
+    int x = blocks.lo;
+    for (int k = 0; k < blocks.count; ++k, x += 8) {
+        const int at = blocks.base[std::size_t(k)];
+        if (at < 0) {
+            sum_along(t, i0, i1, f, x, x + 8, v);
+            continue;
+        }
+        const __m512d low = _mm512_loadu_pd(t + at), high = _mm512_loadu_pd(t + at + 8);
+        const __m512d t0 = _mm512_permutex2var_pd(
+            low, _mm512_loadu_si512(blocks.first.data() + std::size_t(k) * 8), high);
+        const __m512d t1 = _mm512_permutex2var_pd(
+            low, _mm512_loadu_si512(blocks.second.data() + std::size_t(k) * 8), high);
+        const __m512d fx = _mm512_loadu_pd(f + x);
+        const __m512d sum =
+            _mm512_add_pd(_mm512_mul_pd(t1, fx), _mm512_mul_pd(_mm512_sub_pd(one, fx), t0));
+        _mm256_storeu_ps(v + x, _mm512_maskz_cvtpd_ps(0xff, sum));
+    }
+    sum_along(t, i0, i1, f, x, hi, v);
+}
+
+// nearest_masks() by blocks of sixteen columns: each mask's bytes of a block
+// are picked from 32 in a row by two byte shuffles.
+__attribute__((target("avx2"))) void nearest_masks_blocks(const bool *bn, const bool *on,
+                                                          const int *nearest,
+                                                          const column_blocks &blocks,
+                                                          const unsigned char *pick, int hi,
+                                                          bool *b, bool *r) {
+    int x = blocks.lo;
+    for (int k = 0; k < blocks.count; ++k, x += 16) {
+        const int at = blocks.base[std::size_t(k)];
+        if (at < 0) {
+            nearest_masks(bn, on, nearest, x, x + 16, b, r);
+            continue;
+        }
+        if (at + 512 < blocks.size) { // the mask rows stream from memory too
+            __builtin_prefetch(bn + at + 512);
+            __builtin_prefetch(on + at + 512);
+        }
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pick + 16 * k));
+        const __m128i upper = _mm_slli_epi16(c, 3); // offsets from 16 on take the second half
+        const bool *rows[2] = {bn, on};
+        bool *outs[2] = {b, r};
+        for (int m = 0; m < 2; ++m) {
+            const auto *q = reinterpret_cast<const __m128i *>(rows[m] + at);
+            const __m128i bytes =
+                _mm_blendv_epi8(_mm_shuffle_epi8(_mm_loadu_si128(q), c),
+                                _mm_shuffle_epi8(_mm_loadu_si128(q + 1), c), upper);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(outs[m] + x), bytes);
+        }
+    }
+    nearest_masks(bn, on, nearest, x, hi, b, r);
+}
+#endif
+
+// The block plans of one call's columns, where the processor has the lanes.
+struct column_lanes {
+    std::optional<column_blocks> along, masks;
+    std::vector<unsigned char> pick;
+};
+
 // The warps of types -1, 0 and 1 under the scale about the origin, evaluated
 // only over the kept corner and written straight into the destination stores
 // (sized nx1 x ny1), reading the source where the work image repeats it: the
@@ -138,6 +254,19 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
         return std::find(in.begin(), in.end(), 0) == in.end();
     };
     const bool outside_roi = all(cols.inside) && all(rows.inside) ? false : !mask_any_clear(roi);
+    column_lanes lanes;
+#ifdef VARNOK_X86_HAND_LANES
+    if constexpr (Type == 1) {
+        if (algo::detail::cpu_has_avx512())
+            lanes.along.emplace(8, 16, cols.lo, cols.hi, nx,
+                                std::initializer_list<const int *>{cols.i0.data(), cols.i1.data()});
+        if (algo::detail::cpu_has_avx2()) {
+            lanes.masks.emplace(16, 32, cols.lo, cols.hi, nx,
+                                std::initializer_list<const int *>{cols.nearest.data()});
+            lanes.pick.assign(lanes.masks->first.begin(), lanes.masks->first.end());
+        }
+    }
+#endif
     // Per worker, the row's vertical sums for every source column.
     std::vector<double> across(
         Type == 0 ? 0 : std::size_t(algo::detail::row_workers()) * std::size_t(nx));
@@ -190,8 +319,21 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
             for (int x = 0; x < cols.lo; ++x)
                 general(x);
             if constexpr (Type == 1) {
-                sum_along(t, cols.i0.data(), cols.i1.data(), cols.f.data(), cols.lo, cols.hi, v);
-                nearest_masks(bn, on, cols.nearest.data(), cols.lo, cols.hi, b, r);
+#ifdef VARNOK_X86_HAND_LANES
+                if (lanes.along)
+                    sum_along_blocks(t, cols.i0.data(), cols.i1.data(), cols.f.data(), *lanes.along,
+                                     cols.hi, v);
+                else
+#endif
+                    sum_along(t, cols.i0.data(), cols.i1.data(), cols.f.data(), cols.lo, cols.hi,
+                              v);
+#ifdef VARNOK_X86_HAND_LANES
+                if (lanes.masks)
+                    nearest_masks_blocks(bn, on, cols.nearest.data(), *lanes.masks,
+                                         lanes.pick.data(), cols.hi, b, r);
+                else
+#endif
+                    nearest_masks(bn, on, cols.nearest.data(), cols.lo, cols.hi, b, r);
             } else {
                 for (int x = cols.lo; x < cols.hi; ++x)
                     general(x);

@@ -4,26 +4,24 @@
 #include "algorithms/markers_stats.h"
 #include "algorithms/point_matching.h"
 #include "algorithms/polynomial_map.h"
+#include "algorithms/row_workers.h"
 #include "algorithms/subpixel_peak.h"
 #include "count_check.h"
-#include "algorithms/row_workers.h"
+#include "kept_buffers.h"
 
 #include "api/wide_loops.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <type_traits>
 #include <vector>
 
-// The four-lane bilinear groups are made with gcc's target attribute; clang
-// (the sanitizer build) keeps the scalar course.
-#if defined(__x86_64__) && !defined(__clang__)
-#include <immintrin.h>
-#define VARNOK_X86_WARP_LANES 1
-#endif
+#include "x86_lanes.h"
 
 namespace {
 
@@ -56,6 +54,104 @@ QOR_WIDE_FLAT_LOOPS void map_row(const poly_map2d &map, int terms, int y, int nx
         return run(-1);
     }
 }
+
+// The polynomial's partial sums and products that depend on the column alone,
+// per column of one call, for term counts 3, 6 and 10: a row then adds the
+// same products in the same order as the map's own sum, so the positions are
+// the same bit for bit.
+struct column_sums {
+    // Per column: c0 + c1 x of both outputs, x^2, and c4 x^2 and c8 x^3 of both.
+    std::vector<double> ax, ay, xx, x4, y4, x8, y8;
+};
+
+QOR_WIDE_FLAT_LOOPS void fill_column_sums(const poly_map2d &map, int terms, int nx,
+                                          column_sums &c) {
+    const std::size_t n = std::size_t(nx);
+    c.ax.resize(n), c.ay.resize(n);
+    if (terms != 3)
+        c.xx.resize(n), c.x4.resize(n), c.y4.resize(n), c.x8.resize(n), c.y8.resize(n);
+    for (int i = 0; i < nx; ++i) {
+        const double x = i, xx = x * x;
+        c.ax[std::size_t(i)] = map.cx[0] + map.cx[1] * x;
+        c.ay[std::size_t(i)] = map.cy[0] + map.cy[1] * x;
+        if (terms == 3)
+            continue;
+        c.xx[std::size_t(i)] = xx;
+        c.x4[std::size_t(i)] = map.cx[4] * xx;
+        c.y4[std::size_t(i)] = map.cy[4] * xx;
+        c.x8[std::size_t(i)] = map.cx[8] * (xx * x);
+        c.y8[std::size_t(i)] = map.cy[8] * (xx * x);
+    }
+}
+
+// map_row() for term count 3 from the column sums.
+QOR_WIDE_LOOPS void affine_row(const poly_map2d &map, const column_sums &c, int y, int nx,
+                               double *__restrict sx, double *__restrict sy) {
+    const double row = y, rx = map.cx[2] * row, ry = map.cy[2] * row;
+    const double *ax = c.ax.data(), *ay = c.ay.data();
+    for (int x = 0; x < nx; ++x) {
+        sx[x] = ax[x] + rx;
+        sy[x] = ay[x] + ry;
+    }
+}
+
+// map_row() for term counts 6 and 10 from the column sums.
+template <int Terms>
+QOR_WIDE_LOOPS void polynomial_row(const poly_map2d &map, const column_sums &c, int y, int nx,
+                                   double *__restrict sx, double *__restrict sy) {
+    const double row = y, yy = row * row;
+    const double x2 = map.cx[2] * row, y2 = map.cy[2] * row;
+    const double x5 = map.cx[5] * yy, y5 = map.cy[5] * yy;
+    const double x9 = map.cx[9] * (yy * row), y9 = map.cy[9] * (yy * row);
+    const double x3 = map.cx[3], y3 = map.cy[3], x6 = map.cx[6], y6 = map.cy[6];
+    const double x7 = map.cx[7], y7 = map.cy[7];
+    const double *__restrict ax = c.ax.data(), *__restrict ay = c.ay.data();
+    const double *__restrict xxs = c.xx.data();
+    const double *__restrict x4 = c.x4.data(), *__restrict y4 = c.y4.data();
+    const double *__restrict x8 = c.x8.data(), *__restrict y8 = c.y8.data();
+    for (int i = 0; i < nx; ++i) {
+        const double x = i, xy = x * row, xx = xxs[i];
+        double px = ax[i], py = ay[i];
+        px += x2, py += y2;
+        px += x3 * xy, py += y3 * xy;
+        px += x4[i], py += y4[i];
+        px += x5, py += y5;
+        if constexpr (Terms == 10) {
+            const double xxy = xx * row, xyy = x * yy;
+            px += x6 * xxy, py += y6 * xxy;
+            px += x7 * xyy, py += y7 * xyy;
+            px += x8[i], py += y8[i];
+            px += x9, py += y9;
+        }
+        sx[i] = px;
+        sy[i] = py;
+    }
+}
+
+// Source positions through the forward map, row by row.
+class map_rows {
+  public:
+    map_rows(int terms, int nx) : _terms(terms) {
+        if (terms == 3 || terms == 6 || terms == 10)
+            fill_column_sums(forward_map, terms, nx, _columns);
+    }
+    void row(int y, int nx, double *sx, double *sy) const {
+        switch (_terms) {
+        case 3:
+            return affine_row(forward_map, _columns, y, nx, sx, sy);
+        case 6:
+            return polynomial_row<6>(forward_map, _columns, y, nx, sx, sy);
+        case 10:
+            return polynomial_row<10>(forward_map, _columns, y, nx, sx, sy);
+        default:
+            return map_row(forward_map, _terms, y, nx, sx, sy);
+        }
+    }
+
+  private:
+    int _terms;
+    column_sums _columns;
+};
 
 // The source position of the blend: cubic_fit near the markers, giving way
 // to quadratic_fit and then affine_fit with the distance E to the nearest
@@ -137,19 +233,21 @@ class blend_positions {
 
 class source_positions {
   public:
-    source_positions(int terms, bool macro, const qor::markersArray &moved) : _terms(terms) {
+    source_positions(int terms, bool macro, const qor::markersArray &moved, int nx) {
         if (macro && terms == 10)
             _blend.emplace(moved);
+        else
+            _map.emplace(terms, nx);
     }
     void row(int y, int nx, double *sx, double *sy) const {
         if (_blend)
             _blend->row(y, nx, sx, sy);
         else
-            map_row(forward_map, _terms, y, nx, sx, sy);
+            _map->row(y, nx, sx, sy);
     }
 
   private:
-    int _terms;
+    std::optional<map_rows> _map;
     std::optional<blend_positions> _blend;
 };
 
@@ -185,26 +283,79 @@ bool truncates_inside(double px, double py, int nx, int ny) {
 }
 
 constexpr unsigned char any_background = 1, any_outside_roi = 2;
+// Both masks of each pixel in one byte.
+constexpr unsigned char is_background = 1, is_in_roi = 2;
+
+// One output row: values and both masks.
+struct out_row {
+    float *value;
+    bool *bkgr;
+    bool *roi;
+};
+
+// Where the lanes take the masks of a group's pixels from: a table of one byte
+// per source pixel (row stride nx) read at the truncated pixel (the read-set
+// flags: bit 0 background, bit 1 outside the ROI) or at the nearest pixel (the
+// packed masks: bit 0 background, bit 1 inside the ROI).
+struct lane_masks {
+    const unsigned char *table;
+    int nx;
+    bool nearest;
+    bool outside_roi; // the ROI flag of a pixel whose position lies outside
+};
+
+#ifdef VARNOK_X86_HAND_LANES
+// A group whose four positions p all lie outside (trunc(p + shift) indexes no
+// pixel, NaN included) takes 0, background and the outside ROI flag.
+__attribute__((target("avx2"))) inline bool outside_group(__m256d px, __m256d py, double shift,
+                                                          int nx, int ny, bool outside_roi,
+                                                          out_row out, int at) {
+    const __m256d low = _mm256_set1_pd(-1.0), s = _mm256_set1_pd(shift);
+    const __m256d ax = _mm256_add_pd(px, s), ay = _mm256_add_pd(py, s);
+    const __m256d in =
+        _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(ax, low, _CMP_GT_OQ),
+                                    _mm256_cmp_pd(ax, _mm256_set1_pd(nx), _CMP_LT_OQ)),
+                      _mm256_and_pd(_mm256_cmp_pd(ay, low, _CMP_GT_OQ),
+                                    _mm256_cmp_pd(ay, _mm256_set1_pd(ny), _CMP_LT_OQ)));
+    if (_mm256_movemask_pd(in) != 0)
+        return false;
+    _mm_storeu_ps(out.value + at, _mm_setzero_ps());
+    for (int k = 0; k < 4; ++k) {
+        out.bkgr[at + k] = true;
+        out.roi[at + k] = outside_roi;
+    }
+    return true;
+}
+#endif
 
 // Groups of four positions of a row, sampled bilinearly in four lanes where
 // every position of the group lies in (-1, hx) x (-1, hy), so that its
 // truncated pixel (i, j) has a right and a lower neighbour in the image read
 // from base (row stride `stride`): the same products and sums in the same
-// order as bilinear()'s first case, in double. plain[g] tells whether group g
-// was done (its values written); the other groups are left to the caller.
+// order as bilinear()'s first case, in double, and the masks from the table.
+// plain[g] tells whether group g was done (values and masks written); the
+// other groups are left to the caller.
 struct lane_groups {
     std::vector<unsigned char> plain;
     bool any = false;
+
+    bool done(int x) const {
+        return any && std::size_t(x / 4) < plain.size() && plain[std::size_t(x / 4)];
+    }
 };
 
-#ifdef VARNOK_X86_WARP_LANES
+#ifdef VARNOK_X86_HAND_LANES
 __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std::ptrdiff_t stride,
                                                           double hx, double hy, const double *sx,
-                                                          const double *sy, int n, float *value,
-                                                          unsigned char *plain) {
+                                                          const double *sy, int n, out_row out,
+                                                          lane_masks masks, unsigned char *plain) {
     const __m256d low = _mm256_set1_pd(-1.0), high_x = _mm256_set1_pd(hx),
-                  high_y = _mm256_set1_pd(hy), one = _mm256_set1_pd(1.0);
+                  high_y = _mm256_set1_pd(hy), one = _mm256_set1_pd(1.0),
+                  half = _mm256_set1_pd(0.5);
     const __m256i row_step = _mm256_set1_epi64x(stride);
+    const __m128i table_step = _mm_set1_epi32(masks.nx);
+    // The ROI bit of the read-set flags is set outside, of the packed masks inside.
+    const unsigned char roi_flip = masks.nearest ? 0 : 1;
     for (int g = 0; g < n / 4; ++g) {
         const __m256d px = _mm256_loadu_pd(sx + 4 * g), py = _mm256_loadu_pd(sy + 4 * g);
         const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, low, _CMP_GT_OQ),
@@ -212,8 +363,11 @@ __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std
                                          _mm256_and_pd(_mm256_cmp_pd(py, low, _CMP_GT_OQ),
                                                        _mm256_cmp_pd(py, high_y, _CMP_LT_OQ)));
         plain[g] = _mm256_movemask_pd(in) == 15;
-        if (!plain[g])
+        if (!plain[g]) {
+            plain[g] = outside_group(px, py, masks.nearest ? 0.5 : 0.0, int(hx) + 1, int(hy) + 1,
+                                     masks.outside_roi, out, 4 * g);
             continue;
+        }
         const __m128i i = _mm256_cvttpd_epi32(px), j = _mm256_cvttpd_epi32(py);
         const __m256d fx = _mm256_sub_pd(px, _mm256_cvtepi32_pd(i));
         const __m256d fy = _mm256_sub_pd(py, _mm256_cvtepi32_pd(j));
@@ -241,46 +395,135 @@ __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std
         const __m256d right = _mm256_add_pd(_mm256_mul_pd(p11, fy), _mm256_mul_pd(p01, gy));
         const __m256d left = _mm256_add_pd(_mm256_mul_pd(p10, fy), _mm256_mul_pd(p00, gy));
         const __m256d v = _mm256_add_pd(_mm256_mul_pd(right, fx), _mm256_mul_pd(gx, left));
-        _mm_storeu_ps(value + 4 * g, _mm256_cvtpd_ps(v));
+        _mm_storeu_ps(out.value + 4 * g, _mm256_cvtpd_ps(v));
+        // Positions here round to pixels inside too.
+        const __m128i mi = masks.nearest ? _mm256_cvttpd_epi32(_mm256_add_pd(px, half)) : i;
+        const __m128i mj = masks.nearest ? _mm256_cvttpd_epi32(_mm256_add_pd(py, half)) : j;
+        alignas(16) int cell[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(cell),
+                        _mm_add_epi32(_mm_mullo_epi32(mj, table_step), mi));
+        for (int k = 0; k < 4; ++k) {
+            const unsigned char f = masks.table[cell[k]];
+            out.bkgr[4 * g + k] = f & 1;
+            out.roi[4 * g + k] = ((f >> 1) ^ roi_flip) & 1;
+        }
     }
 }
 
-bool have_avx2() {
-    static const bool yes = [] {
-        __builtin_cpu_init();
-        return bool(__builtin_cpu_supports("avx2"));
-    }();
-    return yes;
+// The same groups for the nearest pixel: every position of a group rounds
+// (by truncating p + 0.5) to a pixel (ri, rj) of the image, whose value is
+// read from base and whose masks come from the packed table.
+__attribute__((target("avx2"))) void nearest_groups_avx2(const float *base, std::ptrdiff_t stride,
+                                                         int nx, int ny, const double *sx,
+                                                         const double *sy, int n, out_row out,
+                                                         const unsigned char *masks,
+                                                         bool outside_roi, unsigned char *plain) {
+    const __m256d low = _mm256_set1_pd(-1.0), high_x = _mm256_set1_pd(nx),
+                  high_y = _mm256_set1_pd(ny), half = _mm256_set1_pd(0.5);
+    const __m128i row_step = _mm_set1_epi32(int(stride)), table_step = _mm_set1_epi32(nx);
+    for (int g = 0; g < n / 4; ++g) {
+        const __m256d ax = _mm256_add_pd(_mm256_loadu_pd(sx + 4 * g), half);
+        const __m256d ay = _mm256_add_pd(_mm256_loadu_pd(sy + 4 * g), half);
+        const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(ax, low, _CMP_GT_OQ),
+                                                       _mm256_cmp_pd(ax, high_x, _CMP_LT_OQ)),
+                                         _mm256_and_pd(_mm256_cmp_pd(ay, low, _CMP_GT_OQ),
+                                                       _mm256_cmp_pd(ay, high_y, _CMP_LT_OQ)));
+        if (_mm256_movemask_pd(in) != 15) {
+            // The positions rounded lie outside exactly where this test fails.
+            plain[g] = _mm256_movemask_pd(in) == 0;
+            if (plain[g]) {
+                _mm_storeu_ps(out.value + 4 * g, _mm_setzero_ps());
+                for (int k = 0; k < 4; ++k) {
+                    out.bkgr[4 * g + k] = true;
+                    out.roi[4 * g + k] = outside_roi;
+                }
+            }
+            continue;
+        }
+        plain[g] = 1;
+        const __m128i ri = _mm256_cvttpd_epi32(ax), rj = _mm256_cvttpd_epi32(ay);
+        alignas(16) int at[4], cell[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(at),
+                        _mm_add_epi32(_mm_mullo_epi32(rj, row_step), ri));
+        _mm_store_si128(reinterpret_cast<__m128i *>(cell),
+                        _mm_add_epi32(_mm_mullo_epi32(rj, table_step), ri));
+        for (int k = 0; k < 4; ++k) {
+            out.value[4 * g + k] = base[at[k]];
+            const unsigned char m = masks[cell[k]];
+            out.bkgr[4 * g + k] = m & is_background;
+            out.roi[4 * g + k] = (m & is_in_roi) != 0;
+        }
+    }
 }
 #endif
+
+// The lanes address the copy and the mask table with 32-bit offsets.
+bool lane_offsets_fit(std::ptrdiff_t stride, int nx, int ny) {
+    const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+    return std::int64_t(stride) * (ny + 1) < limit && std::int64_t(nx) * ny < limit;
+}
 
 // Fills groups for a row of n positions (nothing done where the processor has
 // no four-lane course).
 void bilinear_groups(const float *base, std::ptrdiff_t stride, int nx, int ny, const double *sx,
-                     const double *sy, int n, float *value, lane_groups &groups) {
+                     const double *sy, int n, out_row out, lane_masks masks, lane_groups &groups) {
     groups.plain.assign(std::size_t(n / 4), 0);
     groups.any = false;
-#ifdef VARNOK_X86_WARP_LANES
-    if (n >= 4 && nx > 1 && ny > 1 && have_avx2()) {
-        bilinear_groups_avx2(base, stride, double(nx - 1), double(ny - 1), sx, sy, n, value,
+#ifdef VARNOK_X86_HAND_LANES
+    if (n >= 4 && nx > 1 && ny > 1 && lane_offsets_fit(stride, nx, ny) &&
+        algo::detail::cpu_has_avx2()) {
+        bilinear_groups_avx2(base, stride, double(nx - 1), double(ny - 1), sx, sy, n, out, masks,
                              groups.plain.data());
         groups.any = true;
     }
 #else
-    (void)base, (void)stride, (void)nx, (void)ny, (void)sx, (void)sy, (void)value;
+    (void)base, (void)stride, (void)nx, (void)ny, (void)sx, (void)sy, (void)out, (void)masks;
+#endif
+}
+
+// The same for the nearest pixel (base: pixel (0, 0) of a copy whose rows are
+// `stride` apart; masks: the packed table).
+void nearest_groups(const float *base, std::ptrdiff_t stride, int nx, int ny, const double *sx,
+                    const double *sy, int n, out_row out, const unsigned char *masks,
+                    bool outside_roi, lane_groups &groups) {
+    groups.plain.assign(std::size_t(n / 4), 0);
+    groups.any = false;
+#ifdef VARNOK_X86_HAND_LANES
+    if (n >= 4 && lane_offsets_fit(stride, nx, ny) && algo::detail::cpu_has_avx2()) {
+        nearest_groups_avx2(base, stride, nx, ny, sx, sy, n, out, masks, outside_roi,
+                            groups.plain.data());
+        groups.any = true;
+    }
+#else
+    (void)base, (void)stride, (void)nx, (void)ny, (void)sx, (void)sy, (void)out, (void)masks;
+    (void)outside_roi;
 #endif
 }
 
 // A plane of bytes left unset when made (every byte is written before use).
 class byte_plane {
   public:
-    explicit byte_plane(std::size_t n) : _bytes(new unsigned char[n]) {}
-    unsigned char *data() { return _bytes.get(); }
-    const unsigned char *data() const { return _bytes.get(); }
-    unsigned char operator[](std::size_t k) const { return _bytes[k]; }
+    explicit byte_plane(std::size_t n) : _bytes(n) {}
+    unsigned char *data() { return static_cast<unsigned char *>(_bytes.data()); }
+    const unsigned char *data() const { return static_cast<const unsigned char *>(_bytes.data()); }
+    unsigned char operator[](std::size_t k) const { return data()[k]; }
 
   private:
-    std::unique_ptr<unsigned char[]> _bytes;
+    algo::detail::kept_buffer _bytes;
+};
+
+// A float image whose buffer is a kept one (left unset when made).
+class kept_image {
+  public:
+    kept_image(int nx, int ny)
+        : _memory(std::size_t(nx) * std::size_t(ny) * sizeof(float)),
+          _image(nx, ny, static_cast<float *>(_memory.data()), false) {}
+    float_store &image() { return _image; }
+    const float_store &image() const { return _image; }
+
+  private:
+    algo::detail::kept_buffer _memory;
+    float_store _image;
 };
 
 // The read-set flags of one source row from rows j and min(j + 1, ny - 1) of
@@ -302,13 +545,36 @@ QOR_WIDE_LOOPS void flag_row(const bool *b0, const bool *b1, const bool *r0, con
     f[last] |= (q0[last] & q1[last]) ? 0 : any_outside_roi;
 }
 
+// Whether every flag of a row is set.
+QOR_WIDE_LOOPS bool row_all_set(const bool *r, int nx) {
+    const auto *c = reinterpret_cast<const unsigned char *>(r);
+    unsigned char all = 1;
+    for (int i = 0; i < nx; ++i)
+        all &= c[i];
+    return all != 0;
+}
+
+// Per row of a mask, whether it is all set, filled by the rows of a pass.
+class rows_all_set {
+  public:
+    explicit rows_all_set(int ny) : _rows(std::size_t(ny)) {}
+    void check(const bool *row, int nx, int j) { _rows[std::size_t(j)] = row_all_set(row, nx); }
+    bool any_clear() const { return std::find(_rows.begin(), _rows.end(), 0) != _rows.end(); }
+
+  private:
+    std::vector<unsigned char> _rows;
+};
+
 // Per source pixel (i, j): whether a pixel of its bilinear read set is
 // background or outside the ROI (the read set clipped to the image). With
-// `values` set, row j of the data is copied there too.
+// `values` set, row j of the data is copied there too; with `roi_clear`,
+// whether any ROI flag is clear.
 byte_plane read_set_flags(const bool_store &bkgr, const bool_store *roi,
-                          const float_store *data = nullptr, float_store *values = nullptr) {
+                          const float_store *data = nullptr, float_store *values = nullptr,
+                          bool *roi_clear = nullptr) {
     const int nx = bkgr.size[0], ny = bkgr.size[1];
     byte_plane flags(std::size_t(nx) * std::size_t(ny));
+    rows_all_set in_roi(roi_clear ? ny : 0);
     algo::detail::for_rows(
         ny, std::int64_t(nx) * 8,
         [&](int, int j) {
@@ -318,47 +584,42 @@ byte_plane read_set_flags(const bool_store &bkgr, const bool_store *roi,
             const bool *b0 = bkgr.row(j), *b1 = bkgr.row(j1);
             const bool *r0 = roi ? roi->row(j) : nullptr, *r1 = roi ? roi->row(j1) : nullptr;
             flag_row(b0, b1, r0, r1, nx, flags.data() + std::size_t(j) * std::size_t(nx));
+            if (roi_clear)
+                in_roi.check(r0, nx, j);
         },
         [](int) {});
+    if (roi_clear)
+        *roi_clear = in_roi.any_clear();
     return flags;
 }
-
-// One output row: values and both masks.
-struct out_row {
-    float *value;
-    bool *bkgr;
-    bool *roi;
-};
 
 // The samplers read only what they copied when made, so the warp writes its
 // results straight into the image.
 class bilinear_sampler {
   public:
     bilinear_sampler(const float_store &data, const bool_store &bkgr, const bool_store &roi,
-                     bool roi_clear)
-        : _data(data.size[0], data.size[1]), _flags(read_set_flags(bkgr, &roi, &data, &_data)),
-          _nx(data.size[0]), _ny(data.size[1]), _outside_roi(!roi_clear) {}
+                     bool &roi_clear)
+        : _data(data.size[0], data.size[1]),
+          _flags(read_set_flags(bkgr, &roi, &data, &_data.image(), &roi_clear)), _nx(data.size[0]),
+          _ny(data.size[1]), _outside_roi(!roi_clear) {}
 
     // About the operations per pixel.
     int cost() const { return 40; }
 
     void row(int worker, const double *sx, const double *sy, out_row out) {
-        const std::ptrdiff_t stride = _data.stride[1];
-        const float *base = _data.data;
+        const std::ptrdiff_t stride = _data.image().stride[1];
+        const float *base = _data.image().data;
         const unsigned char *flags = _flags.data();
         const int nx = _nx, ny = _ny;
         lane_groups &groups = _groups[std::size_t(worker)];
-        bilinear_groups(base, stride, nx, ny, sx, sy, nx, out.value, groups);
+        bilinear_groups(base, stride, nx, ny, sx, sy, nx, out, {flags, nx, false, _outside_roi},
+                        groups);
         for (int x = 0; x < nx; ++x) {
-            const double px = sx[x], py = sy[x];
-            if (groups.any && x / 4 < int(groups.plain.size()) &&
-                groups.plain[std::size_t(x / 4)]) {
-                const int i = int(px), j = int(py);
-                const unsigned char f = flags[std::size_t(j) * std::size_t(nx) + std::size_t(i)];
-                out.bkgr[x] = f & any_background;
-                out.roi[x] = !(f & any_outside_roi);
+            if (groups.done(x)) {
+                x += 3;
                 continue;
             }
+            const double px = sx[x], py = sy[x];
             if (!truncates_inside(px, py, nx, ny)) {
                 out.value[x] = 0;
                 out.bkgr[x] = true;
@@ -380,7 +641,7 @@ class bilinear_sampler {
     }
 
   private:
-    float_store _data;
+    kept_image _data;
     byte_plane _flags;
     int _nx, _ny;
     bool _outside_roi;
@@ -389,9 +650,10 @@ class bilinear_sampler {
 };
 
 // The image widened by `margin` pixels on every side, the border repeated.
-float_store widened(const float_store &data, int margin) {
+kept_image widened(const float_store &data, int margin) {
     const int nx = data.size[0], ny = data.size[1];
-    float_store w(nx + 2 * margin, ny + 2 * margin);
+    kept_image wide(nx + 2 * margin, ny + 2 * margin);
+    float_store &w = wide.image();
     algo::detail::for_rows(
         ny + 2 * margin, std::int64_t(nx) * 4,
         [&](int, int y) {
@@ -402,17 +664,16 @@ float_store widened(const float_store &data, int margin) {
             std::fill_n(d + margin + nx, margin, s[nx - 1]);
         },
         [](int) {});
-    return w;
+    return wide;
 }
 
 constexpr int wide_margin = 3;
 
-// Both masks of each pixel in one byte.
-constexpr unsigned char is_background = 1, is_in_roi = 2;
-
-byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi) {
+// Also tells whether any ROI flag is clear.
+byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi, bool &roi_clear) {
     const int nx = bkgr.size[0], ny = bkgr.size[1];
     byte_plane bits(std::size_t(nx) * std::size_t(ny));
+    rows_all_set in_roi(ny);
     algo::detail::for_rows(
         ny, std::int64_t(nx) * 4,
         [&](int, int j) {
@@ -420,8 +681,10 @@ byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi) {
             unsigned char *m = bits.data() + std::size_t(j) * std::size_t(nx);
             for (int i = 0; i < nx; ++i)
                 m[i] = (b[i] ? is_background : 0) | (r[i] ? is_in_roi : 0);
+            in_roi.check(r, nx, j);
         },
         [](int) {});
+    roi_clear = in_roi.any_clear();
     return bits;
 }
 
@@ -451,9 +714,10 @@ float spline_5x5(const float *p, std::ptrdiff_t stride, float tx, float ty) {
 class spline_sampler {
   public:
     spline_sampler(const float_store &data, const bool_store &bkgr, const bool_store &roi,
-                   bool roi_clear, int mode, bool variant)
-        : _wide(widened(data, wide_margin)), _masks(mask_bits(bkgr, roi)), _nx(data.size[0]),
-          _ny(data.size[1]), _mode(mode), _variant(variant), _outside_roi(!roi_clear) {
+                   bool &roi_clear, int mode, bool variant)
+        : _wide(widened(data, wide_margin)), _masks(mask_bits(bkgr, roi, roi_clear)),
+          _nx(data.size[0]), _ny(data.size[1]), _mode(mode), _variant(variant),
+          _outside_roi(!roi_clear) {
         if (variant && mode == 2) {
             _scratch.resize(std::size_t(algo::detail::row_workers()));
             for (knot_scratch &k : _scratch) {
@@ -472,14 +736,20 @@ class spline_sampler {
         lane_groups &groups = _groups[std::size_t(worker)];
         groups.any = false;
         if (_mode == 1) // positions in (-1, nx - 1) x (-1, ny - 1) are inside by either test
-            bilinear_groups(wide_at(0, 0), _wide.stride[1], nx, ny, sx, sy, nx, out.value, groups);
+            bilinear_groups(wide_at(0, 0), _wide.image().stride[1], nx, ny, sx, sy, nx, out,
+                            {masks, nx, true, _outside_roi}, groups);
+        else if (_mode == 0)
+            nearest_groups(wide_at(0, 0), _wide.image().stride[1], nx, ny, sx, sy, nx, out, masks,
+                           _outside_roi, groups);
         for (int x = 0; x < nx; ++x) {
+            if (groups.done(x)) {
+                x += 3;
+                continue;
+            }
             const double px = sx[x], py = sy[x];
             const double ax = px + 0.5, ay = py + 0.5;
-            const bool done =
-                groups.any && x / 4 < int(groups.plain.size()) && groups.plain[std::size_t(x / 4)];
-            bool inside = done || truncates_inside(ax, ay, nx, ny);
-            if (inside && !done && _variant && _mode == 1)
+            bool inside = truncates_inside(ax, ay, nx, ny);
+            if (inside && _variant && _mode == 1)
                 inside = truncates_inside(px, py, nx, ny);
             if (!inside) {
                 out.value[x] = 0;
@@ -491,8 +761,7 @@ class spline_sampler {
             const unsigned char m = masks[std::size_t(rj) * std::size_t(nx) + std::size_t(ri)];
             out.bkgr[x] = m & is_background;
             out.roi[x] = m & is_in_roi;
-            if (!done)
-                out.value[x] = value(worker, px, py, ri, rj);
+            out.value[x] = value(worker, px, py, ri, rj);
         }
     }
 
@@ -505,19 +774,19 @@ class spline_sampler {
             return *wide_at(ri, rj);
         case 1:
             // The variant's position lies inside, where the widened copy holds the image.
-            return float(bilinear(wide_at(i, j), _wide.stride[1], i == _nx - 1, j == _ny - 1,
-                                  px - i, py - j));
+            return float(bilinear(wide_at(i, j), _wide.image().stride[1], i == _nx - 1,
+                                  j == _ny - 1, px - i, py - j));
         case 2:
             if (_variant)
                 return knot_interval_spline(_scratch[std::size_t(worker)], px, py, i, j);
-            return spline_5x5(wide_at(i, j), _wide.stride[1], float(px - i), float(py - j));
+            return spline_5x5(wide_at(i, j), _wide.image().stride[1], float(px - i), float(py - j));
         default:
             return 0;
         }
     }
 
     const float *wide_at(int i, int j) const {
-        return _wide.row(j + wide_margin) + (i + wide_margin);
+        return _wide.image().row(j + wide_margin) + (i + wide_margin);
     }
 
     // Knots and window of spline_value_5x5, one set per worker.
@@ -538,7 +807,7 @@ class spline_sampler {
         return (first + second) / 2.0f;
     }
 
-    float_store _wide;
+    kept_image _wide;
     byte_plane _masks;
     int _nx, _ny, _mode;
     bool _variant, _outside_roi;
@@ -555,11 +824,13 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
     algo::detail::require_masks(data, bkgr, roi);
     const int terms = map_term_count;
     const int nx = data.size[0], ny = data.size[1];
-    const bool roi_clear = mask_any_clear(roi);
     move_markers(markers, terms);
-    const source_positions positions(terms, macro, markers);
+    const source_positions positions(terms, macro, markers, nx);
     if (nx == 0 || ny == 0)
         return;
+    // The sampler's copy tells whether any ROI flag is clear (positions outside
+    // leave the ROI only then).
+    bool roi_clear = false;
     auto sampler = make_sampler(roi_clear);
     // Positions of one row per worker; rows depend on nothing another writes,
     // and the sampler reads its own copy of the image.
@@ -581,19 +852,19 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
 void apply_poly_map(float_store &data, bool_store &bkgr, bool_store &roi,
                     qor::markersArray &markers, bool macro) {
     warp(data, bkgr, roi, markers, macro,
-         [&](bool roi_clear) { return bilinear_sampler(data, bkgr, roi, roi_clear); });
+         [&](bool &roi_clear) { return bilinear_sampler(data, bkgr, roi, roi_clear); });
 }
 
 void apply_poly_map_spline(float_store &data, bool_store &bkgr, bool_store &roi,
                            qor::markersArray &markers, bool macro, int mode) {
     warp(data, bkgr, roi, markers, macro,
-         [&](bool roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, false); });
+         [&](bool &roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, false); });
 }
 
 void apply_poly_map_spline_5x5(float_store &data, bool_store &bkgr, bool_store &roi,
                                qor::markersArray &markers, bool macro, int mode) {
     warp(data, bkgr, roi, markers, macro,
-         [&](bool roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, true); });
+         [&](bool &roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, true); });
 }
 
 void apply_forward_map_bkgr(float_store &data, bool_store &bkgr, int terms) {

@@ -189,9 +189,17 @@ TEST(Algorithms_ImageResize, corner_sampling_equals_the_whole_warp) {
     std::mt19937 rng(9);
     std::uniform_int_distribution<int> side(1, 70);
     std::uniform_real_distribution<double> place(-3, 80);
-    for (int run = 0; run < 60; ++run) {
-        const int nx = side(rng), ny = side(rng), nx1 = std::max(3, side(rng)),
-                  ny1 = std::max(3, side(rng)), type = run % 3 - 1;
+    // Then wide rows halved, doubled and shrunk past the lanes' reach, so that
+    // rows are sampled in blocks and by single pixels.
+    const int wide[][4] = {{203, 9, 101, 5}, {256, 7, 128, 4}, {97, 5, 194, 11},
+                           {300, 6, 123, 3}, {130, 4, 389, 9}, {61, 3, 60, 3}};
+    const int random_runs = 60, runs = random_runs + 3 * int(std::size(wide));
+    for (int run = 0; run < runs; ++run) {
+        const int *w = wide[std::max(0, run - random_runs) / 3];
+        const bool fixed = run >= random_runs;
+        const int nx = fixed ? w[0] : side(rng), ny = fixed ? w[1] : side(rng),
+                  nx1 = fixed ? w[2] : std::max(3, side(rng)),
+                  ny1 = fixed ? w[3] : std::max(3, side(rng)), type = run % 3 - 1;
         SCOPED_TRACE(testing::Message()
                      << nx << " x " << ny << " into " << nx1 << " x " << ny1 << " type " << type);
         image s(nx, ny, rng), d(nx1, ny1, rng);

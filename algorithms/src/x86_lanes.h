@@ -1,0 +1,29 @@
+#pragma once
+// Loops written by hand for x86-64 vector lanes are made with gcc's target
+// attribute and chosen at run time; clang (the sanitizer build) keeps the
+// scalar course.
+
+#if defined(__x86_64__) && !defined(__clang__)
+#include <immintrin.h>
+#define VARNOK_X86_HAND_LANES 1
+
+namespace algo::detail {
+
+inline bool cpu_has_avx2() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return bool(__builtin_cpu_supports("avx2"));
+    }();
+    return yes;
+}
+
+inline bool cpu_has_avx512() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return bool(__builtin_cpu_supports("avx512f"));
+    }();
+    return yes;
+}
+
+} // namespace algo::detail
+#endif
