@@ -9,12 +9,12 @@
 #include "api/wide_loops.h"
 #include "canvas_copy.h"
 #include "count_check.h"
+#include "kept_buffers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -201,9 +201,11 @@ class turned_rows {
             _offset[std::size_t(y)] = std::ptrdiff_t(at) - std::ptrdiff_t(lo);
             at += std::size_t(hi - lo + 1);
         }
-        // Left unset: every value and mask is written before it is read.
-        _values.reset(new float[at]);
-        _masks.reset(new unsigned char[at]);
+        // Uncleared: every value and mask is written before it is read.
+        _value_memory = algo::detail::kept_buffer(at * sizeof(float));
+        _mask_memory = algo::detail::kept_buffer(at);
+        _values = static_cast<float *>(_value_memory.data());
+        _masks = static_cast<unsigned char *>(_mask_memory.data());
         return true;
     }
 
@@ -236,8 +238,8 @@ class turned_rows {
                 for (int r = first; r < last; ++r) {
                     const made_row &m = _rows[std::size_t(r)];
                     const int n = m.hi - m.lo + 1;
-                    float *t = _values.get() + m.at;
-                    const unsigned char *tm = _masks.get() + m.at;
+                    float *t = _values + m.at;
+                    const unsigned char *tm = _masks + m.at;
                     for (int x = 0; x < n; ++x)
                         u[x] = tm[x] == t_roi;
                     for (int p = 0; p < passes; ++p) {
@@ -276,8 +278,8 @@ class turned_rows {
         const int ox = _g.ox, oy = _g.oy;
         const std::ptrdiff_t stride = _data.stride[1];
         const float *base = _data.data;
-        float *t = _values.get() + r.at + (from - r.lo);
-        unsigned char *tm = _masks.get() + r.at + (from - r.lo);
+        float *t = _values + r.at + (from - r.lo);
+        unsigned char *tm = _masks + r.at + (from - r.lo);
         run_corners q;
         run_cells c;
         run_positions(_there.map, from, n, r.y, q.px, q.py);
@@ -352,8 +354,8 @@ class turned_rows {
     // The columns from .. to - 1 of row y of the image from the smoothed rows
     // (every read lies in a planned row's columns, away from the canvas's edge).
     void home_row(int y, int from, int to, float *value, bool *bkgr, bool *roi) const {
-        const float *f = _values.get();
-        const unsigned char *fm = _masks.get();
+        const float *f = _values;
+        const unsigned char *fm = _masks;
         const std::ptrdiff_t *offset = _offset.data();
         const int n = to - from;
         run_corners q;
@@ -380,8 +382,9 @@ class turned_rows {
     affine_map _there, _home;
     std::vector<made_row> _rows;
     std::vector<std::ptrdiff_t> _offset;
-    std::unique_ptr<float[]> _values;
-    std::unique_ptr<unsigned char[]> _masks;
+    algo::detail::kept_buffer _value_memory{0}, _mask_memory{0};
+    float *_values = nullptr;
+    unsigned char *_masks = nullptr;
 };
 
 // The two-marker course without median and without a pass across the rows;
