@@ -1,5 +1,6 @@
 #include "algorithms/dip1_enhancement.h"
 
+#include "best_ratio.h"
 #include "filter_input.h"
 #include "peer.h"
 
@@ -22,7 +23,7 @@ void BM_dip1_flat_smoothed(benchmark::State &state) {
 #ifdef VARNOK_HAVE_OPENCV
     cv::Mat src(n, n, CV_32F, in.input.data), lap, gx, gy, mag, out;
     const cv::Mat k = (cv::Mat_<float>(3, 3) << -1, -1, -1, -1, 8, -1, -1, -1, -1);
-    bench::run_with_peer(state, ours, [&] {
+    const auto peer = [&] {
         cv::filter2D(src, lap, CV_32F, k);
         cv::Sobel(src, gx, CV_32F, 1, 0);
         cv::Sobel(src, gy, CV_32F, 0, 1);
@@ -30,7 +31,9 @@ void BM_dip1_flat_smoothed(benchmark::State &state) {
         cv::GaussianBlur(mag, mag, cv::Size(5, 5), 0);
         cv::scaleAdd(lap.mul(mag), 0.1, src, out);
         benchmark::DoNotOptimize(out.data);
-    });
+    };
+    bench::run_with_peer(state, ours, peer);
+    state.counters["best_ratio"] = bench::best_ratio(ours, peer, 3);
 #else
     for (auto _ : state)
         ours();

@@ -1,20 +1,20 @@
 #include "algorithms/directional_filters.h"
 
+#include "algorithms/row_workers.h"
 #include "algorithms/sorting.h"
+#include "api/wide_loops.h"
 #include "count_check.h"
 #include "float_math.h"
-#include "algorithms/row_workers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-namespace {
-
-// Taps -g .. g of a diameter; taps past `cap` never land inside the image.
-std::vector<float> directional_kernel(float d, int cap, int &g) {
+// Taps past `cap` never land inside the image.
+std::vector<float> algo::detail::directional_taps(float d, int cap, int &g) {
     const double dd = d;
     const double e = dd <= 3 ? dd * 3 : dd <= 7 ? dd * 2 : dd;
     cap = std::max(cap, 2);
@@ -31,11 +31,44 @@ std::vector<float> directional_kernel(float d, int cap, int &g) {
     return K;
 }
 
+// The taps run across the row one at a time, each pixel's sums in tap order;
+// a neighbour that is not used adds +0, which changes no sum that starts at +0.
+QOR_WIDE_LOOPS void algo::detail::directional_row_pass(const float *__restrict own,
+                                                       const std::uint8_t *__restrict used, int n,
+                                                       const float *K, int g, float *__restrict V,
+                                                       float *__restrict W, float *out) {
+    std::fill(V, V + n, 0.0f);
+    std::fill(W, W + n, 0.0f);
+    for (int i = -g; i <= g; ++i) {
+        const float k = K[i + g];
+        const int x0 = std::max(0, -i), x1 = std::min(n, n - i);
+        const float *__restrict o = own + i;
+        const std::uint8_t *__restrict u = used + i;
+        const std::uint32_t kb = std::bit_cast<std::uint32_t>(k);
+        for (int x = x0; x < x1; ++x) {
+            // k and k v, or +0 where the neighbour is not used, picked by bits
+            // so that the loop has no branch.
+            const std::uint32_t keep = 0u - std::uint32_t(u[x] != 0);
+            W[x] += std::bit_cast<float>(kb & keep);
+            V[x] += std::bit_cast<float>(std::bit_cast<std::uint32_t>(k * o[x]) & keep);
+        }
+    }
+    // normalised() at the used pixels, written without a branch: the quotient
+    // is formed for every pixel and out keeps own's value where it is not taken.
+    for (int x = 0; x < n; ++x) {
+        const float q = V[x] / W[x];
+        const bool take =
+            (used[x] != 0) & (double(W[x]) > 1.0e-10) & (double(std::fabs(q)) < 1.0e20);
+        out[x] = take ? q : own[x];
+    }
+}
+
+namespace {
+
 // One pass along the rows (along = true) or the columns of the snapshot S into
-// data. The taps run across a row one at a time, each pixel's sums in tap
-// order; a neighbour that is not used adds +0, which changes no sum that
-// starts at +0. Rows are shared among workers. Along the rows a pixel reads
-// only its own row, so S is null and each worker copies the row it filters.
+// data, each pixel's sums in tap order as directional_row_pass makes them.
+// Rows are shared among workers. Along the rows a pixel reads only its own
+// row, so S is null and each worker copies the row it filters.
 void directional_pass(float_store &data, const float *S, const std::uint8_t *used,
                       const std::vector<float> &K, int g, bool along) {
     const int nx = data.size[0], ny = data.size[1];
@@ -46,28 +79,23 @@ void directional_pass(float_store &data, const float *S, const std::uint8_t *use
         [&](int worker, int y) {
             float *V = sums.data() + 3 * std::size_t(worker) * std::size_t(nx);
             float *W = V + nx, *own = W + nx;
-            if (along)
+            const std::uint8_t *u = used + std::size_t(y) * std::size_t(nx);
+            if (along) {
                 std::copy_n(data.row(y), nx, own);
-            else
-                std::copy_n(S + std::size_t(y) * std::size_t(nx), nx, own);
+                algo::detail::directional_row_pass(own, u, nx, K.data(), g, V, W, data.row(y));
+                return;
+            }
+            std::copy_n(S + std::size_t(y) * std::size_t(nx), nx, own);
             std::fill(V, V + nx, 0.0f);
             std::fill(W, W + nx, 0.0f);
-            const std::uint8_t *u = used + std::size_t(y) * std::size_t(nx);
             for (int i = -g; i <= g; ++i) {
                 const float k = K[std::size_t(i + g)];
-                // Values of row y at x + shift: the copied row, or the snapshot.
-                const float *from = own;
-                std::ptrdiff_t shift = i;
-                int x0 = 0, x1 = nx;
-                if (along) {
-                    x0 = std::max(0, -i), x1 = std::min(nx, nx - i);
-                } else {
-                    if (y + i < 0 || y + i >= ny)
-                        continue;
-                    from = S + std::ptrdiff_t(y) * nx;
-                    shift = std::ptrdiff_t(i) * nx;
-                }
-                for (int x = x0; x < x1; ++x) {
+                if (y + i < 0 || y + i >= ny)
+                    continue;
+                // Values of row y + i of the snapshot.
+                const float *from = S + std::ptrdiff_t(y) * nx;
+                const std::ptrdiff_t shift = std::ptrdiff_t(i) * nx;
+                for (int x = 0; x < nx; ++x) {
                     const float v = from[x + shift];
                     const bool uu = u[x + shift];
                     W[x] += uu ? k : 0.0f;
@@ -124,8 +152,8 @@ void directional_gauss_core(float_store &data, const bool_store &bkgr, const boo
         return;
     const std::unique_ptr<std::uint8_t[]> used = used_map(bkgr, roi);
     int gx = 0, gy = 0;
-    const std::vector<float> Kx = directional_kernel(dx, nx, gx);
-    const std::vector<float> Ky = directional_kernel(dy, ny, gy);
+    const std::vector<float> Kx = algo::detail::directional_taps(dx, nx, gx);
+    const std::vector<float> Ky = algo::detail::directional_taps(dy, ny, gy);
     // The pass across the rows reads neighbouring rows: it works from a snapshot.
     const std::unique_ptr<float[]> S = unset_plane<float>(dy > 0.5f ? data.count : 0);
     for (int it = 0; it < iterations; ++it) {

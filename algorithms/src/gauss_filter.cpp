@@ -1,5 +1,6 @@
 #include "algorithms/gauss_filter.h"
 
+#include "algorithms/row_workers.h"
 #include "count_check.h"
 #include "float_math.h"
 #include "lane_kernels.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -55,24 +57,27 @@ kernel make_kernel(float diameter, int reach) {
     return k;
 }
 
-// One iteration streams down the rows: the column pass of row y reads the
-// data rows y - hw .. y + hw, and the row pass turns its result into the new
-// row y.
+// One iteration streams down the rows of each band: the column pass of row y
+// reads the data rows y - hw .. y + hw, and the row pass turns its result into
+// the new row y. One object per worker.
 class gauss_rows {
   public:
-    gauss_rows(float_store &data, const bool_store &bkgr, const bool_store &roi, const kernel &k)
+    gauss_rows(float_store &data, const bool_store &bkgr, const bool_store &roi, const kernel &k,
+               const algo::detail::skipped_rows &skipped)
         : _data(data), _bkgr(bkgr), _roi(roi), _k(k), _nx(data.size[0]), _ny(data.size[1]),
           _hw(k.hw), _lanes(algo::detail::lane_kernels_for_this_processor()), _w(k.w.data() + k.hw),
           _column_skips(std::size_t(_nx)), _column_full(std::size_t(_nx)),
           _row_full(std::size_t(_nx)), _run(std::size_t(_nx)), _sums(std::size_t(_nx)),
-          _mid(std::size_t(_nx)), _rows(std::size_t(2 * _hw + 1)), _skipped(&bkgr, &roi, _ny) {}
+          _mid(std::size_t(_nx)), _rows(std::size_t(2 * _hw + 1)), _skipped(skipped) {}
 
-    void iteration() {
-        // Skipped pixels per column among the window's rows inside the image.
+    void band(algo::detail::banded_rows &bands, int band) {
+        // Skipped pixels per column among the window's rows inside the image,
+        // as they stand before the band's first row adds and drops its rows.
+        const int y0 = bands.first(band);
         std::fill(_column_skips.begin(), _column_skips.end(), 0);
-        for (int y = 0; y <= std::min(_hw - 1, _ny - 1); ++y)
+        for (int y = std::max(y0 - _hw - 1, 0); y <= std::min(y0 + _hw - 1, _ny - 1); ++y)
             count_row(y, 1);
-        algo::detail::rewrite_rows(_data, _hw, _ring, [&](int y, float *out) {
+        bands.rewrite_band(_data, band, _ring, [&](int y, float *out) {
             if (y + _hw < _ny)
                 count_row(y + _hw, 1);
             if (y - _hw - 1 >= 0)
@@ -211,7 +216,7 @@ class gauss_rows {
     std::vector<float> _sums, _mid;
     std::vector<const float *> _rows; // one per tap
     std::vector<float> _ring;
-    const algo::detail::skipped_rows _skipped;
+    const algo::detail::skipped_rows &_skipped;
 };
 
 } // namespace
@@ -223,9 +228,24 @@ void gauss_filter(float_store &data, const bool_store &bkgr, const bool_store &r
     if (iterations <= 0 || nx == 0 || ny == 0)
         return;
     const kernel k = make_kernel(diameter, std::max(nx, ny));
-    gauss_rows rows(data, bkgr, roi, k);
-    for (int i = 0; i < iterations; ++i)
-        rows.iteration();
+    const algo::detail::skipped_rows skipped(&bkgr, &roi, ny);
+    // Bands of rows shared among the workers; a row's result is the same in
+    // any band.
+    const int workers = algo::detail::row_workers();
+    algo::detail::banded_rows bands(nx, ny, k.hw, workers > 1 ? 4 * workers : 1);
+    std::vector<std::unique_ptr<gauss_rows>> rows(static_cast<std::size_t>(workers));
+    for (int i = 0; i < iterations; ++i) {
+        algo::detail::for_rows(
+            bands.bands(), std::int64_t(nx) * (ny / bands.bands() + 1) * (4 * k.hw + 4),
+            [&](int worker, int band) {
+                std::unique_ptr<gauss_rows> &r = rows[std::size_t(worker)];
+                if (!r)
+                    r = std::make_unique<gauss_rows>(data, bkgr, roi, k, skipped);
+                r->band(bands, band);
+            },
+            [](int) {});
+        bands.commit(data);
+    }
 }
 
 int algo::detail::gauss_half_width(float diameter, int reach) {

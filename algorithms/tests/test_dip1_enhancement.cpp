@@ -1,10 +1,15 @@
 #include "algorithms/dip1_enhancement.h"
 
+#include "algorithms/gauss_filter.h"
+#include "algorithms/laplace_wavelet.h"
 #include "image_samples.h"
 #include "message_recorder.h"
+#include "row_workers_force.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -116,6 +121,85 @@ TEST(DIP1Enhancement_Results, fade_zero_and_smoothed_weights) {
     DIP1Enhancement(smooth, filled(11, 11, false), filled(11, 11, true), 1, 5, 5, 100.0f, 1.0f);
     EXPECT_EQ(plain(5, 5), 10.0f);
     EXPECT_GT(smooth(5, 5), 10.5f);
+}
+
+} // namespace
+
+namespace {
+
+// Pixel by pixel: the responses from a copy of the input, the weights
+// smoothed, then every processed pixel enhanced. False where it refuses.
+bool plain_dip1(float_store &d, const bool_store &b, const bool_store &r, int kind, int nll,
+                int nlg, float scale, float fade) {
+    const int nx = d.size[0], ny = d.size[1];
+    if (nx < 3 || ny < 3)
+        return false;
+    const float_store O = copy_of(d);
+    float_store E = filled(nx, ny, 0.0f), S = filled(nx, ny, 0.0f);
+    const auto used = [&](int x, int y) { return r(x, y) && !b(x, y); };
+    float gmax = -1e30f;
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x) {
+            if (!used(x, y))
+                continue;
+            if (kind == 4)
+                E(x, y) = O(x, y);
+            if (x == 0 || y == 0 || x == nx - 1 || y == ny - 1)
+                continue;
+            const float TL = O(x - 1, y - 1), T = O(x, y - 1), TR = O(x + 1, y - 1);
+            const float L = O(x - 1, y), c = O(x, y), R = O(x + 1, y);
+            const float BL = O(x - 1, y + 1), B = O(x, y + 1), BR = O(x + 1, y + 1);
+            if (kind == 1)
+                E(x, y) = 8.0f * c - TL - T - TR - R - BR - B - BL - L;
+            else if (kind == 2)
+                E(x, y) = 4.0f * c - TL - TR - BR - BL;
+            else if (kind == 3)
+                E(x, y) = 4.0f * c - T - R - B - L;
+            const float gx = (R + TR + R + BR) - (L + TL + L + BL);
+            const float gy = (T + TL + T + TR) - (BL + B + B + BR);
+            const float g = std::sqrt(gy * gy + gx * gx);
+            S(x, y) = g * (1.0f / scale);
+            gmax = std::max(gmax, g);
+        }
+    if (!(gmax > 0.0f))
+        return false;
+    if (kind == 4)
+        ConvLaplace(E, b, r, nll);
+    gauss_filter(S, b, r, 1, float(nlg));
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x)
+            if (used(x, y))
+                d(x, y) = fade * (E(x, y) * S(x, y)) + d(x, y);
+    return true;
+}
+
+TEST(DIP1Enhancement_Results, rows_shared_among_workers_equal_the_plain_form) {
+    std::mt19937 rng(17);
+    for (const samples::shape sh : samples::shapes_with_long_rows())
+        for (const int kind : {1, 2, 3, 4})
+            for (const int nlg : {0, 5})
+                for (const int workers : {1, 3}) {
+                    SCOPED_TRACE(testing::Message() << sh.nx << "x" << sh.ny << " kind " << kind
+                                                    << " nlg " << nlg << " workers " << workers);
+                    float_store in = samples::random_image(sh.nx, sh.ny, rng);
+                    // Signed zeros (the frame's sum turns -0 into +0), and on
+                    // every other run infinities and NaN.
+                    const float odd[] = {-0.0f, std::numeric_limits<float>::infinity(),
+                                         std::numeric_limits<float>::quiet_NaN(), 3e19f};
+                    for (std::uint64_t k = 0; k < in.count; k += 7)
+                        in.data[(k * 13) % in.count] = odd[kind % 2 ? 0 : k % 4];
+                    const bool_store b = samples::random_mask(sh.nx, sh.ny, rng, 0.2),
+                                     r = samples::random_mask(sh.nx, sh.ny, rng, 0.8);
+                    float_store fast = copy_of(in), slow = copy_of(in);
+                    const bool changed = plain_dip1(slow, b, r, kind, 5, nlg, 7.0f, 0.3f);
+                    message_recorder messages;
+                    {
+                        const row_workers_force split(workers);
+                        DIP1Enhancement(fast, b, r, kind, 5, nlg, 7.0f, 0.3f);
+                    }
+                    ASSERT_TRUE(same_bits(fast, slow));
+                    EXPECT_EQ(messages.texts.empty(), changed);
+                }
 }
 
 } // namespace

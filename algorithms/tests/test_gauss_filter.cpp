@@ -5,6 +5,7 @@
 #include "image_samples.h"
 #include "lane_width_limit.h"
 #include "plain_filters.h"
+#include "row_workers_force.h"
 
 #include <gtest/gtest.h>
 
@@ -85,29 +86,34 @@ float_store awkward_image(int nx, int ny, std::mt19937 &rng) {
 
 TEST(Algorithms_GaussFilter, equals_the_plain_filter_on_random_images) {
     // Every lane width, masks that leave every pixel processed, most of them
-    // or about a third, and several iterations.
+    // or about a third, and several iterations; rows on one worker and in
+    // bands on three (a tall image gives bands with inner rows).
     std::mt19937 rng(11);
     const float diameters[] = {0.5f, 1.001f, 2.5f, 3.001f, 5.001f, 7.0f, 7.001f, 12.3f, 31.0f, 80};
-    const std::vector<samples::shape> shapes = samples::shapes_with_long_rows();
-    for (int width : {4, 8, 16}) {
-        const lane_width_limit limit(width);
-        for (auto [nx, ny] : shapes)
-            for (float diameter : diameters)
-                for (double p : {1.0, 0.97, 0.6}) {
-                    const float_store d0 = (nx * ny) % 3 ? awkward_image(nx, ny, rng)
-                                                         : samples::random_image(nx, ny, rng);
-                    const bool_store b = samples::random_mask(nx, ny, rng, 1 - p);
-                    const bool_store r = samples::random_mask(nx, ny, rng, p);
-                    const int iterations = 1 + int(rng() % 3);
-                    float_store fast = copy_of(d0), fast2 = copy_of(d0), ref = copy_of(d0);
-                    gauss_filter(fast, b, r, iterations, diameter);
-                    gauss_filter_fast(fast2, b, r, iterations, diameter);
-                    plain::gauss(ref, b, r, iterations, diameter);
-                    ASSERT_TRUE(same_bits(fast, ref))
-                        << nx << "x" << ny << " d " << diameter << " lanes " << width;
-                    ASSERT_TRUE(same_bits(fast2, ref)) << nx << "x" << ny << " d " << diameter;
-                }
-    }
+    std::vector<samples::shape> shapes = samples::shapes_with_long_rows();
+    shapes.push_back({23, 200});
+    for (int width : {4, 8, 16})
+        for (int workers : {1, 3}) {
+            const lane_width_limit limit(width);
+            const row_workers_force split(workers);
+            for (auto [nx, ny] : shapes)
+                for (float diameter : diameters)
+                    for (double p : {1.0, 0.97, 0.6}) {
+                        const float_store d0 = (nx * ny) % 3 ? awkward_image(nx, ny, rng)
+                                                             : samples::random_image(nx, ny, rng);
+                        const bool_store b = samples::random_mask(nx, ny, rng, 1 - p);
+                        const bool_store r = samples::random_mask(nx, ny, rng, p);
+                        const int iterations = 1 + int(rng() % 3);
+                        float_store fast = copy_of(d0), fast2 = copy_of(d0), ref = copy_of(d0);
+                        gauss_filter(fast, b, r, iterations, diameter);
+                        gauss_filter_fast(fast2, b, r, iterations, diameter);
+                        plain::gauss(ref, b, r, iterations, diameter);
+                        ASSERT_TRUE(same_bits(fast, ref))
+                            << nx << "x" << ny << " d " << diameter << " lanes " << width
+                            << " workers " << workers;
+                        ASSERT_TRUE(same_bits(fast2, ref)) << nx << "x" << ny << " d " << diameter;
+                    }
+        }
 }
 
 TEST(Algorithms_GaussFilter, huge_or_odd_diameters_stay_inside_the_image) {

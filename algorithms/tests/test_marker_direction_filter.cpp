@@ -1,8 +1,12 @@
 #include "algorithms/marker_direction_filter.h"
 
+#include "algorithms/directional_filters.h"
+#include "algorithms/polynomial_map.h"
+#include "algorithms/scale_rotate.h"
 #include "image_samples.h"
 #include "marker_list.h"
 #include "message_recorder.h"
+#include "row_workers_force.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +129,79 @@ TEST(DirectionalFilter_Geometry, mended_strips_hand_only_finite_corners_to_the_w
         }
     }
     EXPECT_GT(refused, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The two-marker course on the whole canvas: the image placed on it, turned,
+// smoothed, turned back and cut out.
+void plain_pair_filter(float_store &d, bool_store &b, bool_store &r, const qor::markersArray &m,
+                       int median_w, int median_h, float along, float across, int iterations) {
+    float angle = 0.0f;
+    int error = 0;
+    marker_pair_angle(m, 1, 2, &angle, &error);
+    ASSERT_EQ(error, 0);
+    const auto g = algo::detail::direction_canvas_for(d.size[0], d.size[1]);
+    float_store c = filled(g.nx, g.ny, 0.0f);
+    bool_store cb = filled(g.nx, g.ny, false), cr = filled(g.nx, g.ny, false);
+    for (int y = 0; y < d.size[1]; ++y)
+        for (int x = 0; x < d.size[0]; ++x) {
+            c(x + g.ox, y + g.oy) = d(x, y);
+            cb(x + g.ox, y + g.oy) = b(x, y);
+            cr(x + g.ox, y + g.oy) = r(x, y);
+        }
+    const double degrees = angle * 180 / 3.1415927410125732;
+    qor::markersArray none;
+    scale_rotate_shift(c, cb, cr, none, 1, 1, float(-degrees), 0, 0, 1);
+    directional_median_core(c, cb, cr, iterations, median_w, median_h);
+    directional_gauss_core(c, cb, cr, iterations, along, across);
+    scale_rotate_shift(c, cb, cr, none, 1, 1, float(degrees), 0, 0, 1);
+    for (int y = 0; y < d.size[1]; ++y)
+        for (int x = 0; x < d.size[0]; ++x) {
+            d(x, y) = c(x + g.ox, y + g.oy);
+            b(x, y) = cb(x + g.ox, y + g.oy);
+            r(x, y) = cr(x + g.ox, y + g.oy);
+        }
+}
+
+TEST(DirectionalFilter_Results, pairs_equal_the_whole_canvas_course) {
+    struct setting {
+        int median_w;
+        float along, across;
+        int iterations;
+    };
+    const setting settings[] = {{0, 15.0f, 0.0f, 1}, {0, 3.0f, 0.3f, 2},  {0, 7.5f, 0.0f, 0},
+                                {0, 0.0f, 0.0f, 1},  {0, 40.0f, 0.0f, 1}, {3, 5.0f, 0.0f, 1},
+                                {0, 5.0f, 2.0f, 1}};
+    const samples::shape shapes[] = {{1, 1},  {1, 9},  {9, 1},   {2, 3},
+                                     {3, 40}, {41, 5}, {37, 23}, {70, 61}};
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<double> pos(-20.0, 90.0);
+    for (const samples::shape sh : shapes)
+        for (const setting &s : settings)
+            for (const int workers : {1, 3}) {
+                const qor::markersArray m =
+                    markers_at({{pos(rng), pos(rng)}, {pos(rng), pos(rng)}});
+                SCOPED_TRACE(testing::Message()
+                             << sh.nx << "x" << sh.ny << " along " << s.along << " across "
+                             << s.across << " workers " << workers << " markers " << m.at(0).x
+                             << "," << m.at(0).y << " " << m.at(1).x << "," << m.at(1).y);
+                const float_store in = samples::random_image(sh.nx, sh.ny, rng);
+                const bool_store b0 = samples::random_mask(sh.nx, sh.ny, rng, 0.2),
+                                 r0 = samples::random_mask(sh.nx, sh.ny, rng, 0.8);
+                float_store fast = copy_of(in), slow = copy_of(in);
+                bool_store fb = copy_of(b0), fr = copy_of(r0), sb = copy_of(b0), sr = copy_of(r0);
+                const row_workers_force split(workers);
+                plain_pair_filter(slow, sb, sr, m, s.median_w, 3, s.along, s.across, s.iterations);
+                const poly_map2d slow_map = forward_map;
+                directional_filter(fast, fb, fr, m, s.median_w, 3, s.along, s.across, s.iterations);
+                ASSERT_TRUE(same_bits(fast, slow));
+                ASSERT_TRUE(same_bits(fb, sb));
+                ASSERT_TRUE(same_bits(fr, sr));
+                ASSERT_EQ(std::memcmp(&slow_map, &forward_map, sizeof slow_map), 0);
+            }
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 
 #include "algorithms/mask_arithmetic.h"
 
+#include <cstdint>
+#include <vector>
+
 // A separable Gaussian with its own diameter along the rows (dx) and along the
 // columns (dy), the row pass first. A diameter d gives the half-width
 // trunc(e + 0.5) / 2, at least 2, with e = 3 d up to 3, 2 d up to 7 and d
@@ -21,3 +24,17 @@ void directional_gauss_core(float_store &data, const bool_store &bkgr, const boo
 // of an even count. A length below 3 changes nothing.
 void directional_median_core(float_store &data, const bool_store &bkgr, const bool_store &roi,
                              int iterations, int length, int width);
+
+namespace algo::detail {
+
+// The taps -g .. g of directional_gauss_core's Gaussian of diameter d along
+// lines of `cap` pixels.
+std::vector<float> directional_taps(float d, int cap, int &g);
+
+// One Gaussian pass along a row of n values: own and out hold them (apart),
+// out takes the normalised sum of the used neighbours at every used pixel. V
+// and W are scratch of n values.
+void directional_row_pass(const float *own, const std::uint8_t *used, int n, const float *K, int g,
+                          float *V, float *W, float *out);
+
+} // namespace algo::detail

@@ -28,3 +28,16 @@ void scale_rotate_shift(float_store &data, bool_store &bkgr, bool_store &roi,
 void scale_rotate_relative(float_store &data, bool_store &bkgr, bool_store &roi,
                            qor::markersArray &markers, float sx, float sy, float cx, float cy,
                            float ex, float ey, float angle, int type);
+
+namespace algo::detail {
+
+// The forward affine terms (a for x, b for y) scale_rotate_shift sets for an
+// image of nx x ny.
+void scale_rotate_shift_terms(int nx, int ny, float sx, float sy, float angle, float dx, float dy,
+                              double a[3], double b[3]);
+
+// forward_map from the forward affine terms, inverse_map as its exact
+// inverse, map_term_count 3: the maps the routines above leave.
+void set_affine_maps(const double a[3], const double b[3]);
+
+} // namespace algo::detail
