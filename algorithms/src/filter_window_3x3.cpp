@@ -1,7 +1,9 @@
 #include "filter_window_3x3.h"
 
 #include "algorithms/filter_image.h"
+#include "algorithms/filter_template.h"
 #include "algorithms/row_workers.h"
+#include "api/counted_lanes.h"
 #include "api/image.h"
 #include "api/wide_loops.h"
 #include "count_check.h"
@@ -212,98 +214,207 @@ void apply_verdicts(int nx, const float *__restrict value_of,
     }
 }
 
+// A worker's cut row and the range of the counted values it has seen.
+struct range_lanes_row {
+    explicit range_lanes_row(std::size_t n) : v(n), b(n) {}
+    std::vector<float> v;
+    std::vector<std::uint8_t> b;
+    qor::range_lanes lanes;
+};
+
+// The counted values of the fast 3-D Gaussian's copy divided by its scale,
+// as multiply_constant does them.
+QOR_WIDE_LOOPS
+void scale_row(float *__restrict v, const std::uint8_t *__restrict b, int nx, float factor) {
+    for (int x = 0; x < nx; ++x) {
+        const std::uint32_t m = std::uint32_t(b[x]) - 1u;
+        const float scaled = v[x] * factor;
+        v[x] = std::bit_cast<float>((std::bit_cast<std::uint32_t>(scaled) & m) |
+                                    (std::bit_cast<std::uint32_t>(v[x]) & ~m));
+    }
+}
+
+// The pass copy's stores, kept by each calling thread between passes and
+// calls: fresh pages would cost more than the pass (no ROI: the filters read
+// values and background only).
+qor::image &pass_copy(const qor::image &target) {
+    thread_local qor::image S;
+    if (S.nx != target.nx || S.ny != target.ny || !S.has_bkgr())
+        S.create(target.size(), true, true, false, 5);
+    return S;
+}
+
 } // namespace
 
-void apply_filter_3x3(qor::image &target, double darning_fraction, filter_template &filter,
-                      int method) {
-    const qor::image &S = *filter.source;
-    const int nx = target.nx, ny = target.ny;
-    if (S.nx != nx || S.ny != ny)
-        qor::raise<qor::DimError>(algo::detail::file_part(__FILE__), __LINE__);
-    if (nx < 3 || ny < 3) {
-        apply_filter(target, darning_fraction, filter);
-        return;
+QOR_WIDE_LOOPS
+void cut_row(const float *__restrict v, const std::uint8_t *__restrict b,
+             const std::uint8_t *__restrict roi, int nx, float lo, float hi,
+             float *__restrict out_v, std::uint8_t *__restrict out_b) {
+    for (int x = 0; x < nx; ++x) {
+        const float a = v[x];
+        const std::uint32_t inside = roi ? roi[x] : 1u;
+        const std::uint32_t below = inside & ~b[x] & std::uint32_t(lo > a) & 1u;
+        const std::uint32_t clip = inside & ~(b[x] | below) & std::uint32_t(hi < a) & 1u;
+        const std::uint32_t m = 0u - clip;
+        out_v[x] = std::bit_cast<float>((std::bit_cast<std::uint32_t>(hi) & m) |
+                                        (std::bit_cast<std::uint32_t>(a) & ~m));
+        out_b[x] = std::uint8_t(b[x] | below);
     }
-    const bool darn = darning_fraction > 0.0005;
-    const double area = filter.area;
-    const auto &sd = S.data_const();
-    const auto &sb = S.bkgr_const();
+}
+
+pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
+                         double darning_fraction, double threshold_fraction) {
+    const int nx = target.nx, ny = target.ny;
+    const std::size_t n_x = std::size_t(nx);
     auto &d = target.data();
     auto &b = target.bkgr();
     const bool has_roi = target.has_roi();
     const bool_store *roi = has_roi ? &target.roi_mask() : nullptr;
+    const auto roi_row = [&](int y) { return has_roi ? flags(roi->row(y)) : nullptr; };
+    qor::image &S = pass_copy(target);
+    auto &sd = S.data();
+    auto &sb = S.bkgr();
+    const std::size_t workers = std::size_t(row_workers());
+
+    std::unique_ptr<filter_template> filter;
+    float factor = 1.0f; // the fast 3-D Gaussian's
+    switch (method) {
+    case 1:
+        filter = std::make_unique<filter_flat>(S, 3, 3, darning_fraction, threshold_fraction);
+        break;
+    case 2:
+        filter = std::make_unique<filter_gauss>(S, 3, 3, darning_fraction, threshold_fraction);
+        break;
+    case 3: {
+        // The range of the cut copy's counted values first, as min_max would
+        // find it (the sign of a zero extreme does not change the scale).
+        std::vector<range_lanes_row> rows(workers, range_lanes_row(n_x));
+        for_rows(
+            ny, std::int64_t(nx) * 4,
+            [&](int worker, int y) {
+                range_lanes_row &r = rows[std::size_t(worker)];
+                cut_row(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, r.v.data(),
+                        r.b.data());
+                r.lanes.add_row(r.v.data(), reinterpret_cast<const bool *>(r.b.data()),
+                                roi->row(y), nx);
+            },
+            [](int) {});
+        float mn = std::numeric_limits<float>::infinity(), mx = -mn;
+        for (const range_lanes_row &r : rows) {
+            mn = std::min(mn, r.lanes.min());
+            mx = std::max(mx, r.lanes.max());
+        }
+        constexpr double largest = std::numeric_limits<double>::max();
+        auto g = std::make_unique<filter_gauss3d>(
+            S, 3, 3, darning_fraction, threshold_fraction, double(mn) < largest ? mn : largest,
+            double(mx) > -largest ? mx : -largest);
+        if (!g->usable())
+            return pass_3x3::cuts_only;
+        factor = float(1.0 / g->scale());
+        filter = std::move(g);
+        break;
+    }
+    default:
+        filter = std::make_unique<filter_median>(S, 3, 3, darning_fraction, threshold_fraction);
+        break;
+    }
+
+    const bool darn = darning_fraction > 0.0005;
+    const double area = filter->area;
     std::vector<double> weights(9, 1.0);
     double scale = 1.0;
     if (method == 2 || method == 3)
-        weights = static_cast<const filter_gauss &>(filter).weights();
+        weights = static_cast<const filter_gauss &>(*filter).weights();
     if (method == 3)
-        scale = static_cast<const filter_gauss3d &>(filter).scale();
-
+        scale = static_cast<const filter_gauss3d &>(*filter).scale();
     // The darning rule of a background pixel with k good neighbours holds up
     // to k_max: (area - k) / area falls as k grows.
     int k_max = -1;
-    while (k_max < 9 && filter.darning_fraction <= (area - (k_max + 1)) / area)
+    while (k_max < 9 && darning_fraction <= (area - (k_max + 1)) / area)
         ++k_max;
-    const std::vector<std::uint8_t> whole(std::size_t(nx), 1);
+    const std::vector<std::uint8_t> whole(n_x, 1);
     // Median rows whose windows hold a NaN or -0 ask the filter pixel by pixel.
     std::vector<std::uint8_t> unordered(method == 4 ? std::size_t(ny) : 0);
-    if (method == 4)
-        for_rows(
-            ny, std::int64_t(nx),
-            [&](int, int y) {
-                unordered[std::size_t(y)] = unordered_values(sd.row(y), sb.row(y), nx);
-            },
-            [](int) {});
 
-    const std::size_t workers = std::size_t(row_workers());
-    const std::size_t n_x = std::size_t(nx);
+    // Row y of the pass copy, made from the target's row y before the pass
+    // writes it.
+    const auto make_copy_row = [&](int y) {
+        float *v = sd.row(y);
+        std::uint8_t *bg = reinterpret_cast<std::uint8_t *>(sb.row(y));
+        cut_row(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, v, bg);
+        if (method == 3)
+            scale_row(v, bg, nx, factor);
+        if (method == 4)
+            unordered[std::size_t(y)] = unordered_values(v, sb.row(y), nx);
+    };
+
     std::vector<float> values(workers * n_x);
     std::vector<std::uint8_t> window_bgs(workers * n_x);
-    const gauss_rule rule{weights.data(), scale, filter.darning_fraction, area};
+    const gauss_rule rule{weights.data(), scale, darning_fraction, area};
     // The median keeps a work buffer: one filter per worker.
     std::vector<std::unique_ptr<filter_median>> medians;
     if (method == 4)
         for (std::size_t k = 0; k < workers; ++k)
-            medians.push_back(std::make_unique<filter_median>(
-                *filter.source, filter.width, filter.height, filter.darning_fraction,
-                filter.threshold_fraction));
+            medians.push_back(std::make_unique<filter_median>(S, 3, 3, darning_fraction,
+                                                              threshold_fraction));
+    const auto filter_row = [&](int worker, int y) {
+        float *dr = d.row(y);
+        bool *br = b.row(y);
+        const std::uint8_t *rr = roi_row(y);
+        const bool inner_row =
+            y > 0 && y < ny - 1 &&
+            (method != 4 || !(unordered[std::size_t(y - 1)] | unordered[std::size_t(y)] |
+                              unordered[std::size_t(y + 1)]));
+        float *value = values.data() + std::size_t(worker) * n_x;
+        std::uint8_t *window_bg = window_bgs.data() + std::size_t(worker) * n_x;
+        if (inner_row) {
+            const three_rows r{sd.row(y - 1),        sd.row(y),        sd.row(y + 1),
+                               flags(sb.row(y - 1)), flags(sb.row(y)), flags(sb.row(y + 1))};
+            if (method == 1)
+                flat_means(r, nx, k_max, value, window_bg);
+            else if (method == 2)
+                gauss_values(r, nx, rule, value, window_bg);
+            else if (method == 3)
+                gauss3d_values(r, nx, rule, value, window_bg);
+            else
+                median_values(r, nx, k_max, value, window_bg);
+            apply_verdicts(nx, value, window_bg, rr ? rr : whole.data(), std::uint8_t(darn), dr,
+                           reinterpret_cast<std::uint8_t *>(br));
+        }
+        // Inner rows: their borders only.
+        filter_template &f = method == 4 ? *medians[std::size_t(worker)] : *filter;
+        for (int x = 0; x < nx; x += inner_row ? nx - 1 : 1) {
+            if (rr && !rr[x])
+                continue;
+            if (br[x] && !darn)
+                continue;
+            f.filtered_value(x, y, dr[x], br[x]);
+        }
+    };
+
+    // Bands of rows: a band makes the copy of its inner rows just ahead of
+    // the pass; the copies of its first and last rows, which the next bands
+    // read too, are made before any band starts.
+    const int bands = int(std::min<std::size_t>(std::size_t(ny), workers * 4));
+    const auto band_start = [&](int j) { return int(std::int64_t(ny) * j / bands); };
+    for (int j = 0; j < bands; ++j) {
+        const int first = band_start(j), last = band_start(j + 1) - 1;
+        make_copy_row(first);
+        if (last != first)
+            make_copy_row(last);
+    }
     for_rows(
-        ny, std::int64_t(nx) * 40,
-        [&](int worker, int y) {
-            float *dr = d.row(y);
-            bool *br = b.row(y);
-            const bool *rr = has_roi ? roi->row(y) : nullptr;
-            const bool inner_row =
-                y > 0 && y < ny - 1 &&
-                (method != 4 || !(unordered[std::size_t(y - 1)] | unordered[std::size_t(y)] |
-                                  unordered[std::size_t(y + 1)]));
-            float *value = values.data() + std::size_t(worker) * n_x;
-            std::uint8_t *window_bg = window_bgs.data() + std::size_t(worker) * n_x;
-            if (inner_row) {
-                const three_rows r{sd.row(y - 1),        sd.row(y),        sd.row(y + 1),
-                                   flags(sb.row(y - 1)), flags(sb.row(y)), flags(sb.row(y + 1))};
-                if (method == 1)
-                    flat_means(r, nx, k_max, value, window_bg);
-                else if (method == 2)
-                    gauss_values(r, nx, rule, value, window_bg);
-                else if (method == 3)
-                    gauss3d_values(r, nx, rule, value, window_bg);
-                else
-                    median_values(r, nx, k_max, value, window_bg);
-                apply_verdicts(nx, value, window_bg, rr ? flags(rr) : whole.data(),
-                               std::uint8_t(darn), dr, reinterpret_cast<std::uint8_t *>(br));
-            }
-            // Inner rows: their borders only.
-            filter_template &f = method == 4 ? *medians[std::size_t(worker)] : filter;
-            for (int x = 0; x < nx; x += inner_row ? nx - 1 : 1) {
-                if (rr && !rr[x])
-                    continue;
-                if (br[x] && !darn)
-                    continue;
-                f.filtered_value(x, y, dr[x], br[x]);
+        bands, std::int64_t(nx) * 40 * (ny / bands),
+        [&](int worker, int j) {
+            const int first = band_start(j), end = band_start(j + 1);
+            for (int y = first; y < end; ++y) {
+                if (y + 1 > first && y + 1 < end - 1)
+                    make_copy_row(y + 1);
+                filter_row(worker, y);
             }
         },
         [](int) {});
+    return pass_3x3::done;
 }
 
 } // namespace algo::detail
