@@ -54,27 +54,57 @@ inline const std::uint8_t *flags(const bool *b) {
     return std::uint8_t(k == 0) | (r.b1[x] & std::uint8_t(k <= k_max));
 }
 
-// The means of the inner pixels 1 .. nx - 2, taps summed in window order,
-// and their windows' verdicts.
-QOR_WIDE_LOOPS
-void flat_means(const three_rows &r, int nx, int k_max, float *__restrict mean,
-                std::uint8_t *__restrict window_bg) {
+// Whether the three rows hold background in columns x0 - 1 .. x1: else
+// the columns x0 .. x1 - 1 have whole windows of good taps.
+bool any_background(const three_rows &r, int x0, int x1) {
+    std::uint8_t any = 0;
+    for (int x = x0 - 1; x <= x1; ++x)
+        any |= r.b0[x] | r.b1[x] | r.b2[x];
+    return any != 0;
+}
+
+// The means of the inner pixels x0 .. x1 - 1, taps summed in window order,
+// and their windows' verdicts. Whole: no tap is background.
+template <bool Whole>
+[[gnu::always_inline]] inline void flat_sums(const three_rows &r, int x0, int x1, int k_max,
+                                             float *__restrict mean,
+                                             std::uint8_t *__restrict window_bg) {
     const auto [v0, v1, v2, b0, b1, b2] = r;
-    for (int x = 1; x < nx - 1; ++x) {
+    const auto tap = [&](float &s, const float *v, const std::uint8_t *b, int x) {
+        if constexpr (Whole)
+            s += v[x];
+        else
+            s += kept(v[x], b[x]);
+    };
+    for (int x = x0; x < x1; ++x) {
         float s = 0.0f;
-        s += kept(v0[x - 1], b0[x - 1]);
-        s += kept(v0[x], b0[x]);
-        s += kept(v0[x + 1], b0[x + 1]);
-        s += kept(v1[x - 1], b1[x - 1]);
-        s += kept(v1[x], b1[x]);
-        s += kept(v1[x + 1], b1[x + 1]);
-        s += kept(v2[x - 1], b2[x - 1]);
-        s += kept(v2[x], b2[x]);
-        s += kept(v2[x + 1], b2[x + 1]);
-        const int k = good_taps(r, x);
-        mean[x] = s / float(k);
-        window_bg[x] = counted_background(r, x, k, k_max);
+        tap(s, v0, b0, x - 1);
+        tap(s, v0, b0, x);
+        tap(s, v0, b0, x + 1);
+        tap(s, v1, b1, x - 1);
+        tap(s, v1, b1, x);
+        tap(s, v1, b1, x + 1);
+        tap(s, v2, b2, x - 1);
+        tap(s, v2, b2, x);
+        tap(s, v2, b2, x + 1);
+        if constexpr (Whole) {
+            mean[x] = s / 9.0f;
+            window_bg[x] = 0;
+        } else {
+            const int k = good_taps(r, x);
+            mean[x] = s / float(k);
+            window_bg[x] = counted_background(r, x, k, k_max);
+        }
     }
+}
+QOR_WIDE_LOOPS
+void flat_means(const three_rows &r, int x0, int x1, int k_max, float *mean,
+                std::uint8_t *window_bg) {
+    flat_sums<false>(r, x0, x1, k_max, mean, window_bg);
+}
+QOR_WIDE_LOOPS
+void flat_means_whole(const three_rows &r, int x0, int x1, float *mean, std::uint8_t *window_bg) {
+    flat_sums<true>(r, x0, x1, 0, mean, window_bg);
 }
 
 // The value where the flag is 0, else +infinity: background taps sort last.
@@ -90,15 +120,15 @@ inline float or_top(float v, std::uint8_t background) {
     b = hi;
 }
 
-// The medians of the inner pixels of a row whose window values hold no NaN
-// and no -0, so that equal values are equal bits: the good taps sorted
-// (background taps as +infinity after them) and the one at n / 2 taken, the
-// element nth_element would place there.
+// The medians of the inner pixels x0 .. x1 - 1 of a row whose window
+// values hold no NaN and no -0, so that equal values are equal bits: the
+// good taps sorted (background taps as +infinity after them) and the one at
+// n / 2 taken, the element nth_element would place there.
 QOR_WIDE_LOOPS
-void median_values(const three_rows &r, int nx, int k_max, float *__restrict median,
+void median_values(const three_rows &r, int x0, int x1, int k_max, float *__restrict median,
                    std::uint8_t *__restrict window_bg) {
     const auto [v0, v1, v2, b0, b1, b2] = r;
-    for (int x = 1; x < nx - 1; ++x) {
+    for (int x = x0; x < x1; ++x) {
         float a0 = or_top(v0[x - 1], b0[x - 1]), a1 = or_top(v0[x], b0[x]),
               a2 = or_top(v0[x + 1], b0[x + 1]), a3 = or_top(v1[x - 1], b1[x - 1]),
               a4 = or_top(v1[x], b1[x]), a5 = or_top(v1[x + 1], b1[x + 1]),
@@ -123,27 +153,59 @@ void median_values(const three_rows &r, int nx, int k_max, float *__restrict med
     }
 }
 
+// The same for windows of nine good taps: each column sorted once (lo,
+// mid, hi), the median of nine is the median of the largest lo, the middle
+// mid and the smallest hi. columns holds 3 * (x1 - x0 + 2) floats.
+QOR_WIDE_LOOPS
+void median_values_whole(const three_rows &r, int x0, int x1, float *__restrict columns,
+                         float *__restrict median, std::uint8_t *__restrict window_bg) {
+    const int n = x1 - x0 + 2;
+    float *__restrict lo = columns, *__restrict mid = columns + n, *__restrict hi = columns + 2 * n;
+    const float *v0 = r.v0 + x0 - 1, *v1 = r.v1 + x0 - 1, *v2 = r.v2 + x0 - 1;
+    for (int i = 0; i < n; ++i) {
+        float a = v0[i], b = v1[i], c = v2[i];
+        order(a, b), order(b, c), order(a, b);
+        lo[i] = a;
+        mid[i] = b;
+        hi[i] = c;
+    }
+    for (int i = 1; i < n - 1; ++i) {
+        float l0 = lo[i - 1], l1 = lo[i], l2 = lo[i + 1];
+        float m0 = mid[i - 1], m1 = mid[i], m2 = mid[i + 1];
+        float h0 = hi[i - 1], h1 = hi[i], h2 = hi[i + 1];
+        order(l0, l1), order(l1, l2); // l2: the largest lo
+        order(h1, h2), order(h0, h1); // h0: the smallest hi
+        order(m0, m1), order(m1, m2), order(m0, m1); // m1: the middle mid
+        order(l2, m1), order(m1, h0), order(l2, m1); // m1: their median
+        median[x0 + i - 1] = m1;
+        window_bg[x0 + i - 1] = 0;
+    }
+}
+
 // Whether a row holds a good NaN or -0, whose order nth_element leaves to
 // its own steps.
-bool unordered_values(const float *v, const bool *b, int nx) {
-    bool any = false;
+QOR_WIDE_LOOPS
+bool unordered_values(const float *__restrict v, const std::uint8_t *__restrict b, int nx) {
+    std::uint32_t any = 0;
     for (int x = 0; x < nx; ++x) {
         const std::uint32_t u = std::bit_cast<std::uint32_t>(v[x]);
-        any |= (!b[x]) & ((u == 0x80000000u) | ((u & 0x7fffffffu) > 0x7f800000u));
+        any |= (std::uint32_t(b[x]) ^ 1u) &
+               (std::uint32_t(u == 0x80000000u) | std::uint32_t((u & 0x7fffffffu) > 0x7f800000u));
     }
-    return any;
+    return any != 0;
 }
 
 // The Gaussian sums of the inner pixels in registers, their values and
 // verdicts (the weight sum t against the window's area in the darning rule);
 // Floor: the fast 3-D filter's weights, wk * max(1, 10 - (v - centre)^2),
-// and its values scaled back.
+// and its values scaled back. Whole: no tap is background.
 struct gauss_rule {
     const double *w;
     double scale, darning_fraction, area;
+    double whole_sum; // the weights summed in window order
 };
-template <bool Floor>
-[[gnu::always_inline]] inline void weighted_sums(const three_rows &r, int nx,
+template <bool Floor, bool Whole>
+[[gnu::always_inline]] inline void weighted_sums(const three_rows &r, int x0, int x1,
                                                  const gauss_rule &rule, float *__restrict value,
                                                  std::uint8_t *__restrict window_bg) {
     const double *w = rule.w;
@@ -151,7 +213,7 @@ template <bool Floor>
     const auto [v0, v1, v2, b0, b1, b2] = r;
     const double w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4], w5 = w[5], w6 = w[6],
                  w7 = w[7], w8 = w[8];
-    for (int x = 1; x < nx - 1; ++x) {
+    for (int x = x0; x < x1; ++x) {
         const double c = double(v1[x]);
         double t = 0.0, s = 0.0;
         const auto tap = [&](float value, std::uint8_t background, double g) {
@@ -163,8 +225,14 @@ template <bool Floor>
                 g = g * std::bit_cast<double>((std::bit_cast<std::uint64_t>(f) & above) |
                                               (std::bit_cast<std::uint64_t>(1.0) & ~above));
             }
-            t += kept(g, background);
-            s += kept(g * a, background);
+            if constexpr (Whole) {
+                if constexpr (Floor)
+                    t += g;
+                s += g * a;
+            } else {
+                t += kept(g, background);
+                s += kept(g * a, background);
+            }
         };
         tap(v0[x - 1], b0[x - 1], w0);
         tap(v0[x], b0[x], w1);
@@ -175,24 +243,39 @@ template <bool Floor>
         tap(v2[x - 1], b2[x - 1], w6);
         tap(v2[x], b2[x], w7);
         tap(v2[x + 1], b2[x + 1], w8);
+        if constexpr (Whole && !Floor)
+            t = rule.whole_sum;
         if constexpr (Floor)
             value[x] = float(s * scale / t);
         else
             value[x] = float(s / t);
-        window_bg[x] =
-            std::uint8_t(t == 0.0) | (b1[x] & std::uint8_t(darning_fraction <= (area - t) / area));
+        if constexpr (Whole)
+            window_bg[x] = std::uint8_t(t == 0.0);
+        else
+            window_bg[x] = std::uint8_t(t == 0.0) |
+                           (b1[x] & std::uint8_t(darning_fraction <= (area - t) / area));
     }
 }
 
 QOR_WIDE_LOOPS
-void gauss_values(const three_rows &r, int nx, const gauss_rule &g, float *value,
+void gauss_values(const three_rows &r, int x0, int x1, const gauss_rule &g, float *value,
                   std::uint8_t *window_bg) {
-    weighted_sums<false>(r, nx, g, value, window_bg);
+    weighted_sums<false, false>(r, x0, x1, g, value, window_bg);
 }
 QOR_WIDE_LOOPS
-void gauss3d_values(const three_rows &r, int nx, const gauss_rule &g, float *value,
+void gauss_values_whole(const three_rows &r, int x0, int x1, const gauss_rule &g, float *value,
+                        std::uint8_t *window_bg) {
+    weighted_sums<false, true>(r, x0, x1, g, value, window_bg);
+}
+QOR_WIDE_LOOPS
+void gauss3d_values(const three_rows &r, int x0, int x1, const gauss_rule &g, float *value,
                     std::uint8_t *window_bg) {
-    weighted_sums<true>(r, nx, g, value, window_bg);
+    weighted_sums<true, false>(r, x0, x1, g, value, window_bg);
+}
+QOR_WIDE_LOOPS
+void gauss3d_values_whole(const three_rows &r, int x0, int x1, const gauss_rule &g, float *value,
+                          std::uint8_t *window_bg) {
+    weighted_sums<true, true>(r, x0, x1, g, value, window_bg);
 }
 
 // The verdicts for the inner pixels of a row, as selects: a pixel is
@@ -345,12 +428,18 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
         if (method == 3)
             scale_row(v, bg, nx, factor);
         if (method == 4)
-            unordered[std::size_t(y)] = unordered_values(v, sb.row(y), nx);
+            unordered[std::size_t(y)] = unordered_values(v, bg, nx);
     };
 
     std::vector<float> values(workers * n_x);
     std::vector<std::uint8_t> window_bgs(workers * n_x);
-    const gauss_rule rule{weights.data(), scale, darning_fraction, area};
+    constexpr int stretch = 256;
+    const std::size_t column_size = method == 4 ? 3 * (stretch + 2) : 0;
+    std::vector<float> column_rows(workers * column_size);
+    double whole_sum = 0.0;
+    for (const double w : weights)
+        whole_sum += w;
+    const gauss_rule rule{weights.data(), scale, darning_fraction, area, whole_sum};
     // The median keeps a work buffer: one filter per worker.
     std::vector<std::unique_ptr<filter_median>> medians;
     if (method == 4)
@@ -367,17 +456,31 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
                               unordered[std::size_t(y + 1)]));
         float *value = values.data() + std::size_t(worker) * n_x;
         std::uint8_t *window_bg = window_bgs.data() + std::size_t(worker) * n_x;
+        float *columns = column_rows.data() + std::size_t(worker) * column_size;
         if (inner_row) {
             const three_rows r{sd.row(y - 1),        sd.row(y),        sd.row(y + 1),
                                flags(sb.row(y - 1)), flags(sb.row(y)), flags(sb.row(y + 1))};
-            if (method == 1)
-                flat_means(r, nx, k_max, value, window_bg);
-            else if (method == 2)
-                gauss_values(r, nx, rule, value, window_bg);
-            else if (method == 3)
-                gauss3d_values(r, nx, rule, value, window_bg);
-            else
-                median_values(r, nx, k_max, value, window_bg);
+            // Stretches whose windows are all good skip the masks.
+            for (int x0 = 1; x0 < nx - 1; x0 += stretch) {
+                const int x1 = std::min(nx - 1, x0 + stretch);
+                const bool whole = !any_background(r, x0, x1);
+                if (method == 1 && whole)
+                    flat_means_whole(r, x0, x1, value, window_bg);
+                else if (method == 1)
+                    flat_means(r, x0, x1, k_max, value, window_bg);
+                else if (method == 2 && whole)
+                    gauss_values_whole(r, x0, x1, rule, value, window_bg);
+                else if (method == 2)
+                    gauss_values(r, x0, x1, rule, value, window_bg);
+                else if (method == 3 && whole)
+                    gauss3d_values_whole(r, x0, x1, rule, value, window_bg);
+                else if (method == 3)
+                    gauss3d_values(r, x0, x1, rule, value, window_bg);
+                else if (whole)
+                    median_values_whole(r, x0, x1, columns, value, window_bg);
+                else
+                    median_values(r, x0, x1, k_max, value, window_bg);
+            }
             apply_verdicts(nx, value, window_bg, rr ? rr : whole.data(), std::uint8_t(darn), dr,
                            reinterpret_cast<std::uint8_t *>(br));
         }
