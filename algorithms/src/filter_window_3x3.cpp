@@ -89,7 +89,6 @@ template <bool Whole>
         tap(s, v2, b2, x + 1);
         if constexpr (Whole) {
             mean[x] = s / 9.0f;
-            window_bg[x] = 0;
         } else {
             const int k = good_taps(r, x);
             mean[x] = s / float(k);
@@ -103,8 +102,8 @@ void flat_means(const three_rows &r, int x0, int x1, int k_max, float *mean,
     flat_sums<false>(r, x0, x1, k_max, mean, window_bg);
 }
 QOR_WIDE_LOOPS
-void flat_means_whole(const three_rows &r, int x0, int x1, float *mean, std::uint8_t *window_bg) {
-    flat_sums<true>(r, x0, x1, 0, mean, window_bg);
+void flat_means_whole(const three_rows &r, int x0, int x1, float *mean) {
+    flat_sums<true>(r, x0, x1, 0, mean, nullptr);
 }
 
 // The value where the flag is 0, else +infinity: background taps sort last.
@@ -158,7 +157,7 @@ void median_values(const three_rows &r, int x0, int x1, int k_max, float *__rest
 // mid and the smallest hi. columns holds 3 * (x1 - x0 + 2) floats.
 QOR_WIDE_LOOPS
 void median_values_whole(const three_rows &r, int x0, int x1, float *__restrict columns,
-                         float *__restrict median, std::uint8_t *__restrict window_bg) {
+                         float *__restrict median) {
     const int n = x1 - x0 + 2;
     float *__restrict lo = columns, *__restrict mid = columns + n, *__restrict hi = columns + 2 * n;
     const float *v0 = r.v0 + x0 - 1, *v1 = r.v1 + x0 - 1, *v2 = r.v2 + x0 - 1;
@@ -178,7 +177,6 @@ void median_values_whole(const three_rows &r, int x0, int x1, float *__restrict 
         order(m0, m1), order(m1, m2), order(m0, m1); // m1: the middle mid
         order(l2, m1), order(m1, h0), order(l2, m1); // m1: their median
         median[x0 + i - 1] = m1;
-        window_bg[x0 + i - 1] = 0;
     }
 }
 
@@ -249,9 +247,7 @@ template <bool Floor, bool Whole>
             value[x] = float(s * scale / t);
         else
             value[x] = float(s / t);
-        if constexpr (Whole)
-            window_bg[x] = std::uint8_t(t == 0.0);
-        else
+        if constexpr (!Whole)
             window_bg[x] = std::uint8_t(t == 0.0) |
                            (b1[x] & std::uint8_t(darning_fraction <= (area - t) / area));
     }
@@ -263,9 +259,8 @@ void gauss_values(const three_rows &r, int x0, int x1, const gauss_rule &g, floa
     weighted_sums<false, false>(r, x0, x1, g, value, window_bg);
 }
 QOR_WIDE_LOOPS
-void gauss_values_whole(const three_rows &r, int x0, int x1, const gauss_rule &g, float *value,
-                        std::uint8_t *window_bg) {
-    weighted_sums<false, true>(r, x0, x1, g, value, window_bg);
+void gauss_values_whole(const three_rows &r, int x0, int x1, const gauss_rule &g, float *value) {
+    weighted_sums<false, true>(r, x0, x1, g, value, nullptr);
 }
 QOR_WIDE_LOOPS
 void gauss3d_values(const three_rows &r, int x0, int x1, const gauss_rule &g, float *value,
@@ -273,9 +268,8 @@ void gauss3d_values(const three_rows &r, int x0, int x1, const gauss_rule &g, fl
     weighted_sums<true, false>(r, x0, x1, g, value, window_bg);
 }
 QOR_WIDE_LOOPS
-void gauss3d_values_whole(const three_rows &r, int x0, int x1, const gauss_rule &g, float *value,
-                          std::uint8_t *window_bg) {
-    weighted_sums<true, true>(r, x0, x1, g, value, window_bg);
+void gauss3d_values_whole(const three_rows &r, int x0, int x1, const gauss_rule &g, float *value) {
+    weighted_sums<true, true>(r, x0, x1, g, value, nullptr);
 }
 
 // The verdicts for the inner pixels of a row, as selects: a pixel is
@@ -460,26 +454,30 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
         if (inner_row) {
             const three_rows r{sd.row(y - 1),        sd.row(y),        sd.row(y + 1),
                                flags(sb.row(y - 1)), flags(sb.row(y)), flags(sb.row(y + 1))};
-            // Stretches whose windows are all good skip the masks.
+            // Stretches whose windows are all good skip the masks (and keep
+            // their pixels: nine good taps, positive weights).
             for (int x0 = 1; x0 < nx - 1; x0 += stretch) {
                 const int x1 = std::min(nx - 1, x0 + stretch);
-                const bool whole = !any_background(r, x0, x1);
-                if (method == 1 && whole)
-                    flat_means_whole(r, x0, x1, value, window_bg);
-                else if (method == 1)
-                    flat_means(r, x0, x1, k_max, value, window_bg);
-                else if (method == 2 && whole)
-                    gauss_values_whole(r, x0, x1, rule, value, window_bg);
+                if (any_background(r, x0, x1)) {
+                    if (method == 1)
+                        flat_means(r, x0, x1, k_max, value, window_bg);
+                    else if (method == 2)
+                        gauss_values(r, x0, x1, rule, value, window_bg);
+                    else if (method == 3)
+                        gauss3d_values(r, x0, x1, rule, value, window_bg);
+                    else
+                        median_values(r, x0, x1, k_max, value, window_bg);
+                    continue;
+                }
+                std::fill(window_bg + x0, window_bg + x1, std::uint8_t(0));
+                if (method == 1)
+                    flat_means_whole(r, x0, x1, value);
                 else if (method == 2)
-                    gauss_values(r, x0, x1, rule, value, window_bg);
-                else if (method == 3 && whole)
-                    gauss3d_values_whole(r, x0, x1, rule, value, window_bg);
+                    gauss_values_whole(r, x0, x1, rule, value);
                 else if (method == 3)
-                    gauss3d_values(r, x0, x1, rule, value, window_bg);
-                else if (whole)
-                    median_values_whole(r, x0, x1, columns, value, window_bg);
+                    gauss3d_values_whole(r, x0, x1, rule, value);
                 else
-                    median_values(r, x0, x1, k_max, value, window_bg);
+                    median_values_whole(r, x0, x1, columns, value);
             }
             apply_verdicts(nx, value, window_bg, rr ? rr : whole.data(), std::uint8_t(darn), dr,
                            reinterpret_cast<std::uint8_t *>(br));
