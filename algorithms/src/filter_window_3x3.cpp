@@ -20,6 +20,9 @@ namespace algo::detail {
 
 namespace {
 
+// The columns one kernel call takes: all-good stretches this long are common.
+constexpr int stretch = 256;
+
 // Rows y - 1, y and y + 1 of the source, values and background flags.
 struct three_rows {
     const float *v0, *v1, *v2;
@@ -311,15 +314,53 @@ void scale_row(float *__restrict v, const std::uint8_t *__restrict b, int nx, fl
     }
 }
 
-// The pass copy's stores, kept by each calling thread between passes and
-// calls: fresh pages would cost more than the pass (no ROI: the filters read
-// values and background only).
-qor::image &pass_copy(const qor::image &target) {
-    thread_local qor::image S;
-    if (S.nx != target.nx || S.ny != target.ny || !S.has_bkgr())
-        S.create(target.size(), true, true, false, 5);
-    return S;
+// Rows of the pass copy, values and background flags.
+struct copy_rows {
+    copy_rows(std::size_t rows, std::size_t n) : nx(n), v(rows * n), b(rows * n) {}
+    float *values(std::size_t i) { return v.data() + i * nx; }
+    std::uint8_t *flags(std::size_t i) { return b.data() + i * nx; }
+    std::size_t nx;
+    std::vector<float> v;
+    std::vector<std::uint8_t> b;
+};
+
+std::unique_ptr<filter_template> make_filter(int method, qor::image &source,
+                                             double darning_fraction, double threshold_fraction,
+                                             double min, double max) {
+    switch (method) {
+    case 1:
+        return std::make_unique<filter_flat>(source, 3, 3, darning_fraction, threshold_fraction);
+    case 2:
+        return std::make_unique<filter_gauss>(source, 3, 3, darning_fraction, threshold_fraction);
+    case 3:
+        return std::make_unique<filter_gauss3d>(source, 3, 3, darning_fraction,
+                                                threshold_fraction, min, max);
+    default:
+        return std::make_unique<filter_median>(source, 3, 3, darning_fraction,
+                                               threshold_fraction);
+    }
 }
+
+// A small image holding the rows and columns of the copy that the windows
+// cut by the image's border see, in their order, with the filter on it:
+// such a window and its visiting order are the same there.
+struct border_window {
+    border_window(int nx, int ny, int method, double darning_fraction, double threshold_fraction,
+                  double min, double max) {
+        img.create({nx, ny}, true, true, false, 5);
+        filter = make_filter(method, img, darning_fraction, threshold_fraction, min, max);
+    }
+    // Columns x0 .. x0 + img.nx - 1 of the given rows.
+    void load(const float *const *v, const std::uint8_t *const *b, int x0) {
+        const std::size_t n = std::size_t(img.nx);
+        for (int i = 0; i < img.ny; ++i) {
+            std::copy_n(v[i] + x0, n, img.data().row(i));
+            std::copy_n(reinterpret_cast<const bool *>(b[i]) + x0, n, img.bkgr().row(i));
+        }
+    }
+    qor::image img;
+    std::unique_ptr<filter_template> filter;
+};
 
 } // namespace
 
@@ -348,21 +389,11 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
     const bool has_roi = target.has_roi();
     const bool_store *roi = has_roi ? &target.roi_mask() : nullptr;
     const auto roi_row = [&](int y) { return has_roi ? flags(roi->row(y)) : nullptr; };
-    qor::image &S = pass_copy(target);
-    auto &sd = S.data();
-    auto &sb = S.bkgr();
     const std::size_t workers = std::size_t(row_workers());
 
-    std::unique_ptr<filter_template> filter;
-    float factor = 1.0f; // the fast 3-D Gaussian's
-    switch (method) {
-    case 1:
-        filter = std::make_unique<filter_flat>(S, 3, 3, darning_fraction, threshold_fraction);
-        break;
-    case 2:
-        filter = std::make_unique<filter_gauss>(S, 3, 3, darning_fraction, threshold_fraction);
-        break;
-    case 3: {
+    double mn = 0.0, mx = 0.0; // the fast 3-D Gaussian's range
+    float factor = 1.0f;       // and the factor of its copy
+    if (method == 3) {
         // The range of the cut copy's counted values first, as min_max would
         // find it (the sign of a zero extreme does not change the scale).
         std::vector<range_lanes_row> rows(workers, range_lanes_row(n_x));
@@ -376,142 +407,182 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
                                 roi->row(y), nx);
             },
             [](int) {});
-        float mn = std::numeric_limits<float>::infinity(), mx = -mn;
+        float low = std::numeric_limits<float>::infinity(), high = -low;
         for (const range_lanes_row &r : rows) {
-            mn = std::min(mn, r.lanes.min());
-            mx = std::max(mx, r.lanes.max());
+            low = std::min(low, r.lanes.min());
+            high = std::max(high, r.lanes.max());
         }
         constexpr double largest = std::numeric_limits<double>::max();
-        auto g = std::make_unique<filter_gauss3d>(
-            S, 3, 3, darning_fraction, threshold_fraction, double(mn) < largest ? mn : largest,
-            double(mx) > -largest ? mx : -largest);
-        if (!g->usable())
-            return pass_3x3::cuts_only;
-        factor = float(1.0 / g->scale());
-        filter = std::move(g);
-        break;
+        mn = double(low) < largest ? low : largest;
+        mx = double(high) > -largest ? high : -largest;
     }
-    default:
-        filter = std::make_unique<filter_median>(S, 3, 3, darning_fraction, threshold_fraction);
-        break;
+    // The filter the border pixels ask, one set per worker (the median keeps
+    // a work buffer): left and right columns, the first and last rows, and
+    // for the median whole rows.
+    struct worker_state {
+        worker_state(int nx, int method, double darning, double threshold, double mn, double mx)
+            : ring(3, std::size_t(nx)), value(std::size_t(nx)), window_bg(std::size_t(nx)),
+              columns(method == 4 ? 3 * (stretch + 2) : 0),
+              left(2, 3, method, darning, threshold, mn, mx),
+              right(2, 3, method, darning, threshold, mn, mx),
+              edge(nx, 2, method, darning, threshold, mn, mx) {
+            if (method == 4)
+                three = std::make_unique<border_window>(nx, 3, method, darning, threshold, mn, mx);
+        }
+        copy_rows ring; // the copy of a band's inner rows, by y % 3
+        std::vector<float> value;
+        std::vector<std::uint8_t> window_bg;
+        std::vector<float> columns;
+        border_window left, right, edge;
+        std::unique_ptr<border_window> three;
+    };
+    std::vector<std::unique_ptr<worker_state>> state;
+    for (std::size_t k = 0; k < workers; ++k)
+        state.push_back(std::make_unique<worker_state>(nx, method, darning_fraction,
+                                                       threshold_fraction, mn, mx));
+    const filter_template &filter = *state[0]->left.filter;
+    double scale = 1.0;
+    if (method == 3) {
+        const auto &g = static_cast<const filter_gauss3d &>(filter);
+        if (!g.usable())
+            return pass_3x3::cuts_only;
+        scale = g.scale();
+        factor = float(1.0 / scale);
     }
 
     const bool darn = darning_fraction > 0.0005;
-    const double area = filter->area;
+    const double area = filter.area;
     std::vector<double> weights(9, 1.0);
-    double scale = 1.0;
     if (method == 2 || method == 3)
-        weights = static_cast<const filter_gauss &>(*filter).weights();
-    if (method == 3)
-        scale = static_cast<const filter_gauss3d &>(*filter).scale();
+        weights = static_cast<const filter_gauss &>(filter).weights();
     // The darning rule of a background pixel with k good neighbours holds up
     // to k_max: (area - k) / area falls as k grows.
     int k_max = -1;
     while (k_max < 9 && darning_fraction <= (area - (k_max + 1)) / area)
         ++k_max;
+    double whole_sum = 0.0;
+    for (const double w : weights)
+        whole_sum += w;
+    const gauss_rule rule{weights.data(), scale, darning_fraction, area, whole_sum};
     const std::vector<std::uint8_t> whole(n_x, 1);
     // Median rows whose windows hold a NaN or -0 ask the filter pixel by pixel.
     std::vector<std::uint8_t> unordered(method == 4 ? std::size_t(ny) : 0);
 
-    // Row y of the pass copy, made from the target's row y before the pass
-    // writes it.
-    const auto make_copy_row = [&](int y) {
-        float *v = sd.row(y);
-        std::uint8_t *bg = reinterpret_cast<std::uint8_t *>(sb.row(y));
+    // Bands of rows: a band makes the copy of its inner rows just ahead of
+    // the pass, from target rows it has not written yet; the copies of its
+    // first and last rows, which the bands beside it read too, are made
+    // before any band starts.
+    const int bands = int(std::min<std::size_t>(std::size_t(ny), workers * 4));
+    const auto band_start = [&](int j) { return int(std::int64_t(ny) * j / bands); };
+    copy_rows edges(2 * std::size_t(bands), n_x);
+    const auto make_copy_row = [&](int y, float *v, std::uint8_t *bg) {
         cut_row(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, v, bg);
         if (method == 3)
             scale_row(v, bg, nx, factor);
         if (method == 4)
             unordered[std::size_t(y)] = unordered_values(v, bg, nx);
     };
+    for (int j = 0; j < bands; ++j) {
+        const std::size_t e = 2 * std::size_t(j);
+        make_copy_row(band_start(j), edges.values(e), edges.flags(e));
+        make_copy_row(band_start(j + 1) - 1, edges.values(e + 1), edges.flags(e + 1));
+    }
 
-    std::vector<float> values(workers * n_x);
-    std::vector<std::uint8_t> window_bgs(workers * n_x);
-    constexpr int stretch = 256;
-    const std::size_t column_size = method == 4 ? 3 * (stretch + 2) : 0;
-    std::vector<float> column_rows(workers * column_size);
-    double whole_sum = 0.0;
-    for (const double w : weights)
-        whole_sum += w;
-    const gauss_rule rule{weights.data(), scale, darning_fraction, area, whole_sum};
-    // The median keeps a work buffer: one filter per worker.
-    std::vector<std::unique_ptr<filter_median>> medians;
-    if (method == 4)
-        for (std::size_t k = 0; k < workers; ++k)
-            medians.push_back(std::make_unique<filter_median>(S, 3, 3, darning_fraction,
-                                                              threshold_fraction));
-    const auto filter_row = [&](int worker, int y) {
+    // Row y of target from the copy's rows y - 1, y and y + 1 (those inside).
+    const auto filter_row = [&](worker_state &w, int y, const float *const *v,
+                                const std::uint8_t *const *bg) {
         float *dr = d.row(y);
         bool *br = b.row(y);
         const std::uint8_t *rr = roi_row(y);
-        const bool inner_row =
-            y > 0 && y < ny - 1 &&
-            (method != 4 || !(unordered[std::size_t(y - 1)] | unordered[std::size_t(y)] |
-                              unordered[std::size_t(y + 1)]));
-        float *value = values.data() + std::size_t(worker) * n_x;
-        std::uint8_t *window_bg = window_bgs.data() + std::size_t(worker) * n_x;
-        float *columns = column_rows.data() + std::size_t(worker) * column_size;
-        if (inner_row) {
-            const three_rows r{sd.row(y - 1),        sd.row(y),        sd.row(y + 1),
-                               flags(sb.row(y - 1)), flags(sb.row(y)), flags(sb.row(y + 1))};
-            // Stretches whose windows are all good skip the masks (and keep
-            // their pixels: nine good taps, positive weights).
-            for (int x0 = 1; x0 < nx - 1; x0 += stretch) {
-                const int x1 = std::min(nx - 1, x0 + stretch);
-                if (any_background(r, x0, x1)) {
-                    if (method == 1)
-                        flat_means(r, x0, x1, k_max, value, window_bg);
-                    else if (method == 2)
-                        gauss_values(r, x0, x1, rule, value, window_bg);
-                    else if (method == 3)
-                        gauss3d_values(r, x0, x1, rule, value, window_bg);
-                    else
-                        median_values(r, x0, x1, k_max, value, window_bg);
-                    continue;
-                }
-                std::fill(window_bg + x0, window_bg + x1, std::uint8_t(0));
+        const auto ask = [&](border_window &win, int x, int wx, int wy) {
+            if ((rr && !rr[x]) || (br[x] && !darn))
+                return;
+            win.filter->filtered_value(wx, wy, dr[x], br[x]);
+        };
+        if (y == 0 || y == ny - 1) {
+            w.edge.load(v, bg, 0);
+            for (int x = 0; x < nx; ++x)
+                ask(w.edge, x, x, y == 0 ? 0 : 1);
+            return;
+        }
+        if (method == 4 && (unordered[std::size_t(y - 1)] | unordered[std::size_t(y)] |
+                            unordered[std::size_t(y + 1)])) {
+            w.three->load(v, bg, 0);
+            for (int x = 0; x < nx; ++x)
+                ask(*w.three, x, x, 1);
+            return;
+        }
+        const three_rows r{v[0], v[1], v[2], bg[0], bg[1], bg[2]};
+        float *value = w.value.data();
+        std::uint8_t *window_bg = w.window_bg.data();
+        // Stretches whose windows are all good skip the masks (and keep
+        // their pixels: nine good taps, positive weights).
+        for (int x0 = 1; x0 < nx - 1; x0 += stretch) {
+            const int x1 = std::min(nx - 1, x0 + stretch);
+            if (any_background(r, x0, x1)) {
                 if (method == 1)
-                    flat_means_whole(r, x0, x1, value);
+                    flat_means(r, x0, x1, k_max, value, window_bg);
                 else if (method == 2)
-                    gauss_values_whole(r, x0, x1, rule, value);
+                    gauss_values(r, x0, x1, rule, value, window_bg);
                 else if (method == 3)
-                    gauss3d_values_whole(r, x0, x1, rule, value);
+                    gauss3d_values(r, x0, x1, rule, value, window_bg);
                 else
-                    median_values_whole(r, x0, x1, columns, value);
+                    median_values(r, x0, x1, k_max, value, window_bg);
+                continue;
             }
-            apply_verdicts(nx, value, window_bg, rr ? rr : whole.data(), std::uint8_t(darn), dr,
-                           reinterpret_cast<std::uint8_t *>(br));
+            std::fill(window_bg + x0, window_bg + x1, std::uint8_t(0));
+            if (method == 1)
+                flat_means_whole(r, x0, x1, value);
+            else if (method == 2)
+                gauss_values_whole(r, x0, x1, rule, value);
+            else if (method == 3)
+                gauss3d_values_whole(r, x0, x1, rule, value);
+            else
+                median_values_whole(r, x0, x1, w.columns.data(), value);
         }
-        // Inner rows: their borders only.
-        filter_template &f = method == 4 ? *medians[std::size_t(worker)] : *filter;
-        for (int x = 0; x < nx; x += inner_row ? nx - 1 : 1) {
-            if (rr && !rr[x])
-                continue;
-            if (br[x] && !darn)
-                continue;
-            f.filtered_value(x, y, dr[x], br[x]);
-        }
+        apply_verdicts(nx, value, window_bg, rr ? rr : whole.data(), std::uint8_t(darn), dr,
+                       reinterpret_cast<std::uint8_t *>(br));
+        w.left.load(v, bg, 0);
+        ask(w.left, 0, 0, 1);
+        w.right.load(v, bg, nx - 2);
+        ask(w.right, nx - 1, 1, 1);
     };
 
-    // Bands of rows: a band makes the copy of its inner rows just ahead of
-    // the pass; the copies of its first and last rows, which the next bands
-    // read too, are made before any band starts.
-    const int bands = int(std::min<std::size_t>(std::size_t(ny), workers * 4));
-    const auto band_start = [&](int j) { return int(std::int64_t(ny) * j / bands); };
-    for (int j = 0; j < bands; ++j) {
-        const int first = band_start(j), last = band_start(j + 1) - 1;
-        make_copy_row(first);
-        if (last != first)
-            make_copy_row(last);
-    }
     for_rows(
         bands, std::int64_t(nx) * 40 * (ny / bands),
         [&](int worker, int j) {
-            const int first = band_start(j), end = band_start(j + 1);
+            worker_state &w = *state[std::size_t(worker)];
+            const int first = band_start(j), end = band_start(j + 1), last = end - 1;
+            const std::size_t e = 2 * std::size_t(j);
+            // The copy of row yy, which a band beside this one may have made.
+            const auto copy_of = [&](int yy, const float *&v, const std::uint8_t *&bg) {
+                std::size_t i;
+                if (yy == first)
+                    i = e;
+                else if (yy == last)
+                    i = e + 1;
+                else if (yy == first - 1)
+                    i = e - 1;
+                else if (yy == end)
+                    i = e + 2;
+                else {
+                    v = w.ring.values(std::size_t(yy % 3));
+                    bg = w.ring.flags(std::size_t(yy % 3));
+                    return;
+                }
+                v = edges.values(i);
+                bg = edges.flags(i);
+            };
             for (int y = first; y < end; ++y) {
-                if (y + 1 > first && y + 1 < end - 1)
-                    make_copy_row(y + 1);
-                filter_row(worker, y);
+                if (y + 1 > first && y + 1 < last)
+                    make_copy_row(y + 1, w.ring.values(std::size_t((y + 1) % 3)),
+                                  w.ring.flags(std::size_t((y + 1) % 3)));
+                const float *v[3] = {nullptr, nullptr, nullptr};
+                const std::uint8_t *bg[3] = {nullptr, nullptr, nullptr};
+                const int from = std::max(0, y - 1), to = std::min(ny - 1, y + 1);
+                for (int yy = from; yy <= to; ++yy)
+                    copy_of(yy, v[yy - from], bg[yy - from]);
+                filter_row(w, y, v, bg);
             }
         },
         [](int) {});
