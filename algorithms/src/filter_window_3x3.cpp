@@ -205,27 +205,76 @@ struct gauss_rule {
     double scale, darning_fraction, area;
     double whole_sum; // the weights summed in window order
 };
+// The fast 3-D filter's factor of a tap, max(1, 10 - dv^2) with dv = tap -
+// centre (NaN gives 1) as a select on the bits. It is the same for -dv, so
+// the two pixels of a pair share it.
+[[gnu::always_inline]] inline double floor_factor(double dv) {
+    const double f = 10.0 - dv * dv;
+    const std::uint64_t above = 0u - std::uint64_t(f > 1.0);
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(f) & above) |
+                                 (std::bit_cast<std::uint64_t>(1.0) & ~above));
+}
+
+// The factors of the pairs between a row (centre) and the row below it, as
+// the row's pixel x sees them: dl[x] with x - 1 below (x >= 1), dc[x] with x,
+// dr[x] with x + 1 (x <= nx - 2).
+struct pair_factors {
+    double *dl, *dc, *dr;
+};
+QOR_WIDE_LOOPS
+void factors_below(const float *__restrict centre, const float *__restrict below, int nx,
+                   const pair_factors &f) {
+    double *__restrict dl = f.dl, *__restrict dc = f.dc, *__restrict dr = f.dr;
+    for (int x = 0; x < nx; ++x)
+        dc[x] = floor_factor(double(below[x]) - double(centre[x]));
+    for (int x = 1; x < nx; ++x)
+        dl[x] = floor_factor(double(below[x - 1]) - double(centre[x]));
+    for (int x = 0; x < nx - 1; ++x)
+        dr[x] = floor_factor(double(below[x + 1]) - double(centre[x]));
+}
+// h[x]: the pair of x and x + 1 in one row.
+QOR_WIDE_LOOPS
+void factors_along(const float *__restrict v, int nx, double *__restrict h) {
+    for (int x = 0; x < nx - 1; ++x)
+        h[x] = floor_factor(double(v[x + 1]) - double(v[x]));
+}
+
+// The factors a row's taps take: the pairs with the row above (found as that
+// row's pairs below), along the row and with the row below.
+struct floor_factors {
+    pair_factors above, below;
+    const double *along;
+};
+
+// The Gaussian sums of the inner pixels in registers, their values and
+// verdicts (the weight sum t against the window's area in the darning rule);
+// f given: the fast 3-D filter's weights, wk * max(1, 10 - (v - centre)^2),
+// and its values scaled back. Whole: no tap is background.
 template <bool Floor, bool Whole>
-[[gnu::always_inline]] inline void weighted_sums(const three_rows &r, int x0, int x1,
-                                                 const gauss_rule &rule, float *__restrict value,
+[[gnu::always_inline]] inline void weighted_sums(const three_rows &r, const floor_factors *f,
+                                                 int x0, int x1, const gauss_rule &rule,
+                                                 float *__restrict value,
                                                  std::uint8_t *__restrict window_bg) {
     const double *w = rule.w;
     const double scale = rule.scale, darning_fraction = rule.darning_fraction, area = rule.area;
     const auto [v0, v1, v2, b0, b1, b2] = r;
     const double w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4], w5 = w[5], w6 = w[6],
                  w7 = w[7], w8 = w[8];
+    const double *up_l = nullptr, *up_c = nullptr, *up_r = nullptr, *along = nullptr,
+                 *down_l = nullptr, *down_c = nullptr, *down_r = nullptr;
+    if constexpr (Floor) {
+        up_l = f->above.dr - 1; // the pixel above left sees x below right
+        up_c = f->above.dc;
+        up_r = f->above.dl + 1;
+        along = f->along;
+        down_l = f->below.dl;
+        down_c = f->below.dc;
+        down_r = f->below.dr;
+    }
     for (int x = x0; x < x1; ++x) {
-        const double c = double(v1[x]);
         double t = 0.0, s = 0.0;
         const auto tap = [&](float value, std::uint8_t background, double g) {
             const double a = double(value);
-            if constexpr (Floor) {
-                // std::max(1.0, f) (NaN gives 1) as a select on the bits.
-                const double dv = a - c, f = 10.0 - dv * dv;
-                const std::uint64_t above = 0u - std::uint64_t(f > 1.0);
-                g = g * std::bit_cast<double>((std::bit_cast<std::uint64_t>(f) & above) |
-                                              (std::bit_cast<std::uint64_t>(1.0) & ~above));
-            }
             if constexpr (Whole) {
                 if constexpr (Floor)
                     t += g;
@@ -235,15 +284,28 @@ template <bool Floor, bool Whole>
                 s += kept(g * a, background);
             }
         };
-        tap(v0[x - 1], b0[x - 1], w0);
-        tap(v0[x], b0[x], w1);
-        tap(v0[x + 1], b0[x + 1], w2);
-        tap(v1[x - 1], b1[x - 1], w3);
-        tap(v1[x], b1[x], w4);
-        tap(v1[x + 1], b1[x + 1], w5);
-        tap(v2[x - 1], b2[x - 1], w6);
-        tap(v2[x], b2[x], w7);
-        tap(v2[x + 1], b2[x + 1], w8);
+        if constexpr (Floor) {
+            const double c = double(v1[x]);
+            tap(v0[x - 1], b0[x - 1], w0 * up_l[x]);
+            tap(v0[x], b0[x], w1 * up_c[x]);
+            tap(v0[x + 1], b0[x + 1], w2 * up_r[x]);
+            tap(v1[x - 1], b1[x - 1], w3 * along[x - 1]);
+            tap(v1[x], b1[x], w4 * floor_factor(c - c));
+            tap(v1[x + 1], b1[x + 1], w5 * along[x]);
+            tap(v2[x - 1], b2[x - 1], w6 * down_l[x]);
+            tap(v2[x], b2[x], w7 * down_c[x]);
+            tap(v2[x + 1], b2[x + 1], w8 * down_r[x]);
+        } else {
+            tap(v0[x - 1], b0[x - 1], w0);
+            tap(v0[x], b0[x], w1);
+            tap(v0[x + 1], b0[x + 1], w2);
+            tap(v1[x - 1], b1[x - 1], w3);
+            tap(v1[x], b1[x], w4);
+            tap(v1[x + 1], b1[x + 1], w5);
+            tap(v2[x - 1], b2[x - 1], w6);
+            tap(v2[x], b2[x], w7);
+            tap(v2[x + 1], b2[x + 1], w8);
+        }
         if constexpr (Whole && !Floor)
             t = rule.whole_sum;
         if constexpr (Floor)
@@ -259,20 +321,21 @@ template <bool Floor, bool Whole>
 QOR_WIDE_LOOPS
 void gauss_values(const three_rows &r, int x0, int x1, const gauss_rule &g, float *value,
                   std::uint8_t *window_bg) {
-    weighted_sums<false, false>(r, x0, x1, g, value, window_bg);
+    weighted_sums<false, false>(r, nullptr, x0, x1, g, value, window_bg);
 }
 QOR_WIDE_LOOPS
 void gauss_values_whole(const three_rows &r, int x0, int x1, const gauss_rule &g, float *value) {
-    weighted_sums<false, true>(r, x0, x1, g, value, nullptr);
+    weighted_sums<false, true>(r, nullptr, x0, x1, g, value, nullptr);
 }
 QOR_WIDE_LOOPS
-void gauss3d_values(const three_rows &r, int x0, int x1, const gauss_rule &g, float *value,
-                    std::uint8_t *window_bg) {
-    weighted_sums<true, false>(r, x0, x1, g, value, window_bg);
+void gauss3d_values(const three_rows &r, const floor_factors &f, int x0, int x1,
+                    const gauss_rule &g, float *value, std::uint8_t *window_bg) {
+    weighted_sums<true, false>(r, &f, x0, x1, g, value, window_bg);
 }
 QOR_WIDE_LOOPS
-void gauss3d_values_whole(const three_rows &r, int x0, int x1, const gauss_rule &g, float *value) {
-    weighted_sums<true, true>(r, x0, x1, g, value, nullptr);
+void gauss3d_values_whole(const three_rows &r, const floor_factors &f, int x0, int x1,
+                          const gauss_rule &g, float *value) {
+    weighted_sums<true, true>(r, &f, x0, x1, g, value, nullptr);
 }
 
 // The verdicts for the inner pixels of a row, as selects: a pixel is
@@ -428,7 +491,21 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
               edge(nx, 2, method, darning, threshold, mn, mx) {
             if (method == 4)
                 three = std::make_unique<border_window>(nx, 3, method, darning, threshold, mn, mx);
+            if (method == 3) {
+                const std::size_t n = std::size_t(nx);
+                factors.resize(7 * n);
+                double *p = factors.data();
+                above = {p, p + n, p + 2 * n};
+                below = {p + 3 * n, p + 4 * n, p + 5 * n};
+                along = p + 6 * n;
+            }
         }
+        // The fast 3-D filter's pair factors: those below the row last
+        // done (factor_row) serve as those above the next one.
+        std::vector<double> factors;
+        pair_factors above{}, below{};
+        double *along = nullptr;
+        int factor_row = -2;
         copy_rows ring; // the copy of a band's inner rows, by y % 3
         std::vector<float> value;
         std::vector<std::uint8_t> window_bg;
@@ -513,6 +590,17 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
             return;
         }
         const three_rows r{v[0], v[1], v[2], bg[0], bg[1], bg[2]};
+        floor_factors factors{};
+        if (method == 3) {
+            if (w.factor_row == y - 1)
+                std::swap(w.above, w.below);
+            else
+                factors_below(v[0], v[1], nx, w.above);
+            factors_along(v[1], nx, w.along);
+            factors_below(v[1], v[2], nx, w.below);
+            w.factor_row = y;
+            factors = {w.above, w.below, w.along};
+        }
         float *value = w.value.data();
         std::uint8_t *window_bg = w.window_bg.data();
         // Stretches whose windows are all good skip the masks (and keep
@@ -525,7 +613,7 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
                 else if (method == 2)
                     gauss_values(r, x0, x1, rule, value, window_bg);
                 else if (method == 3)
-                    gauss3d_values(r, x0, x1, rule, value, window_bg);
+                    gauss3d_values(r, factors, x0, x1, rule, value, window_bg);
                 else
                     median_values(r, x0, x1, k_max, value, window_bg);
                 continue;
@@ -536,7 +624,7 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
             else if (method == 2)
                 gauss_values_whole(r, x0, x1, rule, value);
             else if (method == 3)
-                gauss3d_values_whole(r, x0, x1, rule, value);
+                gauss3d_values_whole(r, factors, x0, x1, rule, value);
             else
                 median_values_whole(r, x0, x1, w.columns.data(), value);
         }
