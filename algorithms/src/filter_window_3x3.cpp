@@ -27,6 +27,7 @@ constexpr int stretch = 256;
 struct three_rows {
     const float *v0, *v1, *v2;
     const std::uint8_t *b0, *b1, *b2;
+    const double *d0, *d1, *d2; // the values as doubles (Gaussians only)
 };
 
 // The value where the flag is 0, else +0: a select on the bits, so that the
@@ -72,7 +73,7 @@ template <bool Whole>
 [[gnu::always_inline]] inline void flat_sums(const three_rows &r, int x0, int x1, int k_max,
                                              float *__restrict mean,
                                              std::uint8_t *__restrict window_bg) {
-    const auto [v0, v1, v2, b0, b1, b2] = r;
+    const auto [v0, v1, v2, b0, b1, b2, d0, d1, d2] = r;
     const auto tap = [&](float &s, const float *v, const std::uint8_t *b, int x) {
         if constexpr (Whole)
             s += v[x];
@@ -129,7 +130,7 @@ inline float or_top(float v, std::uint8_t background) {
 QOR_WIDE_LOOPS
 void median_values(const three_rows &r, int x0, int x1, int k_max, float *__restrict median,
                    std::uint8_t *__restrict window_bg) {
-    const auto [v0, v1, v2, b0, b1, b2] = r;
+    const auto [v0, v1, v2, b0, b1, b2, d0, d1, d2] = r;
     for (int x = x0; x < x1; ++x) {
         float a0 = or_top(v0[x - 1], b0[x - 1]), a1 = or_top(v0[x], b0[x]),
               a2 = or_top(v0[x + 1], b0[x + 1]), a3 = or_top(v1[x - 1], b1[x - 1]),
@@ -222,21 +223,28 @@ struct pair_factors {
     double *dl, *dc, *dr;
 };
 QOR_WIDE_LOOPS
-void factors_below(const float *__restrict centre, const float *__restrict below, int nx,
+void factors_below(const double *__restrict centre, const double *__restrict below, int nx,
                    const pair_factors &f) {
     double *__restrict dl = f.dl, *__restrict dc = f.dc, *__restrict dr = f.dr;
     for (int x = 0; x < nx; ++x)
-        dc[x] = floor_factor(double(below[x]) - double(centre[x]));
+        dc[x] = floor_factor(below[x] - centre[x]);
     for (int x = 1; x < nx; ++x)
-        dl[x] = floor_factor(double(below[x - 1]) - double(centre[x]));
+        dl[x] = floor_factor(below[x - 1] - centre[x]);
     for (int x = 0; x < nx - 1; ++x)
-        dr[x] = floor_factor(double(below[x + 1]) - double(centre[x]));
+        dr[x] = floor_factor(below[x + 1] - centre[x]);
 }
 // h[x]: the pair of x and x + 1 in one row.
 QOR_WIDE_LOOPS
-void factors_along(const float *__restrict v, int nx, double *__restrict h) {
+void factors_along(const double *__restrict v, int nx, double *__restrict h) {
     for (int x = 0; x < nx - 1; ++x)
-        h[x] = floor_factor(double(v[x + 1]) - double(v[x]));
+        h[x] = floor_factor(v[x + 1] - v[x]);
+}
+
+// The copy's values as doubles, once per row for the Gaussians' nine taps.
+QOR_WIDE_LOOPS
+void widen(const float *__restrict v, int nx, double *__restrict out) {
+    for (int x = 0; x < nx; ++x)
+        out[x] = double(v[x]);
 }
 
 // The factors a row's taps take: the pairs with the row above (found as that
@@ -257,7 +265,7 @@ template <bool Floor, bool Whole>
                                                  std::uint8_t *__restrict window_bg) {
     const double *w = rule.w;
     const double scale = rule.scale, darning_fraction = rule.darning_fraction, area = rule.area;
-    const auto [v0, v1, v2, b0, b1, b2] = r;
+    const auto [v0, v1, v2, b0, b1, b2, d0, d1, d2] = r;
     const double w0 = w[0], w1 = w[1], w2 = w[2], w3 = w[3], w4 = w[4], w5 = w[5], w6 = w[6],
                  w7 = w[7], w8 = w[8];
     const double *up_l = nullptr, *up_c = nullptr, *up_r = nullptr, *along = nullptr,
@@ -273,8 +281,7 @@ template <bool Floor, bool Whole>
     }
     for (int x = x0; x < x1; ++x) {
         double t = 0.0, s = 0.0;
-        const auto tap = [&](float value, std::uint8_t background, double g) {
-            const double a = double(value);
+        const auto tap = [&](double a, std::uint8_t background, double g) {
             if constexpr (Whole) {
                 if constexpr (Floor)
                     t += g;
@@ -285,26 +292,26 @@ template <bool Floor, bool Whole>
             }
         };
         if constexpr (Floor) {
-            const double c = double(v1[x]);
-            tap(v0[x - 1], b0[x - 1], w0 * up_l[x]);
-            tap(v0[x], b0[x], w1 * up_c[x]);
-            tap(v0[x + 1], b0[x + 1], w2 * up_r[x]);
-            tap(v1[x - 1], b1[x - 1], w3 * along[x - 1]);
-            tap(v1[x], b1[x], w4 * floor_factor(c - c));
-            tap(v1[x + 1], b1[x + 1], w5 * along[x]);
-            tap(v2[x - 1], b2[x - 1], w6 * down_l[x]);
-            tap(v2[x], b2[x], w7 * down_c[x]);
-            tap(v2[x + 1], b2[x + 1], w8 * down_r[x]);
+            const double c = d1[x];
+            tap(d0[x - 1], b0[x - 1], w0 * up_l[x]);
+            tap(d0[x], b0[x], w1 * up_c[x]);
+            tap(d0[x + 1], b0[x + 1], w2 * up_r[x]);
+            tap(d1[x - 1], b1[x - 1], w3 * along[x - 1]);
+            tap(c, b1[x], w4 * floor_factor(c - c));
+            tap(d1[x + 1], b1[x + 1], w5 * along[x]);
+            tap(d2[x - 1], b2[x - 1], w6 * down_l[x]);
+            tap(d2[x], b2[x], w7 * down_c[x]);
+            tap(d2[x + 1], b2[x + 1], w8 * down_r[x]);
         } else {
-            tap(v0[x - 1], b0[x - 1], w0);
-            tap(v0[x], b0[x], w1);
-            tap(v0[x + 1], b0[x + 1], w2);
-            tap(v1[x - 1], b1[x - 1], w3);
-            tap(v1[x], b1[x], w4);
-            tap(v1[x + 1], b1[x + 1], w5);
-            tap(v2[x - 1], b2[x - 1], w6);
-            tap(v2[x], b2[x], w7);
-            tap(v2[x + 1], b2[x + 1], w8);
+            tap(d0[x - 1], b0[x - 1], w0);
+            tap(d0[x], b0[x], w1);
+            tap(d0[x + 1], b0[x + 1], w2);
+            tap(d1[x - 1], b1[x - 1], w3);
+            tap(d1[x], b1[x], w4);
+            tap(d1[x + 1], b1[x + 1], w5);
+            tap(d2[x - 1], b2[x - 1], w6);
+            tap(d2[x], b2[x], w7);
+            tap(d2[x + 1], b2[x + 1], w8);
         }
         if constexpr (Whole && !Floor)
             t = rule.whole_sum;
@@ -377,14 +384,18 @@ void scale_row(float *__restrict v, const std::uint8_t *__restrict b, int nx, fl
     }
 }
 
-// Rows of the pass copy, values and background flags.
+// Rows of the pass copy, values and background flags (wide: the values as
+// doubles too).
 struct copy_rows {
-    copy_rows(std::size_t rows, std::size_t n) : nx(n), v(rows * n), b(rows * n) {}
+    copy_rows(std::size_t rows, std::size_t n, bool wide)
+        : nx(n), v(rows * n), b(rows * n), d(wide ? rows * n : 0) {}
     float *values(std::size_t i) { return v.data() + i * nx; }
     std::uint8_t *flags(std::size_t i) { return b.data() + i * nx; }
+    double *doubles(std::size_t i) { return d.empty() ? nullptr : d.data() + i * nx; }
     std::size_t nx;
     std::vector<float> v;
     std::vector<std::uint8_t> b;
+    std::vector<double> d;
 };
 
 std::unique_ptr<filter_template> make_filter(int method, qor::image &source,
@@ -484,7 +495,7 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
     // for the median whole rows.
     struct worker_state {
         worker_state(int nx, int method, double darning, double threshold, double mn, double mx)
-            : ring(3, std::size_t(nx)), value(std::size_t(nx)), window_bg(std::size_t(nx)),
+            : ring(3, std::size_t(nx), method == 2 || method == 3), value(std::size_t(nx)), window_bg(std::size_t(nx)),
               columns(method == 4 ? 3 * (stretch + 2) : 0),
               left(2, 3, method, darning, threshold, mn, mx),
               right(2, 3, method, darning, threshold, mn, mx),
@@ -551,23 +562,27 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
     // before any band starts.
     const int bands = int(std::min<std::size_t>(std::size_t(ny), workers * 4));
     const auto band_start = [&](int j) { return int(std::int64_t(ny) * j / bands); };
-    copy_rows edges(2 * std::size_t(bands), n_x);
-    const auto make_copy_row = [&](int y, float *v, std::uint8_t *bg) {
+    copy_rows edges(2 * std::size_t(bands), n_x, method == 2 || method == 3);
+    const auto make_copy_row = [&](int y, copy_rows &rows, std::size_t i) {
+        float *v = rows.values(i);
+        std::uint8_t *bg = rows.flags(i);
         cut_row(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, v, bg);
         if (method == 3)
             scale_row(v, bg, nx, factor);
+        if (method == 2 || method == 3)
+            widen(v, nx, rows.doubles(i));
         if (method == 4)
             unordered[std::size_t(y)] = unordered_values(v, bg, nx);
     };
     for (int j = 0; j < bands; ++j) {
         const std::size_t e = 2 * std::size_t(j);
-        make_copy_row(band_start(j), edges.values(e), edges.flags(e));
-        make_copy_row(band_start(j + 1) - 1, edges.values(e + 1), edges.flags(e + 1));
+        make_copy_row(band_start(j), edges, e);
+        make_copy_row(band_start(j + 1) - 1, edges, e + 1);
     }
 
     // Row y of target from the copy's rows y - 1, y and y + 1 (those inside).
     const auto filter_row = [&](worker_state &w, int y, const float *const *v,
-                                const std::uint8_t *const *bg) {
+                                const std::uint8_t *const *bg, const double *const *wide) {
         float *dr = d.row(y);
         bool *br = b.row(y);
         const std::uint8_t *rr = roi_row(y);
@@ -589,15 +604,16 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
                 ask(*w.three, x, x, 1);
             return;
         }
-        const three_rows r{v[0], v[1], v[2], bg[0], bg[1], bg[2]};
+        const three_rows r{v[0],  v[1],  v[2],  bg[0],  bg[1],
+                           bg[2], wide[0], wide[1], wide[2]};
         floor_factors factors{};
         if (method == 3) {
             if (w.factor_row == y - 1)
                 std::swap(w.above, w.below);
             else
-                factors_below(v[0], v[1], nx, w.above);
-            factors_along(v[1], nx, w.along);
-            factors_below(v[1], v[2], nx, w.below);
+                factors_below(wide[0], wide[1], nx, w.above);
+            factors_along(wide[1], nx, w.along);
+            factors_below(wide[1], wide[2], nx, w.below);
             w.factor_row = y;
             factors = {w.above, w.below, w.along};
         }
@@ -643,34 +659,31 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
             const int first = band_start(j), end = band_start(j + 1), last = end - 1;
             const std::size_t e = 2 * std::size_t(j);
             // The copy of row yy, which a band beside this one may have made.
-            const auto copy_of = [&](int yy, const float *&v, const std::uint8_t *&bg) {
-                std::size_t i;
+            const auto copy_of = [&](int yy) -> std::pair<copy_rows *, std::size_t> {
                 if (yy == first)
-                    i = e;
-                else if (yy == last)
-                    i = e + 1;
-                else if (yy == first - 1)
-                    i = e - 1;
-                else if (yy == end)
-                    i = e + 2;
-                else {
-                    v = w.ring.values(std::size_t(yy % 3));
-                    bg = w.ring.flags(std::size_t(yy % 3));
-                    return;
-                }
-                v = edges.values(i);
-                bg = edges.flags(i);
+                    return {&edges, e};
+                if (yy == last)
+                    return {&edges, e + 1};
+                if (yy == first - 1)
+                    return {&edges, e - 1};
+                if (yy == end)
+                    return {&edges, e + 2};
+                return {&w.ring, std::size_t(yy % 3)};
             };
             for (int y = first; y < end; ++y) {
                 if (y + 1 > first && y + 1 < last)
-                    make_copy_row(y + 1, w.ring.values(std::size_t((y + 1) % 3)),
-                                  w.ring.flags(std::size_t((y + 1) % 3)));
+                    make_copy_row(y + 1, w.ring, std::size_t((y + 1) % 3));
                 const float *v[3] = {nullptr, nullptr, nullptr};
                 const std::uint8_t *bg[3] = {nullptr, nullptr, nullptr};
+                const double *wide[3] = {nullptr, nullptr, nullptr};
                 const int from = std::max(0, y - 1), to = std::min(ny - 1, y + 1);
-                for (int yy = from; yy <= to; ++yy)
-                    copy_of(yy, v[yy - from], bg[yy - from]);
-                filter_row(w, y, v, bg);
+                for (int yy = from; yy <= to; ++yy) {
+                    const auto [rows, i] = copy_of(yy);
+                    v[yy - from] = rows->values(i);
+                    bg[yy - from] = rows->flags(i);
+                    wide[yy - from] = rows->doubles(i);
+                }
+                filter_row(w, y, v, bg, wide);
             }
         },
         [](int) {});
