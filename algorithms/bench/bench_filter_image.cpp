@@ -35,15 +35,18 @@ void BM_filter_image(benchmark::State &state) {
     cv::Mat src(n, n, CV_32F, input.data), dst(n, n, CV_32F);
     // Median of floats only up to 5 x 5 in the peer.
     const int side = method == 4 ? std::min(w, 5) : w;
-    bench::run_with_peer(state, ours, [&] {
-        if (method == 4)
-            cv::medianBlur(src, dst, side);
-        else if (method == 1)
-            cv::blur(src, dst, cv::Size(side, side));
-        else
-            cv::GaussianBlur(src, dst, cv::Size(side, side), 0);
-        benchmark::DoNotOptimize(dst.data);
-    }, restore);
+    bench::run_with_peer(
+        state, ours,
+        [&] {
+            if (method == 4)
+                cv::medianBlur(src, dst, side);
+            else if (method == 1)
+                cv::blur(src, dst, cv::Size(side, side));
+            else
+                cv::GaussianBlur(src, dst, cv::Size(side, side), 0);
+            benchmark::DoNotOptimize(dst.data);
+        },
+        restore);
 #else
     for (auto _ : state) {
         state.PauseTiming();

@@ -2,11 +2,9 @@
 
 #include "algorithms/filter_template.h"
 #include "api/image.h"
-#include "api/wide_loops.h"
 #include "count_check.h"
 #include "filter_window_3x3.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -43,8 +41,8 @@ void cut_copy(const qor::image &target, float lo, float hi, qor::image &S) {
         const bool *roi = roi_in ? roi_in->row(y) : nullptr;
         if (roi)
             std::memcpy(roi_out->row(y), roi, std::size_t(nx) * sizeof(bool));
-        algo::detail::cut_row(d.row(y), as_flags(b.row(y)), roi ? as_flags(roi) : nullptr, nx, lo, hi, sd.row(y),
-                reinterpret_cast<std::uint8_t *>(sb.row(y)));
+        algo::detail::cut_row(d.row(y), as_flags(b.row(y)), roi ? as_flags(roi) : nullptr, nx, lo,
+                              hi, sd.row(y), reinterpret_cast<std::uint8_t *>(sb.row(y)));
     }
 }
 
@@ -92,8 +90,7 @@ void filter_image(qor::image &target, const qor::filter_options &options) {
         // 3 x 3 windows over images that have inner pixels: in bands of rows.
         const bool three = (options.dx == 2 || options.dx == 3) &&
                            (options.dy == 2 || options.dy == 3) && target.nx >= 3 &&
-                           target.ny >= 3 && options.method_id >= 1 &&
-                           options.method_id <= 4 &&
+                           target.ny >= 3 && options.method_id >= 1 && options.method_id <= 4 &&
                            (options.method_id != 3 || target.has_roi());
         if (three) {
             if (algo::detail::filter_pass_3x3(target, options.method_id, lo, hi, darning,

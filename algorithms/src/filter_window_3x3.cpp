@@ -176,8 +176,8 @@ void median_values_whole(const three_rows &r, int x0, int x1, float *__restrict 
         float l0 = lo[i - 1], l1 = lo[i], l2 = lo[i + 1];
         float m0 = mid[i - 1], m1 = mid[i], m2 = mid[i + 1];
         float h0 = hi[i - 1], h1 = hi[i], h2 = hi[i + 1];
-        order(l0, l1), order(l1, l2); // l2: the largest lo
-        order(h1, h2), order(h0, h1); // h0: the smallest hi
+        order(l0, l1), order(l1, l2);                // l2: the largest lo
+        order(h1, h2), order(h0, h1);                // h0: the smallest hi
         order(m0, m1), order(m1, m2), order(m0, m1); // m1: the middle mid
         order(l2, m1), order(m1, h0), order(l2, m1); // m1: their median
         median[x0 + i - 1] = m1;
@@ -259,10 +259,9 @@ struct floor_factors {
 // f given: the fast 3-D filter's weights, wk * max(1, 10 - (v - centre)^2),
 // and its values scaled back. Whole: no tap is background.
 template <bool Floor, bool Whole>
-[[gnu::always_inline]] inline void weighted_sums(const three_rows &r, const floor_factors *f,
-                                                 int x0, int x1, const gauss_rule &rule,
-                                                 float *__restrict value,
-                                                 std::uint8_t *__restrict window_bg) {
+[[gnu::always_inline]] inline void
+weighted_sums(const three_rows &r, const floor_factors *f, int x0, int x1, const gauss_rule &rule,
+              float *__restrict value, std::uint8_t *__restrict window_bg) {
     const double *w = rule.w;
     const double scale = rule.scale, darning_fraction = rule.darning_fraction, area = rule.area;
     const auto [v0, v1, v2, b0, b1, b2, d0, d1, d2] = r;
@@ -407,11 +406,10 @@ std::unique_ptr<filter_template> make_filter(int method, qor::image &source,
     case 2:
         return std::make_unique<filter_gauss>(source, 3, 3, darning_fraction, threshold_fraction);
     case 3:
-        return std::make_unique<filter_gauss3d>(source, 3, 3, darning_fraction,
-                                                threshold_fraction, min, max);
+        return std::make_unique<filter_gauss3d>(source, 3, 3, darning_fraction, threshold_fraction,
+                                                min, max);
     default:
-        return std::make_unique<filter_median>(source, 3, 3, darning_fraction,
-                                               threshold_fraction);
+        return std::make_unique<filter_median>(source, 3, 3, darning_fraction, threshold_fraction);
     }
 }
 
@@ -475,10 +473,9 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
             ny, std::int64_t(nx) * 4,
             [&](int worker, int y) {
                 range_lanes_row &r = rows[std::size_t(worker)];
-                cut_row(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, r.v.data(),
-                        r.b.data());
-                r.lanes.add_row(r.v.data(), reinterpret_cast<const bool *>(r.b.data()),
-                                roi->row(y), nx);
+                cut_row(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, r.v.data(), r.b.data());
+                r.lanes.add_row(r.v.data(), reinterpret_cast<const bool *>(r.b.data()), roi->row(y),
+                                nx);
             },
             [](int) {});
         float low = std::numeric_limits<float>::infinity(), high = -low;
@@ -490,13 +487,14 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
         mn = double(low) < largest ? low : largest;
         mx = double(high) > -largest ? high : -largest;
     }
-    // The filter the border pixels ask, one set per worker (the median keeps
-    // a work buffer): left and right columns, the first and last rows, and
-    // for the median whole rows.
+    // What each worker keeps: its ring of copy rows, row buffers, and the
+    // windows whose filters the border pixels ask (left and right columns,
+    // the first and last rows, for the median whole rows; the median keeps a
+    // work buffer, so none is shared).
     struct worker_state {
         worker_state(int nx, int method, double darning, double threshold, double mn, double mx)
-            : ring(3, std::size_t(nx), method == 2 || method == 3), value(std::size_t(nx)), window_bg(std::size_t(nx)),
-              columns(method == 4 ? 3 * (stretch + 2) : 0),
+            : ring(3, std::size_t(nx), method == 2 || method == 3), value(std::size_t(nx)),
+              window_bg(std::size_t(nx)), columns(method == 4 ? 3 * (stretch + 2) : 0),
               left(2, 3, method, darning, threshold, mn, mx),
               right(2, 3, method, darning, threshold, mn, mx),
               edge(nx, 2, method, darning, threshold, mn, mx) {
@@ -604,8 +602,7 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
                 ask(*w.three, x, x, 1);
             return;
         }
-        const three_rows r{v[0],  v[1],  v[2],  bg[0],  bg[1],
-                           bg[2], wide[0], wide[1], wide[2]};
+        const three_rows r{v[0], v[1], v[2], bg[0], bg[1], bg[2], wide[0], wide[1], wide[2]};
         floor_factors factors{};
         if (method == 3) {
             if (w.factor_row == y - 1)

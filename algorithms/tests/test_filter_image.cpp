@@ -343,9 +343,9 @@ TEST(FilterImage, three_by_three_rows_equal_the_per_pixel_driver) {
     // and -0 too (the median's rows that ask the filter); few: rare
     // background and ROI holes, so that long stretches have all-good windows.
     enum family { sparse, dense, few };
-    const std::vector<std::pair<int, int>> sizes{
-        {3, 3},   {5, 7},   {33, 17}, {131, 29}, {2, 5}, {9, 2},  {1, 1},
-        {1, 6},   {6, 1},   {3, 40},  {300, 9},  {520, 4}, {259, 3}};
+    const std::vector<std::pair<int, int>> sizes{{3, 3},   {5, 7},   {33, 17}, {131, 29}, {2, 5},
+                                                 {9, 2},   {1, 1},   {1, 6},   {6, 1},    {3, 40},
+                                                 {300, 9}, {520, 4}, {259, 3}};
     for (const int workers : {1, 3, 8}) {
         algo::detail::force_row_workers(workers);
         for (const family fam : {sparse, dense, few})
@@ -361,16 +361,16 @@ TEST(FilterImage, three_by_three_rows_equal_the_per_pixel_driver) {
                                 const int k = special(rng);
                                 // An infinity leaves the fast 3-D Gaussian no scale.
                                 const float top = method == 3 ? 7.0f : inf;
-                                img.data()(x, y) =
-                                    fam != dense ? (k < 50    ? top
-                                                    : k < 100 ? -top
-                                                    : k < 300 ? float(k % 4)
-                                                    : k < 350 ? 0.0f
-                                                              : value(rng))
-                                    : k < 10     ? std::numeric_limits<float>::quiet_NaN()
-                                    : k < 20     ? inf
-                                    : k < 30     ? -0.0f
-                                                 : value(rng);
+                                img.data()(x, y) = fam != dense ? (k < 50    ? top
+                                                                   : k < 100 ? -top
+                                                                   : k < 300 ? float(k % 4)
+                                                                   : k < 350 ? 0.0f
+                                                                             : value(rng))
+                                                   : k < 10
+                                                       ? std::numeric_limits<float>::quiet_NaN()
+                                                   : k < 20 ? inf
+                                                   : k < 30 ? -0.0f
+                                                            : value(rng);
                                 img.bkgr()(x, y) = special(rng) < bad;
                                 img.roi()(x, y) = special(rng) >= out;
                                 // The fast 3-D Gaussian's scale counts the ROI only:
@@ -397,8 +397,8 @@ TEST(FilterImage, three_by_three_rows_equal_the_per_pixel_driver) {
                         qor::image got(img);
                         filter_image(got, o);
                         EXPECT_TRUE(identical(got, want))
-                            << method << ' ' << nx << 'x' << ny << ' ' << darning << ' '
-                            << int(fam) << ' ' << workers;
+                            << method << ' ' << nx << 'x' << ny << ' ' << darning << ' ' << int(fam)
+                            << ' ' << workers;
                     }
     }
     algo::detail::force_row_workers(0);
