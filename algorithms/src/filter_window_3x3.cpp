@@ -649,8 +649,11 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
         ask(w.right, nx - 1, 1, 1);
     };
 
+    // About the operations per pixel: the fast 3-D Gaussian's taps take
+    // three times the others'.
+    const std::int64_t pixel_work = method == 3 ? 120 : 40;
     for_rows(
-        bands, std::int64_t(nx) * 40 * (ny / bands),
+        bands, std::int64_t(nx) * pixel_work * (ny / bands),
         [&](int worker, int j) {
             worker_state &w = *state[std::size_t(worker)];
             const int first = band_start(j), end = band_start(j + 1), last = end - 1;
