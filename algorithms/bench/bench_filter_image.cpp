@@ -24,8 +24,10 @@ void BM_filter_image(benchmark::State &state) {
     qor::filter_options o;
     o.method_id = method;
     o.dx = o.dy = w;
+    // The input restored before each call: outside the timed part where a peer
+    // runs beside (the peer writes another image).
+    auto restore = [&] { std::copy_n(input.data, input.count, img.data().data); };
     auto ours = [&] {
-        std::copy_n(input.data, input.count, img.data().data);
         filter_image(img, o);
         benchmark::DoNotOptimize(img.data().data);
     };
@@ -33,18 +35,25 @@ void BM_filter_image(benchmark::State &state) {
     cv::Mat src(n, n, CV_32F, input.data), dst(n, n, CV_32F);
     // Median of floats only up to 5 x 5 in the peer.
     const int side = method == 4 ? std::min(w, 5) : w;
-    bench::run_with_peer(state, ours, [&] {
-        if (method == 4)
-            cv::medianBlur(src, dst, side);
-        else if (method == 1)
-            cv::blur(src, dst, cv::Size(side, side));
-        else
-            cv::GaussianBlur(src, dst, cv::Size(side, side), 0);
-        benchmark::DoNotOptimize(dst.data);
-    });
+    bench::run_with_peer(
+        state, ours,
+        [&] {
+            if (method == 4)
+                cv::medianBlur(src, dst, side);
+            else if (method == 1)
+                cv::blur(src, dst, cv::Size(side, side));
+            else
+                cv::GaussianBlur(src, dst, cv::Size(side, side), 0);
+            benchmark::DoNotOptimize(dst.data);
+        },
+        restore);
 #else
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        restore();
+        state.ResumeTiming();
         ours();
+    }
 #endif
     state.SetItemsProcessed(state.iterations() * n * n);
 }

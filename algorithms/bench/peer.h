@@ -25,13 +25,21 @@ inline double seconds_per_call(const std::function<void()>& f, int rounds = 5)
 }
 
 // Times ours in the benchmark loop, then the peer once more by seconds_per_call,
-// and sets state.counters["ratio"] = ours / peer.
+// and sets state.counters["ratio"] = ours / peer. prepare (untimed) runs before
+// each call of ours: an in-place routine gets its input back there, as the peer
+// reads an input it does not change.
 inline void run_with_peer(benchmark::State& state, const std::function<void()>& ours,
-                          const std::function<void()>& peer)
+                          const std::function<void()>& peer,
+                          const std::function<void()>& prepare = {})
 {
     double total = 0;
     long n = 0;
     for (auto _ : state) {
+        if (prepare) {
+            state.PauseTiming();
+            prepare();
+            state.ResumeTiming();
+        }
         auto t0 = std::chrono::steady_clock::now();
         ours();
         auto t1 = std::chrono::steady_clock::now();

@@ -2,11 +2,9 @@
 
 #include "algorithms/filter_template.h"
 #include "api/image.h"
-#include "api/wide_loops.h"
 #include "count_check.h"
 #include "filter_window_3x3.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -22,24 +20,6 @@ float as_float(double v) {
     if (v < -top)
         return -std::numeric_limits<float>::infinity();
     return float(v);
-}
-
-// One row of the pass copy with both cuts: a counted pixel inside the ROI
-// below lo becomes background, one above hi takes hi.
-QOR_WIDE_LOOPS
-void cut_row(const float *__restrict v, const std::uint8_t *__restrict b,
-             const std::uint8_t *__restrict roi, int nx, float lo, float hi,
-             float *__restrict out_v, std::uint8_t *__restrict out_b) {
-    for (int x = 0; x < nx; ++x) {
-        const float a = v[x];
-        const std::uint32_t inside = roi ? roi[x] : 1u;
-        const std::uint32_t below = inside & ~b[x] & std::uint32_t(lo > a) & 1u;
-        const std::uint32_t clip = inside & ~(b[x] | below) & std::uint32_t(hi < a) & 1u;
-        const std::uint32_t m = 0u - clip;
-        out_v[x] = std::bit_cast<float>((std::bit_cast<std::uint32_t>(hi) & m) |
-                                        (std::bit_cast<std::uint32_t>(a) & ~m));
-        out_b[x] = std::uint8_t(b[x] | below);
-    }
 }
 
 // The pass copy as the filters read it: values, background and ROI of the
@@ -61,8 +41,8 @@ void cut_copy(const qor::image &target, float lo, float hi, qor::image &S) {
         const bool *roi = roi_in ? roi_in->row(y) : nullptr;
         if (roi)
             std::memcpy(roi_out->row(y), roi, std::size_t(nx) * sizeof(bool));
-        cut_row(d.row(y), as_flags(b.row(y)), roi ? as_flags(roi) : nullptr, nx, lo, hi, sd.row(y),
-                reinterpret_cast<std::uint8_t *>(sb.row(y)));
+        algo::detail::cut_row(d.row(y), as_flags(b.row(y)), roi ? as_flags(roi) : nullptr, nx, lo,
+                              hi, sd.row(y), reinterpret_cast<std::uint8_t *>(sb.row(y)));
     }
 }
 
@@ -107,6 +87,17 @@ void filter_image(qor::image &target, const qor::filter_options &options) {
             cuts_alone();
             continue;
         }
+        // 3 x 3 windows over images that have inner pixels: in bands of rows.
+        const bool three = (options.dx == 2 || options.dx == 3) &&
+                           (options.dy == 2 || options.dy == 3) && target.nx >= 3 &&
+                           target.ny >= 3 && options.method_id >= 1 && options.method_id <= 4 &&
+                           (options.method_id != 3 || target.has_roi());
+        if (three) {
+            if (algo::detail::filter_pass_3x3(target, options.method_id, lo, hi, darning,
+                                              threshold) == algo::detail::pass_3x3::cuts_only)
+                cuts_alone();
+            continue;
+        }
         qor::image S;
         cut_copy(target, lo, hi, S);
         std::unique_ptr<filter_template> filter;
@@ -134,9 +125,6 @@ void filter_image(qor::image &target, const qor::filter_options &options) {
         default:
             continue;
         }
-        if (filter->width == 3 && filter->height == 3)
-            algo::detail::apply_filter_3x3(target, darning, *filter, options.method_id);
-        else
-            apply_filter(target, darning, *filter);
+        apply_filter(target, darning, *filter);
     }
 }

@@ -124,14 +124,26 @@ filter_gauss3d::filter_gauss3d(qor::image &source_, int width_, int height_,
     : filter_gauss(source_, width_, height_, darning_fraction_, threshold_fraction_) {
     double mn, mx;
     source->min_max(mn, mx);
-    scale_ = (mx - mn) * threshold_fraction;
-    usable_ = scale_ != 0.0 && std::isfinite(scale_) && std::isfinite(1.0 / scale_);
+    take_range(mn, mx);
     if (!usable_)
         return;
-    inverse_scale_ = 1.0 / scale_;
     if (source->has_roi())
         source->set_roi(true);
     source->multiply_constant(float(inverse_scale_));
+}
+
+filter_gauss3d::filter_gauss3d(qor::image &source_, int width_, int height_,
+                               double darning_fraction_, double threshold_fraction_, double min,
+                               double max)
+    : filter_gauss(source_, width_, height_, darning_fraction_, threshold_fraction_) {
+    take_range(min, max);
+}
+
+void filter_gauss3d::take_range(double min, double max) {
+    scale_ = (max - min) * threshold_fraction;
+    usable_ = scale_ != 0.0 && std::isfinite(scale_) && std::isfinite(1.0 / scale_);
+    if (usable_)
+        inverse_scale_ = 1.0 / scale_;
 }
 
 void filter_gauss3d::filtered_value(int column, int row, float &value, bool &background) {

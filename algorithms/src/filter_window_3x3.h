@@ -1,8 +1,9 @@
 #pragma once
-// The 3 x 3 passes of the window filters, a row at
-// a time: the same results as apply_filter with the filter, bit for bit.
+// The 3 x 3 passes of the window filters, a band of rows at a time with the
+// pass copy made on the way: the same results as copying the image, cutting
+// the copy and running apply_filter with the filter on it, bit for bit.
 
-#include "algorithms/filter_template.h"
+#include <cstdint>
 
 namespace qor {
 class image;
@@ -10,12 +11,22 @@ class image;
 
 namespace algo::detail {
 
-// method: 1 flat, 2 Gaussian, 3 the fast 3-D Gaussian (filter_gauss3d), 4
-// median; the filter's window must be 3 x 3. The inner pixels take whole-window sums
-// computed across their row, tap by tap in window order (a background
-// neighbour adds +0, which leaves a sum that starts at +0 as skipping it
-// would); the border pixels ask the filter.
-void apply_filter_3x3(qor::image &target, double darning_fraction, filter_template &filter,
-                      int method);
+// One row of the pass copy with both cuts: a counted pixel (not background,
+// inside the ROI; roi null: all inside) below lo becomes background, one
+// above hi takes hi.
+void cut_row(const float *v, const std::uint8_t *b, const std::uint8_t *roi, int nx, float lo,
+             float hi, float *out_v, std::uint8_t *out_b);
+
+enum class pass_3x3 { done, cuts_only };
+
+// One pass of a 3 x 3 window over a target of at least 3 x 3 pixels; method:
+// 1 flat, 2 Gaussian, 3 the fast 3-D Gaussian (the target needs an ROI store),
+// 4 median. The inner pixels take whole-window sums computed across their
+// row, tap by tap in window order (a background neighbour adds +0, which
+// leaves a sum that starts at +0 as skipping it would); the border pixels
+// ask the filter. cuts_only: the fast 3-D Gaussian found no intensity scale
+// and changed nothing.
+pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
+                         double darning_fraction, double threshold_fraction);
 
 } // namespace algo::detail

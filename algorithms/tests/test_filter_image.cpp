@@ -310,67 +310,96 @@ bool identical(const qor::image &a, const qor::image &b) {
            (!a.has_roi() || rows_equal(a.roi_mask(), b.roi_mask()));
 }
 
+// One pass the plain way: the image copied and cut, the per-pixel driver
+// run with the filter on the copy.
+qor::image driver_pass(const qor::image &img, int method, double darning, float lo, float hi) {
+    qor::image S(img), out(img);
+    S.mask_below(lo);
+    S.clamp_max(hi);
+    std::unique_ptr<filter_template> f;
+    if (method == 1)
+        f = std::make_unique<filter_flat>(S, 3, 3, darning / 100, 0.1);
+    else if (method == 2)
+        f = std::make_unique<filter_gauss>(S, 3, 3, darning / 100, 0.1);
+    else if (method == 3) {
+        auto g = std::make_unique<filter_gauss3d>(S, 3, 3, darning / 100, 0.1);
+        if (!g->usable())
+            return S;
+        f = std::move(g);
+    } else
+        f = std::make_unique<filter_median>(S, 3, 3, darning / 100, 0.1);
+    apply_filter(out, darning / 100, *f);
+    return out;
+}
+
 } // namespace
 
 TEST(FilterImage, three_by_three_rows_equal_the_per_pixel_driver) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> value(-50, 50);
-    std::uniform_int_distribution<int> special(0, 99);
-    std::bernoulli_distribution bad(0.3), out(0.15);
+    std::uniform_int_distribution<int> special(0, 999);
     constexpr float inf = std::numeric_limits<float>::infinity();
-    algo::detail::force_row_workers(3);
-    // Sparse: no NaN or -0, many ties (the median's sorted rows); dense: NaN
-    // and -0 too (the median's rows that ask the filter).
-    for (const bool sparse : {true, false})
-        for (const int method : {1, 2, 3, 4})
-            for (const auto &[nx, ny] : {std::pair{3, 3}, std::pair{5, 7}, std::pair{33, 17},
-                                         std::pair{131, 29}, std::pair{2, 5}, std::pair{9, 2}})
-                for (const double darning : {0.0, 40.0, 100.0}) {
-                    qor::image img = flat_image(nx, ny, 0);
-                    for (int y = 0; y < ny; ++y)
-                        for (int x = 0; x < nx; ++x) {
-                            const int k = special(rng);
-                            // An infinity leaves the fast 3-D Gaussian no scale.
-                            const float top = method == 3 ? 7.0f : inf;
-                            img.data()(x, y) = sparse   ? (k < 5    ? top
-                                                           : k < 10 ? -top
-                                                           : k < 30 ? float(k % 4)
-                                                           : k < 35 ? 0.0f
-                                                                    : value(rng))
-                                               : k == 0 ? std::numeric_limits<float>::quiet_NaN()
-                                               : k == 1 ? inf
-                                               : k == 2 ? -0.0f
-                                                        : value(rng);
-                            img.bkgr()(x, y) = bad(rng);
-                            img.roi()(x, y) = !out(rng);
+    // sparse: no NaN or -0, many ties (the median's sorted rows); dense: NaN
+    // and -0 too (the median's rows that ask the filter); few: rare
+    // background and ROI holes, so that long stretches have all-good windows.
+    enum family { sparse, dense, few };
+    const std::vector<std::pair<int, int>> sizes{{3, 3},   {5, 7},   {33, 17}, {131, 29}, {2, 5},
+                                                 {9, 2},   {1, 1},   {1, 6},   {6, 1},    {3, 40},
+                                                 {300, 9}, {520, 4}, {259, 3}};
+    for (const int workers : {1, 3, 8}) {
+        algo::detail::force_row_workers(workers);
+        for (const family fam : {sparse, dense, few})
+            for (const int method : {1, 2, 3, 4})
+                for (const auto &[nx, ny] : sizes)
+                    for (const double darning : {0.0, 40.0, 100.0}) {
+                        if (fam != few && nx * ny > 4000)
+                            continue;
+                        const int bad = fam == few ? 3 : 300, out = fam == few ? 2 : 150;
+                        qor::image img = flat_image(nx, ny, 0);
+                        for (int y = 0; y < ny; ++y)
+                            for (int x = 0; x < nx; ++x) {
+                                const int k = special(rng);
+                                // An infinity leaves the fast 3-D Gaussian no scale.
+                                const float top = method == 3 ? 7.0f : inf;
+                                img.data()(x, y) = fam != dense ? (k < 50    ? top
+                                                                   : k < 100 ? -top
+                                                                   : k < 300 ? float(k % 4)
+                                                                   : k < 350 ? 0.0f
+                                                                             : value(rng))
+                                                   : k < 10
+                                                       ? std::numeric_limits<float>::quiet_NaN()
+                                                   : k < 20 ? inf
+                                                   : k < 30 ? -0.0f
+                                                            : value(rng);
+                                img.bkgr()(x, y) = special(rng) < bad;
+                                img.roi()(x, y) = special(rng) >= out;
+                                // The fast 3-D Gaussian's scale counts the ROI only:
+                                // infinities outside it are still taps.
+                                if (method == 3 && fam == dense && std::isinf(img.data()(x, y)))
+                                    img.roi()(x, y) = false;
+                            }
+                        if (nx == 33 && method != 3) { // without an ROI store (min_max needs one)
+                            qor::image bare;
+                            bare.create(img.size(), true, true, false, 5);
+                            bare.data() = img.data_const();
+                            bare.bkgr() = img.bkgr_const();
+                            img.assign(bare);
                         }
-                    if (nx == 33 && method != 3) { // without an ROI store (min_max needs one)
-                        qor::image bare;
-                        bare.create(img.size(), true, true, false, 5);
-                        bare.data() = img.data_const();
-                        bare.bkgr() = img.bkgr_const();
-                        img.assign(bare);
+                        qor::filter_options o = options(method, nx % 2 ? 3 : 2, 3, darning);
+                        // Cuts beyond the float range, which keep the infinities.
+                        o.min_f = fam != dense ? -1e39 : -40;
+                        o.max_f = fam != dense ? 1e39 : 45;
+                        const float lo = fam != dense ? -inf : -40.0f;
+                        const float hi = fam != dense ? inf : 45.0f;
+                        o.count = 2;
+                        const qor::image want = driver_pass(
+                            driver_pass(img, method, darning, lo, hi), method, darning, lo, hi);
+                        qor::image got(img);
+                        filter_image(got, o);
+                        EXPECT_TRUE(identical(got, want))
+                            << method << ' ' << nx << 'x' << ny << ' ' << darning << ' ' << int(fam)
+                            << ' ' << workers;
                     }
-                    qor::filter_options o = options(method, nx % 2 ? 3 : 2, 3, darning);
-                    // Sparse: cuts beyond the float range, which keep the infinities.
-                    o.min_f = sparse ? -1e39 : -40;
-                    o.max_f = sparse ? 1e39 : 45;
-                    qor::image S(img), want(img), got(img);
-                    S.mask_below(sparse ? -inf : -40.0f);
-                    S.clamp_max(sparse ? inf : 45.0f);
-                    std::unique_ptr<filter_template> f;
-                    if (method == 1)
-                        f = std::make_unique<filter_flat>(S, 3, 3, darning / 100, 0.1);
-                    else if (method == 2)
-                        f = std::make_unique<filter_gauss>(S, 3, 3, darning / 100, 0.1);
-                    else if (method == 3)
-                        f = std::make_unique<filter_gauss3d>(S, 3, 3, darning / 100, 0.1);
-                    else
-                        f = std::make_unique<filter_median>(S, 3, 3, darning / 100, 0.1);
-                    apply_filter(want, darning / 100, *f);
-                    filter_image(got, o);
-                    EXPECT_TRUE(identical(got, want))
-                        << method << ' ' << nx << 'x' << ny << ' ' << darning << ' ' << sparse;
-                }
+    }
     algo::detail::force_row_workers(0);
 }

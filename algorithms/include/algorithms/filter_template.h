@@ -82,6 +82,11 @@ class filter_gauss3d : public filter_gauss {
   public:
     filter_gauss3d(qor::image &source, int width, int height, double darning_fraction,
                    double threshold_fraction);
+    // With the range of the counted values found by the caller, whose source
+    // leaves it unchanged: its counted values must already be divided by
+    // scale() when the filter runs.
+    filter_gauss3d(qor::image &source, int width, int height, double darning_fraction,
+                   double threshold_fraction, double min, double max);
     void filtered_value(int column, int row, float &value, bool &background) override;
     // False when s is 0 or not finite (all counted values equal, or none):
     // then the source was left as it was and the filter must not run.
@@ -89,6 +94,8 @@ class filter_gauss3d : public filter_gauss {
     double scale() const { return scale_; }
 
   private:
+    void take_range(double min, double max);
+
     double scale_ = 0.0;
     double inverse_scale_ = 0.0;
     bool usable_ = false;
