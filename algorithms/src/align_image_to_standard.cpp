@@ -188,21 +188,27 @@ bool align_image_to_standard(qor::image &img, const qor::markersArray &standard,
     qor::arrayStore<float, 2> &data = img.data();
     qor::arrayStore<bool, 2> &bkgr = img.bkgr();
     qor::arrayStore<bool, 2> &roi = img.roi();
+    // Per worker: the row's source positions and values.
+    std::vector<std::vector<double>> rows(std::size_t(algo::detail::row_workers()));
     algo::detail::for_rows(
         ny, std::int64_t(nx) * 60,
-        [&](int, int j) {
+        [&](int worker, int j) {
             float *d = data.row(j);
             bool *b = bkgr.row(j);
             bool *o = roi.row(j);
+            std::vector<double> &work = rows[std::size_t(worker)];
+            work.resize(3 * std::size_t(nx));
+            double *us = work.data(), *vs = us + nx, *values = vs + nx;
             const map_row row(ax, ay, t, j);
             for (int k = 0; k < nx; ++k) {
-                double u, v;
-                row.apply(k, u, v);
-                const float fu = float(u), fv = float(v);
+                row.apply(k, us[k], vs[k]);
+                const float fu = float(us[k]), fv = float(vs[k]);
                 b[k] = masks.background(fu, fv);
-                d[k] = float(spline.interpolated_value(u, v));
                 o[k] = masks.in_roi(fu, fv);
             }
+            spline.interpolated_values(us, vs, nx, values);
+            for (int k = 0; k < nx; ++k)
+                d[k] = float(values[k]);
         },
         [](int) {});
 
