@@ -191,7 +191,7 @@ bool align_image_to_standard(qor::image &img, const qor::markersArray &standard,
     // Per worker: the row's source positions and values.
     std::vector<std::vector<double>> rows(std::size_t(algo::detail::row_workers()));
     algo::detail::for_rows(
-        ny, std::int64_t(nx) * 60,
+        ny, std::int64_t(nx) * 200,
         [&](int worker, int j) {
             float *d = data.row(j);
             bool *b = bkgr.row(j);

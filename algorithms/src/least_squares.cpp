@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -47,14 +48,17 @@ using vector_work = work_array<10>;
 class carried_identity {
   public:
     carried_identity(std::span<const double> matrix, int n)
-        : _n(n), _w(std::size_t(square(n))), _r(std::size_t(square(n))) {
+        : _n(n), _w(std::size_t(square(n))), _r(std::size_t(square(n))), _wp(_w.data()),
+          _rp(_r.data()) {
         std::copy(matrix.begin(), matrix.begin() + std::ptrdiff_t(square(n)), _w.begin());
         for (int i = 0; i < n; ++i)
             R(i)[i] = 1;
     }
+    carried_identity(const carried_identity &) = delete;
+    carried_identity &operator=(const carried_identity &) = delete;
 
-    double *W(int row) { return _w.data() + std::size_t(row) * _n; }
-    double *R(int row) { return _r.data() + std::size_t(row) * _n; }
+    double *W(int row) { return _wp + std::size_t(row) * _n; }
+    double *R(int row) { return _rp + std::size_t(row) * _n; }
 
     // A zero pivot (i, i) is repaired by adding to row i the first later row
     // with a non-zero entry in column i; false when there is none.
@@ -72,11 +76,12 @@ class carried_identity {
         return false;
     }
 
-    const double *carried() const { return _r.data(); }
+    const double *carried() const { return _rp; }
 
   private:
     int _n;
     square_work _w, _r;
+    double *_wp, *_rp;
 };
 
 struct normal_system {
@@ -257,11 +262,13 @@ bool fit_linear_least_squares(std::span<const double> design, std::span<const do
     return true;
 }
 
-bool invert_by_elimination(std::span<const double> matrix, int n, std::span<double> inverse) {
-    if (n < 1)
-        return false;
-    require_size(matrix.size(), square(n));
-    require_size(inverse.size(), square(n));
+namespace {
+
+// The elimination for a size known at compile time (an integral constant) or
+// not (an int): the same operations in the same order.
+template <class Size>
+bool eliminate(std::span<const double> matrix, Size size, std::span<double> inverse) {
+    const int n = size;
     carried_identity m(matrix, n);
 
     for (int j = 0; j + 1 < n; ++j) {
@@ -282,8 +289,9 @@ bool invert_by_elimination(std::span<const double> matrix, int n, std::span<doub
         return false;
     // Column by column: x_k = (e_k - sum over t > k of u_kt x_t) / u_kk.
     const std::size_t nn = std::size_t(square(n));
-    vector_work x(static_cast<std::size_t>(n));
-    square_work result(nn);
+    vector_work x_work(static_cast<std::size_t>(n));
+    square_work result_work(nn);
+    double *x = x_work.data(), *result = result_work.data();
     for (int col = 0; col < n; ++col) {
         for (int k = n - 1; k >= 0; --k) {
             const double *uk = m.W(k);
@@ -295,6 +303,19 @@ bool invert_by_elimination(std::span<const double> matrix, int n, std::span<doub
         for (int k = 0; k < n; ++k)
             result[std::size_t(k) * n + col] = x[std::size_t(k)];
     }
-    std::copy(result.begin(), result.end(), inverse.begin());
+    std::copy(result, result + nn, inverse.begin());
     return true;
+}
+
+} // namespace
+
+bool invert_by_elimination(std::span<const double> matrix, int n, std::span<double> inverse) {
+    if (n < 1)
+        return false;
+    require_size(matrix.size(), square(n));
+    require_size(inverse.size(), square(n));
+    // Three parameters: the affine fits of the marker matching, once per candidate.
+    if (n == 3)
+        return eliminate(matrix, std::integral_constant<int, 3>{}, inverse);
+    return eliminate(matrix, n, inverse);
 }

@@ -1,5 +1,7 @@
 #include "algorithms/match.h"
 
+#include "match_internal.h"
+
 #include "algorithms/polynomial_map.h"
 #include "api/generic_error.h"
 
@@ -145,26 +147,37 @@ void match_shift(double limit, double dx, double dy, const point_list &source,
                          work.shift);
 }
 
-void refine_match(coefficients cx, coefficients cy, int t, double limit, const point_list &source,
-                  const point_list &target, best_pairing &best, pairing_work &work,
-                  score_bar bar) {
-    const int n = source.size(), m = target.size();
+void pairing_work::prepare(const point_list &target, double limit) {
+    const int m = target.size();
     // Only the nearest target within the limit can pair: the grid for that
     // limit gives the same answers as the full nearest search followed by the test.
     const auto same_bits = [m](const std::vector<double> &a, const std::vector<double> &b) {
         return a.size() == std::size_t(m) &&
                (m == 0 || std::memcmp(a.data(), b.data(), sizeof(double) * std::size_t(m)) == 0);
     };
-    if (std::memcmp(&work.within_limit, &limit, sizeof limit) != 0 ||
-        !same_bits(work.within_x, target.x) || !same_bits(work.within_y, target.y)) {
-        work.within_x.assign(target.x.begin(), target.x.begin() + m);
-        work.within_y.assign(target.y.begin(), target.y.begin() + m);
-        work.within_limit = limit;
-        work.within.build(work.within_x.data(), work.within_y.data(), m, limit);
+    if (std::memcmp(&within_limit, &limit, sizeof limit) != 0 || !same_bits(within_x, target.x) ||
+        !same_bits(within_y, target.y)) {
+        within_x.assign(target.x.begin(), target.x.begin() + m);
+        within_y.assign(target.y.begin(), target.y.begin() + m);
+        within_limit = limit;
+        within.build(within_x.data(), within_y.data(), m, limit);
     }
+    if (!within.on())
+        grid.build(target.x.data(), target.y.data(), m);
+}
+
+void refine_match(coefficients cx, coefficients cy, int t, double limit, const point_list &source,
+                  const point_list &target, best_pairing &best, pairing_work &work,
+                  score_bar bar) {
+    work.prepare(target, limit);
+    detail::refine_prepared(cx, cy, t, limit, source, target, best, work, bar);
+}
+
+void detail::refine_prepared(coefficients cx, coefficients cy, int t, double limit,
+                             const point_list &source, const point_list &target,
+                             best_pairing &best, pairing_work &work, score_bar bar) {
+    const int n = source.size(), m = target.size();
     const bool within = work.within.on();
-    if (!within)
-        work.grid.build(target.x.data(), target.y.data(), m);
     work.taken.assign(std::size_t(m), 0);
     work.source.clear();
     work.target.clear();

@@ -51,7 +51,7 @@ void score_triangle(point2 p1, point2 p2, point2 p3, point2 q1, point2 q2, point
     const double dx[3] = {q1.x, q2.x, q3.x}, dy[3] = {q1.y, q2.y, q3.y};
     double cx[10], cy[10];
     if (fit_poly_map(sx, sy, dx, dy, 3, 3, cx, cy))
-        refine_match(cx, cy, 3, limit, reference, image, best, work, bar);
+        detail::refine_prepared(cx, cy, 3, limit, reference, image, best, work, bar);
 }
 
 } // namespace
@@ -114,6 +114,7 @@ bool triangle_matches(point2 p1, point2 p2, point2 p3, const triangle_limits &li
         q3{image.x[i3], image.y[i3]};
     if (outside_limits(triangle_shape(q1, q2, q3), limits))
         return false;
+    work.prepare(image, limit);
     score_triangle(p1, p2, p3, q1, q2, q3, reference, image, limit, best, work, bar);
     return true;
 }
@@ -222,6 +223,7 @@ void seed_known_best(point2 p1, point2 p2, point2 p3, const triangle_limits &lim
     nearest_point_grid grid;
     grid.build(image.x.data(), image.y.data(), ni);
     best_pairing seed = start;
+    work.prepare(image, limit);
     const double top = pairing_score(std::min(reference.size(), ni), 0);
     for (std::size_t k = 0; k < keep && seed.score < top; ++k) {
         const int i1 = pairs[k].i1, i2 = pairs[k].i2;
@@ -231,8 +233,12 @@ void seed_known_best(point2 p1, point2 p2, point2 p3, const triangle_limits &lim
                                     image.y[i1] + zr * ey + zi * ex, d2);
         if (i3 < 0 || i3 == i1 || i3 == i2 || !(d2 <= 0.01 * (ex * ex + ey * ey) + limit))
             continue;
+        const point2 q1{image.x[i1], image.y[i1]}, q2{image.x[i2], image.y[i2]},
+            q3{image.x[i3], image.y[i3]};
+        if (outside_limits(triangle_shape(q1, q2, q3), limits))
+            continue;
         const double was = seed.score;
-        triangle_matches(p1, p2, p3, limits, reference, image, limit, i1, i2, i3, seed, work);
+        score_triangle(p1, p2, p3, q1, q2, q3, reference, image, limit, seed, work, {});
         if (seed.score > was)
             known.publish(seed.score, {i1, i2, i3});
     }
@@ -259,7 +265,11 @@ void search_triangles(point2 p1, point2 p2, point2 p3, const triangle_limits &li
     // the loop's order, a later one only when strictly better. That is
     // the one candidate the single loop would keep: the first to reach
     // the highest score.
-    std::vector<best_pairing> first_best(std::size_t(last1), best_out);
+    // Only the score of each starts as best_out's: a row that never beats it
+    // is not taken, and a row that does writes its own pairs.
+    std::vector<best_pairing> first_best(static_cast<std::size_t>(last1));
+    for (best_pairing &b : first_best)
+        b.score = best_out.score;
     algo::detail::for_rows(
         last1, std::int64_t(ni) * ni * 500,
         [&](int worker, int i1) {
@@ -269,6 +279,7 @@ void search_triangles(point2 p1, point2 p2, point2 p3, const triangle_limits &li
             place bar_at;
             unsigned version = ~0u;
             const point2 q1{image.x[i1], image.y[i1]};
+            work.prepare(image, limit);
             for (int i2 = f == 2 ? 1 : 0; i2 < (f == 2 ? 2 : ni); ++i2) {
                 if (i2 == i1 || i2 >= ni)
                     continue;
@@ -303,8 +314,11 @@ void search_triangles(point2 p1, point2 p2, point2 p3, const triangle_limits &li
         if (b.score > best_out.score) {
             best_out.count = b.count;
             best_out.score = b.score;
-            best_out.source = b.source;
-            best_out.target = b.target;
+            if (best_out.source.size() < std::size_t(b.count))
+                best_out.source.resize(std::size_t(b.count)),
+                    best_out.target.resize(std::size_t(b.count));
+            std::copy_n(b.source.begin(), b.count, best_out.source.begin());
+            std::copy_n(b.target.begin(), b.count, best_out.target.begin());
         }
 }
 bool match_by_triangles(const qor::markersArray &reference, const qor::markersArray &image, int w,

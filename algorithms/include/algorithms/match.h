@@ -70,6 +70,9 @@ struct pairing_work {
     std::vector<double> within_x, within_y;
     double within_limit = 0;
     std::vector<unsigned char> taken;
+    // Fits the grids to these targets and limit (a no-op while both stay the
+    // same); refine_match does it on every call.
+    void prepare(const point_list &target, double limit);
     std::vector<int> source, target;
     point_list placed, fitted_src, fitted_dst;
 };
