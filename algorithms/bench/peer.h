@@ -24,14 +24,18 @@ inline double seconds_per_call(const std::function<void()>& f, int rounds = 5)
     return best;
 }
 
-// Times ours in the benchmark loop, then the peer once more by seconds_per_call,
-// and sets state.counters["ratio"] = ours / peer.
-inline void run_with_peer(benchmark::State& state, const std::function<void()>& ours,
-                          const std::function<void()>& peer)
+// Times ours in the benchmark loop, each call after an untimed prepare step (a
+// fresh copy of an input that ours changes in place), then the peer once more
+// by seconds_per_call, and sets state.counters["ratio"] = ours / peer.
+inline void run_with_peer(benchmark::State& state, const std::function<void()>& prepare,
+                          const std::function<void()>& ours, const std::function<void()>& peer)
 {
     double total = 0;
     long n = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
         auto t0 = std::chrono::steady_clock::now();
         ours();
         auto t1 = std::chrono::steady_clock::now();
@@ -40,6 +44,13 @@ inline void run_with_peer(benchmark::State& state, const std::function<void()>& 
     }
     double peer_s = seconds_per_call(peer);
     if (n > 0 && peer_s > 0) state.counters["ratio"] = (total / double(n)) / peer_s;
+}
+
+// The same without a prepare step.
+inline void run_with_peer(benchmark::State& state, const std::function<void()>& ours,
+                          const std::function<void()>& peer)
+{
+    run_with_peer(state, [] {}, ours, peer);
 }
 
 }  // namespace bench

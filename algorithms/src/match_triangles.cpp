@@ -321,6 +321,7 @@ void search_triangles(point2 p1, point2 p2, point2 p3, const triangle_limits &li
             std::copy_n(b.target.begin(), b.count, best_out.target.begin());
         }
 }
+
 bool match_by_triangles(const qor::markersArray &reference, const qor::markersArray &image, int w,
                         int f, int t, std::vector<int> &match, qor::markersArray &matched) {
     detail::kept_sets sets;
