@@ -211,7 +211,7 @@ bool align_image_to_standard(qor::image &img, const qor::markersArray &standard,
     qor::arrayStore<bool, 2> &bkgr = img.bkgr();
     qor::arrayStore<bool, 2> &roi = img.roi();
     // Per worker: the row's source positions and values.
-    std::vector<std::vector<double>> rows(std::size_t(algo::detail::row_workers()));
+    std::vector<std::vector<double>> rows(static_cast<std::size_t>(algo::detail::row_workers()));
     algo::detail::for_rows(
         ny, std::int64_t(nx) * 200,
         [&](int worker, int j) {
