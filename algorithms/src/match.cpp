@@ -42,6 +42,20 @@ double four_pair_residual(const double *u, const double *v, const double *tx, co
     return ww > floor && std::isfinite(r) ? r : 0;
 }
 
+// The smallest count in [low, high] that ruled_out() lets pass, for a test
+// that rules out every count below some count and none from it on; high
+// itself passes.
+template <class Test> int fewest_not_ruled_out(int low, int high, const Test &ruled_out) {
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (ruled_out(mid))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
 } // namespace
 
 void poly_map_apply(double x, double y, coefficients cx, coefficients cy, int t, double &xo,
@@ -167,15 +181,14 @@ void pairing_work::prepare(const point_list &target, double limit) {
 }
 
 void refine_match(coefficients cx, coefficients cy, int t, double limit, const point_list &source,
-                  const point_list &target, best_pairing &best, pairing_work &work,
-                  score_bar bar) {
+                  const point_list &target, best_pairing &best, pairing_work &work, score_bar bar) {
     work.prepare(target, limit);
     detail::refine_prepared(cx, cy, t, limit, source, target, best, work, bar);
 }
 
 void detail::refine_prepared(coefficients cx, coefficients cy, int t, double limit,
-                             const point_list &source, const point_list &target,
-                             best_pairing &best, pairing_work &work, score_bar bar) {
+                             const point_list &source, const point_list &target, best_pairing &best,
+                             pairing_work &work, score_bar bar) {
     const int n = source.size(), m = target.size();
     const bool within = work.within.on();
     work.taken.assign(std::size_t(m), 0);
@@ -198,16 +211,10 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
     // The fewest pairs that could matter (the score grows with the pairs).
     int need = 0;
     if (n > 0) {
-        int most = std::min(n, m);
+        const int most = std::min(n, m);
         if (hopeless(most))
             return;
-        while (need < most) {
-            const int mid = need + (most - need) / 2;
-            if (hopeless(mid))
-                need = mid + 1;
-            else
-                most = mid;
-        }
+        need = fewest_not_ruled_out(0, most, hopeless);
     }
     for (int k = 0; k < n; ++k) {
         if (std::min(int(work.source.size()) + n - k, m) < need)
@@ -241,24 +248,18 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
             // The refit's residual is at least the sum over groups of four
             // pairs: a bound on the score it can reach, taken with a wide
             // margin (twice the score) for rounding.
-            least_residual += four_pair_residual(&placed.x[p - 4], &placed.y[p - 4],
-                                                 &dst.x[p - 4], &dst.y[p - 4]);
+            least_residual += four_pair_residual(&placed.x[p - 4], &placed.y[p - 4], &dst.x[p - 4],
+                                                 &dst.y[p - 4]);
             const auto out_of_reach = [&](int most_pairs) {
                 return hopeless_score(
-                    2 * pairing_score(most_pairs,
-                                      std::sqrt(least_residual / (2.0 * most_pairs - 1))));
+                    2 *
+                    pairing_score(most_pairs, std::sqrt(least_residual / (2.0 * most_pairs - 1))));
             };
-            int most = std::min(p + n - k - 1, m);
+            const int most = std::min(p + n - k - 1, m);
             if (least_residual > 0 && most >= need) {
                 if (out_of_reach(most))
                     return;
-                while (need < most) {
-                    const int mid = need + (most - need) / 2;
-                    if (out_of_reach(mid))
-                        need = mid + 1;
-                    else
-                        most = mid;
-                }
+                need = fewest_not_ruled_out(need, most, out_of_reach);
             }
         }
     }

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <compare>
 #include <cmath>
+#include <compare>
 #include <cstdint>
 #include <mutex>
 
@@ -229,8 +229,8 @@ void seed_known_best(point2 p1, point2 p2, point2 p3, const triangle_limits &lim
         const int i1 = pairs[k].i1, i2 = pairs[k].i2;
         const double ex = image.x[i2] - image.x[i1], ey = image.y[i2] - image.y[i1];
         double d2;
-        const int i3 = grid.nearest(image.x[i1] + zr * ex - zi * ey,
-                                    image.y[i1] + zr * ey + zi * ex, d2);
+        const int i3 =
+            grid.nearest(image.x[i1] + zr * ex - zi * ey, image.y[i1] + zr * ey + zi * ex, d2);
         if (i3 < 0 || i3 == i1 || i3 == i2 || !(d2 <= 0.01 * (ex * ex + ey * ey) + limit))
             continue;
         const point2 q1{image.x[i1], image.y[i1]}, q2{image.x[i2], image.y[i2]},
@@ -302,8 +302,8 @@ void search_triangles(point2 p1, point2 p2, point2 p3, const triangle_limits &li
                         continue;
                     const place here{i1, i2, i3};
                     const double was = row_best.score;
-                    score_triangle(p1, p2, p3, q1, q2, q3, reference, image, limit, row_best,
-                                   work, {bar, here > bar_at});
+                    score_triangle(p1, p2, p3, q1, q2, q3, reference, image, limit, row_best, work,
+                                   {bar, here > bar_at});
                     if (row_best.score > was)
                         known.publish(row_best.score, here);
                 }

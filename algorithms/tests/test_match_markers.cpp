@@ -257,11 +257,11 @@ TEST(Match_Triangles, search_equals_the_plain_loop) {
         int kind, nr, ni, f, workers;
         bool exact;
         double limit;
-    } cases[] = {{0, 13, 15, 0, 1, true, 9},   {0, 13, 15, 0, 3, true, 9},
-                 {0, 17, 14, 0, 3, false, 9},  {0, 11, 16, 1, 3, true, 9},
-                 {0, 12, 12, 2, 3, true, 9},   {0, 9, 21, 0, 4, false, 9},
-                 {1, 25, 25, 0, 1, true, 9},   {1, 25, 25, 0, 4, true, 9},
-                 {1, 16, 20, 1, 3, true, 9},   {2, 14, 14, 0, 3, true, 9},
+    } cases[] = {{0, 13, 15, 0, 1, true, 9},     {0, 13, 15, 0, 3, true, 9},
+                 {0, 17, 14, 0, 3, false, 9},    {0, 11, 16, 1, 3, true, 9},
+                 {0, 12, 12, 2, 3, true, 9},     {0, 9, 21, 0, 4, false, 9},
+                 {1, 25, 25, 0, 1, true, 9},     {1, 25, 25, 0, 4, true, 9},
+                 {1, 16, 20, 1, 3, true, 9},     {2, 14, 14, 0, 3, true, 9},
                  {3, 30, 30, 0, 1, false, 2401}, {3, 30, 33, 0, 4, false, 2401},
                  {3, 25, 25, 1, 2, false, 2401}};
     for (const auto &c : cases) {

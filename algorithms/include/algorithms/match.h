@@ -151,8 +151,7 @@ struct triangle_limits {
 // passes, scores the pairing implied by the affine map p1, p2, p3 -> it.
 bool triangle_matches(point2 p1, point2 p2, point2 p3, const triangle_limits &limits,
                       const point_list &reference, const point_list &image, double limit, int i1,
-                      int i2, int i3, best_pairing &best, pairing_work &work,
-                      score_bar bar = {});
+                      int i2, int i3, best_pairing &best, pairing_work &work, score_bar bar = {});
 
 // triangle_matches over every image triangle of distinct markers (f <= 0),
 // or with the first one (f = 1) or first two (f = 2) markers fixed, in the
