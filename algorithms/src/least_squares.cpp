@@ -233,7 +233,7 @@ bool fit_linear_least_squares(std::span<const double> design, std::span<const do
     const bool two = !solution2.empty();
     require_size(solution.size(), params);
     normal_system s = normal_equations(design, rhs, params, equations);
-    vector_work r2{std::size_t(params)};
+    vector_work r2{two ? std::size_t(params) : 0};
     if (two) {
         require_size(rhs2.size(), equations);
         require_size(solution2.size(), params);
@@ -248,9 +248,13 @@ bool fit_linear_least_squares(std::span<const double> design, std::span<const do
         return true;
     }
     if (params == 2) {
+        if (!cramer2(s, solution))
+            return false;
+        if (!two)
+            return true;
         normal_system s2 = s;
         std::copy_n(r2.data(), 2, s2.rhs.data());
-        return cramer2(s, solution) && (!two || cramer2(s2, solution2));
+        return cramer2(s2, solution2);
     }
     if (!invert_by_elimination({s.matrix.data(), std::size_t(square(params))}, params,
                                {s.matrix.data(), std::size_t(square(params))}))
