@@ -40,11 +40,13 @@ void BM_align_image_to_standard(benchmark::State &state) {
         }
     qor::connect_options opt;
     opt.alignment_order = 3;
-    auto ours = [&] {
-        qor::image img(base);
+    // The copy of the input is made outside the timed call.
+    qor::image img;
+    auto prepare = [&] {
+        img = base;
         img.data().name = "bench";
-        align_image_to_standard(img, standard, opt, false);
     };
+    auto ours = [&] { align_image_to_standard(img, standard, opt, false); };
 #ifdef VARNOK_HAVE_OPENCV
     cv::Mat src(n, n, CV_32F), dst, mx(n, n, CV_32F), my(n, n, CV_32F);
     for (int y = 0; y < n; ++y)
@@ -55,10 +57,15 @@ void BM_align_image_to_standard(benchmark::State &state) {
             mx.at<float>(y, x) = float(u);
             my.at<float>(y, x) = float(v);
         }
-    bench::run_with_peer(state, ours, [&] { cv::remap(src, dst, mx, my, cv::INTER_CUBIC); });
+    bench::run_with_peer(
+        state, ours, [&] { cv::remap(src, dst, mx, my, cv::INTER_CUBIC); }, prepare);
 #else
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
         ours();
+    }
 #endif
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 std::string markers_connection_text(const std::string &name, std::size_t standard_count,
@@ -43,38 +44,51 @@ class map_row {
         yy_ = yy;
     }
 
-    void apply(int k, double &u, double &v) const {
-        const double x = k;
-        if (t_ == 0) {
-            u = x;
-            v = y_;
+    // The positions of pixels 0 to nx - 1 of the row; the term count chosen
+    // once per row, so that the loops are plain.
+    void apply(int nx, double *us, double *vs) const {
+        switch (t_) {
+        case 0:
+            for (int k = 0; k < nx; ++k)
+                us[k] = k, vs[k] = y_;
             return;
-        }
-        if (t_ == 1) {
-            u = x + sx_[0];
-            v = y_ + sy_[0];
+        case 1:
+            for (int k = 0; k < nx; ++k)
+                us[k] = k + sx_[0], vs[k] = y_ + sy_[0];
             return;
+        case 3:
+            return terms<3>(nx, us, vs);
+        case 6:
+            return terms<6>(nx, us, vs);
+        default:
+            return terms<10>(nx, us, vs);
         }
-        double sx = sx_[0] + cx_[1] * x, sy = sy_[0] + cy_[1] * x;
-        sx += sx_[1], sy += sy_[1];
-        if (t_ >= 6) {
-            const double xx = x * x, xy = x * y_;
-            sx += cx_[3] * xy, sy += cy_[3] * xy;
-            sx += cx_[4] * xx, sy += cy_[4] * xx;
-            sx += sx_[2], sy += sy_[2];
-            if (t_ == 10) {
-                const double xxy = xx * y_, xyy = x * yy_, xxx = xx * x;
-                sx += cx_[6] * xxy, sy += cy_[6] * xxy;
-                sx += cx_[7] * xyy, sy += cy_[7] * xyy;
-                sx += cx_[8] * xxx, sy += cy_[8] * xxx;
-                sx += sx_[3], sy += sy_[3];
-            }
-        }
-        u = sx;
-        v = sy;
     }
 
   private:
+    template <int T> void terms(int nx, double *us, double *vs) const {
+        for (int k = 0; k < nx; ++k) {
+            const double x = k;
+            double sx = sx_[0] + cx_[1] * x, sy = sy_[0] + cy_[1] * x;
+            sx += sx_[1], sy += sy_[1];
+            if constexpr (T >= 6) {
+                const double xx = x * x, xy = x * y_;
+                sx += cx_[3] * xy, sy += cy_[3] * xy;
+                sx += cx_[4] * xx, sy += cy_[4] * xx;
+                sx += sx_[2], sy += sy_[2];
+                if constexpr (T == 10) {
+                    const double xxy = xx * y_, xyy = x * yy_, xxx = xx * x;
+                    sx += cx_[6] * xxy, sy += cy_[6] * xxy;
+                    sx += cx_[7] * xyy, sy += cy_[7] * xyy;
+                    sx += cx_[8] * xxx, sy += cy_[8] * xxx;
+                    sx += sx_[3], sy += sy_[3];
+                }
+            }
+            us[k] = sx;
+            vs[k] = sy;
+        }
+    }
+
     int t_;
     double y_, yy_ = 0;
     double cx_[10] = {}, cy_[10] = {};
@@ -94,11 +108,23 @@ class source_masks {
           rw_(img.has_roi() ? img.roi_mask().size[0] : img.nx),
           rh_(img.has_roi() ? img.roi_mask().size[1] : img.ny) {
         w_ = std::max({bw_, rw_, 0});
-        bits_.assign(std::size_t(w_) * std::size_t(std::max({bh_, rh_, 0})), 2);
-        if (img.has_bkgr())
-            pack(img.bkgr_const(), bw_, bh_, 1);
-        if (img.has_roi())
-            pack(img.roi_mask(), rw_, rh_, 2);
+        const int h = std::max({bh_, rh_, 0});
+        bits_.reset(new std::uint8_t[std::size_t(w_) * std::size_t(h)]);
+        const qor::arrayStore<bool, 2> *bkgr = img.has_bkgr() ? &img.bkgr_const() : nullptr;
+        const qor::arrayStore<bool, 2> *roi = img.has_roi() ? &img.roi_mask() : nullptr;
+        // Rows on the workers: each starts as "in the ROI" and takes what
+        // each mask covers of it.
+        algo::detail::for_rows(
+            h, std::int64_t(w_) * 4,
+            [&](int, int y) {
+                std::uint8_t *p = bits_.get() + std::size_t(y) * w_;
+                std::fill_n(p, w_, std::uint8_t(2));
+                if (bkgr && y < bh_)
+                    pack(bkgr->row(y), p, bw_, 1);
+                if (roi && y < rh_)
+                    pack(roi->row(y), p, rw_, 2);
+            },
+            [](int) {});
     }
 
     bool background(float fu, float fv) const { return bit(fu, fv, bw_, bh_, 1, true); }
@@ -111,20 +137,16 @@ class source_masks {
         const int iu = int(fu), iv = int(fv);
         if (iu >= w || iv >= h)
             return outside;
-        return (bits_[std::size_t(iv) * w_ + iu] & mask) != 0;
+        return (bits_[std::size_t(iv) * std::size_t(w_) + std::size_t(iu)] & mask) != 0;
     }
 
-    void pack(const qor::arrayStore<bool, 2> &mask, int w, int h, std::uint8_t bit) {
-        for (int y = 0; y < h; ++y) {
-            const bool *s = mask.row(y);
-            std::uint8_t *p = bits_.data() + std::size_t(y) * w_;
-            for (int x = 0; x < w; ++x)
-                p[x] = std::uint8_t((p[x] & ~bit) | (s[x] ? bit : 0));
-        }
+    static void pack(const bool *s, std::uint8_t *p, int w, std::uint8_t bit) {
+        for (int x = 0; x < w; ++x)
+            p[x] = std::uint8_t((p[x] & ~bit) | (s[x] ? bit : 0));
     }
 
     int bw_, bh_, rw_, rh_, w_ = 0;
-    std::vector<std::uint8_t> bits_;
+    std::unique_ptr<std::uint8_t[]> bits_;
 };
 
 } // namespace
@@ -188,21 +210,26 @@ bool align_image_to_standard(qor::image &img, const qor::markersArray &standard,
     qor::arrayStore<float, 2> &data = img.data();
     qor::arrayStore<bool, 2> &bkgr = img.bkgr();
     qor::arrayStore<bool, 2> &roi = img.roi();
+    // Per worker: the row's source positions and values.
+    std::vector<std::vector<double>> rows(static_cast<std::size_t>(algo::detail::row_workers()));
     algo::detail::for_rows(
-        ny, std::int64_t(nx) * 60,
-        [&](int, int j) {
+        ny, std::int64_t(nx) * 200,
+        [&](int worker, int j) {
             float *d = data.row(j);
             bool *b = bkgr.row(j);
             bool *o = roi.row(j);
-            const map_row row(ax, ay, t, j);
+            std::vector<double> &work = rows[std::size_t(worker)];
+            work.resize(3 * std::size_t(nx));
+            double *us = work.data(), *vs = us + nx, *values = vs + nx;
+            map_row(ax, ay, t, j).apply(nx, us, vs);
             for (int k = 0; k < nx; ++k) {
-                double u, v;
-                row.apply(k, u, v);
-                const float fu = float(u), fv = float(v);
+                const float fu = float(us[k]), fv = float(vs[k]);
                 b[k] = masks.background(fu, fv);
-                d[k] = float(spline.interpolated_value(u, v));
                 o[k] = masks.in_roi(fu, fv);
             }
+            spline.interpolated_values(us, vs, nx, values);
+            for (int k = 0; k < nx; ++k)
+                d[k] = float(values[k]);
         },
         [](int) {});
 

@@ -3,8 +3,10 @@
 #include "count_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -15,19 +17,48 @@ std::int64_t square(int n) {
     return std::int64_t(n) * n;
 }
 
+// Work arrays of the small systems (up to 10 parameters) on the stack: the
+// fits of the marker matching run once per candidate.
+template <std::size_t N> class work_array {
+  public:
+    explicit work_array(std::size_t size, double value = 0) : _size(size) {
+        if (size > N)
+            _heap.assign(size, value);
+        else
+            std::fill_n(_small.begin(), size, value);
+    }
+    double *data() { return _size > N ? _heap.data() : _small.data(); }
+    const double *data() const { return _size > N ? _heap.data() : _small.data(); }
+    double &operator[](std::size_t i) { return data()[i]; }
+    const double &operator[](std::size_t i) const { return data()[i]; }
+    double *begin() { return data(); }
+    double *end() { return data() + _size; }
+
+  private:
+    std::size_t _size;
+    std::array<double, N> _small;
+    std::vector<double> _heap;
+};
+
+using square_work = work_array<100>;
+using vector_work = work_array<10>;
+
 // A work copy W of a square matrix with R, the identity, carried beside it:
 // every row operation is done on both.
 class carried_identity {
   public:
     carried_identity(std::span<const double> matrix, int n)
-        : _n(n), _w(matrix.begin(), matrix.begin() + std::ptrdiff_t(square(n))),
-          _r(std::size_t(square(n)), 0.0) {
+        : _n(n), _w(std::size_t(square(n))), _r(std::size_t(square(n))), _wp(_w.data()),
+          _rp(_r.data()) {
+        std::copy(matrix.begin(), matrix.begin() + std::ptrdiff_t(square(n)), _w.begin());
         for (int i = 0; i < n; ++i)
             R(i)[i] = 1;
     }
+    carried_identity(const carried_identity &) = delete;
+    carried_identity &operator=(const carried_identity &) = delete;
 
-    double *W(int row) { return _w.data() + std::size_t(row) * _n; }
-    double *R(int row) { return _r.data() + std::size_t(row) * _n; }
+    double *W(int row) { return _wp + std::size_t(row) * _n; }
+    double *R(int row) { return _rp + std::size_t(row) * _n; }
 
     // A zero pivot (i, i) is repaired by adding to row i the first later row
     // with a non-zero entry in column i; false when there is none.
@@ -45,25 +76,37 @@ class carried_identity {
         return false;
     }
 
-    const std::vector<double> &carried() const { return _r; }
+    const double *carried() const { return _rp; }
 
   private:
     int _n;
-    std::vector<double> _w, _r;
+    square_work _w, _r;
+    double *_wp, *_rp;
 };
 
 struct normal_system {
-    std::vector<double> matrix; // params x params, row-major
-    std::vector<double> rhs;    // params
+    square_work matrix; // params x params, row-major
+    vector_work rhs;    // params
 };
+
+// r_i = sum over k of D_i[k] b[k].
+void normal_rhs(std::span<const double> design, std::span<const double> b, int params,
+                int equations, double *rhs) {
+    for (int i = 0; i < params; ++i) {
+        const double *di = design.data() + std::size_t(i) * equations;
+        double sum = 0;
+        for (int k = 0; k < equations; ++k)
+            sum += di[k] * b[k];
+        rhs[i] = sum;
+    }
+}
 
 // N[i][j] = sum over k of D_i[k] D_j[k] (j >= i, mirrored), r_i = sum D_i[k] b[k].
 normal_system normal_equations(std::span<const double> design, std::span<const double> b,
                                int params, int equations) {
     require_size(design.size(), std::int64_t(params) * equations);
     require_size(b.size(), equations);
-    normal_system s{std::vector<double>(std::size_t(square(params))),
-                    std::vector<double>(std::size_t(params))};
+    normal_system s{square_work(std::size_t(square(params))), vector_work(std::size_t(params))};
     const auto column = [&](int t) { return design.data() + std::size_t(t) * equations; };
     for (int i = 0; i < params; ++i) {
         const double *di = column(i);
@@ -75,11 +118,8 @@ normal_system normal_equations(std::span<const double> design, std::span<const d
             s.matrix[std::size_t(i) * params + j] = sum;
             s.matrix[std::size_t(j) * params + i] = sum;
         }
-        double sum = 0;
-        for (int k = 0; k < equations; ++k)
-            sum += di[k] * b[k];
-        s.rhs[i] = sum;
     }
+    normal_rhs(design, b, params, equations, s.rhs.data());
     return s;
 }
 
@@ -145,7 +185,7 @@ bool invert_matrix(std::span<const double> matrix, int n, std::span<double> inve
     const double d0 = m.W(0)[0];
     for (int c = 0; c < n; ++c)
         m.R(0)[c] /= d0;
-    std::copy(m.carried().begin(), m.carried().end(), inverse.begin());
+    std::copy(m.carried(), m.carried() + square(n), inverse.begin());
     return true;
 }
 
@@ -173,37 +213,66 @@ bool solve_normal_equations(std::span<const double> design, std::span<const doub
     normal_system s = normal_equations(design, rhs, params, equations);
     if (params == 2)
         return cramer2(s, solution);
-    if (!invert_matrix(s.matrix, params, s.matrix))
+    const std::span<double> matrix(s.matrix.data(), std::size_t(square(params)));
+    if (!invert_matrix(matrix, params, matrix))
         return false;
-    mat_vec_mul(s.matrix, s.rhs, params, solution);
+    mat_vec_mul(matrix, {s.rhs.data(), std::size_t(params)}, params, solution);
     return true;
 }
 
 bool fit_linear_least_squares(std::span<const double> design, std::span<const double> rhs,
                               int params, int equations, std::span<double> solution) {
+    return fit_linear_least_squares(design, rhs, {}, params, equations, solution, {});
+}
+
+bool fit_linear_least_squares(std::span<const double> design, std::span<const double> rhs,
+                              std::span<const double> rhs2, int params, int equations,
+                              std::span<double> solution, std::span<double> solution2) {
     if (params <= 0 || equations <= 0 || equations < params)
         return false;
+    const bool two = !solution2.empty();
     require_size(solution.size(), params);
     normal_system s = normal_equations(design, rhs, params, equations);
+    vector_work r2{two ? std::size_t(params) : 0};
+    if (two) {
+        require_size(rhs2.size(), equations);
+        require_size(solution2.size(), params);
+        normal_rhs(design, rhs2, params, equations, r2.data());
+    }
     if (params == 1) {
         if (s.matrix[0] == 0)
             return false;
         solution[0] = s.rhs[0] / s.matrix[0];
+        if (two)
+            solution2[0] = r2[0] / s.matrix[0];
         return true;
     }
-    if (params == 2)
-        return cramer2(s, solution);
-    if (!invert_by_elimination(s.matrix, params, s.matrix))
+    if (params == 2) {
+        if (!cramer2(s, solution))
+            return false;
+        if (!two)
+            return true;
+        normal_system s2 = s;
+        std::copy_n(r2.data(), 2, s2.rhs.data());
+        return cramer2(s2, solution2);
+    }
+    if (!invert_by_elimination({s.matrix.data(), std::size_t(square(params))}, params,
+                               {s.matrix.data(), std::size_t(square(params))}))
         return false;
-    mat_vec_mul(s.matrix, s.rhs, params, solution);
+    const std::span<const double> inverse(s.matrix.data(), std::size_t(square(params)));
+    mat_vec_mul(inverse, {s.rhs.data(), std::size_t(params)}, params, solution);
+    if (two)
+        mat_vec_mul(inverse, {r2.data(), std::size_t(params)}, params, solution2);
     return true;
 }
 
-bool invert_by_elimination(std::span<const double> matrix, int n, std::span<double> inverse) {
-    if (n < 1)
-        return false;
-    require_size(matrix.size(), square(n));
-    require_size(inverse.size(), square(n));
+namespace {
+
+// The elimination for a size known at compile time (an integral constant) or
+// not (an int): the same operations in the same order.
+template <class Size>
+bool eliminate(std::span<const double> matrix, Size size, std::span<double> inverse) {
+    const int n = size;
     carried_identity m(matrix, n);
 
     for (int j = 0; j + 1 < n; ++j) {
@@ -224,7 +293,9 @@ bool invert_by_elimination(std::span<const double> matrix, int n, std::span<doub
         return false;
     // Column by column: x_k = (e_k - sum over t > k of u_kt x_t) / u_kk.
     const std::size_t nn = std::size_t(square(n));
-    std::vector<double> x(static_cast<std::size_t>(n)), result(nn);
+    vector_work x_work(static_cast<std::size_t>(n));
+    square_work result_work(nn);
+    double *x = x_work.data(), *result = result_work.data();
     for (int col = 0; col < n; ++col) {
         for (int k = n - 1; k >= 0; --k) {
             const double *uk = m.W(k);
@@ -236,6 +307,19 @@ bool invert_by_elimination(std::span<const double> matrix, int n, std::span<doub
         for (int k = 0; k < n; ++k)
             result[std::size_t(k) * n + col] = x[std::size_t(k)];
     }
-    std::copy(result.begin(), result.end(), inverse.begin());
+    std::copy(result, result + nn, inverse.begin());
     return true;
+}
+
+} // namespace
+
+bool invert_by_elimination(std::span<const double> matrix, int n, std::span<double> inverse) {
+    if (n < 1)
+        return false;
+    require_size(matrix.size(), square(n));
+    require_size(inverse.size(), square(n));
+    // Three parameters: the affine fits of the marker matching, once per candidate.
+    if (n == 3)
+        return eliminate(matrix, std::integral_constant<int, 3>{}, inverse);
+    return eliminate(matrix, n, inverse);
 }

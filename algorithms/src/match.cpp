@@ -1,5 +1,7 @@
 #include "algorithms/match.h"
 
+#include "match_internal.h"
+
 #include "algorithms/polynomial_map.h"
 #include "api/generic_error.h"
 
@@ -12,6 +14,47 @@ namespace matching {
 namespace {
 
 constexpr const char *source_name = "match";
+
+// The least sum of squared residuals of an affine map through four pairs,
+// or 0 when rounding could decide it (nearly collinear sources). The least
+// sums of disjoint groups add up to at most that of one map through all.
+double four_pair_residual(const double *u, const double *v, const double *tx, const double *ty) {
+    double a[4], b[4], scale = 0;
+    for (int i = 0; i < 4; ++i) {
+        a[i] = u[i] - u[0];
+        b[i] = v[i] - v[0];
+        scale = std::max({scale, std::fabs(a[i]), std::fabs(b[i])});
+    }
+    // w is orthogonal to the columns 1, u, v: the residual is the part of the
+    // targets along it.
+    const auto area = [&](int i, int j, int k) {
+        return (a[j] - a[i]) * (b[k] - b[i]) - (a[k] - a[i]) * (b[j] - b[i]);
+    };
+    const double w[4] = {area(1, 2, 3), -area(0, 2, 3), area(0, 1, 3), -area(0, 1, 2)};
+    double ww = 0, rx = 0, ry = 0;
+    for (int i = 0; i < 4; ++i) {
+        ww += w[i] * w[i];
+        rx += w[i] * (tx[i] - tx[0]);
+        ry += w[i] * (ty[i] - ty[0]);
+    }
+    const double floor = 1e-12 * scale * scale * scale * scale;
+    const double r = (rx * rx + ry * ry) / ww;
+    return ww > floor && std::isfinite(r) ? r : 0;
+}
+
+// The smallest count in [low, high] that ruled_out() lets pass, for a test
+// that rules out every count below some count and none from it on; high
+// itself passes.
+template <class Test> int fewest_not_ruled_out(int low, int high, const Test &ruled_out) {
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (ruled_out(mid))
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
 
 } // namespace
 
@@ -118,25 +161,36 @@ void match_shift(double limit, double dx, double dy, const point_list &source,
                          work.shift);
 }
 
-void refine_match(coefficients cx, coefficients cy, int t, double limit, const point_list &source,
-                  const point_list &target, best_pairing &best, pairing_work &work) {
-    const int n = source.size(), m = target.size();
+void pairing_work::prepare(const point_list &target, double limit) {
+    const int m = target.size();
     // Only the nearest target within the limit can pair: the grid for that
     // limit gives the same answers as the full nearest search followed by the test.
     const auto same_bits = [m](const std::vector<double> &a, const std::vector<double> &b) {
         return a.size() == std::size_t(m) &&
                (m == 0 || std::memcmp(a.data(), b.data(), sizeof(double) * std::size_t(m)) == 0);
     };
-    if (std::memcmp(&work.within_limit, &limit, sizeof limit) != 0 ||
-        !same_bits(work.within_x, target.x) || !same_bits(work.within_y, target.y)) {
-        work.within_x.assign(target.x.begin(), target.x.begin() + m);
-        work.within_y.assign(target.y.begin(), target.y.begin() + m);
-        work.within_limit = limit;
-        work.within.build(work.within_x.data(), work.within_y.data(), m, limit);
+    if (std::memcmp(&within_limit, &limit, sizeof limit) != 0 || !same_bits(within_x, target.x) ||
+        !same_bits(within_y, target.y)) {
+        within_x.assign(target.x.begin(), target.x.begin() + m);
+        within_y.assign(target.y.begin(), target.y.begin() + m);
+        within_limit = limit;
+        within.build(within_x.data(), within_y.data(), m, limit);
     }
+    if (!within.on())
+        grid.build(target.x.data(), target.y.data(), m);
+}
+
+void refine_match(coefficients cx, coefficients cy, int t, double limit, const point_list &source,
+                  const point_list &target, best_pairing &best, pairing_work &work, score_bar bar) {
+    work.prepare(target, limit);
+    detail::refine_prepared(cx, cy, t, limit, source, target, best, work, bar);
+}
+
+void detail::refine_prepared(coefficients cx, coefficients cy, int t, double limit,
+                             const point_list &source, const point_list &target, best_pairing &best,
+                             pairing_work &work, score_bar bar) {
+    const int n = source.size(), m = target.size();
     const bool within = work.within.on();
-    if (!within)
-        work.grid.build(target.x.data(), target.y.data(), m);
     work.taken.assign(std::size_t(m), 0);
     work.source.clear();
     work.target.clear();
@@ -145,13 +199,40 @@ void refine_match(coefficients cx, coefficients cy, int t, double limit, const p
     placed.y.clear();
     dst.x.clear();
     dst.y.clear();
+    // No score can pass p^4 / 0.01, and no target pairs twice: stop once even
+    // pairing every source left could not matter (equal results, less work).
+    const auto hopeless_score = [&](double top) {
+        return top <= best.score || top < bar.score || (bar.ties_lose && top <= bar.score);
+    };
+    const auto hopeless = [&](int most_pairs) {
+        return hopeless_score(pairing_score(most_pairs, 0));
+    };
+    double least_residual = 0;
+    // The fewest pairs that could matter (the score grows with the pairs).
+    int need = 0;
+    if (n > 0) {
+        const int most = std::min(n, m);
+        if (hopeless(most))
+            return;
+        need = fewest_not_ruled_out(0, most, hopeless);
+    }
     for (int k = 0; k < n; ++k) {
-        // No score can pass p^4 / 0.01: stop once even pairing every source
-        // left could not beat the best (equal results, less work).
-        if (pairing_score(int(work.source.size()) + n - k, 0) <= best.score)
+        if (std::min(int(work.source.size()) + n - k, m) < need)
             return;
         double px, py, d2;
-        poly_map_apply(source.x[k], source.y[k], cx, cy, t, px, py);
+        if (t == 3) {
+            // poly_map_apply's sums for three terms.
+            px = 0;
+            px += cx[0];
+            px += cx[1] * source.x[k];
+            px += cx[2] * source.y[k];
+            py = 0;
+            py += cy[0];
+            py += cy[1] * source.x[k];
+            py += cy[2] * source.y[k];
+        } else {
+            poly_map_apply(source.x[k], source.y[k], cx, cy, t, px, py);
+        }
         const int j = within ? work.within.nearest(px, py, d2) : work.grid.nearest(px, py, d2);
         if (j < 0 || work.taken[j] || !(d2 <= limit))
             continue;
@@ -162,9 +243,28 @@ void refine_match(coefficients cx, coefficients cy, int t, double limit, const p
         placed.y.push_back(py);
         dst.x.push_back(target.x[j]);
         dst.y.push_back(target.y[j]);
+        const int p = int(work.source.size());
+        if (t == 3 && p % 4 == 0) {
+            // The refit's residual is at least the sum over groups of four
+            // pairs: a bound on the score it can reach, taken with a wide
+            // margin (twice the score) for rounding.
+            least_residual += four_pair_residual(&placed.x[p - 4], &placed.y[p - 4], &dst.x[p - 4],
+                                                 &dst.y[p - 4]);
+            const auto out_of_reach = [&](int most_pairs) {
+                return hopeless_score(
+                    2 *
+                    pairing_score(most_pairs, std::sqrt(least_residual / (2.0 * most_pairs - 1))));
+            };
+            const int most = std::min(p + n - k - 1, m);
+            if (least_residual > 0 && most >= need) {
+                if (out_of_reach(most))
+                    return;
+                need = fewest_not_ruled_out(need, most, out_of_reach);
+            }
+        }
     }
     const int pairs = int(work.source.size());
-    if (pairs < 6 || pairing_score(pairs, 0) <= best.score)
+    if (pairs < 6 || pairs < need || hopeless(pairs))
         return;
     double fx[10], fy[10];
     if (!fit_poly_map(placed.x, placed.y, dst.x, dst.y, pairs, t, fx, fy))

@@ -32,4 +32,10 @@ bool finish_matching(kept_sets &sets, std::vector<int> &match, qor::markersArray
 
 bool target_used_twice(const kept_sets &sets);
 
+// refine_match once work.prepare(target, limit) has been called for the same
+// targets and limit (the candidates of one search share them).
+void refine_prepared(coefficients cx, coefficients cy, int t, double limit,
+                     const point_list &source, const point_list &target, best_pairing &best,
+                     pairing_work &work, score_bar bar);
+
 } // namespace matching::detail

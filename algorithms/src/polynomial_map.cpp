@@ -4,6 +4,7 @@
 #include "count_check.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -117,17 +118,19 @@ bool fit_poly_map(std::span<const double> x, std::span<const double> y,
         return false;
     require_pairs(x, y, target_x, target_y, n);
 
-    // Column-major design matrix: term k of point i at k * n + i.
-    std::vector<double> design(std::size_t(terms) * std::size_t(n));
+    // Column-major design matrix: term k of point i at k * n + i; small ones
+    // (the fits of candidate maps) on the stack.
+    const std::size_t size = std::size_t(terms) * std::size_t(n);
+    std::array<double, 640> small;
+    std::vector<double> large(size > small.size() ? size : 0);
+    const std::span<double> design(size > small.size() ? large.data() : small.data(), size);
     double t[10];
     for (int i = 0; i < n; ++i) {
         poly_map_terms(x[i], y[i], t);
         for (int k = 0; k < terms; ++k)
             design[std::size_t(k) * n + i] = t[k];
     }
-    const auto solve = [&](std::span<const double> target, std::span<double, 10> out) {
-        return fit_linear_least_squares(design, target.first(n), terms, n,
-                                        out.first(std::size_t(terms)));
-    };
-    return solve(target_x, cx) && solve(target_y, cy);
+    // One normal matrix serves both axes.
+    return fit_linear_least_squares(design, target_x.first(n), target_y.first(n), terms, n,
+                                    cx.first(std::size_t(terms)), cy.first(std::size_t(terms)));
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -202,53 +203,139 @@ TEST(Match_Triangles, candidate_limits) {
 
 // The search over image triangles against the plain loop with one best: the
 // same pairing, also on shifted integer sets where many triangles tie.
+namespace {
+
+// One candidate map's pairing and score written out plainly: full scans and
+// no early exit.
+void plain_refine(const double *cx, const double *cy, int t, double limit, const point_list &s,
+                  const point_list &d, best_pairing &best) {
+    std::vector<char> taken(std::size_t(d.size()), 0);
+    std::vector<int> src, dst;
+    std::vector<double> px, py, tx, ty;
+    for (int k = 0; k < s.size(); ++k) {
+        double x, y;
+        poly_map_apply(s.x[k], s.y[k], std::span<const double, 10>(cx, 10),
+                       std::span<const double, 10>(cy, 10), t, x, y);
+        double bd = 1e10;
+        int bj = -1;
+        for (int j = 0; j < d.size(); ++j) {
+            const double e = (x - d.x[j]) * (x - d.x[j]) + (y - d.y[j]) * (y - d.y[j]);
+            if (e < bd)
+                bd = e, bj = j;
+        }
+        if (bj < 0 || taken[bj] || !(bd <= limit))
+            continue;
+        taken[bj] = 1;
+        src.push_back(k), dst.push_back(bj);
+        px.push_back(x), py.push_back(y), tx.push_back(d.x[bj]), ty.push_back(d.y[bj]);
+    }
+    const int p = int(src.size());
+    double fx[10], fy[10];
+    residual_stats st;
+    if (p < 6 || !fit_poly_map(px, py, tx, ty, p, t, fx, fy) ||
+        !map_residual_stats(px, py, tx, ty, p, t, fx, fy, st))
+        return;
+    const double score = pairing_score(p, st.rms);
+    if (score > best.score) {
+        best.count = p, best.score = score;
+        std::copy(src.begin(), src.end(), best.source.begin());
+        std::copy(dst.begin(), dst.end(), best.target.begin());
+    }
+}
+
+} // namespace
+
 TEST(Match_Triangles, search_equals_the_plain_loop) {
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> coord(0, 60);
-    std::uniform_real_distribution<double> noise(-0.05, 0.05);
+    std::uniform_real_distribution<double> noise(-0.05, 0.05), wide(-2, 2);
+    // kind: 0 integer shifts of random points (exact or noisy), 1 a
+    // shuffled square lattice (many exact candidates tie at the highest
+    // score), 2 the mirror image (no candidate passes), 3 spaced markers with
+    // pixel noise under a wide window (most candidates pair most markers).
     const struct {
-        int nr, ni, f, workers;
+        int kind, nr, ni, f, workers;
         bool exact;
-    } cases[] = {{13, 15, 0, 1, true}, {13, 15, 0, 3, true}, {17, 14, 0, 3, false},
-                 {11, 16, 1, 3, true}, {12, 12, 2, 3, true}, {9, 21, 0, 4, false}};
+        double limit;
+    } cases[] = {{0, 13, 15, 0, 1, true, 9},     {0, 13, 15, 0, 3, true, 9},
+                 {0, 17, 14, 0, 3, false, 9},    {0, 11, 16, 1, 3, true, 9},
+                 {0, 12, 12, 2, 3, true, 9},     {0, 9, 21, 0, 4, false, 9},
+                 {1, 25, 25, 0, 1, true, 9},     {1, 25, 25, 0, 4, true, 9},
+                 {1, 16, 20, 1, 3, true, 9},     {2, 14, 14, 0, 3, true, 9},
+                 {3, 30, 30, 0, 1, false, 2401}, {3, 30, 33, 0, 4, false, 2401},
+                 {3, 25, 25, 1, 2, false, 2401}};
     for (const auto &c : cases) {
         point_list ref, image;
-        for (int k = 0; k < c.nr; ++k)
-            ref.x.push_back(coord(rng) * 4), ref.y.push_back(coord(rng) * 4);
-        for (int k = 0; k < c.ni; ++k) {
-            const int from = (k * 5) % c.nr;
-            const bool extra = k >= c.nr - 1;
-            image.x.push_back(extra ? coord(rng) * 4
-                                    : ref.x[from] + 7 + (c.exact ? 0 : noise(rng)));
-            image.y.push_back(extra ? coord(rng) * 4
-                                    : ref.y[from] - 5 + (c.exact ? 0 : noise(rng)));
+        for (int k = 0; k < c.nr; ++k) {
+            if (c.kind == 1)
+                ref.x.push_back(k % 5 * 20), ref.y.push_back(k / 5 % 5 * 20 + k / 25 * 7);
+            else if (c.kind == 3)
+                ref.x.push_back(k % 6 * 70 + wide(rng)), ref.y.push_back(k / 6 * 70 + wide(rng));
+            else
+                ref.x.push_back(coord(rng) * 4), ref.y.push_back(coord(rng) * 4);
         }
-        // The reference triangle of the first three image markers' sources.
-        const int a = 0, b = 5 % c.nr, d = 10 % c.nr;
+        std::vector<int> from(std::size_t(c.ni));
+        for (int k = 0; k < c.ni; ++k)
+            from[k] = c.kind == 1 ? k % c.nr : (k * 5) % c.nr;
+        if (c.kind == 1)
+            std::shuffle(from.begin(), from.end(), rng);
+        for (int k = 0; k < c.ni; ++k) {
+            const bool extra = k >= c.nr - 1 && c.kind == 0;
+            const double e = c.exact ? 0 : c.kind == 3 ? wide(rng) : noise(rng);
+            const double x = ref.x[from[k]], y = ref.y[from[k]];
+            if (extra)
+                image.x.push_back(coord(rng) * 4), image.y.push_back(coord(rng) * 4);
+            else if (c.kind == 2)
+                image.x.push_back(-x), image.y.push_back(y);
+            else if (c.kind == 3)
+                image.x.push_back(0.999 * x - 0.03 * y + 9 + e),
+                    image.y.push_back(0.03 * x + 1.001 * y - 4 + e);
+            else
+                image.x.push_back(x + 7 * (c.kind == 0) + e),
+                    image.y.push_back(y - 5 * (c.kind == 0) + e);
+        }
+        // The reference triangle of the first three image markers' sources
+        // (on the lattice three corners).
+        const int a = c.kind == 1 ? 0 : from[0], b = c.kind == 1 ? 4 : from[1],
+                  d = c.kind == 1 ? 22 % c.nr : from[2];
         const point2 p1{ref.x[a], ref.y[a]}, p2{ref.x[b], ref.y[b]}, p3{ref.x[d], ref.y[d]};
         const triangle_shape_t s = triangle_shape(p1, p2, p3);
         const triangle_limits lim{std::min({s.c1, s.c2, s.c3}) / 2, s.perimeter / 2,
                                   2 * s.perimeter, s.orientation};
         best_pairing plain;
         plain.reset(std::max(c.nr, c.ni));
-        pairing_work work;
         const int ni = c.ni, f = c.f;
         for (int i1 = 0; i1 < (f <= 0 ? ni : 1); ++i1)
             for (int i2 = f == 2 ? 1 : 0; i2 < (f == 2 ? 2 : ni); ++i2)
-                for (int i3 = f == 2 ? 2 : 0; i3 < ni; ++i3)
-                    if (i1 != i2 && i2 != i3 && i1 != i3)
-                        triangle_matches(p1, p2, p3, lim, ref, image, 9, i1, i2, i3, plain, work);
+                for (int i3 = f == 2 ? 2 : 0; i3 < ni; ++i3) {
+                    if (i1 == i2 || i2 == i3 || i1 == i3)
+                        continue;
+                    const point2 q1{image.x[i1], image.y[i1]}, q2{image.x[i2], image.y[i2]},
+                        q3{image.x[i3], image.y[i3]};
+                    const triangle_shape_t q = triangle_shape(q1, q2, q3);
+                    if (std::min({q.c1, q.c2, q.c3}) < lim.min_angle ||
+                        q.perimeter < lim.perimeter_low || q.perimeter > lim.perimeter_high ||
+                        q.orientation != lim.orientation)
+                        continue;
+                    const double sx[3] = {p1.x, p2.x, p3.x}, sy[3] = {p1.y, p2.y, p3.y};
+                    const double dx[3] = {q1.x, q2.x, q3.x}, dy[3] = {q1.y, q2.y, q3.y};
+                    double cx[10], cy[10];
+                    if (fit_poly_map(sx, sy, dx, dy, 3, 3, cx, cy))
+                        plain_refine(cx, cy, 3, c.limit, ref, image, plain);
+                }
         best_pairing fast;
         fast.reset(std::max(c.nr, c.ni));
         algo::detail::force_row_workers(c.workers);
-        search_triangles(p1, p2, p3, lim, ref, image, 9, f, fast);
+        search_triangles(p1, p2, p3, lim, ref, image, c.limit, f, fast);
         algo::detail::force_row_workers(0);
-        ASSERT_GT(plain.count, 0) << c.nr;
-        EXPECT_EQ(fast.count, plain.count) << c.nr;
-        EXPECT_EQ(fast.score, plain.score) << c.nr;
+        if (c.kind != 2) {
+            ASSERT_GT(plain.count, 0) << c.kind << " " << c.nr;
+        }
+        EXPECT_EQ(fast.count, plain.count) << c.kind << " " << c.nr;
+        EXPECT_EQ(fast.score, plain.score) << c.kind << " " << c.nr;
         for (int k = 0; k < plain.count; ++k) {
-            EXPECT_EQ(fast.source[k], plain.source[k]) << c.nr << " " << k;
-            EXPECT_EQ(fast.target[k], plain.target[k]) << c.nr << " " << k;
+            EXPECT_EQ(fast.source[k], plain.source[k]) << c.kind << " " << c.nr << " " << k;
+            EXPECT_EQ(fast.target[k], plain.target[k]) << c.kind << " " << c.nr << " " << k;
         }
     }
 }

@@ -38,6 +38,13 @@ inline bool least_squares_solve(std::span<const double> design, std::span<const 
 bool fit_linear_least_squares(std::span<const double> design, std::span<const double> rhs,
                               int params, int equations, std::span<double> solution);
 
+// The same for a second right-hand side over the same design (the normal
+// matrix formed and inverted once; each solution as its own call gives it).
+// An empty solution2 solves the first only.
+bool fit_linear_least_squares(std::span<const double> design, std::span<const double> rhs,
+                              std::span<const double> rhs2, int params, int equations,
+                              std::span<double> solution, std::span<double> solution2);
+
 // Gaussian elimination with the identity carried beside the matrix, then back
 // substitution column by column. A zero pivot is repaired by adding the first
 // later row with a non-zero entry in its column. False for n < 1, when no such

@@ -70,6 +70,9 @@ struct pairing_work {
     std::vector<double> within_x, within_y;
     double within_limit = 0;
     std::vector<unsigned char> taken;
+    // Fits the grids to these targets and limit (a no-op while both stay the
+    // same); refine_match does it on every call.
+    void prepare(const point_list &target, double limit);
     std::vector<int> source, target;
     point_list placed, fitted_src, fitted_dst;
 };
@@ -80,10 +83,20 @@ struct pairing_work {
 void match_shift(double limit, double dx, double dy, const point_list &source,
                  const point_list &target, best_pairing &best, pairing_work &work);
 
+// A score known to be reached by another candidate of the same search: a
+// candidate that cannot reach it (or, when `ties_lose`, pass it) cannot be
+// the search's winner and may stop pairing.
+struct score_bar {
+    double score = 0;
+    bool ties_lose = false;
+};
+
 // The same pairing of the sources placed by a map; scored by the rms of a
-// refit of the same term count.
+// refit of the same term count. Stops early, leaving `best` as it is, once
+// the pairing can no longer beat `best` or reach `bar`.
 void refine_match(coefficients cx, coefficients cy, int t, double limit, const point_list &source,
-                  const point_list &target, best_pairing &best, pairing_work &work);
+                  const point_list &target, best_pairing &best, pairing_work &work,
+                  score_bar bar = {});
 
 struct match_result {
     int pairs = 0;
@@ -138,7 +151,7 @@ struct triangle_limits {
 // passes, scores the pairing implied by the affine map p1, p2, p3 -> it.
 bool triangle_matches(point2 p1, point2 p2, point2 p3, const triangle_limits &limits,
                       const point_list &reference, const point_list &image, double limit, int i1,
-                      int i2, int i3, best_pairing &best, pairing_work &work);
+                      int i2, int i3, best_pairing &best, pairing_work &work, score_bar bar = {});
 
 // triangle_matches over every image triangle of distinct markers (f <= 0),
 // or with the first one (f = 1) or first two (f = 2) markers fixed, in the
