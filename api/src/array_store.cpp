@@ -2,9 +2,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <malloc.h>
 #include <mutex>
 #include <new>
-#include <unordered_map>
 #include <sys/mman.h>
 
 namespace qor::detail {
@@ -39,63 +39,67 @@ constexpr bool keep_spares = true;
 constexpr bool keep_spares = true;
 #endif
 
-// Large blocks in use with their sizes, and freed ones waiting for a store of
-// their size (newest last): a fresh block faults in (and the system clears)
-// each of its pages at the first touch, which costs as much as filling it,
-// while a program tends to make the stores of one image size again and again
-// (a snapshot replacing the previous one, the next image read). The spares are
-// bounded in count and bytes, like what the C library keeps of smaller
-// blocks, and none are kept under AddressSanitizer, which must see every free.
-struct large_blocks {
+// Freed large blocks waiting for a store of their size, newest last: a fresh
+// block faults in (and the system clears) each of its pages at the first
+// touch, which costs as much as filling it, while a program tends to make the
+// stores of one image size again and again (a snapshot replacing the previous
+// one, the next image read). Bounded in count and bytes. A block's size is
+// what the C library says it holds, so a block made by another module's copy
+// of this code is sized right too. None are kept under AddressSanitizer,
+// which must see every free.
+struct spare_blocks {
     static constexpr int slots = 12;
-    static constexpr std::size_t max_spare_bytes = std::size_t(256) << 20;
+    static constexpr std::size_t max_bytes = std::size_t(512) << 20;
+    // A block serves a request of at most this much less than it holds.
+    static constexpr std::size_t slack = 2 * huge_page;
     struct block {
         void* p;
         std::size_t bytes;
     };
     std::mutex lock;
-    std::unordered_map<void*, std::size_t> in_use;
-    block spare[slots] = {};
-    int n_spare = 0;
-    std::size_t spare_bytes = 0;
+    block kept[slots] = {};
+    int n = 0;
+    std::size_t total = 0;
 
     void* take(std::size_t bytes) {
-        for (int k = n_spare - 1; k >= 0; --k)
-            if (spare[k].bytes == bytes) {
-                void* p = spare[k].p;
-                spare_bytes -= bytes;
-                for (int j = k; j + 1 < n_spare; ++j)
-                    spare[j] = spare[j + 1];
-                --n_spare;
+        std::lock_guard<std::mutex> guard(lock);
+        for (int k = n - 1; k >= 0; --k)
+            if (kept[k].bytes >= bytes && kept[k].bytes - bytes < slack) {
+                void* p = kept[k].p;
+                total -= kept[k].bytes;
+                for (int j = k; j + 1 < n; ++j)
+                    kept[j] = kept[j + 1];
+                --n;
                 return p;
             }
         return nullptr;
     }
 
-    // Keeps the block, dropping the oldest spares for room (into dropped);
+    // Keeps the block, dropping the oldest ones for room (into dropped);
     // false, keeping nothing, for a block larger than all the room.
     bool keep(block b, block* dropped, int& n_dropped) {
-        if (b.bytes > max_spare_bytes)
+        if (b.bytes > max_bytes)
             return false;
+        std::lock_guard<std::mutex> guard(lock);
         int first = 0;
-        while (n_spare - first == slots || spare_bytes + b.bytes > max_spare_bytes) {
-            dropped[n_dropped++] = spare[first];
-            spare_bytes -= spare[first].bytes;
+        while (n - first == slots || total + b.bytes > max_bytes) {
+            dropped[n_dropped++] = kept[first];
+            total -= kept[first].bytes;
             ++first;
         }
-        for (int j = first; j < n_spare; ++j)
-            spare[j - first] = spare[j];
-        n_spare -= first;
-        spare[n_spare++] = b;
-        spare_bytes += b.bytes;
+        for (int j = first; j < n; ++j)
+            kept[j - first] = kept[j];
+        n -= first;
+        kept[n++] = b;
+        total += b.bytes;
         return true;
     }
 };
 
 // Never destroyed: stores may be freed by other objects' destructors at exit.
-large_blocks& blocks() {
-    static large_blocks* const b = new large_blocks;
-    return *b;
+spare_blocks& spares() {
+    static spare_blocks* const s = new spare_blocks;
+    return *s;
 }
 
 } // namespace
@@ -105,48 +109,30 @@ void* allocate_large(std::size_t bytes) {
     if (bytes > SIZE_MAX - huge_page)
         throw std::bad_alloc();
     const std::size_t rounded = (bytes + huge_page - 1) & ~(huge_page - 1);
-    large_blocks& all = blocks();
+    if (keep_spares)
+        if (void* p = spares().take(rounded))
+            return p;
     void* p = nullptr;
-    if (keep_spares) {
-        std::lock_guard<std::mutex> guard(all.lock);
-        p = all.take(rounded);
-    }
-    if (!p) {
-        if (posix_memalign(&p, huge_page, rounded) != 0)
-            throw std::bad_alloc();
-        // Where the system has no huge pages this fails and changes nothing.
-        madvise(p, rounded, MADV_HUGEPAGE);
-    }
-    try {
-        std::lock_guard<std::mutex> guard(all.lock);
-        all.in_use.emplace(p, rounded);
-    } catch (...) {
-        std::free(p);
-        throw;
-    }
+    if (posix_memalign(&p, huge_page, rounded) != 0)
+        throw std::bad_alloc();
+    // Where the system has no huge pages this fails and changes nothing.
+    madvise(p, rounded, MADV_HUGEPAGE);
     return p;
 }
 
 void free_large(void* p) noexcept {
     if (!p)
         return;
-    large_blocks::block dropped[large_blocks::slots];
-    int n_dropped = 0;
-    bool kept = false;
-    {
-        large_blocks& all = blocks();
-        std::lock_guard<std::mutex> guard(all.lock);
-        auto it = all.in_use.find(p);
-        if (it != all.in_use.end()) {
-            const large_blocks::block b{p, it->second};
-            all.in_use.erase(it);
-            kept = keep_spares && all.keep(b, dropped, n_dropped);
-        }
+    if (keep_spares) {
+        spare_blocks::block dropped[spare_blocks::slots];
+        int n_dropped = 0;
+        const bool kept = spares().keep({p, malloc_usable_size(p)}, dropped, n_dropped);
+        for (int k = 0; k < n_dropped; ++k)
+            std::free(dropped[k].p);
+        if (kept)
+            return;
     }
-    for (int k = 0; k < n_dropped; ++k)
-        std::free(dropped[k].p);
-    if (!kept)
-        std::free(p);
+    std::free(p);
 }
 
 } // namespace qor::detail
