@@ -49,7 +49,7 @@ constexpr bool keep_spares = true;
 // which must see every free.
 struct spare_blocks {
     static constexpr int slots = 12;
-    static constexpr std::size_t max_bytes = std::size_t(512) << 20;
+    static constexpr std::size_t max_bytes = std::size_t(256) << 20;
     // A block serves a request of at most this much less than it holds.
     static constexpr std::size_t slack = 2 * huge_page;
     struct block {
