@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <cstdlib>
+#include <malloc.h>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
 
@@ -21,12 +23,95 @@ std::uint64_t shape_count(const int* sizes, int n, std::size_t element_size, int
     return count;
 }
 
+namespace {
+
+constexpr std::size_t huge_page = std::size_t(2) << 20;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool keep_spares = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool keep_spares = false;
+#else
+constexpr bool keep_spares = true;
+#endif
+#else
+constexpr bool keep_spares = true;
+#endif
+
+// Freed large blocks waiting for a store of their size, newest last: a fresh
+// block faults in (and the system clears) each of its pages at the first
+// touch, which costs as much as filling it, while a program tends to make the
+// stores of one image size again and again (a snapshot replacing the previous
+// one, the next image read). Bounded in count and bytes. A block's size is
+// what the C library says it holds, so a block made by another module's copy
+// of this code is sized right too. None are kept under AddressSanitizer,
+// which must see every free.
+struct spare_blocks {
+    static constexpr int slots = 12;
+    static constexpr std::size_t max_bytes = std::size_t(256) << 20;
+    // A block serves a request of at most this much less than it holds.
+    static constexpr std::size_t slack = 2 * huge_page;
+    struct block {
+        void* p;
+        std::size_t bytes;
+    };
+    std::mutex lock;
+    block kept[slots] = {};
+    int n = 0;
+    std::size_t total = 0;
+
+    void* take(std::size_t bytes) {
+        std::lock_guard<std::mutex> guard(lock);
+        for (int k = n - 1; k >= 0; --k)
+            if (kept[k].bytes >= bytes && kept[k].bytes - bytes < slack) {
+                void* p = kept[k].p;
+                total -= kept[k].bytes;
+                for (int j = k; j + 1 < n; ++j)
+                    kept[j] = kept[j + 1];
+                --n;
+                return p;
+            }
+        return nullptr;
+    }
+
+    // Keeps the block, dropping the oldest ones for room (into dropped);
+    // false, keeping nothing, for a block larger than all the room.
+    bool keep(block b, block* dropped, int& n_dropped) {
+        if (b.bytes > max_bytes)
+            return false;
+        std::lock_guard<std::mutex> guard(lock);
+        int first = 0;
+        while (n - first == slots || total + b.bytes > max_bytes) {
+            dropped[n_dropped++] = kept[first];
+            total -= kept[first].bytes;
+            ++first;
+        }
+        for (int j = first; j < n; ++j)
+            kept[j - first] = kept[j];
+        n -= first;
+        kept[n++] = b;
+        total += b.bytes;
+        return true;
+    }
+};
+
+// Never destroyed: stores may be freed by other objects' destructors at exit.
+spare_blocks& spares() {
+    static spare_blocks* const s = new spare_blocks;
+    return *s;
+}
+
+} // namespace
+
 void* allocate_large(std::size_t bytes) {
-    constexpr std::size_t huge_page = std::size_t(2) << 20;
     // Whole huge pages, so the last one is ours too.
     if (bytes > SIZE_MAX - huge_page)
         throw std::bad_alloc();
     const std::size_t rounded = (bytes + huge_page - 1) & ~(huge_page - 1);
+    if (keep_spares)
+        if (void* p = spares().take(rounded))
+            return p;
     void* p = nullptr;
     if (posix_memalign(&p, huge_page, rounded) != 0)
         throw std::bad_alloc();
@@ -35,6 +120,19 @@ void* allocate_large(std::size_t bytes) {
     return p;
 }
 
-void free_large(void* p) noexcept { std::free(p); }
+void free_large(void* p) noexcept {
+    if (!p)
+        return;
+    if (keep_spares) {
+        spare_blocks::block dropped[spare_blocks::slots];
+        int n_dropped = 0;
+        const bool kept = spares().keep({p, malloc_usable_size(p)}, dropped, n_dropped);
+        for (int k = 0; k < n_dropped; ++k)
+            std::free(dropped[k].p);
+        if (kept)
+            return;
+    }
+    std::free(p);
+}
 
 } // namespace qor::detail

@@ -135,8 +135,19 @@ void image::assign(const image& other) {
     if (this == &other)
         return;
     release();
-    create(other.size(), other.data_store != nullptr, other.bkgr_store != nullptr,
-           other.roi_store != nullptr, 5);
+    // The copies below write every element of the new masks (or reshape them
+    // to the source's), so unlike create's these are not cleared first. Made
+    // before any part is kept, as create does.
+    std::unique_ptr<arrayStore<bool, 2>> b, r;
+    if (other.bkgr_store)
+        b = new_store<bool>(other.size(), "bkgr");
+    if (other.roi_store)
+        r = new_store<bool>(other.size(), "ROI");
+    create(other.size(), other.data_store != nullptr, false, false, 5);
+    bkgr_store = b.release();
+    bkgr_owned = bkgr_store != nullptr;
+    roi_store = r.release();
+    roi_owned = roi_store != nullptr;
     if (other.data_store)
         *data_store = *other.data_store;
     if (other.bkgr_store)

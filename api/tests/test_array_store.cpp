@@ -319,3 +319,47 @@ TEST(Api_ArrayStore, large_stores_start_on_2_mb_boundaries) {
 }
 
 } // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool spares_kept = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool spares_kept = false;
+#else
+constexpr bool spares_kept = true;
+#endif
+#else
+constexpr bool spares_kept = true;
+#endif
+
+// A freed image-sized block waits for the next store of its size (not under
+// AddressSanitizer, which must see every free); one of another size is new
+// memory, on a 2 MB boundary like every large block.
+TEST(Api_ArrayStore, a_freed_large_block_serves_the_next_store_of_its_size) {
+    if (!spares_kept)
+        GTEST_SKIP() << "blocks are not kept under AddressSanitizer";
+    constexpr std::size_t mb = std::size_t(1) << 20;
+    void* first = qor::detail::allocate_large(9 * mb);
+    qor::detail::free_large(first);
+    void* other = qor::detail::allocate_large(12 * mb + 1); // other whole pages
+    EXPECT_NE(other, first);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(other) % (2 * mb), 0u);
+    void* again = qor::detail::allocate_large(10 * mb); // same whole pages as 9 MB
+    EXPECT_EQ(again, first);
+    qor::detail::free_large(other);
+    qor::detail::free_large(again);
+
+    // A store's freed buffer, with its old contents, becomes the next store's.
+    float* old_buffer;
+    {
+        arrayStore<float, 2> s(2048, 1024);
+        ASSERT_TRUE(s.large);
+        old_buffer = s.data;
+    }
+    arrayStore<float, 2> next(1024, 2048);
+    EXPECT_EQ(next.data, old_buffer);
+}
+
+} // namespace

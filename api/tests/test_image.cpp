@@ -2,7 +2,9 @@
 #include "api/image.h"
 #include "image_fixture.h"
 #include "varnok_test/log_capture.h"
+#include "varnok_test/random_image.h"
 
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -363,6 +365,52 @@ TEST(Api_Image, a_kept_range_stands_until_a_part_may_change) {
     shown.bkgr_const();
     shown.roi_mask();
     EXPECT_TRUE(im->has_known_range());
+}
+
+} // namespace
+
+namespace {
+
+bool same_bytes(const qor::image& a, const qor::image& b) {
+    const auto& da = a.data_const();
+    const auto& db = b.data_const();
+    return da.count == db.count && a.bkgr_const().count == da.count &&
+           b.bkgr_const().count == da.count && a.roi_mask().count == da.count &&
+           b.roi_mask().count == da.count &&
+           std::memcmp(da.data, db.data, da.count * sizeof(float)) == 0 &&
+           std::memcmp(a.bkgr_const().data, b.bkgr_const().data, da.count) == 0 &&
+           std::memcmp(a.roi_mask().data, b.roi_mask().data, da.count) == 0;
+}
+
+// Copies write every element of their fresh stores, which are not cleared
+// first: each byte (NaN, -0, masks) equals the source's, also where the new
+// stores reuse memory that held an image of the same size just before.
+TEST(Api_Image, copies_equal_their_source_byte_for_byte_over_reused_memory) {
+    struct size_case {
+        int nx, ny;
+    };
+    // The last two have image-sized values; in the last the masks are too.
+    for (const size_case& c : {size_case{1, 1}, size_case{1, 9}, size_case{13, 1},
+                               size_case{31, 7}, size_case{2049, 1031}, size_case{4096, 2049}}) {
+        SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny);
+        auto src = varnok_test::random_image({c.nx, c.ny, std::uint32_t(c.nx * 7 + c.ny)});
+        {
+            qor::image stale(c.nx, c.ny); // freed just before the copies are made
+            stale.fill_data(std::numeric_limits<float>::quiet_NaN());
+            stale.bkgr().fill(true);
+            stale.roi().fill(false);
+        }
+        image copied(*src);
+        EXPECT_TRUE(same_bytes(copied, *src));
+        image assigned(3, 2);
+        assigned = *src;
+        EXPECT_TRUE(same_bytes(assigned, *src));
+        image refilled(c.nx, c.ny);
+        refilled.fill_data(1.0f);
+        refilled.bkgr().fill(true);
+        refilled = *src;
+        EXPECT_TRUE(same_bytes(refilled, *src));
+    }
 }
 
 } // namespace
