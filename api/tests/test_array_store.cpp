@@ -298,8 +298,9 @@ TEST(Api_ArrayStore, large_stores_start_on_2_mb_boundaries) {
         SCOPED_TRACE(testing::Message() << c.nx << "x" << c.ny);
         qor::arrayStore<float, 2> s(c.nx, c.ny);
         EXPECT_EQ(s.large, c.large);
-        if (c.large)
+        if (c.large) {
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(s.data) % (std::size_t(2) << 20), 0u);
+        }
         s(c.nx - 1, c.ny - 1) = 5.0f;
         qor::arrayStore<float, 2> copy;
         copy = s;
