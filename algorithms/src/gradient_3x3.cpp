@@ -3,6 +3,8 @@
 #include "count_check.h"
 #include "row_streams.h"
 
+#include "algorithms/row_workers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -152,6 +154,50 @@ const float *half_window_rows::next() {
     return o;
 }
 
+half_window_blocks::half_window_blocks(const float_store &data, int n)
+    : _data(data), _n(n), _nx(data.size[0]), _ny(data.size[1]),
+      _w(1.0f / float(std::int64_t(n) * (2 * n + 1))) {
+    // Blocks large enough to be worth the workers, small enough to stay near.
+    const std::int64_t row_work = std::int64_t(3) * n * (2 * n + 1) * _nx;
+    _block = int(std::clamp<std::int64_t>((std::int64_t(1) << 25) / std::max<std::int64_t>(row_work, 1),
+                                          32, 256));
+    _block = std::min(_block, _ny);
+    _rows.resize(std::size_t(_block) * std::size_t(_nx));
+    _scratch.resize(std::size_t(row_workers()) * std::size_t(3 * _nx + 1));
+    _first = -_block;
+}
+
+const float *half_window_blocks::next() {
+    const int y = _y++;
+    if (y >= _first + _block) {
+        _first = y;
+        const int rows = std::min(_block, _ny - y), n = _n, nx = _nx;
+        const std::int64_t row_work = std::int64_t(3) * n * (2 * n + 1) * nx;
+        for_rows(
+            rows, row_work,
+            [&](int worker, int i) {
+                const int yy = _first + i;
+                float *o = _rows.data() + std::size_t(i) * std::size_t(nx);
+                std::fill_n(o, nx, 0.0f);
+                if (yy < n || yy >= _ny - n)
+                    return;
+                float *b = _scratch.data() + std::size_t(worker) * std::size_t(3 * nx + 1);
+                float *u = b + nx, *right = u + nx;
+                window_sums(_data, yy + 1, yy + n, -n, n, n, nx - n, b);
+                window_sums(_data, yy - n, yy - 1, -n, n, n, nx - n, u);
+                window_sums(_data, yy - n, yy + n, 1, n, -1, nx - n, right + 1);
+                const float *r = right + 1;
+                for (int x = n; x < nx - n; ++x) {
+                    const float gx = r[x] * _w - r[x - n - 1] * _w;
+                    const float gy = b[x] * _w - u[x] * _w;
+                    o[x] = std::sqrt(gy * gy + gx * gx);
+                }
+            },
+            [](int) {});
+    }
+    return _rows.data() + std::size_t(y - _first) * std::size_t(_nx);
+}
+
 } // namespace algo::detail
 
 void half_window_gradient(float_store &data, const bool_store &background, const bool_store &roi,
@@ -173,7 +219,7 @@ void half_window_gradient(float_store &data, const bool_store &background, const
         }
         return;
     }
-    algo::detail::half_window_rows rows(data, n);
+    algo::detail::half_window_blocks rows(data, n);
     algo::detail::lagged_writer out(data, background, roi, n);
     for (int y = 0; y < ny; ++y) {
         std::copy_n(rows.next(), nx, out.row(y));

@@ -115,4 +115,22 @@ class half_window_rows {
     std::vector<float> _right, _below, _out;
 };
 
+// The same magnitudes made in blocks of rows on the row workers, each row
+// summed on its own (U summed again instead of kept), so the same bits.
+class half_window_blocks {
+  public:
+    // 1 <= n and 2n + 1 <= both sizes.
+    half_window_blocks(const float_store &data, int n);
+    // The next row. Rows are made a block ahead: it reads data rows up to a
+    // block and n below it, which must not have changed yet.
+    const float *next();
+
+  private:
+    const float_store &_data;
+    int _n, _nx, _ny, _y = 0, _first = 0, _block;
+    float _w;
+    std::vector<float> _rows;    // rows _first ... _first + _block - 1
+    std::vector<float> _scratch; // per worker B, U and R
+};
+
 } // namespace algo::detail
