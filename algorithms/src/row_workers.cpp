@@ -1,14 +1,18 @@
 #include "algorithms/row_workers.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace algo::detail {
 namespace {
 
-int forced = 0;
+std::atomic<int> forced{0};
 
 // Below this many operations a pass is not worth the threads.
 constexpr std::int64_t threaded_work = std::int64_t(1) << 24;
@@ -18,10 +22,123 @@ int automatic_workers() {
     return n;
 }
 
+// One pass handed to the pool: its rows are taken from `next` by the caller
+// and by up to workers - 1 pool threads, each under its own worker number.
+struct pass {
+    const std::function<void(int, int)> *body;
+    std::atomic<int> *next;
+    int ny;
+    int workers;
+    std::atomic<int> slot{1};
+};
+
+void take_rows(pass &p, int w) {
+    for (int y; (y = p.next->fetch_add(1)) < p.ny;)
+        (*p.body)(w, y);
+}
+
+// Threads kept between passes: starting threads for every pass cost more
+// than a small image's whole pass. One pass at a time; a pass started while
+// the pool is busy (another caller, or a pass inside a row) starts its own.
+class row_pool {
+public:
+    row_pool(int threads, row_pool *before) : before_(before) {
+        for (int i = 0; i < threads; ++i)
+            threads_.emplace_back([this] { serve(); });
+    }
+    // One pass at a time: true when the caller may use the pool, until release().
+    bool claim() { return !busy_.exchange(true, std::memory_order_acquire); }
+    void release() { busy_.store(false, std::memory_order_release); }
+
+    // The caller holds the claim for the whole pass.
+    void start(pass &p) {
+        {
+            std::lock_guard lock(m_);
+            current_ = &p;
+            ++generation_;
+        }
+        wake_.notify_all();
+    }
+    // Returns once no pool thread works on p any more; later wakers skip it.
+    void finish() {
+        std::unique_lock lock(m_);
+        current_ = nullptr;
+        idle_.wait(lock, [this] { return running_ == 0; });
+    }
+
+private:
+    void serve() {
+        std::uint64_t seen = 0;
+        std::unique_lock lock(m_);
+        for (;;) {
+            wake_.wait(lock, [&] { return generation_ != seen; });
+            seen = generation_;
+            pass *p = current_;
+            if (!p)
+                continue;
+            int w = p->slot.fetch_add(1);
+            if (w >= p->workers)
+                continue;
+            ++running_;
+            lock.unlock();
+            take_rows(*p, w);
+            lock.lock();
+            if (--running_ == 0)
+                idle_.notify_all();
+        }
+    }
+
+    std::atomic<bool> busy_{false};
+    std::mutex m_;
+    std::condition_variable wake_, idle_;
+    pass *current_ = nullptr;
+    std::uint64_t generation_ = 0;
+    int running_ = 0;
+    std::vector<std::thread> threads_;
+    [[maybe_unused]] row_pool *before_;
+};
+
+// Made on first use and never deleted, so no pass meets a pool that static
+// destruction took at exit. A child after fork has none of its parent's
+// threads and makes its own; the parent's stays reachable through it.
+row_pool *shared_pool() {
+    static std::mutex made;
+    static pid_t owner = 0;
+    static row_pool *pool = nullptr;
+    std::lock_guard lock(made);
+    if (!pool || owner != getpid()) {
+        pool = new row_pool(automatic_workers() - 1, pool);
+        owner = getpid();
+    }
+    return pool;
+}
+
+void run_with_own_threads(pass &p, const std::function<void(int y)> &before_row,
+                          const std::function<void(int, int)> &body) {
+    std::vector<std::jthread> threads;
+    for (int w = 1; w < p.workers; ++w)
+        threads.emplace_back([&p, w] { take_rows(p, w); });
+    int reported = 0;
+    try {
+        for (int y; (y = p.next->fetch_add(1)) < p.ny;) {
+            while (reported <= y)
+                before_row(reported++);
+            body(0, y);
+        }
+        threads.clear(); // joins
+        while (reported < p.ny)
+            before_row(reported++);
+    } catch (...) {
+        *p.next = p.ny; // the others stop at their next row and are joined
+        throw;
+    }
+}
+
 } // namespace
 
 int row_workers() {
-    return forced > 0 ? forced : automatic_workers();
+    int f = forced.load();
+    return f > 0 ? f : automatic_workers();
 }
 
 void force_row_workers(int n) {
@@ -31,7 +148,7 @@ void force_row_workers(int n) {
 void for_rows(int ny, std::int64_t work, const std::function<void(int worker, int y)> &body,
               const std::function<void(int y)> &before_row) {
     int workers = row_workers();
-    if (forced == 0 && work * ny < threaded_work)
+    if (forced.load() == 0 && work * ny < threaded_work)
         workers = 1;
     workers = std::min(workers, ny);
     if (workers <= 1) {
@@ -42,12 +159,17 @@ void for_rows(int ny, std::int64_t work, const std::function<void(int worker, in
         return;
     }
     std::atomic<int> next{0};
-    std::vector<std::jthread> pool;
-    for (int w = 1; w < workers; ++w)
-        pool.emplace_back([&, w] {
-            for (int y; (y = next.fetch_add(1)) < ny;)
-                body(w, y);
-        });
+    pass p{&body, &next, ny, workers};
+    row_pool *pool = workers <= automatic_workers() ? shared_pool() : nullptr;
+    if (!pool || !pool->claim()) {
+        run_with_own_threads(p, before_row, body);
+        return;
+    }
+    struct claim_guard {
+        row_pool *pool;
+        ~claim_guard() { pool->release(); }
+    } claimed{pool};
+    pool->start(p);
     int reported = 0;
     try {
         for (int y; (y = next.fetch_add(1)) < ny;) {
@@ -55,13 +177,14 @@ void for_rows(int ny, std::int64_t work, const std::function<void(int worker, in
                 before_row(reported++);
             body(0, y);
         }
-        pool.clear(); // joins
-        while (reported < ny)
-            before_row(reported++);
     } catch (...) {
-        next = ny; // the others stop at their next row and are joined
+        next = ny; // the pool threads stop at their next row
+        pool->finish();
         throw;
     }
+    pool->finish();
+    while (reported < ny)
+        before_row(reported++);
 }
 
 } // namespace algo::detail
