@@ -125,7 +125,7 @@ void label_band(band &bd, int nx, const bool_store &bkgr, const bool_store &roi)
 struct region {
     int x0 = 0, x1 = 0, y0 = 0, y1 = 0; // bounding box, ends exclusive
     int seed_x = 0, seed_y = 0;         // the first pixel in scan order
-    std::int64_t pixels = 0;
+    std::int64_t pixels = 0, runs = 0;
 };
 
 struct pixel {
@@ -205,7 +205,8 @@ bool grows_too_long(const region &rg, const bool_store &bkgr, const bool_store &
     // shortest path is, so no region of so few pixels gets that far.
     if (rg.pixels <= most_passes)
         return false;
-    if (surely_short(rg, bkgr, roi, work))
+    // A region of many runs a row winds: the sweeps would rarely settle it.
+    if (rg.runs <= 4 * std::int64_t(rg.y1 - rg.y0) && surely_short(rg, bkgr, roi, work))
         return false;
     const int nx = bkgr.size[0], ny = bkgr.size[1];
     auto candidate = [&](int x, int y) {
@@ -352,6 +353,7 @@ int count_closed_regions(const float_store &data, const bool_store &bkgr, const 
                 rg.x1 = std::max(rg.x1, rn.x1);
                 rg.y1 = y + 1;
                 rg.pixels += rn.x1 - rn.x0;
+                ++rg.runs;
             }
     }
 
