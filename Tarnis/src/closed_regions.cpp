@@ -117,7 +117,8 @@ void label_band(band &bd, int nx, const bool_store &bkgr, const bool_store &roi)
     bd.row_start.push_back(int(bd.runs.size()));
     // A link points to a smaller index, already replaced by its root's rank.
     for (std::size_t i = 0; i < bd.label.size(); ++i)
-        bd.label[i] = bd.label[i] == int(i) ? ~(bd.components++) : bd.label[std::size_t(bd.label[i])];
+        bd.label[i] =
+            bd.label[i] == int(i) ? ~(bd.components++) : bd.label[std::size_t(bd.label[i])];
     for (int &l : bd.label)
         l = ~l;
 }
@@ -240,7 +241,8 @@ bool grows_too_long(const region &rg, const bool_store &bkgr, const bool_store &
                 return true;
             most = d;
             members.push_back(p);
-            const pixel around[4] = {{p.x - 1, p.y}, {p.x + 1, p.y}, {p.x, p.y - 1}, {p.x, p.y + 1}};
+            const pixel around[4] = {
+                {p.x - 1, p.y}, {p.x + 1, p.y}, {p.x, p.y - 1}, {p.x, p.y + 1}};
             for (int k = 0; k < 4; ++k) {
                 const pixel q = around[k];
                 if (!candidate(q.x, q.y))
@@ -337,7 +339,8 @@ int count_closed_regions(const float_store &data, const bool_store &bkgr, const 
         const band &bd = bands[std::size_t(k)];
         const std::int8_t *of = region_of.data() + first[std::size_t(k)];
         for (int y = bd.y0; y < bd.y1; ++y)
-            for (int i = bd.row_start[std::size_t(y - bd.y0)]; i < bd.row_start[std::size_t(y - bd.y0) + 1]; ++i) {
+            for (int i = bd.row_start[std::size_t(y - bd.y0)];
+                 i < bd.row_start[std::size_t(y - bd.y0) + 1]; ++i) {
                 const int r = of[bd.label[std::size_t(i)]];
                 if (r < 0)
                     continue;
@@ -365,10 +368,9 @@ int count_closed_regions(const float_store &data, const bool_store &bkgr, const 
     algo::detail::for_rows(
         found, searched * 8 / std::max(found, 1),
         [&](int, int k) {
-            too_long[std::size_t(k)] = grows_too_long(regions[std::size_t(k)], bkgr, roi,
-                                                     work.sweeps[std::size_t(k)])
-                                          ? 1
-                                          : 0;
+            too_long[std::size_t(k)] =
+                grows_too_long(regions[std::size_t(k)], bkgr, roi, work.sweeps[std::size_t(k)]) ? 1
+                                                                                                : 0;
         },
         [](int) {});
     {

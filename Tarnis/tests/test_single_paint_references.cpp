@@ -151,7 +151,8 @@ TEST(Tarnis_CountClosedRegions, stops_at_a_region_growing_in_its_8192nd_pass) {
     for (const auto &[nx, regions] : {std::pair{8194, 2}, {8195, 1}}) {
         const int w = nx;
         mask_image hook(w, 7, [&](int x, int y) {
-            return x > 0 && x < w - 1 && (y == 1 || y == 3 || (y == 2 && x == w - 2) || (y == 5 && x == 3));
+            return x > 0 && x < w - 1 &&
+                   (y == 1 || y == 3 || (y == 2 && x == w - 2) || (y == 5 && x == 3));
         });
         EXPECT_EQ(hook.count(), regions) << nx;
     }

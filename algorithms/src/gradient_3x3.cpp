@@ -5,11 +5,11 @@
 
 #include "algorithms/row_workers.h"
 
+#include "api/wide_loops.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
-#include "api/wide_loops.h"
 
 namespace {
 
@@ -95,8 +95,8 @@ template <int Kind> void fill(float_store &data, const bool_store &bkgr, const b
 // sums[x] for x0 <= x < x1: rows j0 ... j1 (outer), columns x + c0 ... x + c1
 // (inner), added in this order from 0 in float. Each term is one pass along
 // the row, so every sum still sees the same order.
-QOR_WIDE_LOOPS void
-window_sums(const float_store &src, int j0, int j1, int c0, int c1, int x0, int x1, float *sums) {
+QOR_WIDE_LOOPS void window_sums(const float_store &src, int j0, int j1, int c0, int c1, int x0,
+                                int x1, float *sums) {
     float *__restrict s = sums + x0;
     const int n = x1 - x0;
     std::fill_n(s, n, 0.0f);
@@ -159,8 +159,8 @@ half_window_blocks::half_window_blocks(const float_store &data, int n)
       _w(1.0f / float(std::int64_t(n) * (2 * n + 1))) {
     // Blocks large enough to be worth the workers, small enough to stay near.
     const std::int64_t row_work = std::int64_t(3) * n * (2 * n + 1) * _nx;
-    _block = int(std::clamp<std::int64_t>((std::int64_t(1) << 25) / std::max<std::int64_t>(row_work, 1),
-                                          32, 256));
+    _block = int(std::clamp<std::int64_t>(
+        (std::int64_t(1) << 25) / std::max<std::int64_t>(row_work, 1), 32, 256));
     _block = std::min(_block, _ny);
     _rows.resize(std::size_t(_block) * std::size_t(_nx));
     _scratch.resize(std::size_t(row_workers()) * std::size_t(3 * _nx + 1));

@@ -95,9 +95,8 @@ constexpr bool two_sweeps(int code) {
 // each code writes into the data it reads. Two-pass codes feed the first
 // sweep's rows straight into the second.
 template <int Code>
-QOR_WIDE_FLAT_LOOPS void run_band(float_store &data, const bool_store &bkgr,
-                                  const bool_store &roi, const std::vector<int> &half,
-                                  band_rows rows) {
+QOR_WIDE_FLAT_LOOPS void run_band(float_store &data, const bool_store &bkgr, const bool_store &roi,
+                                  const std::vector<int> &half, band_rows rows) {
     const int nx = data.size[0], q = int(half.size()) / 2, y0 = rows.y0, y1 = rows.y1;
     auto write = [&](int y, const float *up, const float *lo) {
         write_processed(data, bkgr, roi, y,
@@ -151,7 +150,8 @@ void run(float_store &data, const bool_store &bkgr, const bool_store &roi,
          const std::vector<int> &half) {
     const int nx = data.size[0], ny = data.size[1], q = int(half.size()) / 2;
     const int reach = two_sweeps(Code) ? 2 * q : q;
-    const std::int64_t disc_rows_n = std::count_if(half.begin(), half.end(), [](int w) { return w >= 0; });
+    const std::int64_t disc_rows_n =
+        std::count_if(half.begin(), half.end(), [](int w) { return w >= 0; });
     const std::int64_t row_work = std::int64_t(nx) * ((two_sweeps(Code) ? 2 : 1) * disc_rows_n + 4);
     const int workers = algo::detail::row_workers();
     // Forced workers (tests) split small images too.
@@ -170,7 +170,8 @@ void run(float_store &data, const bool_store &bkgr, const bool_store &roi,
         copy_first[std::size_t(k)] = std::max(0, start[std::size_t(k)] - reach);
         copy_end[std::size_t(k)] = std::min(ny, start[std::size_t(k)] + reach);
         copy_at[std::size_t(k)] = copied;
-        copied += std::size_t(copy_end[std::size_t(k)] - copy_first[std::size_t(k)]) * std::size_t(nx);
+        copied +=
+            std::size_t(copy_end[std::size_t(k)] - copy_first[std::size_t(k)]) * std::size_t(nx);
     }
     std::vector<float> copies(copied);
     if (bands > 1)
@@ -180,7 +181,8 @@ void run(float_store &data, const bool_store &bkgr, const bool_store &roi,
                 const std::size_t k = std::size_t(b) + 1;
                 for (int y = copy_first[k]; y < copy_end[k]; ++y)
                     std::copy_n(data.row(y), nx,
-                                copies.data() + copy_at[k] + std::size_t(y - copy_first[k]) * std::size_t(nx));
+                                copies.data() + copy_at[k] +
+                                    std::size_t(y - copy_first[k]) * std::size_t(nx));
             },
             [](int) {});
     auto band = [&](int, int k) {

@@ -1,5 +1,5 @@
-#include "algorithms/steep_thinning.h"
 #include "algorithms/row_workers.h"
+#include "algorithms/steep_thinning.h"
 
 #include "algorithms/gradient_3x3.h"
 
@@ -154,22 +154,22 @@ TEST(SteepThinning_Fast, equals_plain_form) {
     int moved = 0; // cases with a threshold of 0.2 that changed something
     // Gradient rows are made in blocks on the row workers.
     for (int workers : {1, 3})
-    for (const Shape &s : shapes) {
-        const float_store start = random_edges(s.nx, s.ny, rng);
-        bool_store bkgr, roi;
-        random_masks(s.nx, s.ny, rng, bkgr, roi);
-        for (int d : {3, 5, 8, 11})
-            for (float t : {0.05f, 0.2f, 0.5f})
-                for (float power : {2.0f, 0.5f}) {
-                    float_store fast = copy_of(start), plain = copy_of(start);
-                    algo::detail::force_row_workers(workers);
-                    steep_thinning(fast, bkgr, roi, d, t, power);
-                    algo::detail::force_row_workers(0);
-                    plain_steep(plain, bkgr, roi, d, t, power);
-                    EXPECT_TRUE(same_bits(fast, plain))
-                        << s.nx << "x" << s.ny << " d " << d << " t " << t << " p " << power;
-                    moved += t == 0.2f && !same_bits(fast, start);
-                }
-    }
+        for (const Shape &s : shapes) {
+            const float_store start = random_edges(s.nx, s.ny, rng);
+            bool_store bkgr, roi;
+            random_masks(s.nx, s.ny, rng, bkgr, roi);
+            for (int d : {3, 5, 8, 11})
+                for (float t : {0.05f, 0.2f, 0.5f})
+                    for (float power : {2.0f, 0.5f}) {
+                        float_store fast = copy_of(start), plain = copy_of(start);
+                        algo::detail::force_row_workers(workers);
+                        steep_thinning(fast, bkgr, roi, d, t, power);
+                        algo::detail::force_row_workers(0);
+                        plain_steep(plain, bkgr, roi, d, t, power);
+                        EXPECT_TRUE(same_bits(fast, plain))
+                            << s.nx << "x" << s.ny << " d " << d << " t " << t << " p " << power;
+                        moved += t == 0.2f && !same_bits(fast, start);
+                    }
+        }
     EXPECT_GE(moved, 24);
 }
