@@ -142,6 +142,7 @@ QOR_WIDE_FLAT_LOOPS void run_band(float_store &data, const bool_store &bkgr, con
 // Below this many operations a filter stays in one band (as the row workers
 // keep small passes on one thread).
 constexpr std::int64_t banded_work = std::int64_t(1) << 24;
+constexpr int most_banded_q = 8;
 
 // Bands of rows on the row workers. A band reads the rows within reach of
 // its own, which the bands around it overwrite: those are copied first.
@@ -156,8 +157,10 @@ void run(float_store &data, const bool_store &bkgr, const bool_store &roi,
     const int workers = algo::detail::row_workers();
     // Forced workers (tests) split small images too.
     static const int automatic = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    // A large disc's sweeps hold many rows of levels, and every band would
+    // load 2q rows more: those stay in one band.
     int bands = 1;
-    if (workers > 1 && (row_work * ny >= banded_work || workers != automatic))
+    if (q <= most_banded_q && workers > 1 && (row_work * ny >= banded_work || workers != automatic))
         bands = std::clamp(ny / std::max(16, 4 * q), 1, 2 * workers);
     std::vector<int> start(std::size_t(bands) + 1);
     for (int k = 0; k <= bands; ++k)
