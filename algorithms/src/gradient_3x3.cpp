@@ -162,12 +162,18 @@ half_window_blocks::half_window_blocks(const float_store &data, int n)
     _block = int(std::clamp<std::int64_t>(
         (std::int64_t(1) << 25) / std::max<std::int64_t>(row_work, 1), 32, 256));
     _block = std::min(_block, _ny);
+    if (row_work * _block < (std::int64_t(1) << 24) && !row_workers_forced()) {
+        _plain.emplace(data, n);
+        return;
+    }
     _rows.resize(std::size_t(_block) * std::size_t(_nx));
     _scratch.resize(std::size_t(row_workers()) * std::size_t(3 * _nx + 1));
     _first = -_block;
 }
 
 const float *half_window_blocks::next() {
+    if (_plain)
+        return _plain->next();
     const int y = _y++;
     if (y >= _first + _block) {
         _first = y;

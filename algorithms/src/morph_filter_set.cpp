@@ -10,7 +10,6 @@
 #include <bit>
 #include <cstddef>
 #include <optional>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -155,12 +154,11 @@ void run(float_store &data, const bool_store &bkgr, const bool_store &roi,
         std::count_if(half.begin(), half.end(), [](int w) { return w >= 0; });
     const std::int64_t row_work = std::int64_t(nx) * ((two_sweeps(Code) ? 2 : 1) * disc_rows_n + 4);
     const int workers = algo::detail::row_workers();
-    // Forced workers (tests) split small images too.
-    static const int automatic = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     // A large disc's sweeps hold many rows of levels, and every band would
     // load 2q rows more: those stay in one band.
     int bands = 1;
-    if (q <= most_banded_q && workers > 1 && (row_work * ny >= banded_work || workers != automatic))
+    if (q <= most_banded_q && workers > 1 &&
+        (row_work * ny >= banded_work || algo::detail::row_workers_forced()))
         bands = std::clamp(ny / std::max(16, 4 * q), 1, 2 * workers);
     std::vector<int> start(std::size_t(bands) + 1);
     for (int k = 0; k <= bands; ++k)
