@@ -5,6 +5,7 @@
 
 #include "pipeline_fixtures.h"
 
+#include "algorithms/row_workers.h"
 #include "api/number_text.h"
 #include "daxo/image_io.h"
 #include "daxo/plugins.h"
@@ -103,21 +104,33 @@ TEST(Tarnis_CountClosedRegions, counts) {
         EXPECT_EQ(mask_image(c.nx, c.ny, c.in).count(), c.regions) << c.what;
 }
 
+// Bands of rows are labelled apart and joined, so the count is compared with
+// one worker and with several.
 TEST(Tarnis_CountClosedRegions, equals_the_plain_passes) {
     std::mt19937 random(5);
+    std::vector<mask_image> masks;
     for (int trial = 0; trial < 40; ++trial) {
         const int nx = 3 + int(random() % 40), ny = 3 + int(random() % 30);
         const double density = 0.3 + 0.1 * (trial % 6);
         std::bernoulli_distribution pick(density);
-        mask_image m(nx, ny, [&](int, int) { return pick(random); });
+        masks.emplace_back(nx, ny, [&](int, int) { return pick(random); });
         for (int y = 0; y < ny; ++y)
             for (int x = 0; x < nx; ++x)
-                m.bkgr(x, y) = random() % 7 == 0;
-        EXPECT_EQ(m.count(), plain_count(m.bkgr, m.roi)) << nx << " x " << ny;
+                masks.back().bkgr(x, y) = random() % 7 == 0;
     }
-    mask_image s(41, 30, [](int x, int y) { return serpentine(x, y, 30); });
-    EXPECT_EQ(s.count(), 1);
-    EXPECT_EQ(s.count(), plain_count(s.bkgr, s.roi));
+    // Regions too large to be settled by their size alone.
+    for (const auto &[nx, ny] : {std::pair{150, 121}, {121, 150}, {400, 40}}) {
+        std::bernoulli_distribution pick(0.8);
+        masks.emplace_back(nx, ny, [&](int, int) { return pick(random); });
+    }
+    masks.emplace_back(41, 30, [](int x, int y) { return serpentine(x, y, 30); });
+    for (int workers : {1, 3}) {
+        algo::detail::force_row_workers(workers);
+        for (const auto &m : masks)
+            EXPECT_EQ(m.count(), plain_count(m.bkgr, m.roi))
+                << m.roi.size[0] << " x " << m.roi.size[1] << ", workers " << workers;
+    }
+    algo::detail::force_row_workers(0);
 }
 
 TEST(Tarnis_CountClosedRegions, stops_at_a_region_growing_in_its_8192nd_pass) {
@@ -132,6 +145,17 @@ TEST(Tarnis_CountClosedRegions, stops_at_a_region_growing_in_its_8192nd_pass) {
         return (x < 36 && serpentine(x, y, ny)) || (x == 38 && y == ny / 2);
     });
     EXPECT_EQ(short_one.count(), 2);
+    // A row run leftwards from the end of the first one: its pixel x of the
+    // lower row is added in pass nx - 2 - x, the last in pass nx - 3. A dot
+    // below is the second region.
+    for (const auto &[nx, regions] : {std::pair{8194, 2}, {8195, 1}}) {
+        const int w = nx;
+        mask_image hook(w, 7, [&](int x, int y) {
+            return x > 0 && x < w - 1 &&
+                   (y == 1 || y == 3 || (y == 2 && x == w - 2) || (y == 5 && x == 3));
+        });
+        EXPECT_EQ(hook.count(), regions) << nx;
+    }
 }
 
 class Tarnis_SinglePaintReferences : public tarnis_test::pipeline_test {

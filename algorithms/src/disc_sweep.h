@@ -40,10 +40,13 @@ inline int level_of(int half_width) {
 // plain fold.
 template <class Op, class Source> class disc_sweep {
   public:
+    // The first row returned is first_row; the source is asked for rows from
+    // first_row - q on.
     disc_sweep(Source source, const bool_store &bkgr, const bool_store &roi,
-               const std::vector<int> &half)
+               const std::vector<int> &half, int first_row = 0)
         : _source(source), _bkgr(bkgr), _roi(roi), _nx(bkgr.size[0]), _ny(bkgr.size[1]),
-          _q(int(half.size()) / 2), _padded(_nx + 2 * _q), _slots(std::min(2 * _q + 1, _ny)) {
+          _q(int(half.size()) / 2), _padded(_nx + 2 * _q), _slots(std::min(2 * _q + 1, _ny)),
+          _y(first_row), _loaded(std::max(0, first_row - _q)) {
         int top = 0;
         _width_index.assign(half.size(), -1);
         for (std::size_t i = 0; i < half.size(); ++i) {
@@ -240,8 +243,9 @@ template <class Op, class Source> class disc_sweep {
     Source _source;
     const bool_store &_bkgr;
     const bool_store &_roi;
-    int _nx, _ny, _q, _padded, _slots, _levels = 1;
-    int _y = 0, _loaded = 0;
+    int _nx, _ny, _q, _padded, _slots;
+    int _y, _loaded;
+    int _levels = 1;
     bool _runs = false;
     std::vector<int> _widths;      // distinct half-widths of the disc's rows
     std::vector<int> _width_index; // per disc row, its width in _widths or -1

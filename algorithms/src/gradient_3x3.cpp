@@ -3,11 +3,13 @@
 #include "count_check.h"
 #include "row_streams.h"
 
+#include "algorithms/row_workers.h"
+
+#include "api/wide_loops.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
-#include "api/wide_loops.h"
 
 namespace {
 
@@ -93,8 +95,8 @@ template <int Kind> void fill(float_store &data, const bool_store &bkgr, const b
 // sums[x] for x0 <= x < x1: rows j0 ... j1 (outer), columns x + c0 ... x + c1
 // (inner), added in this order from 0 in float. Each term is one pass along
 // the row, so every sum still sees the same order.
-QOR_WIDE_LOOPS void
-window_sums(const float_store &src, int j0, int j1, int c0, int c1, int x0, int x1, float *sums) {
+QOR_WIDE_LOOPS void window_sums(const float_store &src, int j0, int j1, int c0, int c1, int x0,
+                                int x1, float *sums) {
     float *__restrict s = sums + x0;
     const int n = x1 - x0;
     std::fill_n(s, n, 0.0f);
@@ -152,6 +154,56 @@ const float *half_window_rows::next() {
     return o;
 }
 
+half_window_blocks::half_window_blocks(const float_store &data, int n)
+    : _data(data), _n(n), _nx(data.size[0]), _ny(data.size[1]),
+      _w(1.0f / float(std::int64_t(n) * (2 * n + 1))) {
+    // Blocks large enough to be worth the workers, small enough to stay near.
+    const std::int64_t row_work = std::int64_t(3) * n * (2 * n + 1) * _nx;
+    _block = int(std::clamp<std::int64_t>(
+        (std::int64_t(1) << 25) / std::max<std::int64_t>(row_work, 1), 32, 256));
+    _block = std::min(_block, _ny);
+    if (row_work * _block < (std::int64_t(1) << 24) && !row_workers_forced()) {
+        _plain.emplace(data, n);
+        return;
+    }
+    _rows.resize(std::size_t(_block) * std::size_t(_nx));
+    _scratch.resize(std::size_t(row_workers()) * std::size_t(3 * _nx + 1));
+    _first = -_block;
+}
+
+const float *half_window_blocks::next() {
+    if (_plain)
+        return _plain->next();
+    const int y = _y++;
+    if (y >= _first + _block) {
+        _first = y;
+        const int rows = std::min(_block, _ny - y), n = _n, nx = _nx;
+        const std::int64_t row_work = std::int64_t(3) * n * (2 * n + 1) * nx;
+        for_rows(
+            rows, row_work,
+            [&](int worker, int i) {
+                const int yy = _first + i;
+                float *o = _rows.data() + std::size_t(i) * std::size_t(nx);
+                std::fill_n(o, nx, 0.0f);
+                if (yy < n || yy >= _ny - n)
+                    return;
+                float *b = _scratch.data() + std::size_t(worker) * std::size_t(3 * nx + 1);
+                float *u = b + nx, *right = u + nx;
+                window_sums(_data, yy + 1, yy + n, -n, n, n, nx - n, b);
+                window_sums(_data, yy - n, yy - 1, -n, n, n, nx - n, u);
+                window_sums(_data, yy - n, yy + n, 1, n, -1, nx - n, right + 1);
+                const float *r = right + 1;
+                for (int x = n; x < nx - n; ++x) {
+                    const float gx = r[x] * _w - r[x - n - 1] * _w;
+                    const float gy = b[x] * _w - u[x] * _w;
+                    o[x] = std::sqrt(gy * gy + gx * gx);
+                }
+            },
+            [](int) {});
+    }
+    return _rows.data() + std::size_t(y - _first) * std::size_t(_nx);
+}
+
 } // namespace algo::detail
 
 void half_window_gradient(float_store &data, const bool_store &background, const bool_store &roi,
@@ -173,7 +225,7 @@ void half_window_gradient(float_store &data, const bool_store &background, const
         }
         return;
     }
-    algo::detail::half_window_rows rows(data, n);
+    algo::detail::half_window_blocks rows(data, n);
     algo::detail::lagged_writer out(data, background, roi, n);
     for (int y = 0; y < ny; ++y) {
         std::copy_n(rows.next(), nx, out.row(y));

@@ -4,6 +4,7 @@
 #include "disc_sweep.h"
 #include "row_streams.h"
 
+#include "algorithms/row_workers.h"
 #include "api/wide_loops.h"
 #include <algorithm>
 #include <bit>
@@ -68,40 +69,60 @@ template <int Code> float formula(const float *up, const float *lo, int x, float
         return lo[x] - f; // 12
 }
 
-// Only rows below the one written are read later, so each code writes into
-// the data it reads. Two-pass codes feed the first sweep's rows straight into
-// the second.
+// The source rows of one band: its own rows from the data, those of the
+// bands around it from copies taken before any band writes.
+struct band_rows {
+    float_store *data;
+    int y0, y1, nx;
+    const float *above; // rows from above_first to y0
+    int above_first;
+    const float *below; // rows from y1 on
+    const float *operator()(int y) const {
+        if (y < y0)
+            return above + std::size_t(y - above_first) * std::size_t(nx);
+        if (y >= y1)
+            return below + std::size_t(y - y1) * std::size_t(nx);
+        return data->row(y);
+    }
+};
+
+constexpr bool two_sweeps(int code) {
+    return code == 3 || code == 4 || (code >= 11 && code <= 14);
+}
+
+// Rows y0 ... y1 - 1. Only rows below the one written are read later, so
+// each code writes into the data it reads. Two-pass codes feed the first
+// sweep's rows straight into the second.
 template <int Code>
-QOR_WIDE_FLAT_LOOPS void run(float_store &data, const bool_store &bkgr, const bool_store &roi,
-                             const std::vector<int> &half) {
-    const int nx = data.size[0], ny = data.size[1];
-    auto rows = [&data](int y) -> const float * { return data.row(y); };
+QOR_WIDE_FLAT_LOOPS void run_band(float_store &data, const bool_store &bkgr, const bool_store &roi,
+                                  const std::vector<int> &half, band_rows rows) {
+    const int nx = data.size[0], q = int(half.size()) / 2, y0 = rows.y0, y1 = rows.y1;
     auto write = [&](int y, const float *up, const float *lo) {
         write_processed(data, bkgr, roi, y,
                         [&](int x, float f) { return formula<Code>(up, lo, x, f); });
     };
     if constexpr (Code == 3 || Code == 12 || Code == 13) {
-        disc_sweep<take_max, decltype(rows)> d(rows, bkgr, roi, half);
+        disc_sweep<take_max, band_rows> d(rows, bkgr, roi, half, std::max(0, y0 - q));
         auto dilated = [&d](int) { return d.next(); };
-        disc_sweep<take_min, decltype(dilated)> ed(dilated, bkgr, roi, half);
-        for (int y = 0; y < ny; ++y)
+        disc_sweep<take_min, decltype(dilated)> ed(dilated, bkgr, roi, half, y0);
+        for (int y = y0; y < y1; ++y)
             write(y, nullptr, ed.next());
     } else if constexpr (Code == 4 || Code == 11 || Code == 14) {
-        disc_sweep<take_min, decltype(rows)> e(rows, bkgr, roi, half);
+        disc_sweep<take_min, band_rows> e(rows, bkgr, roi, half, std::max(0, y0 - q));
         auto eroded = [&e](int) { return e.next(); };
-        disc_sweep<take_max, decltype(eroded)> de(eroded, bkgr, roi, half);
-        for (int y = 0; y < ny; ++y)
+        disc_sweep<take_max, decltype(eroded)> de(eroded, bkgr, roi, half, y0);
+        for (int y = y0; y < y1; ++y)
             write(y, de.next(), nullptr);
     } else {
         constexpr bool want_max = Code != 2 && Code != 6 && Code != 10;
         constexpr bool want_min = Code != 1 && Code != 5 && Code != 9;
-        std::optional<disc_sweep<take_max, decltype(rows)>> up;
-        std::optional<disc_sweep<take_min, decltype(rows)>> lo;
+        std::optional<disc_sweep<take_max, band_rows>> up;
+        std::optional<disc_sweep<take_min, band_rows>> lo;
         if (want_max)
-            up.emplace(rows, bkgr, roi, half);
+            up.emplace(rows, bkgr, roi, half, y0);
         if (want_min)
-            lo.emplace(rows, bkgr, roi, half);
-        for (int y = 0; y < ny; ++y) {
+            lo.emplace(rows, bkgr, roi, half, y0);
+        for (int y = y0; y < y1; ++y) {
             // A dilation or erosion of a row without skipped pixels goes
             // straight into it: the sweep holds the rows it still needs.
             if constexpr (Code == 1 || Code == 2)
@@ -115,6 +136,69 @@ QOR_WIDE_FLAT_LOOPS void run(float_store &data, const bool_store &bkgr, const bo
             write(y, up ? up->next() : nullptr, lo ? lo->next() : nullptr);
         }
     }
+}
+
+// Below this many operations a filter stays in one band (as the row workers
+// keep small passes on one thread).
+constexpr std::int64_t banded_work = std::int64_t(1) << 24;
+constexpr int most_banded_q = 8;
+
+// Bands of rows on the row workers. A band reads the rows within reach of
+// its own, which the bands around it overwrite: those are copied first.
+template <int Code>
+void run(float_store &data, const bool_store &bkgr, const bool_store &roi,
+         const std::vector<int> &half) {
+    const int nx = data.size[0], ny = data.size[1], q = int(half.size()) / 2;
+    const int reach = two_sweeps(Code) ? 2 * q : q;
+    const std::int64_t disc_rows_n =
+        std::count_if(half.begin(), half.end(), [](int w) { return w >= 0; });
+    const std::int64_t row_work = std::int64_t(nx) * ((two_sweeps(Code) ? 2 : 1) * disc_rows_n + 4);
+    const int workers = algo::detail::row_workers();
+    // A large disc's sweeps hold many rows of levels, and every band would
+    // load 2q rows more: those stay in one band.
+    int bands = 1;
+    if (q <= most_banded_q && workers > 1 &&
+        (row_work * ny >= banded_work || algo::detail::row_workers_forced()))
+        bands = std::clamp(ny / std::max(16, 4 * q), 1, 2 * workers);
+    std::vector<int> start(std::size_t(bands) + 1);
+    for (int k = 0; k <= bands; ++k)
+        start[std::size_t(k)] = int(std::int64_t(ny) * k / bands);
+    // Border k (between bands k - 1 and k) keeps rows start[k] - reach ... start[k] + reach.
+    std::vector<std::size_t> copy_at(std::size_t(bands) + 1, 0);
+    std::vector<int> copy_first(std::size_t(bands) + 1, 0), copy_end(std::size_t(bands) + 1, 0);
+    std::size_t copied = 0;
+    for (int k = 1; k < bands; ++k) {
+        copy_first[std::size_t(k)] = std::max(0, start[std::size_t(k)] - reach);
+        copy_end[std::size_t(k)] = std::min(ny, start[std::size_t(k)] + reach);
+        copy_at[std::size_t(k)] = copied;
+        copied +=
+            std::size_t(copy_end[std::size_t(k)] - copy_first[std::size_t(k)]) * std::size_t(nx);
+    }
+    std::vector<float> copies(copied);
+    if (bands > 1)
+        algo::detail::for_rows(
+            bands - 1, std::int64_t(2 * reach) * nx,
+            [&](int, int b) {
+                const std::size_t k = std::size_t(b) + 1;
+                for (int y = copy_first[k]; y < copy_end[k]; ++y)
+                    std::copy_n(data.row(y), nx,
+                                copies.data() + copy_at[k] +
+                                    std::size_t(y - copy_first[k]) * std::size_t(nx));
+            },
+            [](int) {});
+    auto band = [&](int, int k) {
+        const std::size_t b = std::size_t(k);
+        band_rows rows{&data, start[b], start[b + 1], nx, nullptr, 0, nullptr};
+        if (k > 0) {
+            rows.above = copies.data() + copy_at[b];
+            rows.above_first = copy_first[b];
+        }
+        if (k < bands - 1)
+            rows.below = copies.data() + copy_at[b + 1] +
+                         std::size_t(start[b + 1] - copy_first[b + 1]) * std::size_t(nx);
+        run_band<Code>(data, bkgr, roi, half, rows);
+    };
+    algo::detail::for_rows(bands, row_work * (ny / bands + reach), band, [](int) {});
     if constexpr (Code >= 8 && Code <= 10) {
         float g = -1e30f;
         for (int y = 0; y < ny; ++y) {

@@ -3,10 +3,13 @@
 // only its processed pixels (background false, ROI true).
 
 #include "algorithms/mask_arithmetic.h"
+#include "algorithms/row_workers.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace algo::detail {
@@ -113,6 +116,33 @@ class half_window_rows {
     int _n, _nx, _ny, _y = 0;
     float _w;
     std::vector<float> _right, _below, _out;
+};
+
+// True when the tests set the number of row workers: passes are then split
+// however small.
+inline bool row_workers_forced() {
+    static const int automatic = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
+    return row_workers() != automatic;
+}
+
+// The same magnitudes made in blocks of rows on the row workers, each row
+// summed on its own (U summed again instead of kept), so the same bits. Rows
+// too cheap for the workers come from half_window_rows.
+class half_window_blocks {
+  public:
+    // 1 <= n and 2n + 1 <= both sizes.
+    half_window_blocks(const float_store &data, int n);
+    // The next row. Rows are made a block ahead: it reads data rows up to a
+    // block and n below it, which must not have changed yet.
+    const float *next();
+
+  private:
+    const float_store &_data;
+    int _n, _nx, _ny, _y = 0, _first = 0, _block;
+    float _w;
+    std::vector<float> _rows;    // rows _first ... _first + _block - 1
+    std::vector<float> _scratch; // per worker B, U and R
+    std::optional<half_window_rows> _plain;
 };
 
 } // namespace algo::detail

@@ -31,12 +31,12 @@ void steep_thinning(float_store &data, const bool_store &background, const bool_
     const float limit = (vmax - vmin) * threshold + vmin;
 
     // Results wait h rows before they reach the data, so every window still
-    // sees the values from before the call; gradient rows are made as they
-    // come into reach, h rows ahead of the data rows they need. A pixel is
+    // sees the values from before the call; gradient rows are made in blocks
+    // as they come into reach, ahead of the data rows they need. A pixel is
     // steep when it is processed and its gradient exceeds the limit; flags
     // of a + 1 rows are kept, and per column the steep pixels of rows
     // y - h ... y + h, so a window's count needs no scan.
-    algo::detail::half_window_rows gradient(data, h);
+    algo::detail::half_window_blocks gradient(data, h);
     algo::detail::lagged_writer out(data, background, roi, h);
     std::vector<unsigned char> steep(std::size_t(a + 1) * nx);
     auto steep_row = [&](int y) { return steep.data() + std::size_t(y % (a + 1)) * nx; };

@@ -1,4 +1,5 @@
 #include "algorithms/gradient_3x3.h"
+#include "algorithms/row_workers.h"
 
 #include "morphology_fixture.h"
 
@@ -151,7 +152,7 @@ TEST(Gradient3x3_Fast, equals_plain_form) {
     struct Shape {
         int nx, ny;
     };
-    const Shape shapes[] = {{64, 48}, {33, 17}, {7, 61}, {41, 5}};
+    const Shape shapes[] = {{64, 48}, {33, 17}, {7, 61}, {41, 5}, {23, 300}};
     std::mt19937 rng(6);
     for (const Shape &s : shapes) {
         const float_store start = random_image(s.nx, s.ny, rng);
@@ -163,11 +164,16 @@ TEST(Gradient3x3_Fast, equals_plain_form) {
             plain_gradient(plain, bkgr, roi, kind);
             EXPECT_TRUE(same_bits(fast, plain)) << s.nx << "x" << s.ny << " kind " << kind;
         }
-        for (int d : {2, 3, 4, 5, 8, 9, 21, 35}) {
-            float_store fast = copy_of(start), plain = copy_of(start);
-            half_window_gradient(fast, bkgr, roi, d);
-            plain_half_window(plain, bkgr, roi, d);
-            EXPECT_TRUE(same_bits(fast, plain)) << s.nx << "x" << s.ny << " diameter " << d;
-        }
+        // Half-window rows are made in blocks on the row workers.
+        for (int workers : {1, 3})
+            for (int d : {2, 3, 4, 5, 8, 9, 21, 35}) {
+                algo::detail::force_row_workers(workers);
+                float_store fast = copy_of(start), plain = copy_of(start);
+                half_window_gradient(fast, bkgr, roi, d);
+                algo::detail::force_row_workers(0);
+                plain_half_window(plain, bkgr, roi, d);
+                EXPECT_TRUE(same_bits(fast, plain))
+                    << s.nx << "x" << s.ny << " diameter " << d << " workers " << workers;
+            }
     }
 }

@@ -1,4 +1,5 @@
 #include "algorithms/morph_filter_set.h"
+#include "algorithms/row_workers.h"
 
 #include "morphology_fixture.h"
 
@@ -256,33 +257,39 @@ TEST(MorphFilterSet_Masks, lone_pixel_and_clipped_corner) {
     EXPECT_EQ(g(1, 1), 100.0f);
 }
 
+// Several workers split the rows into bands, each reading its neighbours'
+// rows from copies.
 TEST(MorphFilterSet_Fast, equals_plain_form) {
     struct Shape {
         int nx, ny;
     };
-    const Shape shapes[] = {{64, 48}, {33, 17}, {7, 61}, {1, 9}, {9, 1}};
+    const Shape shapes[] = {{64, 48}, {33, 17}, {7, 61}, {1, 9}, {9, 1}, {23, 150}};
     std::mt19937 rng(10);
     // Random masks; every pixel processed; a few rows with skipped pixels
     // (rows without any take their own path).
     enum Masks { random, all, some_rows };
-    for (const Shape &s : shapes)
-        for (Masks kind : {random, all, some_rows}) {
-            const float_store start = random_image(s.nx, s.ny, rng);
-            bool_store bkgr = mask(s.nx, s.ny, false), roi = mask(s.nx, s.ny, true);
-            if (kind == random)
-                random_masks(s.nx, s.ny, rng, bkgr, roi);
-            if (kind == some_rows)
-                for (int y = 1; y < s.ny; y += 5)
-                    bkgr((y * 7) % s.nx, y) = true;
-            for (float d : {1.5f, 2.0f, 3.0f, 4.5f, 7.0f, 11.0f})
-                for (int code = 1; code <= 14; ++code) {
-                    float_store fast = copy_of(start), plain = copy_of(start);
-                    morph_filter_set(fast, bkgr, roi, d, code);
-                    plain_morph(plain, bkgr, roi, d, code);
-                    EXPECT_TRUE(same_bits(fast, plain)) << s.nx << "x" << s.ny << " masks " << kind
-                                                        << " d " << d << " code " << code;
-                }
-        }
+    for (int workers : {1, 3})
+        for (const Shape &s : shapes)
+            for (Masks kind : {random, all, some_rows}) {
+                algo::detail::force_row_workers(workers);
+                const float_store start = random_image(s.nx, s.ny, rng);
+                bool_store bkgr = mask(s.nx, s.ny, false), roi = mask(s.nx, s.ny, true);
+                if (kind == random)
+                    random_masks(s.nx, s.ny, rng, bkgr, roi);
+                if (kind == some_rows)
+                    for (int y = 1; y < s.ny; y += 5)
+                        bkgr((y * 7) % s.nx, y) = true;
+                for (float d : {1.5f, 2.0f, 3.0f, 4.5f, 7.0f, 11.0f})
+                    for (int code = 1; code <= 14; ++code) {
+                        float_store fast = copy_of(start), plain = copy_of(start);
+                        morph_filter_set(fast, bkgr, roi, d, code);
+                        plain_morph(plain, bkgr, roi, d, code);
+                        EXPECT_TRUE(same_bits(fast, plain))
+                            << s.nx << "x" << s.ny << " masks " << kind << " d " << d << " code "
+                            << code << " workers " << workers;
+                    }
+                algo::detail::force_row_workers(0);
+            }
 }
 
 TEST(MorphFilterSet_Fast, extreme_values_fold_as_in_the_plain_form) {

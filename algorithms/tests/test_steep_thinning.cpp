@@ -1,3 +1,4 @@
+#include "algorithms/row_workers.h"
 #include "algorithms/steep_thinning.h"
 
 #include "algorithms/gradient_3x3.h"
@@ -148,23 +149,27 @@ TEST(SteepThinning_Fast, equals_plain_form) {
     struct Shape {
         int nx, ny;
     };
-    const Shape shapes[] = {{64, 48}, {37, 23}, {9, 41}};
+    const Shape shapes[] = {{64, 48}, {37, 23}, {9, 41}, {21, 300}};
     std::mt19937 rng(12);
     int moved = 0; // cases with a threshold of 0.2 that changed something
-    for (const Shape &s : shapes) {
-        const float_store start = random_edges(s.nx, s.ny, rng);
-        bool_store bkgr, roi;
-        random_masks(s.nx, s.ny, rng, bkgr, roi);
-        for (int d : {3, 5, 8})
-            for (float t : {0.05f, 0.2f, 0.5f})
-                for (float power : {2.0f, 0.5f}) {
-                    float_store fast = copy_of(start), plain = copy_of(start);
-                    steep_thinning(fast, bkgr, roi, d, t, power);
-                    plain_steep(plain, bkgr, roi, d, t, power);
-                    EXPECT_TRUE(same_bits(fast, plain))
-                        << s.nx << "x" << s.ny << " d " << d << " t " << t << " p " << power;
-                    moved += t == 0.2f && !same_bits(fast, start);
-                }
-    }
-    EXPECT_GE(moved, 12);
+    // Gradient rows are made in blocks on the row workers.
+    for (int workers : {1, 3})
+        for (const Shape &s : shapes) {
+            const float_store start = random_edges(s.nx, s.ny, rng);
+            bool_store bkgr, roi;
+            random_masks(s.nx, s.ny, rng, bkgr, roi);
+            for (int d : {3, 5, 8, 11})
+                for (float t : {0.05f, 0.2f, 0.5f})
+                    for (float power : {2.0f, 0.5f}) {
+                        float_store fast = copy_of(start), plain = copy_of(start);
+                        algo::detail::force_row_workers(workers);
+                        steep_thinning(fast, bkgr, roi, d, t, power);
+                        algo::detail::force_row_workers(0);
+                        plain_steep(plain, bkgr, roi, d, t, power);
+                        EXPECT_TRUE(same_bits(fast, plain))
+                            << s.nx << "x" << s.ny << " d " << d << " t " << t << " p " << power;
+                        moved += t == 0.2f && !same_bits(fast, start);
+                    }
+        }
+    EXPECT_GE(moved, 24);
 }
