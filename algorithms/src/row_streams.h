@@ -9,7 +9,6 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace algo::detail {
@@ -117,13 +116,6 @@ class half_window_rows {
     float _w;
     std::vector<float> _right, _below, _out;
 };
-
-// True when the tests set the number of row workers: passes are then split
-// however small.
-inline bool row_workers_forced() {
-    static const int automatic = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
-    return row_workers() != automatic;
-}
 
 // The same magnitudes made in blocks of rows on the row workers, each row
 // summed on its own (U summed again instead of kept), so the same bits. Rows

@@ -145,6 +145,10 @@ void force_row_workers(int n) {
     forced = n;
 }
 
+bool row_workers_forced() {
+    return forced.load() > 0;
+}
+
 void for_rows(int ny, std::int64_t work, const std::function<void(int worker, int y)> &body,
               const std::function<void(int y)> &before_row) {
     int workers = row_workers();

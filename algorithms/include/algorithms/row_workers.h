@@ -23,4 +23,8 @@ int row_workers();
 // the automatic choice.
 void force_row_workers(int n);
 
+// True while the tests force the number of workers: passes are then split
+// however small.
+bool row_workers_forced();
+
 } // namespace algo::detail
