@@ -33,7 +33,7 @@ void BM_morph_filter_set(benchmark::State &state) {
         benchmark::DoNotOptimize(data.data[0]);
     };
 #ifdef VARNOK_HAVE_OPENCV
-    cv::setNumThreads(1);
+    // both sides on all threads
     const cv::Mat src(n, n, CV_32F, data.data);
     const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(d, d));
     cv::Mat out, tmp;
