@@ -10,6 +10,7 @@
 #include "daxo/image_io.h"
 #include "daxo/plugins.h"
 #include "kel/kel_globals.h"
+#include "kel/project_file.h"
 #include "varnok_test/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -269,10 +270,17 @@ TEST_F(Tarnis_SinglePaintReferences, regression_regions_survive_in_the_project_f
     const std::vector<bool> kept(Pipeline.ReferenceRegions.data,
                                  Pipeline.ReferenceRegions.data + Pipeline.ReferenceRegions.count);
 
-    // The project opened again: the regions come back from the file without a question.
+    // The project saved (names relative to it) and read again: the regions come
+    // back from the file without a question.
+    const std::string project = get_kel().file;
+    qor::alt_path(get_kel());
+    get_kel().version = "2.51";
+    qor::write_kel_strings(project, get_kel());
     tarnis::reset_pipeline_state();
+    get_kel().wind_off_sens_reference_file.clear();
+    qor::read_kel_strings(project, get_kel());
+    ASSERT_EQ(get_kel().wind_off_sens_reference_file, (home / "point7_reference.imp"));
     Pipeline.PaintMode = "single";
-    get_kel().wind_off_sens_reference_file = "point7_reference.imp"; // relative to the project
     script->clear_shown();
     script->answer(ui::IDOK);
     ASSERT_TRUE(bconvert_set_references(list));
