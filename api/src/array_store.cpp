@@ -104,6 +104,10 @@ spare_blocks& spares() {
 
 } // namespace
 
+bool large_blocks_kept() noexcept {
+    return keep_spares;
+}
+
 void* allocate_large(std::size_t bytes) {
     // Whole huge pages, so the last one is ours too.
     if (bytes > SIZE_MAX - huge_page)

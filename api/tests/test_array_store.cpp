@@ -319,27 +319,11 @@ TEST(Api_ArrayStore, large_stores_start_on_2_mb_boundaries) {
     }
 }
 
-} // namespace
-
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool spares_kept = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool spares_kept = false;
-#else
-constexpr bool spares_kept = true;
-#endif
-#else
-constexpr bool spares_kept = true;
-#endif
-
 // A freed image-sized block waits for the next store of its size (not under
 // AddressSanitizer, which must see every free); one of another size is new
 // memory, on a 2 MB boundary like every large block.
 TEST(Api_ArrayStore, a_freed_large_block_serves_the_next_store_of_its_size) {
-    if (!spares_kept)
+    if (!qor::detail::large_blocks_kept())
         GTEST_SKIP() << "blocks are not kept under AddressSanitizer";
     constexpr std::size_t mb = std::size_t(1) << 20;
     void* first = qor::detail::allocate_large(9 * mb);

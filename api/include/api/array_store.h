@@ -51,6 +51,9 @@ inline constexpr std::size_t large_store_bytes = std::size_t(8) << 20;
 // Freed with free_large.
 void* allocate_large(std::size_t bytes);
 void free_large(void* p) noexcept;
+// Whether freed large blocks wait for the next store of their size (not under
+// AddressSanitizer, which must see every free).
+bool large_blocks_kept() noexcept;
 } // namespace detail
 
 // Dense array of N dimensions (x fastest). It owns its buffer, or is attached to
