@@ -11,8 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
-#include <optional>
 
 namespace {
 
@@ -20,8 +18,6 @@ namespace {
 // steps in the same order as a lone pixel would, so the values are the same.
 constexpr int lanes = 32;
 
-// Sources above this many pixels take coefficients of their own, freed on return.
-constexpr std::uint64_t kept_pixels = std::uint64_t(1) << 24;
 
 // The source positions of the corrected pixels x0 ... x0 + n - 1 of row y
 // (n <= lanes) into sx, sy[0 ... lanes - 1] (lanes past n repeat the last
@@ -166,15 +162,9 @@ void correct_lens_distortion(const qor::image &source, qor::image &target,
     check_masks(out, tbk);
     check_masks(out, troi);
 
-    // The coefficients are kept between calls (while no other call holds
-    // them), so a repeated correction does not fault their pages in again.
-    static std::mutex kept_mutex;
-    static spline_image kept;
-    std::unique_lock<std::mutex> lock(kept_mutex, std::defer_lock);
-    if (src.count <= kept_pixels)
-        lock.try_lock();
-    std::optional<spline_image> own;
-    spline_image &spline = lock.owns_lock() ? kept : own.emplace();
+    // An image-sized store: the allocator hands back the block the previous
+    // call freed, so its pages are not faulted in again.
+    spline_image spline;
     spline.assign(src, 2);
     const int W = out.size[0], H = out.size[1];
     // Rows are independent: each reads the source and writes its own target row.
