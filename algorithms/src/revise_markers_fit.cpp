@@ -105,51 +105,40 @@ bool start_marker(const fit_setup &s, const bool_store &bkgr, const bool_store &
     return true;
 }
 
-template <bool Narrow>
-float fit_score(const bool_store &bkgr, const bool_store &roi, int cx, int cy, int M,
-                const float *t, float et, float amp, float Rf, float ox, float oy,
+// A template pixel of the model search: its offsets from the cell and its
+// zero-mean contrast.
+struct fit_pixel {
+    float dx, dy, t;
+};
+
+// The normalised correlation of the model shifted by (ox, oy) with the
+// template, both taken on the template's own pixels. Scoring the model on its
+// own disc around the shifted centre would mostly measure how well that disc
+// overlaps the template's disc around the cell, and every marker would go back
+// to its cell whatever the spot's sub-pixel position; dividing by D itself
+// instead of its root would favour models flattened by the shift.
+float fit_score(const std::vector<fit_pixel> &px, float et, float amp, float Rf, float ox, float oy,
                 std::vector<float> &a) {
-    const int I = 2 * M;
+    if (px.empty())
+        return 0;
     const float lim = Rf * Rf;
-    int k0 = 0, k1 = I - 1, j0 = 0, j1 = I - 1;
-    if (Narrow) {
-        // The disc's rows and columns with a pixel to spare; the exact test
-        // below still decides each pixel.
-        k0 = std::max(k0, int(std::floor(oy - std::fabs(Rf))) - 1 + M);
-        k1 = std::min(k1, int(std::ceil(oy + std::fabs(Rf))) + 1 + M);
-        j0 = std::max(j0, int(std::floor(ox - std::fabs(Rf))) - 1 + M);
-        j1 = std::min(j1, int(std::ceil(ox + std::fabs(Rf))) + 1 + M);
-    }
     a.clear();
     float sum = 0;
-    auto each = [&](auto f) {
-        for (int k = k0; k <= k1; ++k) {
-            const float dv = float(k - M) - oy;
-            for (int j = j0; j <= j1; ++j) {
-                const float du = float(j - M) - ox;
-                const float r2 = du * du + dv * dv;
-                if (r2 <= lim && qualifies(bkgr, roi, cx - M + j, cy - M + k))
-                    f(k, j, r2);
-            }
-        }
-    };
-    each([&](int, int, float r2) {
-        const float v = amp * std::exp(-r2 / lim);
+    for (const fit_pixel &p : px) {
+        const float du = p.dx - ox, dv = p.dy - oy;
+        const float v = amp * std::exp(-(du * du + dv * dv) / lim);
         a.push_back(v);
         sum += v;
-    });
-    if (a.empty())
-        return 0;
+    }
     const float e = sum / float(a.size());
     float N = 0, D = 0;
-    std::size_t i = 0;
-    each([&](int k, int j, float) {
-        const float d = a[i++] - e;
-        N += d * t[std::size_t(k) * I + j];
+    for (std::size_t i = 0; i < px.size(); ++i) {
+        const float d = a[i] - e;
+        N += d * px[i].t;
         D += d * d;
-    });
+    }
     D *= et;
-    return D > 1e-30f ? N / D : 0.0f;
+    return D > 1e-30f ? N / std::sqrt(D) : 0.0f;
 }
 
 } // namespace
@@ -163,18 +152,6 @@ void revise_fit_window(double radius, int &I, int &M) {
         p *= 2;
     I = std::max(2 * p, 8);
     M = I / 2;
-}
-
-float revise_fit_score(const bool_store &bkgr, const bool_store &roi, int cx, int cy, int M,
-                       const float *t, float et, float amp, float Rf, float ox, float oy,
-                       std::vector<float> &scratch) {
-    return fit_score<true>(bkgr, roi, cx, cy, M, t, et, amp, Rf, ox, oy, scratch);
-}
-
-float revise_fit_score_plain(const bool_store &bkgr, const bool_store &roi, int cx, int cy, int M,
-                             const float *t, float et, float amp, float Rf, float ox, float oy,
-                             std::vector<float> &scratch) {
-    return fit_score<false>(bkgr, roi, cx, cy, M, t, et, amp, Rf, ox, oy, scratch);
 }
 
 } // namespace algo::detail
@@ -271,24 +248,24 @@ void revise_markers_fit_alt(const float_store &data, const bool_store &bkgr, con
         return;
     const int I = s.I, M = s.M;
     const float Rf = s.Rf;
-    std::vector<float> tmpl(std::size_t(I) * I), t(std::size_t(I) * I), scratch;
+    std::vector<float> tmpl(std::size_t(I) * I), scratch;
+    std::vector<fit_pixel> px;
     const int Z = int(Rf * 0.5f / 0.1f);
     for (marker &m : markers.markers) {
         marker_start st;
         if (!start_marker(s, bkgr, roi, m, tmpl, st) || mode != 2)
             continue;
         const float mean = st.n ? st.S0 / float(st.n) : 0.0f;
-        std::fill(t.begin(), t.end(), 0.0f);
+        px.clear();
         float et = 0;
         algo::for_disc_pixels(bkgr, roi, st.cx, st.cy, M - 1, Rf * Rf, [&](int x, int y) {
-            const std::size_t at = std::size_t(y - st.cy + M) * I + std::size_t(x - st.cx + M);
-            t[at] = tmpl[at] - mean;
-            et += t[at] * t[at];
+            const float t = s.C(x, y) - mean;
+            px.push_back({float(x - st.cx), float(y - st.cy), t});
+            et += t * t;
         });
         const float amp = (st.cmax - st.cmin) * 0.5f;
         auto score = [&](float ox, float oy) {
-            return algo::detail::revise_fit_score(bkgr, roi, st.cx, st.cy, M, t.data(), et, amp, Rf,
-                                                  ox, oy, scratch);
+            return fit_score(px, et, amp, Rf, ox, oy, scratch);
         };
         float best = -1e30f, ox0 = 0, oy0 = 0;
         bool contrast = false;

@@ -1,7 +1,6 @@
 #include "algorithms/revise_markers_fit.h"
 
 #include "algorithms/quiet_mode.h"
-#include "image_samples.h"
 #include "message_recorder.h"
 
 #include <gtest/gtest.h>
@@ -49,40 +48,20 @@ TEST(Algorithms_ReviseMarkersFit, window_sizes) {
     }
 }
 
-TEST(Algorithms_ReviseMarkersFit, fast_score_equals_the_plain_one) {
-    std::mt19937 rng(5);
-    std::uniform_real_distribution<float> u(-1, 1);
-    for (float Rf : {1.0f, 2.5f, 5.0f}) {
-        int I = 0, M = 0;
-        algo::detail::revise_fit_window(Rf, I, M);
-        const int n = 37;
-        const bool_store bk = samples::random_mask(n, n, rng, 0.2);
-        const bool_store roi = samples::random_mask(n, n, rng, 0.8);
-        std::vector<float> t(std::size_t(I) * I);
-        for (float &v : t)
-            v = u(rng);
-        std::vector<float> s1, s2;
-        for (int cx : {2, 18, 34})
-            for (int k = 0; k < 40; ++k) {
-                const float ox = u(rng) * Rf, oy = u(rng) * Rf;
-                const float a = algo::detail::revise_fit_score(bk, roi, cx, 20, M, t.data(), 3.0f,
-                                                               7.0f, Rf, ox, oy, s1);
-                const float b = algo::detail::revise_fit_score_plain(bk, roi, cx, 20, M, t.data(),
-                                                                     3.0f, 7.0f, Rf, ox, oy, s2);
-                ASSERT_EQ(a, b) << Rf << " " << ox << " " << oy;
-            }
-    }
-}
-
 TEST(Algorithms_ReviseMarkersFit, accuracy_on_a_shifted_spot) {
     struct row {
         const char *name;
         reviser f;
         int mode;
+        bool bounded; // held to 0.05 px clean, 0.3 px at contrast / noise 10
     };
-    const row rows[] = {{"phase", revise_markers_fit, 0},
-                        {"plain", revise_markers_fit, 1},
-                        {"model", revise_markers_fit_alt, 2}};
+    // The correlation modes cut the template at the disc of radius R around
+    // the cell, and the smoothed spot reaches well past it: their peak stays
+    // between the cell and the spot. Their errors are recorded; the bound
+    // there only guards against losing the spot.
+    const row rows[] = {{"phase", revise_markers_fit, 0, false},
+                        {"plain", revise_markers_fit, 1, false},
+                        {"model", revise_markers_fit_alt, 2, true}};
     for (const row &r : rows)
         for (double R : {3.0, 6.0})
             for (bool noisy : {false, true}) {
@@ -92,14 +71,29 @@ TEST(Algorithms_ReviseMarkersFit, accuracy_on_a_shifted_spot) {
                 m.add_xy(40, 40, true, 1);
                 r.f(s.data, s.bkgr, s.roi, m, 1, R, r.mode);
                 const double err = std::hypot(m.markers[0].x - cx, m.markers[0].y - cy);
-                // The template is cut at the disc around the cell, which pulls
-                // every fit back toward the cell: the errors are recorded, the
-                // bound only guards against losing the spot.
-                EXPECT_LT(err, 0.35) << r.name << " R " << R << " noisy " << noisy;
+                const double bound = !r.bounded ? 0.35 : noisy ? 0.3 : 0.05;
+                EXPECT_LT(err, bound) << r.name << " R " << R << " noisy " << noisy;
                 ::testing::Test::RecordProperty(std::string(r.name) + "_R" +
                                                     std::to_string(int(R)) +
                                                     (noisy ? "_noisy" : "_clean"),
                                                 std::to_string(err));
+            }
+}
+
+// The model search follows the spot wherever it lies in the cell, also for a
+// marker that already sits on the spot's centre.
+TEST(Algorithms_ReviseMarkersFit, model_search_follows_the_spot_within_the_cell) {
+    const double offsets[][2] = {{0, 0}, {0.1, -0.2}, {0.45, 0.3}, {-0.35, 0.45}, {-0.2, -0.4}};
+    for (double R : {1.0, 3.0, 5.0})
+        for (const auto &o : offsets)
+            for (bool on_centre : {false, true}) {
+                const double cx = 30 + o[0], cy = 30 + o[1];
+                scene s = spot(61, cx, cy, R, false);
+                qor::markersArray m;
+                m.add_xy(on_centre ? cx : 30, on_centre ? cy : 30, true, 1);
+                revise_markers_fit_alt(s.data, s.bkgr, s.roi, m, 1, R, 2);
+                EXPECT_NEAR(m.markers[0].x, cx, 0.05) << R << " " << o[0] << " " << on_centre;
+                EXPECT_NEAR(m.markers[0].y, cy, 0.05) << R << " " << o[1] << " " << on_centre;
             }
 }
 

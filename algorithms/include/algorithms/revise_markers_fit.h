@@ -18,8 +18,6 @@
 #include "algorithms/mask_arithmetic.h"
 #include "api/markers.h"
 
-#include <vector>
-
 // Mode 0 locates the model by phase-only correlation, 1 by plain
 // correlation, and the marker moves to the sub-pixel peak of the smoothed
 // surface; any other mode stops each marker after the weighted centre.
@@ -27,8 +25,10 @@ void revise_markers_fit(const float_store &data, const bool_store &bkgr, const b
                         qor::markersArray &markers, int pos_neg, double radius, int mode);
 
 // Mode 2 slides the model over offsets in steps of 0.1 px within R / 2, then
-// of 0.01 px within 0.25 px, and keeps the best normalised match (each axis
-// moves only by less than R); any other mode stops after the weighted centre.
+// of 0.01 px within 0.25 px, and keeps the offset of the best normalised
+// correlation with the zero-mean template, the model taken on the template's
+// own pixels (each axis moves only by less than R); any other mode stops after
+// the weighted centre.
 void revise_markers_fit_alt(const float_store &data, const bool_store &bkgr, const bool_store &roi,
                             qor::markersArray &markers, int pos_neg, double radius, int mode);
 
@@ -36,18 +36,5 @@ namespace algo::detail {
 
 // The window side I and half-side M for a radius.
 void revise_fit_window(double radius, int &I, int &M);
-
-// The score of one model offset (ox, oy) around the cell (cx, cy), over the
-// processed pixels of the window of half-side M that lie within Rf of the
-// shifted centre; t the zero-mean template of the window (row-major, I = 2M
-// per row), et its energy, amp the model's height; scratch holds the model
-// values. The plain form tests every window pixel; the fast one only the
-// disc's bounding rows and columns, in the same order.
-float revise_fit_score(const bool_store &bkgr, const bool_store &roi, int cx, int cy, int M,
-                       const float *t, float et, float amp, float Rf, float ox, float oy,
-                       std::vector<float> &scratch);
-float revise_fit_score_plain(const bool_store &bkgr, const bool_store &roi, int cx, int cy, int M,
-                             const float *t, float et, float amp, float Rf, float ox, float oy,
-                             std::vector<float> &scratch);
 
 } // namespace algo::detail
