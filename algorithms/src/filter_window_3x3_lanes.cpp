@@ -1,0 +1,156 @@
+#include "filter_window_3x3_lanes.h"
+
+#ifdef VARNOK_X86_HAND_LANES
+
+#include <cstddef>
+#include <cstring>
+
+namespace algo::detail {
+
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+// gcc 12's intrinsics start several results from an undefined vector.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+namespace {
+
+// max(1, 10 - dv^2) with dv = a - c: vmaxpd takes its second operand when
+// the first is NaN or not larger, as the plain select does.
+inline __m512d floor_factor(__m512d a, __m512d c) {
+    const __m512d dv = _mm512_sub_pd(a, c);
+    const __m512d f = _mm512_sub_pd(_mm512_set1_pd(10.0), _mm512_mul_pd(dv, dv));
+    return _mm512_max_pd(f, _mm512_set1_pd(1.0));
+}
+
+} // namespace
+
+void gauss3d_whole_avx512(const double *d0, const double *d1, const double *d2,
+                          const pair_factor_rows &above, const pair_factor_rows &below, int x0,
+                          int x1, const double *w, double scale, const std::uint8_t *inside,
+                          float *target) {
+    const __m512d w0 = _mm512_set1_pd(w[0]), w1 = _mm512_set1_pd(w[1]),
+                  w2 = _mm512_set1_pd(w[2]), w3 = _mm512_set1_pd(w[3]),
+                  w5 = _mm512_set1_pd(w[5]), w6 = _mm512_set1_pd(w[6]),
+                  w7 = _mm512_set1_pd(w[7]), w8 = _mm512_set1_pd(w[8]);
+    // The centre's own factor is 10, or 1 where c is not finite; there s
+    // ends NaN or infinite whatever the weight sum t, so 10 serves.
+    const __m512d g4 = _mm512_set1_pd(w[4] * 10.0);
+    const __m512d zero = _mm512_setzero_pd(), s_scale = _mm512_set1_pd(scale);
+    // The pair factor along the row left of the first pixel.
+    __m512d along_right = zero;
+    for (int x = x0; x < x1; x += 8) {
+        const int n = x1 - x;
+        const __mmask8 m = n >= 8 ? __mmask8(0xff) : __mmask8((1u << n) - 1u);
+        const auto at = [m](const double *p) { return _mm512_maskz_loadu_pd(m, p); };
+        const __m512d c = at(d1 + x), left = at(d1 + x - 1), right = at(d1 + x + 1);
+        const __m512d h_right = floor_factor(right, c);
+        // along[x - 1]: the previous block's last one, or found here first.
+        const __m512d h_left = x == x0 ? floor_factor(c, left)
+                                       : _mm512_castsi512_pd(_mm512_alignr_epi64(
+                                             _mm512_castpd_si512(h_right),
+                                             _mm512_castpd_si512(along_right), 7));
+        along_right = h_right;
+        const __m512d bl = at(d2 + x - 1), bc = at(d2 + x), br = at(d2 + x + 1);
+        const __m512d f_dl = floor_factor(bl, c), f_dc = floor_factor(bc, c),
+                      f_dr = floor_factor(br, c);
+        _mm512_mask_storeu_pd(below.dl + x, m, f_dl);
+        _mm512_mask_storeu_pd(below.dc + x, m, f_dc);
+        _mm512_mask_storeu_pd(below.dr + x, m, f_dr);
+
+        __m512d g = _mm512_mul_pd(w0, at(above.dr + x - 1));
+        __m512d t = g; // 0 + g: g is positive and finite
+        __m512d s = _mm512_add_pd(zero, _mm512_mul_pd(g, at(d0 + x - 1)));
+        const auto tap = [&](__m512d gk, __m512d a) {
+            t = _mm512_add_pd(t, gk);
+            s = _mm512_add_pd(s, _mm512_mul_pd(gk, a));
+        };
+        tap(_mm512_mul_pd(w1, at(above.dc + x)), at(d0 + x));
+        tap(_mm512_mul_pd(w2, at(above.dl + x + 1)), at(d0 + x + 1));
+        tap(_mm512_mul_pd(w3, h_left), left);
+        tap(g4, c);
+        tap(_mm512_mul_pd(w5, h_right), right);
+        tap(_mm512_mul_pd(w6, f_dl), bl);
+        tap(_mm512_mul_pd(w7, f_dc), bc);
+        tap(_mm512_mul_pd(w8, f_dr), br);
+        const __m256 q = _mm512_cvtpd_ps(_mm512_div_pd(_mm512_mul_pd(s, s_scale), t));
+        long long flags = 0; // the ROI bytes of the block, none past the row
+        std::memcpy(&flags, inside + x, std::size_t(n >= 8 ? 8 : n));
+        const __m512i in = _mm512_cvtepu8_epi64(_mm_cvtsi64_si128(flags));
+        const __mmask8 take = m & _mm512_test_epi64_mask(in, in);
+        _mm512_mask_storeu_ps(target + x, __mmask16(take), _mm512_castps256_ps512(q));
+    }
+}
+
+void cut_range_avx512(const float *v, const std::uint8_t *b, const std::uint8_t *roi, int nx,
+                      float lo, float hi, float *low, float *high) {
+    __m512 l = _mm512_loadu_ps(low), h = _mm512_loadu_ps(high);
+    const __m512 vlo = _mm512_set1_ps(lo), vhi = _mm512_set1_ps(hi);
+    int x = 0;
+    for (; x + 16 <= nx; x += 16) {
+        const __m512 a = _mm512_loadu_ps(v + x);
+        const __m512i bg = _mm512_cvtepu8_epi32(_mm_loadu_si128((const __m128i *)(b + x)));
+        const __m512i in = _mm512_cvtepu8_epi32(_mm_loadu_si128((const __m128i *)(roi + x)));
+        // Counted after the cut: inside, not background, not below lo, not NaN.
+        const __mmask16 counted = _mm512_test_epi32_mask(in, in) &
+                                  _mm512_testn_epi32_mask(bg, bg) &
+                                  _mm512_cmp_ps_mask(a, vlo, _CMP_NLT_UQ) &
+                                  _mm512_cmp_ps_mask(a, a, _CMP_ORD_Q);
+        const __m512 cut = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(a, vhi, _CMP_GT_OQ), a, vhi);
+        l = _mm512_mask_min_ps(l, counted, l, cut);
+        h = _mm512_mask_max_ps(h, counted, h, cut);
+    }
+    _mm512_storeu_ps(low, l);
+    _mm512_storeu_ps(high, h);
+    for (; x < nx; ++x) {
+        const float a = v[x];
+        if (!roi[x] || b[x] || lo > a || a != a)
+            continue;
+        const float cut = hi < a ? hi : a;
+        low[0] = cut < low[0] ? cut : low[0];
+        high[0] = cut > high[0] ? cut : high[0];
+    }
+}
+
+void gauss3d_copy_row_avx512(const float *v, const std::uint8_t *b, const std::uint8_t *roi,
+                             int nx, float lo, float hi, float factor, float *out_v,
+                             std::uint8_t *out_b, double *out_d) {
+    const __m512 vlo = _mm512_set1_ps(lo), vhi = _mm512_set1_ps(hi),
+                 vfactor = _mm512_set1_ps(factor);
+    int x = 0;
+    for (; x + 16 <= nx; x += 16) {
+        const __m512 a = _mm512_loadu_ps(v + x);
+        const __m512i bg = _mm512_cvtepu8_epi32(_mm_loadu_si128((const __m128i *)(b + x)));
+        const __m512i in = _mm512_cvtepu8_epi32(_mm_loadu_si128((const __m128i *)(roi + x)));
+        const __mmask16 good = _mm512_test_epi32_mask(in, in) & _mm512_testn_epi32_mask(bg, bg);
+        const __mmask16 below = good & _mm512_cmp_ps_mask(a, vlo, _CMP_LT_OQ);
+        const __mmask16 clip = good & ~below & _mm512_cmp_ps_mask(a, vhi, _CMP_GT_OQ);
+        const __mmask16 background = _mm512_test_epi32_mask(bg, bg) | below;
+        const __m512 cut = _mm512_mask_blend_ps(clip, a, vhi);
+        const __m512 scaled = _mm512_mask_mul_ps(cut, ~background, cut, vfactor);
+        _mm512_storeu_ps(out_v + x, scaled);
+        _mm_storeu_si128((__m128i *)(out_b + x),
+                         _mm512_cvtepi32_epi8(_mm512_maskz_set1_epi32(background, 1)));
+        _mm512_storeu_pd(out_d + x, _mm512_cvtps_pd(_mm512_castps512_ps256(scaled)));
+        _mm512_storeu_pd(out_d + x + 8,
+                         _mm512_cvtps_pd(_mm256_castpd_ps(
+                             _mm512_extractf64x4_pd(_mm512_castps_pd(scaled), 1))));
+    }
+    for (; x < nx; ++x) {
+        const float a = v[x];
+        const bool good = roi[x] && !b[x];
+        const bool below = good && lo > a;
+        const float cut = good && !below && hi < a ? hi : a;
+        const bool background = b[x] || below;
+        out_v[x] = background ? cut : cut * factor;
+        out_b[x] = std::uint8_t(background);
+        out_d[x] = double(out_v[x]);
+    }
+}
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+
+} // namespace algo::detail
+
+#endif
