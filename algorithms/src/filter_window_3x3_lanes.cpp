@@ -25,60 +25,105 @@ inline __m512d floor_factor(__m512d a, __m512d c) {
 
 } // namespace
 
+namespace {
+
+// The kernel's constants and rows.
+struct gauss3d_block {
+    __m512d w0, w1, w2, w3, g4, w5, w6, w7, w8, scale;
+    const double *__restrict d0, *__restrict d1, *__restrict d2;
+    const double *__restrict above_dl, *__restrict above_dc, *__restrict above_dr;
+    double *__restrict below_dl, *__restrict below_dc, *__restrict below_dr;
+    const std::uint8_t *__restrict inside;
+    float *__restrict target;
+};
+
+// Pixels x .. x + 7 (Tail: only those in m). h_before holds the pair
+// factor along the row left of x in its last lane; h_right comes back.
+template <bool Tail>
+[[gnu::always_inline]] inline __m512d gauss3d_pixels(const gauss3d_block &k, int x, __mmask8 m,
+                                                     int n, __m512d h_before, bool first) {
+    const auto at = [m](const double *p) {
+        return Tail ? _mm512_maskz_loadu_pd(m, p) : _mm512_loadu_pd(p);
+    };
+    const auto put = [m](double *p, __m512d v) {
+        if (Tail)
+            _mm512_mask_storeu_pd(p, m, v);
+        else
+            _mm512_storeu_pd(p, v);
+    };
+    const __m512d c = at(k.d1 + x), left = at(k.d1 + x - 1), right = at(k.d1 + x + 1);
+    const __m512d h_right = floor_factor(right, c);
+    const __m512d h_left =
+        first ? floor_factor(c, left)
+              : _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(h_right),
+                                                        _mm512_castpd_si512(h_before), 7));
+    const __m512d bl = at(k.d2 + x - 1), bc = at(k.d2 + x), br = at(k.d2 + x + 1);
+    const __m512d f_dl = floor_factor(bl, c), f_dc = floor_factor(bc, c),
+                  f_dr = floor_factor(br, c);
+    put(k.below_dl + x, f_dl);
+    put(k.below_dc + x, f_dc);
+    put(k.below_dr + x, f_dr);
+
+    const __m512d g = _mm512_mul_pd(k.w0, at(k.above_dr + x - 1));
+    __m512d t = g; // 0 + g: g is positive and finite
+    __m512d s = _mm512_add_pd(_mm512_setzero_pd(), _mm512_mul_pd(g, at(k.d0 + x - 1)));
+    const auto tap = [&](__m512d gk, __m512d a) {
+        t = _mm512_add_pd(t, gk);
+        s = _mm512_add_pd(s, _mm512_mul_pd(gk, a));
+    };
+    tap(_mm512_mul_pd(k.w1, at(k.above_dc + x)), at(k.d0 + x));
+    tap(_mm512_mul_pd(k.w2, at(k.above_dl + x + 1)), at(k.d0 + x + 1));
+    tap(_mm512_mul_pd(k.w3, h_left), left);
+    tap(k.g4, c);
+    tap(_mm512_mul_pd(k.w5, h_right), right);
+    tap(_mm512_mul_pd(k.w6, f_dl), bl);
+    tap(_mm512_mul_pd(k.w7, f_dc), bc);
+    tap(_mm512_mul_pd(k.w8, f_dr), br);
+    const __m256 q = _mm512_cvtpd_ps(_mm512_div_pd(_mm512_mul_pd(s, k.scale), t));
+    long long flags = 0; // the ROI bytes of the block, none past the row
+    std::memcpy(&flags, k.inside + x, std::size_t(Tail ? n : 8));
+    const __m512i in = _mm512_cvtepu8_epi64(_mm_cvtsi64_si128(flags));
+    const __mmask8 take = m & _mm512_test_epi64_mask(in, in);
+    _mm512_mask_storeu_ps(k.target + x, __mmask16(take), _mm512_castps256_ps512(q));
+    return h_right;
+}
+
+} // namespace
+
 void gauss3d_whole_avx512(const double *d0, const double *d1, const double *d2,
                           const pair_factor_rows &above, const pair_factor_rows &below, int x0,
                           int x1, const double *w, double scale, const std::uint8_t *inside,
                           float *target) {
-    const __m512d w0 = _mm512_set1_pd(w[0]), w1 = _mm512_set1_pd(w[1]),
-                  w2 = _mm512_set1_pd(w[2]), w3 = _mm512_set1_pd(w[3]),
-                  w5 = _mm512_set1_pd(w[5]), w6 = _mm512_set1_pd(w[6]),
-                  w7 = _mm512_set1_pd(w[7]), w8 = _mm512_set1_pd(w[8]);
-    // The centre's own factor is 10, or 1 where c is not finite; there s
-    // ends NaN or infinite whatever the weight sum t, so 10 serves.
-    const __m512d g4 = _mm512_set1_pd(w[4] * 10.0);
-    const __m512d zero = _mm512_setzero_pd(), s_scale = _mm512_set1_pd(scale);
-    // The pair factor along the row left of the first pixel.
-    __m512d along_right = zero;
-    for (int x = x0; x < x1; x += 8) {
+    const gauss3d_block k{_mm512_set1_pd(w[0]),
+                          _mm512_set1_pd(w[1]),
+                          _mm512_set1_pd(w[2]),
+                          _mm512_set1_pd(w[3]),
+                          // The centre's own factor is 10, or 1 where c is not finite;
+                          // there s ends NaN or infinite whatever the weight sum t.
+                          _mm512_set1_pd(w[4] * 10.0),
+                          _mm512_set1_pd(w[5]),
+                          _mm512_set1_pd(w[6]),
+                          _mm512_set1_pd(w[7]),
+                          _mm512_set1_pd(w[8]),
+                          _mm512_set1_pd(scale),
+                          d0,
+                          d1,
+                          d2,
+                          above.dl,
+                          above.dc,
+                          above.dr,
+                          below.dl,
+                          below.dc,
+                          below.dr,
+                          inside,
+                          target};
+    __m512d h = _mm512_setzero_pd();
+    int x = x0;
+    for (; x + 8 <= x1; x += 8)
+        h = gauss3d_pixels<false>(k, x, 0xff, 8, h, x == x0);
+    if (x < x1) {
         const int n = x1 - x;
-        const __mmask8 m = n >= 8 ? __mmask8(0xff) : __mmask8((1u << n) - 1u);
-        const auto at = [m](const double *p) { return _mm512_maskz_loadu_pd(m, p); };
-        const __m512d c = at(d1 + x), left = at(d1 + x - 1), right = at(d1 + x + 1);
-        const __m512d h_right = floor_factor(right, c);
-        // along[x - 1]: the previous block's last one, or found here first.
-        const __m512d h_left = x == x0 ? floor_factor(c, left)
-                                       : _mm512_castsi512_pd(_mm512_alignr_epi64(
-                                             _mm512_castpd_si512(h_right),
-                                             _mm512_castpd_si512(along_right), 7));
-        along_right = h_right;
-        const __m512d bl = at(d2 + x - 1), bc = at(d2 + x), br = at(d2 + x + 1);
-        const __m512d f_dl = floor_factor(bl, c), f_dc = floor_factor(bc, c),
-                      f_dr = floor_factor(br, c);
-        _mm512_mask_storeu_pd(below.dl + x, m, f_dl);
-        _mm512_mask_storeu_pd(below.dc + x, m, f_dc);
-        _mm512_mask_storeu_pd(below.dr + x, m, f_dr);
-
-        __m512d g = _mm512_mul_pd(w0, at(above.dr + x - 1));
-        __m512d t = g; // 0 + g: g is positive and finite
-        __m512d s = _mm512_add_pd(zero, _mm512_mul_pd(g, at(d0 + x - 1)));
-        const auto tap = [&](__m512d gk, __m512d a) {
-            t = _mm512_add_pd(t, gk);
-            s = _mm512_add_pd(s, _mm512_mul_pd(gk, a));
-        };
-        tap(_mm512_mul_pd(w1, at(above.dc + x)), at(d0 + x));
-        tap(_mm512_mul_pd(w2, at(above.dl + x + 1)), at(d0 + x + 1));
-        tap(_mm512_mul_pd(w3, h_left), left);
-        tap(g4, c);
-        tap(_mm512_mul_pd(w5, h_right), right);
-        tap(_mm512_mul_pd(w6, f_dl), bl);
-        tap(_mm512_mul_pd(w7, f_dc), bc);
-        tap(_mm512_mul_pd(w8, f_dr), br);
-        const __m256 q = _mm512_cvtpd_ps(_mm512_div_pd(_mm512_mul_pd(s, s_scale), t));
-        long long flags = 0; // the ROI bytes of the block, none past the row
-        std::memcpy(&flags, inside + x, std::size_t(n >= 8 ? 8 : n));
-        const __m512i in = _mm512_cvtepu8_epi64(_mm_cvtsi64_si128(flags));
-        const __mmask8 take = m & _mm512_test_epi64_mask(in, in);
-        _mm512_mask_storeu_ps(target + x, __mmask16(take), _mm512_castps256_ps512(q));
+        gauss3d_pixels<true>(k, x, __mmask8((1u << n) - 1u), n, h, x == x0);
     }
 }
 
