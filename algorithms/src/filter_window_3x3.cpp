@@ -485,20 +485,27 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
         // find it (the sign of a zero extreme does not change the scale).
         std::vector<range_lanes_row> rows(workers, range_lanes_row(n_x));
         const bool lanes = avx512_lanes();
+        // Groups of rows, so that a worker fetches its next row ahead.
+        constexpr int group = 8;
         for_rows(
-            ny, std::int64_t(nx) * 4,
-            [&](int worker, int y) {
+            (ny + group - 1) / group, std::int64_t(nx) * 4 * group,
+            [&](int worker, int j) {
                 range_lanes_row &r = rows[std::size_t(worker)];
+                for (int y = j * group; y < std::min(ny, (j + 1) * group); ++y) {
 #ifdef VARNOK_X86_HAND_LANES
-                if (lanes) {
-                    cut_range_avx512(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, r.low,
-                                     r.high);
-                    return;
-                }
+                    if (lanes) {
+                        const int next = y + 1 < ny ? y + 1 : y;
+                        cut_range_avx512(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi,
+                                         {d.row(next), flags(b.row(next)), roi_row(next)}, r.low,
+                                         r.high);
+                        continue;
+                    }
 #endif
-                cut_row(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, r.v.data(), r.b.data());
-                r.lanes.add_row(r.v.data(), reinterpret_cast<const bool *>(r.b.data()), roi->row(y),
-                                nx);
+                    cut_row(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, r.v.data(),
+                            r.b.data());
+                    r.lanes.add_row(r.v.data(), reinterpret_cast<const bool *>(r.b.data()),
+                                    roi->row(y), nx);
+                }
             },
             [](int) {});
         float low = std::numeric_limits<float>::infinity(), high = -low;
@@ -596,8 +603,11 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
         std::uint8_t *bg = rows.flags(i);
 #ifdef VARNOK_X86_HAND_LANES
         if (gauss3d_lanes) {
+            // The next row the band copies is fetched meanwhile.
+            const int next = y + 1 < ny ? y + 1 : y;
             gauss3d_copy_row_avx512(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, factor, v,
-                                    bg, rows.doubles(i));
+                                    bg, rows.doubles(i),
+                                    {d.row(next), flags(b.row(next)), roi_row(next)});
             return;
         }
 #endif

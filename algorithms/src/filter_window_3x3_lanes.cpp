@@ -88,6 +88,16 @@ template <bool Tail>
     return h_right;
 }
 
+// The cache lines of columns x .. x + 15 of the row ahead (its flags
+// every 64 columns).
+inline void fetch(const row_ahead &ahead, int x) {
+    _mm_prefetch((const char *)(ahead.v + x), _MM_HINT_T1);
+    if (x % 64 == 0) {
+        _mm_prefetch((const char *)(ahead.b + x), _MM_HINT_T1);
+        _mm_prefetch((const char *)(ahead.roi + x), _MM_HINT_T1);
+    }
+}
+
 } // namespace
 
 void gauss3d_whole_avx512(const double *d0, const double *d1, const double *d2,
@@ -128,11 +138,12 @@ void gauss3d_whole_avx512(const double *d0, const double *d1, const double *d2,
 }
 
 void cut_range_avx512(const float *v, const std::uint8_t *b, const std::uint8_t *roi, int nx,
-                      float lo, float hi, float *low, float *high) {
+                      float lo, float hi, const row_ahead &ahead, float *low, float *high) {
     __m512 l = _mm512_loadu_ps(low), h = _mm512_loadu_ps(high);
     const __m512 vlo = _mm512_set1_ps(lo), vhi = _mm512_set1_ps(hi);
     int x = 0;
     for (; x + 16 <= nx; x += 16) {
+        fetch(ahead, x);
         const __m512 a = _mm512_loadu_ps(v + x);
         const __m512i bg = _mm512_cvtepu8_epi32(_mm_loadu_si128((const __m128i *)(b + x)));
         const __m512i in = _mm512_cvtepu8_epi32(_mm_loadu_si128((const __m128i *)(roi + x)));
@@ -159,11 +170,12 @@ void cut_range_avx512(const float *v, const std::uint8_t *b, const std::uint8_t 
 
 void gauss3d_copy_row_avx512(const float *v, const std::uint8_t *b, const std::uint8_t *roi,
                              int nx, float lo, float hi, float factor, float *out_v,
-                             std::uint8_t *out_b, double *out_d) {
+                             std::uint8_t *out_b, double *out_d, const row_ahead &ahead) {
     const __m512 vlo = _mm512_set1_ps(lo), vhi = _mm512_set1_ps(hi),
                  vfactor = _mm512_set1_ps(factor);
     int x = 0;
     for (; x + 16 <= nx; x += 16) {
+        fetch(ahead, x);
         const __m512 a = _mm512_loadu_ps(v + x);
         const __m512i bg = _mm512_cvtepu8_epi32(_mm_loadu_si128((const __m128i *)(b + x)));
         const __m512i in = _mm512_cvtepu8_epi32(_mm_loadu_si128((const __m128i *)(roi + x)));
