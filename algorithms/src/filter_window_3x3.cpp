@@ -398,18 +398,25 @@ void scale_row(float *__restrict v, const std::uint8_t *__restrict b, int nx, fl
     }
 }
 
+// Work rows that are written before they are read: not cleared first (the
+// workers' rows together are megabytes, cleared on the calling thread).
+template <class T> std::unique_ptr<T[]> uncleared(std::size_t n) {
+    return std::unique_ptr<T[]>(new T[n]);
+}
+
 // Rows of the pass copy, values and background flags (wide: the values as
 // doubles too).
 struct copy_rows {
     copy_rows(std::size_t rows, std::size_t n, bool wide)
-        : nx(n), v(rows * n), b(rows * n), d(wide ? rows * n : 0) {}
-    float *values(std::size_t i) { return v.data() + i * nx; }
-    std::uint8_t *flags(std::size_t i) { return b.data() + i * nx; }
-    double *doubles(std::size_t i) { return d.empty() ? nullptr : d.data() + i * nx; }
+        : nx(n), v(uncleared<float>(rows * n)), b(uncleared<std::uint8_t>(rows * n)),
+          d(wide ? uncleared<double>(rows * n) : nullptr) {}
+    float *values(std::size_t i) { return v.get() + i * nx; }
+    std::uint8_t *flags(std::size_t i) { return b.get() + i * nx; }
+    double *doubles(std::size_t i) { return d ? d.get() + i * nx : nullptr; }
     std::size_t nx;
-    std::vector<float> v;
-    std::vector<std::uint8_t> b;
-    std::vector<double> d;
+    std::unique_ptr<float[]> v;
+    std::unique_ptr<std::uint8_t[]> b;
+    std::unique_ptr<double[]> d;
 };
 
 std::unique_ptr<filter_template> make_filter(int method, qor::image &source,
@@ -536,8 +543,8 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
                 three = std::make_unique<border_window>(nx, 3, method, darning, threshold, mn, mx);
             if (method == 3) {
                 const std::size_t n = std::size_t(nx);
-                factors.resize(7 * n);
-                double *p = factors.data();
+                factors = uncleared<double>(7 * n);
+                double *p = factors.get();
                 above = {p, p + n, p + 2 * n};
                 below = {p + 3 * n, p + 4 * n, p + 5 * n};
                 along = p + 6 * n;
@@ -545,7 +552,7 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
         }
         // The fast 3-D filter's pair factors: those below the row last
         // done (factor_row) serve as those above the next one.
-        std::vector<double> factors;
+        std::unique_ptr<double[]> factors;
         pair_factors above{}, below{};
         double *along = nullptr;
         int factor_row = -2;
