@@ -23,10 +23,6 @@ inline __m512d floor_factor(__m512d a, __m512d c) {
     return _mm512_max_pd(f, _mm512_set1_pd(1.0));
 }
 
-} // namespace
-
-namespace {
-
 // The kernel's constants and rows.
 struct gauss3d_block {
     __m512d w0, w1, w2, w3, g4, w5, w6, w7, w8, scale;
@@ -98,6 +94,24 @@ inline void fetch(const row_ahead &ahead, int x) {
     }
 }
 
+// Pixels x .. x + 15 of a row with both cuts: the values, the copy's
+// background flags and which pixels still count (inside and good).
+struct cut_pixels {
+    __m512 value;
+    __mmask16 background, kept;
+};
+inline cut_pixels cut_at(const float *v, const std::uint8_t *b, const std::uint8_t *roi, int x,
+                         __m512 lo, __m512 hi) {
+    const __m512 a = _mm512_loadu_ps(v + x);
+    const __m512i bg = _mm512_cvtepu8_epi32(_mm_loadu_si128((const __m128i *)(b + x)));
+    const __m512i in = _mm512_cvtepu8_epi32(_mm_loadu_si128((const __m128i *)(roi + x)));
+    const __mmask16 good = _mm512_test_epi32_mask(in, in) & _mm512_testn_epi32_mask(bg, bg);
+    const __mmask16 below = good & _mm512_cmp_ps_mask(a, lo, _CMP_LT_OQ);
+    const __mmask16 kept = good & ~below;
+    return {_mm512_mask_blend_ps(kept & _mm512_cmp_ps_mask(a, hi, _CMP_GT_OQ), a, hi),
+            __mmask16(_mm512_test_epi32_mask(bg, bg) | below), kept};
+}
+
 } // namespace
 
 void gauss3d_whole_avx512(const double *d0, const double *d1, const double *d2,
@@ -144,17 +158,11 @@ void cut_range_avx512(const float *v, const std::uint8_t *b, const std::uint8_t 
     int x = 0;
     for (; x + 16 <= nx; x += 16) {
         fetch(ahead, x);
-        const __m512 a = _mm512_loadu_ps(v + x);
-        const __m512i bg = _mm512_cvtepu8_epi32(_mm_loadu_si128((const __m128i *)(b + x)));
-        const __m512i in = _mm512_cvtepu8_epi32(_mm_loadu_si128((const __m128i *)(roi + x)));
-        // Counted after the cut: inside, not background, not below lo, not NaN.
-        const __mmask16 counted = _mm512_test_epi32_mask(in, in) &
-                                  _mm512_testn_epi32_mask(bg, bg) &
-                                  _mm512_cmp_ps_mask(a, vlo, _CMP_NLT_UQ) &
-                                  _mm512_cmp_ps_mask(a, a, _CMP_ORD_Q);
-        const __m512 cut = _mm512_mask_blend_ps(_mm512_cmp_ps_mask(a, vhi, _CMP_GT_OQ), a, vhi);
-        l = _mm512_mask_min_ps(l, counted, l, cut);
-        h = _mm512_mask_max_ps(h, counted, h, cut);
+        const cut_pixels p = cut_at(v, b, roi, x, vlo, vhi);
+        // NaN never counts.
+        const __mmask16 counted = p.kept & _mm512_cmp_ps_mask(p.value, p.value, _CMP_ORD_Q);
+        l = _mm512_mask_min_ps(l, counted, l, p.value);
+        h = _mm512_mask_max_ps(h, counted, h, p.value);
     }
     _mm512_storeu_ps(low, l);
     _mm512_storeu_ps(high, h);
@@ -176,18 +184,11 @@ void gauss3d_copy_row_avx512(const float *v, const std::uint8_t *b, const std::u
     int x = 0;
     for (; x + 16 <= nx; x += 16) {
         fetch(ahead, x);
-        const __m512 a = _mm512_loadu_ps(v + x);
-        const __m512i bg = _mm512_cvtepu8_epi32(_mm_loadu_si128((const __m128i *)(b + x)));
-        const __m512i in = _mm512_cvtepu8_epi32(_mm_loadu_si128((const __m128i *)(roi + x)));
-        const __mmask16 good = _mm512_test_epi32_mask(in, in) & _mm512_testn_epi32_mask(bg, bg);
-        const __mmask16 below = good & _mm512_cmp_ps_mask(a, vlo, _CMP_LT_OQ);
-        const __mmask16 clip = good & ~below & _mm512_cmp_ps_mask(a, vhi, _CMP_GT_OQ);
-        const __mmask16 background = _mm512_test_epi32_mask(bg, bg) | below;
-        const __m512 cut = _mm512_mask_blend_ps(clip, a, vhi);
-        const __m512 scaled = _mm512_mask_mul_ps(cut, ~background, cut, vfactor);
+        const cut_pixels p = cut_at(v, b, roi, x, vlo, vhi);
+        const __m512 scaled = _mm512_mask_mul_ps(p.value, ~p.background, p.value, vfactor);
         _mm512_storeu_ps(out_v + x, scaled);
         _mm_storeu_si128((__m128i *)(out_b + x),
-                         _mm512_cvtepi32_epi8(_mm512_maskz_set1_epi32(background, 1)));
+                         _mm512_cvtepi32_epi8(_mm512_maskz_set1_epi32(p.background, 1)));
         _mm512_storeu_pd(out_d + x, _mm512_cvtps_pd(_mm512_castps512_ps256(scaled)));
         _mm512_storeu_pd(out_d + x + 8,
                          _mm512_cvtps_pd(_mm256_castpd_ps(
