@@ -591,8 +591,8 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
     for (const double w : weights)
         whole_sum += w;
     const gauss_rule rule{weights.data(), scale, darning_fraction, area, whole_sum};
-    // The fast 3-D Gaussian's whole stretches on AVX-512 lanes, where the
-    // processor has them (the tests may turn them off to check the plain loops).
+    // The fast 3-D Gaussian's copies, range and whole stretches on AVX-512
+    // lanes where the processor has them (clang builds keep the plain loops).
     const bool gauss3d_lanes = method == 3 && avx512_lanes();
     const std::vector<std::uint8_t> whole(n_x, 1);
     // Median rows whose windows hold a NaN or -0 ask the filter pixel by pixel.
