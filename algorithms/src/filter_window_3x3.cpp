@@ -233,8 +233,8 @@ struct pair_factors {
 };
 // Those of the pixels x0 .. x1 - 1 of a row of nx.
 QOR_WIDE_LOOPS
-void factors_below(const double *__restrict centre, const double *__restrict below, int x0,
-                   int x1, int nx, const pair_factors &f) {
+void factors_below(const double *__restrict centre, const double *__restrict below, int x0, int x1,
+                   int nx, const pair_factors &f) {
     double *__restrict dl = f.dl, *__restrict dc = f.dc, *__restrict dr = f.dr;
     for (int x = x0; x < x1; ++x)
         dc[x] = floor_factor(below[x] - centre[x]);
@@ -494,27 +494,26 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
         const bool lanes = avx512_lanes();
         // Groups of rows, so that a worker fetches its next row ahead.
         constexpr int group = 8;
-        for_rows(
-            (ny + group - 1) / group, std::int64_t(nx) * 4 * group,
-            [&](int worker, int j) {
-                range_lanes_row &r = rows[std::size_t(worker)];
-                for (int y = j * group; y < std::min(ny, (j + 1) * group); ++y) {
+        for_rows((ny + group - 1) / group, std::int64_t(nx) * 4 * group,
+                 [&](int worker, int j) {
+                     range_lanes_row &r = rows[std::size_t(worker)];
+                     for (int y = j * group; y < std::min(ny, (j + 1) * group); ++y) {
 #ifdef VARNOK_X86_HAND_LANES
-                    if (lanes) {
-                        const int next = y + 1 < ny ? y + 1 : y;
-                        cut_range_avx512(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi,
-                                         {d.row(next), flags(b.row(next)), roi_row(next)}, r.low,
-                                         r.high);
-                        continue;
-                    }
+                         if (lanes) {
+                             const int next = y + 1 < ny ? y + 1 : y;
+                             cut_range_avx512(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi,
+                                              {d.row(next), flags(b.row(next)), roi_row(next)},
+                                              r.low, r.high);
+                             continue;
+                         }
 #endif
-                    cut_row(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, r.v.data(),
-                            r.b.data());
-                    r.lanes.add_row(r.v.data(), reinterpret_cast<const bool *>(r.b.data()),
-                                    roi->row(y), nx);
-                }
-            },
-            [](int) {});
+                         cut_row(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, r.v.data(),
+                                 r.b.data());
+                         r.lanes.add_row(r.v.data(), reinterpret_cast<const bool *>(r.b.data()),
+                                         roi->row(y), nx);
+                     }
+                 },
+                 [](int) {});
         float low = std::numeric_limits<float>::infinity(), high = -low;
         for (const range_lanes_row &r : rows) {
             low = std::min(low, r.lanes.min());

@@ -118,29 +118,13 @@ void gauss3d_whole_avx512(const double *d0, const double *d1, const double *d2,
                           const pair_factor_rows &above, const pair_factor_rows &below, int x0,
                           int x1, const double *w, double scale, const std::uint8_t *inside,
                           float *target) {
-    const gauss3d_block k{_mm512_set1_pd(w[0]),
-                          _mm512_set1_pd(w[1]),
-                          _mm512_set1_pd(w[2]),
-                          _mm512_set1_pd(w[3]),
-                          // The centre's own factor is 10, or 1 where c is not finite;
-                          // there s ends NaN or infinite whatever the weight sum t.
-                          _mm512_set1_pd(w[4] * 10.0),
-                          _mm512_set1_pd(w[5]),
-                          _mm512_set1_pd(w[6]),
-                          _mm512_set1_pd(w[7]),
-                          _mm512_set1_pd(w[8]),
-                          _mm512_set1_pd(scale),
-                          d0,
-                          d1,
-                          d2,
-                          above.dl,
-                          above.dc,
-                          above.dr,
-                          below.dl,
-                          below.dc,
-                          below.dr,
-                          inside,
-                          target};
+    const gauss3d_block k{
+        _mm512_set1_pd(w[0]), _mm512_set1_pd(w[1]), _mm512_set1_pd(w[2]), _mm512_set1_pd(w[3]),
+        // The centre's own factor is 10, or 1 where c is not finite;
+        // there s ends NaN or infinite whatever the weight sum t.
+        _mm512_set1_pd(w[4] * 10.0), _mm512_set1_pd(w[5]), _mm512_set1_pd(w[6]),
+        _mm512_set1_pd(w[7]), _mm512_set1_pd(w[8]), _mm512_set1_pd(scale), d0, d1, d2, above.dl,
+        above.dc, above.dr, below.dl, below.dc, below.dr, inside, target};
     __m512d h = _mm512_setzero_pd();
     int x = x0;
     for (; x + 8 <= x1; x += 8)
@@ -176,9 +160,9 @@ void cut_range_avx512(const float *v, const std::uint8_t *b, const std::uint8_t 
     }
 }
 
-void gauss3d_copy_row_avx512(const float *v, const std::uint8_t *b, const std::uint8_t *roi,
-                             int nx, float lo, float hi, float factor, float *out_v,
-                             std::uint8_t *out_b, double *out_d, const row_ahead &ahead) {
+void gauss3d_copy_row_avx512(const float *v, const std::uint8_t *b, const std::uint8_t *roi, int nx,
+                             float lo, float hi, float factor, float *out_v, std::uint8_t *out_b,
+                             double *out_d, const row_ahead &ahead) {
     const __m512 vlo = _mm512_set1_ps(lo), vhi = _mm512_set1_ps(hi),
                  vfactor = _mm512_set1_ps(factor);
     int x = 0;
@@ -190,9 +174,8 @@ void gauss3d_copy_row_avx512(const float *v, const std::uint8_t *b, const std::u
         _mm_storeu_si128((__m128i *)(out_b + x),
                          _mm512_cvtepi32_epi8(_mm512_maskz_set1_epi32(p.background, 1)));
         _mm512_storeu_pd(out_d + x, _mm512_cvtps_pd(_mm512_castps512_ps256(scaled)));
-        _mm512_storeu_pd(out_d + x + 8,
-                         _mm512_cvtps_pd(_mm256_castpd_ps(
-                             _mm512_extractf64x4_pd(_mm512_castps_pd(scaled), 1))));
+        _mm512_storeu_pd(out_d + x + 8, _mm512_cvtps_pd(_mm256_castpd_ps(
+                                            _mm512_extractf64x4_pd(_mm512_castps_pd(scaled), 1))));
     }
     for (; x < nx; ++x) {
         const float a = v[x];

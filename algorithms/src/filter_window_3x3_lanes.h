@@ -27,23 +27,24 @@ void gauss3d_whole_avx512(const double *d0, const double *d1, const double *d2,
                           int x1, const double *w, double scale, const std::uint8_t *inside,
                           float *target);
 
-
-// A row of the fast 3-D Gaussian's copy: cut_row, then the counted values
-// times factor (float), and the values as doubles too. The row after it
-// is fetched into the cache on the way.
+// The next row a loop over rows will read: fetched into the cache on the
+// way through the current one.
 struct row_ahead {
     const float *v;
     const std::uint8_t *b, *roi;
 };
+
 // The range of a row's counted values after both cuts (a counted pixel below
 // lo leaves, one above hi takes hi), NaN never counted, folded into the
 // sixteen lanes low and high.
 void cut_range_avx512(const float *v, const std::uint8_t *b, const std::uint8_t *roi, int nx,
                       float lo, float hi, const row_ahead &ahead, float *low, float *high);
 
-void gauss3d_copy_row_avx512(const float *v, const std::uint8_t *b, const std::uint8_t *roi,
-                             int nx, float lo, float hi, float factor, float *out_v,
-                             std::uint8_t *out_b, double *out_d, const row_ahead &ahead);
+// A row of the fast 3-D Gaussian's copy: cut_row, then the counted values
+// times factor (float), and the values as doubles too.
+void gauss3d_copy_row_avx512(const float *v, const std::uint8_t *b, const std::uint8_t *roi, int nx,
+                             float lo, float hi, float factor, float *out_v, std::uint8_t *out_b,
+                             double *out_d, const row_ahead &ahead);
 
 } // namespace algo::detail
 #endif

@@ -374,10 +374,10 @@ TEST(FilterImage, three_by_three_rows_equal_the_per_pixel_driver) {
                                 // Rare NaN and infinities in the fast 3-D Gaussian's
                                 // all-good stretches too.
                                 if (method == 3 && fam == few && k < 6)
-                                    img.data()(x, y) =
-                                        k < 2 ? std::numeric_limits<float>::quiet_NaN()
-                                        : k < 4 ? inf
-                                                : -inf;
+                                    img.data()(x, y) = k < 2
+                                                           ? std::numeric_limits<float>::quiet_NaN()
+                                                       : k < 4 ? inf
+                                                               : -inf;
                                 img.bkgr()(x, y) = special(rng) < bad;
                                 img.roi()(x, y) = special(rng) >= out;
                                 // The fast 3-D Gaussian's scale counts the ROI only:
