@@ -7,6 +7,7 @@
 #include "api/image.h"
 #include "api/wide_loops.h"
 #include "count_check.h"
+#include "filter_window_3x3_lanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -22,6 +23,14 @@ namespace {
 
 // The columns one kernel call takes: all-good stretches this long are common.
 constexpr int stretch = 256;
+
+bool avx512_lanes() {
+#ifdef VARNOK_X86_HAND_LANES
+    return cpu_has_avx512();
+#else
+    return false;
+#endif
+}
 
 // Rows y - 1, y and y + 1 of the source, values and background flags.
 struct three_rows {
@@ -222,21 +231,22 @@ struct gauss_rule {
 struct pair_factors {
     double *dl, *dc, *dr;
 };
+// Those of the pixels x0 .. x1 - 1 of a row of nx.
 QOR_WIDE_LOOPS
-void factors_below(const double *__restrict centre, const double *__restrict below, int nx,
-                   const pair_factors &f) {
+void factors_below(const double *__restrict centre, const double *__restrict below, int x0, int x1,
+                   int nx, const pair_factors &f) {
     double *__restrict dl = f.dl, *__restrict dc = f.dc, *__restrict dr = f.dr;
-    for (int x = 0; x < nx; ++x)
+    for (int x = x0; x < x1; ++x)
         dc[x] = floor_factor(below[x] - centre[x]);
-    for (int x = 1; x < nx; ++x)
+    for (int x = std::max(x0, 1); x < x1; ++x)
         dl[x] = floor_factor(below[x - 1] - centre[x]);
-    for (int x = 0; x < nx - 1; ++x)
+    for (int x = x0; x < std::min(x1, nx - 1); ++x)
         dr[x] = floor_factor(below[x + 1] - centre[x]);
 }
-// h[x]: the pair of x and x + 1 in one row.
+// h[x]: the pair of x and x + 1 in one row, for x0 <= x < x1.
 QOR_WIDE_LOOPS
-void factors_along(const double *__restrict v, int nx, double *__restrict h) {
-    for (int x = 0; x < nx - 1; ++x)
+void factors_along(const double *__restrict v, int x0, int x1, double *__restrict h) {
+    for (int x = x0; x < x1; ++x)
         h[x] = floor_factor(v[x + 1] - v[x]);
 }
 
@@ -348,10 +358,10 @@ void gauss3d_values_whole(const three_rows &r, const floor_factors &f, int x0, i
 // processed inside the ROI when it is good or darning is on; then it becomes
 // background where its window says so, else it takes value[x].
 QOR_WIDE_LOOPS
-void apply_verdicts(int nx, const float *__restrict value_of,
+void apply_verdicts(int x0, int x1, const float *__restrict value_of,
                     const std::uint8_t *__restrict window_bg, const std::uint8_t *__restrict roi,
                     std::uint8_t darn, float *__restrict dr, std::uint8_t *__restrict br) {
-    for (int x = 1; x < nx - 1; ++x) {
+    for (int x = x0; x < x1; ++x) {
         const std::uint8_t bg = window_bg[x];
         const std::uint8_t old_b = br[x];
         const std::uint8_t process = roi[x] & ((old_b ^ 1) | darn);
@@ -363,12 +373,17 @@ void apply_verdicts(int nx, const float *__restrict value_of,
     }
 }
 
-// A worker's cut row and the range of the counted values it has seen.
+// A worker's cut row and the range of the counted values it has seen (in
+// lanes or in low and high).
 struct range_lanes_row {
-    explicit range_lanes_row(std::size_t n) : v(n), b(n) {}
+    explicit range_lanes_row(std::size_t n) : v(n), b(n) {
+        std::fill_n(low, 16, std::numeric_limits<float>::infinity());
+        std::fill_n(high, 16, -std::numeric_limits<float>::infinity());
+    }
     std::vector<float> v;
     std::vector<std::uint8_t> b;
     qor::range_lanes lanes;
+    float low[16], high[16];
 };
 
 // The counted values of the fast 3-D Gaussian's copy divided by its scale,
@@ -383,18 +398,25 @@ void scale_row(float *__restrict v, const std::uint8_t *__restrict b, int nx, fl
     }
 }
 
+// Work rows that are written before they are read: not cleared first (the
+// workers' rows together are megabytes, cleared on the calling thread).
+template <class T> std::unique_ptr<T[]> uncleared(std::size_t n) {
+    return std::unique_ptr<T[]>(new T[n]);
+}
+
 // Rows of the pass copy, values and background flags (wide: the values as
 // doubles too).
 struct copy_rows {
     copy_rows(std::size_t rows, std::size_t n, bool wide)
-        : nx(n), v(rows * n), b(rows * n), d(wide ? rows * n : 0) {}
-    float *values(std::size_t i) { return v.data() + i * nx; }
-    std::uint8_t *flags(std::size_t i) { return b.data() + i * nx; }
-    double *doubles(std::size_t i) { return d.empty() ? nullptr : d.data() + i * nx; }
+        : nx(n), v(uncleared<float>(rows * n)), b(uncleared<std::uint8_t>(rows * n)),
+          d(wide ? uncleared<double>(rows * n) : nullptr) {}
+    float *values(std::size_t i) { return v.get() + i * nx; }
+    std::uint8_t *flags(std::size_t i) { return b.get() + i * nx; }
+    double *doubles(std::size_t i) { return d ? d.get() + i * nx : nullptr; }
     std::size_t nx;
-    std::vector<float> v;
-    std::vector<std::uint8_t> b;
-    std::vector<double> d;
+    std::unique_ptr<float[]> v;
+    std::unique_ptr<std::uint8_t[]> b;
+    std::unique_ptr<double[]> d;
 };
 
 std::unique_ptr<filter_template> make_filter(int method, qor::image &source,
@@ -469,19 +491,37 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
         // The range of the cut copy's counted values first, as min_max would
         // find it (the sign of a zero extreme does not change the scale).
         std::vector<range_lanes_row> rows(workers, range_lanes_row(n_x));
-        for_rows(
-            ny, std::int64_t(nx) * 4,
-            [&](int worker, int y) {
-                range_lanes_row &r = rows[std::size_t(worker)];
-                cut_row(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, r.v.data(), r.b.data());
-                r.lanes.add_row(r.v.data(), reinterpret_cast<const bool *>(r.b.data()), roi->row(y),
-                                nx);
-            },
-            [](int) {});
+        const bool lanes = avx512_lanes();
+        // Groups of rows, so that a worker fetches its next row ahead.
+        constexpr int group = 8;
+        for_rows((ny + group - 1) / group, std::int64_t(nx) * 4 * group,
+                 [&](int worker, int j) {
+                     range_lanes_row &r = rows[std::size_t(worker)];
+                     for (int y = j * group; y < std::min(ny, (j + 1) * group); ++y) {
+#ifdef VARNOK_X86_HAND_LANES
+                         if (lanes) {
+                             const int next = y + 1 < ny ? y + 1 : y;
+                             cut_range_avx512(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi,
+                                              {d.row(next), flags(b.row(next)), roi_row(next)},
+                                              r.low, r.high);
+                             continue;
+                         }
+#endif
+                         cut_row(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, r.v.data(),
+                                 r.b.data());
+                         r.lanes.add_row(r.v.data(), reinterpret_cast<const bool *>(r.b.data()),
+                                         roi->row(y), nx);
+                     }
+                 },
+                 [](int) {});
         float low = std::numeric_limits<float>::infinity(), high = -low;
         for (const range_lanes_row &r : rows) {
             low = std::min(low, r.lanes.min());
             high = std::max(high, r.lanes.max());
+            for (int k = 0; k < 16; ++k) {
+                low = r.low[k] < low ? r.low[k] : low;
+                high = r.high[k] > high ? r.high[k] : high;
+            }
         }
         constexpr double largest = std::numeric_limits<double>::max();
         mn = double(low) < largest ? low : largest;
@@ -502,8 +542,8 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
                 three = std::make_unique<border_window>(nx, 3, method, darning, threshold, mn, mx);
             if (method == 3) {
                 const std::size_t n = std::size_t(nx);
-                factors.resize(7 * n);
-                double *p = factors.data();
+                factors = uncleared<double>(7 * n);
+                double *p = factors.get();
                 above = {p, p + n, p + 2 * n};
                 below = {p + 3 * n, p + 4 * n, p + 5 * n};
                 along = p + 6 * n;
@@ -511,7 +551,7 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
         }
         // The fast 3-D filter's pair factors: those below the row last
         // done (factor_row) serve as those above the next one.
-        std::vector<double> factors;
+        std::unique_ptr<double[]> factors;
         pair_factors above{}, below{};
         double *along = nullptr;
         int factor_row = -2;
@@ -550,6 +590,9 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
     for (const double w : weights)
         whole_sum += w;
     const gauss_rule rule{weights.data(), scale, darning_fraction, area, whole_sum};
+    // The fast 3-D Gaussian's copies, range and whole stretches on AVX-512
+    // lanes where the processor has them (clang builds keep the plain loops).
+    const bool gauss3d_lanes = method == 3 && avx512_lanes();
     const std::vector<std::uint8_t> whole(n_x, 1);
     // Median rows whose windows hold a NaN or -0 ask the filter pixel by pixel.
     std::vector<std::uint8_t> unordered(method == 4 ? std::size_t(ny) : 0);
@@ -564,6 +607,16 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
     const auto make_copy_row = [&](int y, copy_rows &rows, std::size_t i) {
         float *v = rows.values(i);
         std::uint8_t *bg = rows.flags(i);
+#ifdef VARNOK_X86_HAND_LANES
+        if (gauss3d_lanes) {
+            // The next row the band copies is fetched meanwhile.
+            const int next = y + 1 < ny ? y + 1 : y;
+            gauss3d_copy_row_avx512(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, factor, v,
+                                    bg, rows.doubles(i),
+                                    {d.row(next), flags(b.row(next)), roi_row(next)});
+            return;
+        }
+#endif
         cut_row(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, v, bg);
         if (method == 3)
             scale_row(v, bg, nx, factor);
@@ -608,14 +661,20 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
             if (w.factor_row == y - 1)
                 std::swap(w.above, w.below);
             else
-                factors_below(wide[0], wide[1], nx, w.above);
-            factors_along(wide[1], nx, w.along);
-            factors_below(wide[1], wide[2], nx, w.below);
+                factors_below(wide[0], wide[1], 0, nx, nx, w.above);
             w.factor_row = y;
             factors = {w.above, w.below, w.along};
+            if (!gauss3d_lanes) {
+                factors_along(wide[1], 0, nx - 1, w.along);
+                factors_below(wide[1], wide[2], 0, nx, nx, w.below);
+            } else { // the factors of each stretch with it; here the side columns'
+                factors_below(wide[1], wide[2], 0, 1, nx, w.below);
+                factors_below(wide[1], wide[2], nx - 1, nx, nx, w.below);
+            }
         }
         float *value = w.value.data();
         std::uint8_t *window_bg = w.window_bg.data();
+        const std::uint8_t *inside = rr ? rr : whole.data();
         // Stretches whose windows are all good skip the masks (and keep
         // their pixels: nine good taps, positive weights).
         for (int x0 = 1; x0 < nx - 1; x0 += stretch) {
@@ -625,24 +684,39 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
                     flat_means(r, x0, x1, k_max, value, window_bg);
                 else if (method == 2)
                     gauss_values(r, x0, x1, rule, value, window_bg);
-                else if (method == 3)
+                else if (method == 3) {
+                    if (gauss3d_lanes) {
+                        factors_along(wide[1], x0 - 1, x1, w.along);
+                        factors_below(wide[1], wide[2], x0, x1, nx, w.below);
+                    }
                     gauss3d_values(r, factors, x0, x1, rule, value, window_bg);
-                else
+                } else
                     median_values(r, x0, x1, k_max, value, window_bg);
-                continue;
+            } else {
+#ifdef VARNOK_X86_HAND_LANES
+                // Straight into the target: its pixels here are good.
+                if (gauss3d_lanes) {
+                    const auto rows = [](const pair_factors &f) {
+                        return pair_factor_rows{f.dl, f.dc, f.dr};
+                    };
+                    gauss3d_whole_avx512(wide[0], wide[1], wide[2], rows(w.above), rows(w.below),
+                                         x0, x1, weights.data(), scale, inside, dr);
+                    continue;
+                }
+#endif
+                std::fill(window_bg + x0, window_bg + x1, std::uint8_t(0));
+                if (method == 1)
+                    flat_means_whole(r, x0, x1, value);
+                else if (method == 2)
+                    gauss_values_whole(r, x0, x1, rule, value);
+                else if (method == 3)
+                    gauss3d_values_whole(r, factors, x0, x1, rule, value);
+                else
+                    median_values_whole(r, x0, x1, w.columns.data(), value);
             }
-            std::fill(window_bg + x0, window_bg + x1, std::uint8_t(0));
-            if (method == 1)
-                flat_means_whole(r, x0, x1, value);
-            else if (method == 2)
-                gauss_values_whole(r, x0, x1, rule, value);
-            else if (method == 3)
-                gauss3d_values_whole(r, factors, x0, x1, rule, value);
-            else
-                median_values_whole(r, x0, x1, w.columns.data(), value);
+            apply_verdicts(x0, x1, value, window_bg, inside, std::uint8_t(darn), dr,
+                           reinterpret_cast<std::uint8_t *>(br));
         }
-        apply_verdicts(nx, value, window_bg, rr ? rr : whole.data(), std::uint8_t(darn), dr,
-                       reinterpret_cast<std::uint8_t *>(br));
         w.left.load(v, bg, 0);
         ask(w.left, 0, 0, 1);
         w.right.load(v, bg, nx - 2);

@@ -371,11 +371,18 @@ TEST(FilterImage, three_by_three_rows_equal_the_per_pixel_driver) {
                                                    : k < 20 ? inf
                                                    : k < 30 ? -0.0f
                                                             : value(rng);
+                                // Rare NaN and infinities in the fast 3-D Gaussian's
+                                // all-good stretches too.
+                                if (method == 3 && fam == few && k < 6)
+                                    img.data()(x, y) = k < 2
+                                                           ? std::numeric_limits<float>::quiet_NaN()
+                                                       : k < 4 ? inf
+                                                               : -inf;
                                 img.bkgr()(x, y) = special(rng) < bad;
                                 img.roi()(x, y) = special(rng) >= out;
                                 // The fast 3-D Gaussian's scale counts the ROI only:
                                 // infinities outside it are still taps.
-                                if (method == 3 && fam == dense && std::isinf(img.data()(x, y)))
+                                if (method == 3 && fam != sparse && std::isinf(img.data()(x, y)))
                                     img.roi()(x, y) = false;
                             }
                         if (nx == 33 && method != 3) { // without an ROI store (min_max needs one)
