@@ -2,12 +2,17 @@
 // into the palette's colours.
 #include "pictra/image_doc.h"
 
+#include "api/wide_loops.h"
 #include "daxo/images.h"
 #include "daxo/messages.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
+
+// The 32-byte vector types never cross a call: the row loop builds its own.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
@@ -46,6 +51,69 @@ inline std::uint8_t index_of(double v, double lo, double hi) {
     if (v > hi)
         return std::uint8_t(hi);
     return std::uint8_t(int(v));
+}
+
+// The scale of the values inside the ROI (a, b into [paint_lo, paint_hi]) and
+// outside it (c, d into [pale_lo, pale_hi]), and the background indices.
+struct index_scale {
+    double a, b, c, d;
+    double paint_lo, paint_hi, pale_lo, pale_hi;
+    std::uint8_t roi_bkgr, pale_bkgr;
+};
+
+inline std::uint8_t pixel_index(float value, bool background, bool inside,
+                                const index_scale& s) {
+    if (background)
+        return inside ? s.roi_bkgr : s.pale_bkgr;
+    if (inside)
+        return index_of(double(value) * s.a + s.b, s.paint_lo, s.paint_hi);
+    return index_of(double(value) * s.c + s.d, s.pale_lo, s.pale_hi);
+}
+
+using f4 = float __attribute__((vector_size(16)));
+using d4 = double __attribute__((vector_size(32)));
+using l4 = std::int64_t __attribute__((vector_size(32)));
+using i4 = std::int32_t __attribute__((vector_size(16)));
+using b4 = std::uint8_t __attribute__((vector_size(4)));
+using b16 = std::uint8_t __attribute__((vector_size(16)));
+
+// One row of indices, four pixels at a time with selects in place of the
+// branches: the same products, sums, comparisons and truncation per pixel.
+QOR_WIDE_LOOPS void index_row(const float* __restrict value, const bool* background,
+                              const bool* inside, int w, const index_scale& s,
+                              std::uint8_t* __restrict out) {
+    const d4 a = {s.a, s.a, s.a, s.a}, b = {s.b, s.b, s.b, s.b};
+    const d4 c = {s.c, s.c, s.c, s.c}, d = {s.d, s.d, s.d, s.d};
+    const d4 paint_lo = {s.paint_lo, s.paint_lo, s.paint_lo, s.paint_lo};
+    const d4 paint_hi = {s.paint_hi, s.paint_hi, s.paint_hi, s.paint_hi};
+    const d4 pale_lo = {s.pale_lo, s.pale_lo, s.pale_lo, s.pale_lo};
+    const d4 pale_hi = {s.pale_hi, s.pale_hi, s.pale_hi, s.pale_hi};
+    const b4 roi_bkgr = {s.roi_bkgr, s.roi_bkgr, s.roi_bkgr, s.roi_bkgr};
+    const b4 pale_bkgr = {s.pale_bkgr, s.pale_bkgr, s.pale_bkgr, s.pale_bkgr};
+    const l4 byte_of_lane = {0xff, 0xff00, 0xff0000, 0xff000000};
+    int j = 0;
+    for (; j + 4 <= w; j += 4) {
+        f4 v;
+        b4 in, bg;
+        std::uint32_t in_bytes;
+        std::memcpy(&v, value + j, sizeof v);
+        std::memcpy(&in, inside + j, sizeof in);
+        std::memcpy(&in_bytes, inside + j, sizeof in_bytes);
+        std::memcpy(&bg, background + j, sizeof bg);
+        // Flag k of the four into lane k, as a whole-lane mask.
+        const l4 roi = ((l4{} + std::int64_t(in_bytes)) & byte_of_lane) != 0;
+        const d4 x = __builtin_convertvector(v, d4) * (roi ? a : c) + (roi ? b : d);
+        const d4 lo = roi ? paint_lo : pale_lo, hi = roi ? paint_hi : pale_hi;
+        const d4 clamped = x >= lo ? (x > hi ? hi : x) : lo; // NaN takes lo
+        const i4 whole = __builtin_convertvector(clamped, i4);
+        b16 bytes;
+        std::memcpy(&bytes, &whole, sizeof bytes);
+        b4 index = __builtin_shufflevector(bytes, bytes, 0, 4, 8, 12); // low bytes: 0..255
+        index = bg != 0 ? (in != 0 ? roi_bkgr : pale_bkgr) : index;
+        std::memcpy(out + j, &index, sizeof index);
+    }
+    for (; j < w; ++j)
+        out[j] = pixel_index(value[j], background[j], inside[j], s);
 }
 
 } // namespace
@@ -147,28 +215,24 @@ bool ImageDoc::refresh_display() {
     if (!(range > 1e-5))
         range = 1e-5;
     const image_palette& p = paint_palette;
-    const double paint_lo = p.paint_lo, paint_hi = p.paint_hi;
-    const double pale_lo = p.pale_lo, pale_hi = p.pale_hi;
-    const double a = (paint_hi - paint_lo) / range, b = paint_lo - display_min * a;
-    const double c = (pale_hi - pale_lo) / range, d = pale_lo - display_min * c;
-    const std::uint8_t roi_bkgr = p.roi_bkgr, pale_bkgr = p.pale_bkgr;
+    index_scale scale;
+    scale.paint_lo = p.paint_lo;
+    scale.paint_hi = p.paint_hi;
+    scale.pale_lo = p.pale_lo;
+    scale.pale_hi = p.pale_hi;
+    scale.a = (scale.paint_hi - scale.paint_lo) / range;
+    scale.b = scale.paint_lo - display_min * scale.a;
+    scale.c = (scale.pale_hi - scale.pale_lo) / range;
+    scale.d = scale.pale_lo - display_min * scale.c;
+    scale.roi_bkgr = p.roi_bkgr;
+    scale.pale_bkgr = p.pale_bkgr;
 
     const std::size_t stride = row_stride(w);
     std::uint8_t* bits = find_bitmap_bits();
     for (int i = 0; i < rows; ++i) {
         const std::size_t at = std::size_t(i) * std::size_t(w);
-        const float* value = values + at;
-        const bool* background = bkgr + at;
-        const bool* inside = roi + at;
         std::uint8_t* out = bits + std::size_t(i) * stride;
-        for (int j = 0; j < w; ++j) {
-            if (background[j])
-                out[j] = inside[j] ? roi_bkgr : pale_bkgr;
-            else if (inside[j])
-                out[j] = index_of(double(value[j]) * a + b, paint_lo, paint_hi);
-            else
-                out[j] = index_of(double(value[j]) * c + d, pale_lo, pale_hi);
-        }
+        index_row(values + at, bkgr + at, roi + at, w, scale, out);
         std::fill(out + w, out + stride, std::uint8_t(0)); // the row's padding
     }
     return true;

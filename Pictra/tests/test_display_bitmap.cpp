@@ -3,12 +3,14 @@
 #include "pictra/image_doc.h"
 
 #include "daxo/images.h"
+#include "varnok_test/random_image.h"
 #include "varnok_test/ui_script.h"
 
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -145,6 +147,64 @@ TEST_F(display, indices_inside_and_outside_the_roi) {
     for (int i = 0; i < n; ++i)
         EXPECT_EQ(int(bits[i]), cases[i].index)
             << cases[i].value << (cases[i].roi ? " in" : " out") << (cases[i].bkgr ? " bkgr" : "");
+}
+
+// The index of one pixel as the display defines it, branch by branch.
+int plain_index(const ImageDoc& doc, float value, bool background, bool inside) {
+    const image_palette& p = doc.paint_palette;
+    if (background)
+        return inside ? p.roi_bkgr : p.pale_bkgr;
+    double range = doc.display_max - doc.display_min;
+    if (!(range > 1e-5))
+        range = 1e-5;
+    const double lo = inside ? p.paint_lo : p.pale_lo, hi = inside ? p.paint_hi : p.pale_hi;
+    const double a = (hi - lo) / range, b = lo - doc.display_min * a;
+    const double x = double(value) * a + b;
+    if (!(x >= lo))
+        return std::uint8_t(lo);
+    if (x > hi)
+        return std::uint8_t(hi);
+    return std::uint8_t(int(x));
+}
+
+// The row loop against the per-pixel form on random images of odd sizes with
+// random masks, NaN, infinities and zeros, over the image's own range and
+// ranges that clip, collapse or are not numbers.
+TEST_F(display, indices_equal_the_per_pixel_form) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        int nx, ny;
+    } sizes[] = {{1, 1}, {3, 1}, {1, 7}, {5, 3}, {17, 9}, {1037, 3}, {64, 5}};
+    const std::pair<double, double> ranges[] = {
+        {0, 0}, {-50, 50}, {20, 20}, {-1e30, 1e30}, {99, -99}, {nan, 10}};
+    for (const auto& z : sizes)
+        for (std::uint32_t seed = 1; seed <= 2; ++seed) {
+            auto made = varnok_test::random_image({z.nx, z.ny, seed, 0.2, 0.6, true});
+            qor::image* im = made.release();
+            list.add(im, false);
+            list.select_last();
+            ImageDoc doc;
+            ASSERT_TRUE(doc.build_display_bitmap(z.nx, z.ny, true));
+            const std::size_t stride = (std::size_t(z.nx) + 3) & ~std::size_t(3);
+            for (std::size_t k = 0; k <= std::size(ranges); ++k) {
+                if (k > 0) { // the first round keeps the image's own range
+                    doc.display_min = ranges[k - 1].first;
+                    doc.display_max = ranges[k - 1].second;
+                }
+                SCOPED_TRACE(testing::Message() << z.nx << "x" << z.ny << " seed " << seed
+                                                << " range " << doc.display_min << " "
+                                                << doc.display_max);
+                ASSERT_TRUE(doc.refresh_display());
+                const std::uint8_t* bits = doc.find_bitmap_bits();
+                int wrong = 0;
+                for (int y = 0; y < z.ny; ++y)
+                    for (int x = 0; x < z.nx; ++x)
+                        wrong += bits[std::size_t(y) * stride + std::size_t(x)] !=
+                                 plain_index(doc, im->data_const()(x, y), im->bkgr_const()(x, y),
+                                             im->roi_mask()(x, y));
+                EXPECT_EQ(wrong, 0);
+            }
+        }
 }
 
 TEST_F(display, a_constant_image_takes_the_first_paint_colour) {

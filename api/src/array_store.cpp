@@ -1,11 +1,13 @@
 #include "api/array_store.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <malloc.h>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace qor::detail {
 
@@ -25,6 +27,18 @@ std::uint64_t shape_count(const int* sizes, int n, std::size_t element_size, int
 
 namespace {
 
+std::size_t physical_memory() {
+    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0)
+        return 0;
+    return std::size_t(pages) * std::size_t(page);
+}
+
+// A sixteenth of the physical memory, within [256 MB, 2 GB].
+std::size_t room_for(std::size_t physical) {
+    return std::clamp(physical / 16, std::size_t(256) << 20, std::size_t(2) << 30);
+}
+
 constexpr std::size_t huge_page = std::size_t(2) << 20;
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -43,13 +57,14 @@ constexpr bool keep_spares = true;
 // block faults in (and the system clears) each of its pages at the first
 // touch, which costs as much as filling it, while a program tends to make the
 // stores of one image size again and again (a snapshot replacing the previous
-// one, the next image read). Bounded in count and bytes. A block's size is
-// what the C library says it holds, so a block made by another module's copy
-// of this code is sized right too. None are kept under AddressSanitizer,
-// which must see every free.
+// one, the next image read). Bounded in count and in bytes: a share of the
+// physical memory, room for ten 2048 x 2048 images at least and for five
+// 8192 x 8192 ones at most. A block's size is what the C library says it
+// holds, so a block made by another module's copy of this code is sized right
+// too. None are kept under AddressSanitizer, which must see every free.
 struct spare_blocks {
     static constexpr int slots = 12;
-    static constexpr std::size_t max_bytes = std::size_t(256) << 20;
+    const std::size_t max_bytes = room_for(physical_memory());
     // A block serves a request of at most this much less than it holds.
     static constexpr std::size_t slack = 2 * huge_page;
     struct block {
@@ -106,6 +121,10 @@ spare_blocks& spares() {
 
 bool large_blocks_kept() noexcept {
     return keep_spares;
+}
+
+std::size_t large_blocks_room() noexcept {
+    return keep_spares ? spares().max_bytes : 0;
 }
 
 void* allocate_large(std::size_t bytes) {

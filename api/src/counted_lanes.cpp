@@ -80,6 +80,24 @@ QOR_INLINE std::uint32_t pick_masked(const float* __restrict v, const bool* skip
     return counted;
 }
 
+// Counted values into out, others and the padding the fill value; the buffer
+// holds n + 16 values. Returns the count.
+template <bool Skip, bool Keep>
+QOR_INLINE std::uint32_t pick_filled(const float* __restrict v, const bool* skip, const bool* keep,
+                                     int n, float fill, float* __restrict out) {
+    const auto* s = reinterpret_cast<const unsigned char*>(skip);
+    const auto* k = reinterpret_cast<const unsigned char*>(keep);
+    std::uint32_t counted = 0;
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t c = counted_flag<Skip, Keep>(s, k, i);
+        out[i] = pick(c, v[i], fill);
+        counted += c;
+    }
+    for (int i = 0; i < 16; ++i) // the padding, and a little more: a fixed length, inlined
+        out[n + i] = fill;
+    return counted;
+}
+
 // The loops above, made for the flag rows given (a null row is no test).
 QOR_INLINE void pick_extremes(const float* v, const bool* skip, const bool* keep, int n,
                               float* low, float* high) {
@@ -102,6 +120,17 @@ QOR_INLINE std::uint32_t pick_masked(const float* v, const bool* skip, const boo
     if (keep)
         return pick_masked<false, true>(v, skip, keep, n, out, mask);
     return pick_masked<false, false>(v, skip, keep, n, out, mask);
+}
+
+QOR_INLINE std::uint32_t pick_filled(const float* v, const bool* skip, const bool* keep, int n,
+                                     float fill, float* out) {
+    if (skip && keep)
+        return pick_filled<true, true>(v, skip, keep, n, fill, out);
+    if (skip)
+        return pick_filled<true, false>(v, skip, keep, n, fill, out);
+    if (keep)
+        return pick_filled<false, true>(v, skip, keep, n, fill, out);
+    return pick_filled<false, false>(v, skip, keep, n, fill, out);
 }
 
 template <class V>
@@ -143,6 +172,31 @@ QOR_INLINE std::uint32_t fold_counted(const float* values, const bool* skip, con
         for (int i = 0; i < padded_length(m); i += 8) {
             lanes[0] += term<Squares>(load<f4>(picked + i), load<i4>(mask + i), centre);
             lanes[1] += term<Squares>(load<f4>(picked + i + 4), load<i4>(mask + i + 4), centre);
+        }
+    }
+    return counted;
+}
+
+// Picks the counted values of a row (others as the pivot) and folds each
+// group of eight into the eight lanes of both sums: the distance from the
+// pivot, exact in double for values near it, and its square.
+QOR_INLINE std::uint32_t fold_moments(const float* values, const bool* skip, const bool* keep,
+                                      int n, d4* first, d4* second, float pivot) {
+    const double p = pivot;
+    const d4 centre = {p, p, p, p};
+    alignas(64) float picked[chunk + 16];
+    std::uint32_t counted = 0;
+    for (int i0 = 0; i0 < n; i0 += chunk) {
+        const int m = std::min(chunk, n - i0);
+        counted += pick_filled(values + i0, skip ? skip + i0 : nullptr,
+                               keep ? keep + i0 : nullptr, m, pivot, picked);
+        for (int i = 0; i < padded_length(m); i += 8) {
+            const d4 e0 = __builtin_convertvector(load<f4>(picked + i), d4) - centre;
+            const d4 e1 = __builtin_convertvector(load<f4>(picked + i + 4), d4) - centre;
+            first[0] += e0;
+            first[1] += e1;
+            second[0] += e0 * e0;
+            second[1] += e1 * e1;
         }
     }
     return counted;
@@ -208,11 +262,36 @@ QOR_WIDE_LOOPS void sum_lanes::add_squares_row(const float* values, const bool* 
     std::memcpy(lanes_, s, sizeof s);
 }
 
-double sum_lanes::sum() const {
+namespace {
+
+double added(const double (&lanes)[8]) {
     double total = 0.0;
-    for (double x : lanes_)
+    for (double x : lanes)
         total += x;
     return total;
 }
+
+} // namespace
+
+double sum_lanes::sum() const { return added(lanes_); }
+
+moment_lanes::moment_lanes(float pivot) : pivot_(pivot) {
+    std::fill_n(first_, 8, 0.0);
+    std::fill_n(second_, 8, 0.0);
+}
+
+QOR_WIDE_LOOPS void moment_lanes::add_row(const float* values, const bool* skip,
+                                            const bool* keep, int n) {
+    d4 s1[2], s2[2];
+    std::memcpy(s1, first_, sizeof s1);
+    std::memcpy(s2, second_, sizeof s2);
+    count_ += fold_moments(values, skip, keep, n, s1, s2, pivot_);
+    std::memcpy(first_, s1, sizeof s1);
+    std::memcpy(second_, s2, sizeof s2);
+}
+
+double moment_lanes::sum() const { return added(first_); }
+
+double moment_lanes::sum_of_squares() const { return added(second_); }
 
 } // namespace qor

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -139,9 +140,49 @@ double image::mean_value() const {
     return sum.count() ? sum.sum() / double(sum.count()) : -largest_double;
 }
 
+namespace {
+
+// A pivot near the mean: the mean of the counted pixels of a few rows spread
+// over the image (0 when none counts there).
+float sampled_pivot(const counted_stores& s) {
+    constexpr int sampled_rows = 16;
+    const int rows = std::min(sampled_rows, s.ny());
+    sum_lanes sum;
+    for (int k = 0; k < rows; ++k) {
+        const int j = int((2 * std::int64_t(k) + 1) * s.ny() / (2 * rows));
+        sum.add_row(s.d.row(j), s.b.row(j), s.r.row(j), s.nx());
+    }
+    return sum.count() ? float(sum.sum() / double(sum.count())) : 0.0f;
+}
+
+// The variance from one pass around a pivot p: with m1 = S1/n and m2 = S2/n
+// (S1, S2 the sums of x - p and of its square), exactly m2 - m1^2. Each term
+// carries the rounding of a sum like the two-pass form's; while m1^2 <= m2/4
+// the subtraction magnifies it at most m2/(m2 - m1^2) <= 4/3 times, so the
+// result is as good as the two-pass one. Otherwise (a pivot far from the mean,
+// or values that are not finite) false, and the two passes are made.
+bool one_pass_variance(const counted_stores& s, double& variance) {
+    moment_lanes moments(sampled_pivot(s));
+    for (int j = 0; j < s.ny(); ++j)
+        moments.add_row(s.d.row(j), s.b.row(j), s.r.row(j), s.nx());
+    if (moments.count() == 0)
+        return false;
+    const double n = double(moments.count());
+    const double m1 = moments.sum() / n, m2 = moments.sum_of_squares() / n;
+    if (!(std::isfinite(m2) && m1 * m1 <= 0.25 * m2))
+        return false;
+    variance = m2 - m1 * m1;
+    return true;
+}
+
+} // namespace
+
 double image::std_deviation() const {
-    const double mean = mean_value();
     const counted_stores s = stores_of(*this);
+    double variance;
+    if (one_pass_variance(s, variance))
+        return std::sqrt(variance);
+    const double mean = mean_value();
     sum_lanes sum;
     for (int j = 0; j < s.ny(); ++j)
         sum.add_squares_row(s.d.row(j), s.b.row(j), s.r.row(j), s.nx(), mean);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <new>
+#include <set>
 #include <type_traits>
 
 using qor::arrayStore;
@@ -345,6 +346,39 @@ TEST(Api_ArrayStore, a_freed_large_block_serves_the_next_store_of_its_size) {
     }
     arrayStore<float, 2> next(1024, 2048);
     EXPECT_EQ(next.data, old_buffer);
+}
+
+// The room for waiting blocks follows the physical memory within its bounds;
+// where it holds an 8192 x 8192 image (values and both masks), the next
+// image of that size gets all three blocks back, each with the mark left in
+// it (new memory from the system would read zero). Untouched but for the
+// mark, they cost little memory here.
+TEST(Api_ArrayStore, the_blocks_of_a_large_image_wait_where_the_room_allows) {
+    if (!qor::detail::large_blocks_kept())
+        GTEST_SKIP() << "blocks are not kept under AddressSanitizer";
+    constexpr std::size_t mb = std::size_t(1) << 20;
+    const std::size_t room = qor::detail::large_blocks_room();
+    EXPECT_GE(room, 256 * mb);
+    EXPECT_LE(room, 2048 * mb);
+    const std::size_t sizes[] = {256 * mb, 64 * mb, 64 * mb};
+    if (room < 400 * mb)
+        GTEST_SKIP() << "room for " << room / mb << " MB only";
+    std::uint32_t* first[3];
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        first[k] = static_cast<std::uint32_t*>(qor::detail::allocate_large(sizes[k]));
+        *first[k] = 0x5eed0000u + k;
+    }
+    for (void* p : first)
+        qor::detail::free_large(p);
+    std::uint32_t* again[3];
+    for (int k = 0; k < 3; ++k)
+        again[k] = static_cast<std::uint32_t*>(qor::detail::allocate_large(sizes[k]));
+    EXPECT_EQ(again[0], first[0]);
+    EXPECT_EQ(*again[0], 0x5eed0000u);
+    EXPECT_EQ(std::set<std::uint32_t>({*again[1], *again[2]}),
+              std::set<std::uint32_t>({0x5eed0001u, 0x5eed0002u}));
+    for (void* p : again)
+        qor::detail::free_large(p);
 }
 
 } // namespace

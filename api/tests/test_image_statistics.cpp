@@ -175,6 +175,54 @@ TEST(Api_ImageStatistics, lanes_equal_the_plain_loops) {
         }
 }
 
+// The deviation in one pass around a sampled pivot, or in two where the pivot
+// lies far from the mean, against the plain two-pass form: constant images,
+// a large mean with a spread of a few units in the last place, rows that
+// alternate between two levels (the sampled rows all hold one of them) and
+// values in a narrow band far from zero, each with random masks.
+TEST(Api_ImageStatistics, deviation_equals_the_two_pass_form) {
+    struct data_case {
+        const char* name;
+        int nx, ny;
+        std::function<float(std::mt19937&, int, int)> value;
+    };
+    const data_case cases[] = {
+        {"constant", 37, 21, [](std::mt19937&, int, int) { return 7.25f; }},
+        {"constant thin", 1, 45, [](std::mt19937&, int, int) { return -3.0e30f; }},
+        {"large mean, tiny spread", 129, 33,
+         [](std::mt19937& g, int, int) {
+             const int k = std::uniform_int_distribution<int>(-1, 1)(g);
+             return std::nextafter(3.0e7f, k < 0 ? 0.0f : k > 0 ? 1.0e8f : 3.0e7f);
+         }},
+        {"large mean, rare outlier", 65, 17,
+         [](std::mt19937& g, int, int) {
+             return std::uniform_int_distribution<int>(0, 99)(g) == 0 ? 1.0e6f + 0.0625f
+                                                                      : 1.0e6f;
+         }},
+        {"alternating rows", 31, 32, [](std::mt19937&, int, int j) { return j % 2 ? 1.0e6f : 0.0f; }},
+        {"narrow band", 1031, 5,
+         [](std::mt19937& g, int, int) {
+             return std::uniform_real_distribution<float>(-1.0e4f - 0.5f, -1.0e4f + 0.5f)(g);
+         }},
+        {"one pixel", 1, 1, [](std::mt19937&, int, int) { return 0.1f; }},
+    };
+    for (const auto& c : cases)
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(testing::Message() << c.name << " seed " << seed);
+            auto im = varnok_test::random_image({c.nx, c.ny, seed, 0.2, 0.8, false});
+            std::mt19937 gen(seed);
+            auto& d = im->data();
+            for (int j = 0; j < c.ny; ++j)
+                for (int i = 0; i < c.nx; ++i)
+                    d(i, j) = c.value(gen, i, j);
+            const plain_statistics want(*im);
+            if (want.count == 0)
+                continue;
+            const double plain = std::sqrt(want.squares / double(want.count));
+            expect_within_1e12(im->std_deviation(), plain);
+        }
+}
+
 // With whole numbers every partial sum is exact, so the mean shows that the
 // count is exact too.
 TEST(Api_ImageStatistics, mean_of_whole_numbers_is_exact) {

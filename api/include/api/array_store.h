@@ -54,6 +54,8 @@ void free_large(void* p) noexcept;
 // Whether freed large blocks wait for the next store of their size (not under
 // AddressSanitizer, which must see every free).
 bool large_blocks_kept() noexcept;
+// The most bytes the waiting blocks hold in all (0 where none are kept).
+std::size_t large_blocks_room() noexcept;
 } // namespace detail
 
 // Dense array of N dimensions (x fastest). It owns its buffer, or is attached to

@@ -41,4 +41,22 @@ private:
     std::uint64_t count_ = 0;
 };
 
+// In one pass, the sums of the counted values' distances from a pivot and of
+// their squares, each in eight partial sums as above. A float pivot makes an
+// uncounted pixel's distance exactly zero, so no mask enters the sums.
+class moment_lanes {
+public:
+    explicit moment_lanes(float pivot);
+    void add_row(const float* values, const bool* skip, const bool* keep, int n);
+    double sum() const;
+    double sum_of_squares() const;
+    std::uint64_t count() const { return count_; }
+
+private:
+    alignas(16) double first_[8];
+    alignas(16) double second_[8];
+    std::uint64_t count_ = 0;
+    float pivot_;
+};
+
 } // namespace qor

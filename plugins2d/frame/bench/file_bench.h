@@ -115,6 +115,9 @@ inline void counts_read(benchmark::State& state, const std::string& extension,
     std::vector<char> file;
     const std::size_t pixels = std::size_t(n) * std::size_t(n);
     const double scale = 1.0 / 3276.6, offset = -1.5;
+    // One untimed call first, as the limit gets one before it is timed: the
+    // first call of a process meets memory it has never touched.
+    read_through_plugin(path);
     bench::run_with_peer(
         state, [&] { read_through_plugin(path); },
         [&] {
