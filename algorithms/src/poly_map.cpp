@@ -8,6 +8,7 @@
 #include "algorithms/subpixel_peak.h"
 #include "count_check.h"
 #include "kept_buffers.h"
+#include "streamed_rows.h"
 
 #include "api/wide_loops.h"
 
@@ -593,22 +594,31 @@ byte_plane read_set_flags(const bool_store &bkgr, const bool_store *roi,
     return flags;
 }
 
-// The samplers read only what they copied when made, so the warp writes its
-// results straight into the image.
+// A copy of the image's values when the sampler needs one (see warp()).
+std::optional<kept_image> values_copy(bool copy, const float_store &data) {
+    std::optional<kept_image> c;
+    if (copy)
+        c.emplace(data.size[0], data.size[1]);
+    return c;
+}
+
+// The samplers read the image itself when the warp writes its results to new
+// stores, else only what they copied when made.
 class bilinear_sampler {
   public:
     bilinear_sampler(const float_store &data, const bool_store &bkgr, const bool_store &roi,
-                     bool &roi_clear)
-        : _data(data.size[0], data.size[1]),
-          _flags(read_set_flags(bkgr, &roi, &data, &_data.image(), &roi_clear)), _nx(data.size[0]),
-          _ny(data.size[1]), _outside_roi(!roi_clear) {}
+                     bool copy, bool &roi_clear)
+        : _copy(values_copy(copy, data)), _src(_copy ? &_copy->image() : &data),
+          _flags(read_set_flags(bkgr, &roi, _copy ? &data : nullptr,
+                                _copy ? &_copy->image() : nullptr, &roi_clear)),
+          _nx(data.size[0]), _ny(data.size[1]), _outside_roi(!roi_clear) {}
 
     // About the operations per pixel.
     int cost() const { return 40; }
 
     void row(int worker, const double *sx, const double *sy, out_row out) {
-        const std::ptrdiff_t stride = _data.image().stride[1];
-        const float *base = _data.image().data;
+        const std::ptrdiff_t stride = _src->stride[1];
+        const float *base = _src->data;
         const unsigned char *flags = _flags.data();
         const int nx = _nx, ny = _ny;
         lane_groups &groups = _groups[std::size_t(worker)];
@@ -641,7 +651,8 @@ class bilinear_sampler {
     }
 
   private:
-    kept_image _data;
+    std::optional<kept_image> _copy;
+    const float_store *_src;
     byte_plane _flags;
     int _nx, _ny;
     bool _outside_roi;
@@ -669,14 +680,18 @@ kept_image widened(const float_store &data, int margin) {
 
 constexpr int wide_margin = 3;
 
-// Also tells whether any ROI flag is clear.
-byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi, bool &roi_clear) {
+// Also tells whether any ROI flag is clear. With `values` set, row j of the
+// data is copied there too.
+byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi, bool &roi_clear,
+                     const float_store *data = nullptr, float_store *values = nullptr) {
     const int nx = bkgr.size[0], ny = bkgr.size[1];
     byte_plane bits(std::size_t(nx) * std::size_t(ny));
     rows_all_set in_roi(ny);
     algo::detail::for_rows(
-        ny, std::int64_t(nx) * 4,
+        ny, std::int64_t(nx) * 8,
         [&](int, int j) {
+            if (values)
+                std::copy_n(data->row(j), nx, values->row(j));
             const bool *b = bkgr.row(j), *r = roi.row(j);
             unsigned char *m = bits.data() + std::size_t(j) * std::size_t(nx);
             for (int i = 0; i < nx; ++i)
@@ -711,11 +726,16 @@ float spline_5x5(const float *p, std::ptrdiff_t stride, float tx, float ty) {
     return (first + second) / 2.0f;
 }
 
+// Modes 0 and 1 read the image (or its copy) with indices clamped to it, which
+// is what repeating the border gives; mode 2 reads a widened copy.
 class spline_sampler {
   public:
     spline_sampler(const float_store &data, const bool_store &bkgr, const bool_store &roi,
-                   bool &roi_clear, int mode, bool variant)
-        : _wide(widened(data, wide_margin)), _masks(mask_bits(bkgr, roi, roi_clear)),
+                   bool copy, bool &roi_clear, int mode, bool variant)
+        : _wide(mode == 2 ? std::optional<kept_image>(widened(data, wide_margin)) : std::nullopt),
+          _copy(values_copy(copy && mode != 2, data)), _src(_copy ? &_copy->image() : &data),
+          _masks(mask_bits(bkgr, roi, roi_clear, _copy ? &data : nullptr,
+                           _copy ? &_copy->image() : nullptr)),
           _nx(data.size[0]), _ny(data.size[1]), _mode(mode), _variant(variant),
           _outside_roi(!roi_clear) {
         if (variant && mode == 2) {
@@ -736,10 +756,10 @@ class spline_sampler {
         lane_groups &groups = _groups[std::size_t(worker)];
         groups.any = false;
         if (_mode == 1) // positions in (-1, nx - 1) x (-1, ny - 1) are inside by either test
-            bilinear_groups(wide_at(0, 0), _wide.image().stride[1], nx, ny, sx, sy, nx, out,
+            bilinear_groups(_src->data, _src->stride[1], nx, ny, sx, sy, nx, out,
                             {masks, nx, true, _outside_roi}, groups);
         else if (_mode == 0)
-            nearest_groups(wide_at(0, 0), _wide.image().stride[1], nx, ny, sx, sy, nx, out, masks,
+            nearest_groups(_src->data, _src->stride[1], nx, ny, sx, sy, nx, out, masks,
                            _outside_roi, groups);
         for (int x = 0; x < nx; ++x) {
             if (groups.done(x)) {
@@ -766,27 +786,32 @@ class spline_sampler {
     }
 
   private:
+    // Pixel (i, j) of the image, the indices clamped to it.
+    float pixel(int i, int j) const {
+        return _src->row(std::clamp(j, 0, _ny - 1))[std::clamp(i, 0, _nx - 1)];
+    }
+
     float value(int worker, double px, double py, int ri, int rj) {
         // From here trunc(px) and trunc(py) lie in -1 .. size - 1.
         const int i = int(px), j = int(py);
         switch (_mode) {
         case 0:
-            return *wide_at(ri, rj);
-        case 1:
-            // The variant's position lies inside, where the widened copy holds the image.
-            return float(bilinear(wide_at(i, j), _wide.image().stride[1], i == _nx - 1,
-                                  j == _ny - 1, px - i, py - j));
+            return pixel(ri, rj);
+        case 1: {
+            const float q[4] = {pixel(i, j), pixel(i + 1, j), pixel(i, j + 1), pixel(i + 1, j + 1)};
+            return float(bilinear(q, 2, i == _nx - 1, j == _ny - 1, px - i, py - j));
+        }
         case 2:
             if (_variant)
                 return knot_interval_spline(_scratch[std::size_t(worker)], px, py, i, j);
-            return spline_5x5(wide_at(i, j), _wide.image().stride[1], float(px - i), float(py - j));
+            return spline_5x5(wide_at(i, j), _wide->image().stride[1], float(px - i), float(py - j));
         default:
             return 0;
         }
     }
 
     const float *wide_at(int i, int j) const {
-        return _wide.image().row(j + wide_margin) + (i + wide_margin);
+        return _wide->image().row(j + wide_margin) + (i + wide_margin);
     }
 
     // Knots and window of spline_value_5x5, one set per worker.
@@ -807,13 +832,46 @@ class spline_sampler {
         return (first + second) / 2.0f;
     }
 
-    kept_image _wide;
+    std::optional<kept_image> _wide, _copy;
+    const float_store *_src;
     byte_plane _masks;
     int _nx, _ny, _mode;
     bool _variant, _outside_roi;
     std::vector<knot_scratch> _scratch;
     std::vector<lane_groups> _groups =
         std::vector<lane_groups>(std::size_t(algo::detail::row_workers()));
+};
+
+// One output row per worker, made in a buffer and then streamed into the
+// image (each a whole number of cache lines apart).
+class row_buffers {
+  public:
+    row_buffers(std::size_t workers, int nx)
+        : _nx(std::size_t(nx)), _pitch((_nx + 63) / 64 * 64),
+          _values(workers * _pitch), _masks(new bool[2 * workers * _pitch]) {}
+
+    out_row row(int worker) {
+        const std::size_t at = std::size_t(worker) * _pitch;
+        return {_values.data() + at, _masks.get() + 2 * at, _masks.get() + 2 * at + _pitch};
+    }
+
+    void write(const out_row &row, float *value, bool *bkgr, bool *roi) const {
+        algo::detail::stream_copy(row.value, value, _nx * sizeof(float));
+        algo::detail::stream_copy(row.bkgr, bkgr, _nx);
+        algo::detail::stream_copy(row.roi, roi, _nx);
+        algo::detail::stream_fence();
+    }
+
+  private:
+    std::size_t _nx, _pitch;
+    std::vector<float> _values;
+    std::unique_ptr<bool[]> _masks;
+};
+
+struct image_stores {
+    float_store data;
+    bool_store bkgr, roi;
+    image_stores(int nx, int ny) : data(nx, ny), bkgr(nx, ny), roi(nx, ny) {}
 };
 
 // The course shared by the warps: markers first, then every output pixel from
@@ -828,23 +886,40 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
     const source_positions positions(terms, macro, markers, nx);
     if (nx == 0 || ny == 0)
         return;
-    // The sampler's copy tells whether any ROI flag is clear (positions outside
-    // leave the ROI only then).
+    // Stores that own their buffers take new ones holding the results, so the
+    // sampler reads the image itself; any other image is rewritten in place
+    // from the sampler's copy.
+    const bool fresh = data.owned && bkgr.owned && roi.owned && &bkgr != &roi;
+    std::optional<image_stores> result;
+    if (fresh)
+        result.emplace(nx, ny);
+    float_store &to_data = fresh ? result->data : data;
+    bool_store &to_bkgr = fresh ? result->bkgr : bkgr, &to_roi = fresh ? result->roi : roi;
+    // The sampler's pass over the masks tells whether any ROI flag is clear
+    // (positions outside leave the ROI only then).
     bool roi_clear = false;
-    auto sampler = make_sampler(roi_clear);
-    // Positions of one row per worker; rows depend on nothing another writes,
-    // and the sampler reads its own copy of the image.
+    auto sampler = make_sampler(!fresh, roi_clear);
+    // Positions and results of one row per worker; rows depend on nothing
+    // another writes.
     const std::size_t workers = std::size_t(algo::detail::row_workers());
     std::vector<double> sx(workers * std::size_t(nx)), sy(sx.size());
+    row_buffers out(workers, nx);
     algo::detail::for_rows(
         ny, std::int64_t(nx) * (sampler.cost() + (macro ? 200 : 0)),
         [&](int worker, int y) {
             double *px = sx.data() + std::size_t(worker) * std::size_t(nx);
             double *py = sy.data() + std::size_t(worker) * std::size_t(nx);
             positions.row(y, nx, px, py);
-            sampler.row(worker, px, py, {data.row(y), bkgr.row(y), roi.row(y)});
+            const out_row row = out.row(worker);
+            sampler.row(worker, px, py, row);
+            out.write(row, to_data.row(y), to_bkgr.row(y), to_roi.row(y));
         },
         [](int) {});
+    if (fresh) {
+        data.swap_buffer(result->data);
+        bkgr.swap_buffer(result->bkgr);
+        roi.swap_buffer(result->roi);
+    }
 }
 
 } // namespace
@@ -852,19 +927,23 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
 void apply_poly_map(float_store &data, bool_store &bkgr, bool_store &roi,
                     qor::markersArray &markers, bool macro) {
     warp(data, bkgr, roi, markers, macro,
-         [&](bool &roi_clear) { return bilinear_sampler(data, bkgr, roi, roi_clear); });
+         [&](bool copy, bool &roi_clear) { return bilinear_sampler(data, bkgr, roi, copy, roi_clear); });
 }
 
 void apply_poly_map_spline(float_store &data, bool_store &bkgr, bool_store &roi,
                            qor::markersArray &markers, bool macro, int mode) {
     warp(data, bkgr, roi, markers, macro,
-         [&](bool &roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, false); });
+         [&](bool copy, bool &roi_clear) {
+             return spline_sampler(data, bkgr, roi, copy, roi_clear, mode, false);
+         });
 }
 
 void apply_poly_map_spline_5x5(float_store &data, bool_store &bkgr, bool_store &roi,
                                qor::markersArray &markers, bool macro, int mode) {
     warp(data, bkgr, roi, markers, macro,
-         [&](bool &roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, true); });
+         [&](bool copy, bool &roi_clear) {
+             return spline_sampler(data, bkgr, roi, copy, roi_clear, mode, true);
+         });
 }
 
 void apply_forward_map_bkgr(float_store &data, bool_store &bkgr, int terms) {
