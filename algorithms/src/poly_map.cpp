@@ -98,7 +98,7 @@ QOR_WIDE_LOOPS void affine_row(const poly_map2d &map, const column_sums &c, int 
 
 // map_row() for term counts 6 and 10 from the column sums.
 template <int Terms>
-QOR_WIDE_LOOPS void polynomial_row(const poly_map2d &map, const column_sums &c, int y, int nx,
+[[gnu::always_inline]] inline void polynomial_row_body(const poly_map2d &map, const column_sums &c, int y, int nx,
                                    double *__restrict sx, double *__restrict sy) {
     const double row = y, yy = row * row;
     const double x2 = map.cx[2] * row, y2 = map.cy[2] * row;
@@ -129,6 +129,32 @@ QOR_WIDE_LOOPS void polynomial_row(const poly_map2d &map, const column_sums &c, 
     }
 }
 
+template <int Terms>
+QOR_WIDE_LOOPS void polynomial_row(const poly_map2d &map, const column_sums &c, int y, int nx,
+                                   double *__restrict sx, double *__restrict sy) {
+    polynomial_row_body<Terms>(map, c, y, nx, sx, sy);
+}
+
+#ifdef VARNOK_X86_HAND_LANES
+// The same in eight lanes where the processor has them.
+template <int Terms>
+__attribute__((target("avx512f,prefer-vector-width=512"))) void
+polynomial_row_512(const poly_map2d &map, const column_sums &c, int y, int nx,
+                   double *__restrict sx, double *__restrict sy) {
+    polynomial_row_body<Terms>(map, c, y, nx, sx, sy);
+}
+#endif
+
+template <int Terms>
+void polynomial_positions(const poly_map2d &map, const column_sums &c, int y, int nx, double *sx,
+                          double *sy) {
+#ifdef VARNOK_X86_HAND_LANES
+    if (algo::detail::cpu_has_avx512())
+        return polynomial_row_512<Terms>(map, c, y, nx, sx, sy);
+#endif
+    polynomial_row<Terms>(map, c, y, nx, sx, sy);
+}
+
 // Source positions through the forward map, row by row.
 class map_rows {
   public:
@@ -141,9 +167,9 @@ class map_rows {
         case 3:
             return affine_row(forward_map, _columns, y, nx, sx, sy);
         case 6:
-            return polynomial_row<6>(forward_map, _columns, y, nx, sx, sy);
+            return polynomial_positions<6>(forward_map, _columns, y, nx, sx, sy);
         case 10:
-            return polynomial_row<10>(forward_map, _columns, y, nx, sx, sy);
+            return polynomial_positions<10>(forward_map, _columns, y, nx, sx, sy);
         default:
             return map_row(forward_map, _terms, y, nx, sx, sy);
         }
@@ -680,6 +706,14 @@ kept_image widened(const float_store &data, int margin) {
 
 constexpr int wide_margin = 3;
 
+// Both masks of a row in one byte per pixel.
+QOR_WIDE_LOOPS void pack_masks_row(const bool *b, const bool *r, int nx, unsigned char *m) {
+    const auto *cb = reinterpret_cast<const unsigned char *>(b);
+    const auto *cr = reinterpret_cast<const unsigned char *>(r);
+    for (int i = 0; i < nx; ++i)
+        m[i] = (cb[i] ? is_background : 0) | (cr[i] ? is_in_roi : 0);
+}
+
 // Also tells whether any ROI flag is clear. With `values` set, row j of the
 // data is copied there too.
 byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi, bool &roi_clear,
@@ -692,11 +726,9 @@ byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi, bool &roi_cl
         [&](int, int j) {
             if (values)
                 std::copy_n(data->row(j), nx, values->row(j));
-            const bool *b = bkgr.row(j), *r = roi.row(j);
-            unsigned char *m = bits.data() + std::size_t(j) * std::size_t(nx);
-            for (int i = 0; i < nx; ++i)
-                m[i] = (b[i] ? is_background : 0) | (r[i] ? is_in_roi : 0);
-            in_roi.check(r, nx, j);
+            pack_masks_row(bkgr.row(j), roi.row(j), nx,
+                           bits.data() + std::size_t(j) * std::size_t(nx));
+            in_roi.check(roi.row(j), nx, j);
         },
         [](int) {});
     roi_clear = in_roi.any_clear();
