@@ -286,6 +286,13 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
             const bool *b0 = bkgr.row(j0), *b1 = bkgr.row(j1), *o0 = roi.row(j0), *o1 = roi.row(j1);
             const bool *bn = bkgr.row(rj), *on = roi.row(rj);
             const float *vn = data.row(rj);
+            if constexpr (Type == 1) {
+                // The mask rows are read after the values: ask for them now.
+                for (int a = 0; a < nx; a += 64) {
+                    __builtin_prefetch(bn + a);
+                    __builtin_prefetch(on + a);
+                }
+            }
             // Type 0 keeps no sums (and no buffer to offset into).
             double *t = Type == 0 ? nullptr : across.data() + std::size_t(worker) * std::size_t(nx);
             if constexpr (Type != 0)

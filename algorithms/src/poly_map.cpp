@@ -314,18 +314,32 @@ constexpr unsigned char any_background = 1, any_outside_roi = 2;
 constexpr unsigned char is_background = 1, is_in_roi = 2;
 
 // One output row: values and both masks.
-struct out_row {
-    float *value;
-    bool *bkgr;
-    bool *roi;
+using out_row = algo::detail::image_row;
+
+// Both masks of a pixel read at the nearest pixel, from the packed table or,
+// where it is null, from the masks themselves (row stride nx either way).
+struct nearest_masks {
+    const unsigned char *packed;
+    const bool *bkgr, *roi;
+
+    [[gnu::always_inline]] void at(std::size_t k, bool &b, bool &r) const {
+        if (packed) {
+            const unsigned char m = packed[k];
+            b = m & is_background;
+            r = (m & is_in_roi) != 0;
+        } else {
+            b = bkgr[k];
+            r = roi[k];
+        }
+    }
 };
 
-// Where the lanes take the masks of a group's pixels from: a table of one byte
-// per source pixel (row stride nx) read at the truncated pixel (the read-set
-// flags: bit 0 background, bit 1 outside the ROI) or at the nearest pixel (the
-// packed masks: bit 0 background, bit 1 inside the ROI).
+// Where the lanes take the masks of a group's pixels from: at the truncated
+// pixel, a table of one byte per source pixel (row stride nx; the read-set
+// flags: bit 0 background, bit 1 outside the ROI), or at the nearest pixel.
 struct lane_masks {
     const unsigned char *table;
+    nearest_masks near;
     int nx;
     bool nearest;
     bool outside_roi; // the ROI flag of a pixel whose position lies outside
@@ -381,8 +395,6 @@ __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std
                   half = _mm256_set1_pd(0.5);
     const __m256i row_step = _mm256_set1_epi64x(stride);
     const __m128i table_step = _mm_set1_epi32(masks.nx);
-    // The ROI bit of the read-set flags is set outside, of the packed masks inside.
-    const unsigned char roi_flip = masks.nearest ? 0 : 1;
     for (int g = 0; g < n / 4; ++g) {
         const __m256d px = _mm256_loadu_pd(sx + 4 * g), py = _mm256_loadu_pd(sy + 4 * g);
         const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, low, _CMP_GT_OQ),
@@ -430,21 +442,25 @@ __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std
         _mm_store_si128(reinterpret_cast<__m128i *>(cell),
                         _mm_add_epi32(_mm_mullo_epi32(mj, table_step), mi));
         for (int k = 0; k < 4; ++k) {
-            const unsigned char f = masks.table[cell[k]];
-            out.bkgr[4 * g + k] = f & 1;
-            out.roi[4 * g + k] = ((f >> 1) ^ roi_flip) & 1;
+            if (masks.nearest) {
+                masks.near.at(std::size_t(cell[k]), out.bkgr[4 * g + k], out.roi[4 * g + k]);
+            } else {
+                const unsigned char f = masks.table[cell[k]];
+                out.bkgr[4 * g + k] = f & any_background;
+                out.roi[4 * g + k] = !(f & any_outside_roi);
+            }
         }
     }
 }
 
 // The same groups for the nearest pixel: every position of a group rounds
 // (by truncating p + 0.5) to a pixel (ri, rj) of the image, whose value is
-// read from base and whose masks come from the packed table.
+// read from base.
 __attribute__((target("avx2"))) void nearest_groups_avx2(const float *base, std::ptrdiff_t stride,
                                                          int nx, int ny, const double *sx,
                                                          const double *sy, int n, out_row out,
-                                                         const unsigned char *masks,
-                                                         bool outside_roi, unsigned char *plain) {
+                                                         nearest_masks masks, bool outside_roi,
+                                                         unsigned char *plain) {
     const __m256d low = _mm256_set1_pd(-1.0), high_x = _mm256_set1_pd(nx),
                   high_y = _mm256_set1_pd(ny), half = _mm256_set1_pd(0.5);
     const __m128i row_step = _mm_set1_epi32(int(stride)), table_step = _mm_set1_epi32(nx);
@@ -476,9 +492,7 @@ __attribute__((target("avx2"))) void nearest_groups_avx2(const float *base, std:
                         _mm_add_epi32(_mm_mullo_epi32(rj, table_step), ri));
         for (int k = 0; k < 4; ++k) {
             out.value[4 * g + k] = base[at[k]];
-            const unsigned char m = masks[cell[k]];
-            out.bkgr[4 * g + k] = m & is_background;
-            out.roi[4 * g + k] = (m & is_in_roi) != 0;
+            masks.at(std::size_t(cell[k]), out.bkgr[4 * g + k], out.roi[4 * g + k]);
         }
     }
 }
@@ -508,11 +522,11 @@ void bilinear_groups(const float *base, std::ptrdiff_t stride, int nx, int ny, c
 #endif
 }
 
-// The same for the nearest pixel (base: pixel (0, 0) of a copy whose rows are
-// `stride` apart; masks: the packed table).
+// The same for the nearest pixel (base: pixel (0, 0) of an image whose rows
+// are `stride` apart).
 void nearest_groups(const float *base, std::ptrdiff_t stride, int nx, int ny, const double *sx,
-                    const double *sy, int n, out_row out, const unsigned char *masks,
-                    bool outside_roi, lane_groups &groups) {
+                    const double *sy, int n, out_row out, nearest_masks masks, bool outside_roi,
+                    lane_groups &groups) {
     groups.plain.assign(std::size_t(n / 4), 0);
     groups.any = false;
 #ifdef VARNOK_X86_HAND_LANES
@@ -648,8 +662,8 @@ class bilinear_sampler {
         const unsigned char *flags = _flags.data();
         const int nx = _nx, ny = _ny;
         lane_groups &groups = _groups[std::size_t(worker)];
-        bilinear_groups(base, stride, nx, ny, sx, sy, nx, out, {flags, nx, false, _outside_roi},
-                        groups);
+        bilinear_groups(base, stride, nx, ny, sx, sy, nx, out,
+                        {flags, {}, nx, false, _outside_roi}, groups);
         for (int x = 0; x < nx; ++x) {
             if (groups.done(x)) {
                 x += 3;
@@ -714,20 +728,22 @@ QOR_WIDE_LOOPS void pack_masks_row(const bool *b, const bool *r, int nx, unsigne
         m[i] = (cb[i] ? is_background : 0) | (cr[i] ? is_in_roi : 0);
 }
 
-// Also tells whether any ROI flag is clear. With `values` set, row j of the
-// data is copied there too.
-byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi, bool &roi_clear,
+// Also tells whether any ROI flag is clear; with `pack` clear that is all it
+// does (the table stays empty). With `values` set, row j of the data is
+// copied there too.
+byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi, bool &roi_clear, bool pack,
                      const float_store *data = nullptr, float_store *values = nullptr) {
     const int nx = bkgr.size[0], ny = bkgr.size[1];
-    byte_plane bits(std::size_t(nx) * std::size_t(ny));
+    byte_plane bits(pack ? std::size_t(nx) * std::size_t(ny) : 0);
     rows_all_set in_roi(ny);
     algo::detail::for_rows(
-        ny, std::int64_t(nx) * 8,
+        ny, std::int64_t(nx) * (pack ? 8 : 1),
         [&](int, int j) {
             if (values)
                 std::copy_n(data->row(j), nx, values->row(j));
-            pack_masks_row(bkgr.row(j), roi.row(j), nx,
-                           bits.data() + std::size_t(j) * std::size_t(nx));
+            if (pack)
+                pack_masks_row(bkgr.row(j), roi.row(j), nx,
+                               bits.data() + std::size_t(j) * std::size_t(nx));
             in_roi.check(roi.row(j), nx, j);
         },
         [](int) {});
@@ -766,8 +782,9 @@ class spline_sampler {
                    bool copy, bool &roi_clear, int mode, bool variant)
         : _wide(mode == 2 ? std::optional<kept_image>(widened(data, wide_margin)) : std::nullopt),
           _copy(values_copy(copy && mode != 2, data)), _src(_copy ? &_copy->image() : &data),
-          _masks(mask_bits(bkgr, roi, roi_clear, _copy ? &data : nullptr,
+          _masks(mask_bits(bkgr, roi, roi_clear, copy, _copy ? &data : nullptr,
                            _copy ? &_copy->image() : nullptr)),
+          _near{copy ? _masks.data() : nullptr, bkgr.data, roi.data},
           _nx(data.size[0]), _ny(data.size[1]), _mode(mode), _variant(variant),
           _outside_roi(!roi_clear) {
         if (variant && mode == 2) {
@@ -784,14 +801,13 @@ class spline_sampler {
 
     void row(int worker, const double *sx, const double *sy, out_row out) {
         const int nx = _nx, ny = _ny;
-        const unsigned char *masks = _masks.data();
         lane_groups &groups = _groups[std::size_t(worker)];
         groups.any = false;
         if (_mode == 1) // positions in (-1, nx - 1) x (-1, ny - 1) are inside by either test
             bilinear_groups(_src->data, _src->stride[1], nx, ny, sx, sy, nx, out,
-                            {masks, nx, true, _outside_roi}, groups);
+                            {nullptr, _near, nx, true, _outside_roi}, groups);
         else if (_mode == 0)
-            nearest_groups(_src->data, _src->stride[1], nx, ny, sx, sy, nx, out, masks,
+            nearest_groups(_src->data, _src->stride[1], nx, ny, sx, sy, nx, out, _near,
                            _outside_roi, groups);
         for (int x = 0; x < nx; ++x) {
             if (groups.done(x)) {
@@ -810,9 +826,7 @@ class spline_sampler {
                 continue;
             }
             const int ri = int(ax), rj = int(ay);
-            const unsigned char m = masks[std::size_t(rj) * std::size_t(nx) + std::size_t(ri)];
-            out.bkgr[x] = m & is_background;
-            out.roi[x] = m & is_in_roi;
+            _near.at(std::size_t(rj) * std::size_t(nx) + std::size_t(ri), out.bkgr[x], out.roi[x]);
             out.value[x] = value(worker, px, py, ri, rj);
         }
     }
@@ -867,37 +881,12 @@ class spline_sampler {
     std::optional<kept_image> _wide, _copy;
     const float_store *_src;
     byte_plane _masks;
+    nearest_masks _near;
     int _nx, _ny, _mode;
     bool _variant, _outside_roi;
     std::vector<knot_scratch> _scratch;
     std::vector<lane_groups> _groups =
         std::vector<lane_groups>(std::size_t(algo::detail::row_workers()));
-};
-
-// One output row per worker, made in a buffer and then streamed into the
-// image (each a whole number of cache lines apart).
-class row_buffers {
-  public:
-    row_buffers(std::size_t workers, int nx)
-        : _nx(std::size_t(nx)), _pitch((_nx + 63) / 64 * 64),
-          _values(workers * _pitch), _masks(new bool[2 * workers * _pitch]) {}
-
-    out_row row(int worker) {
-        const std::size_t at = std::size_t(worker) * _pitch;
-        return {_values.data() + at, _masks.get() + 2 * at, _masks.get() + 2 * at + _pitch};
-    }
-
-    void write(const out_row &row, float *value, bool *bkgr, bool *roi) const {
-        algo::detail::stream_copy(row.value, value, _nx * sizeof(float));
-        algo::detail::stream_copy(row.bkgr, bkgr, _nx);
-        algo::detail::stream_copy(row.roi, roi, _nx);
-        algo::detail::stream_fence();
-    }
-
-  private:
-    std::size_t _nx, _pitch;
-    std::vector<float> _values;
-    std::unique_ptr<bool[]> _masks;
 };
 
 struct image_stores {
@@ -935,16 +924,16 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
     // another writes.
     const std::size_t workers = std::size_t(algo::detail::row_workers());
     std::vector<double> sx(workers * std::size_t(nx)), sy(sx.size());
-    row_buffers out(workers, nx);
+    algo::detail::streamed_rows out(workers, nx);
     algo::detail::for_rows(
         ny, std::int64_t(nx) * (sampler.cost() + (macro ? 200 : 0)),
         [&](int worker, int y) {
             double *px = sx.data() + std::size_t(worker) * std::size_t(nx);
             double *py = sy.data() + std::size_t(worker) * std::size_t(nx);
             positions.row(y, nx, px, py);
-            const out_row row = out.row(worker);
+            const out_row row = out.buffer(worker);
             sampler.row(worker, px, py, row);
-            out.write(row, to_data.row(y), to_bkgr.row(y), to_roi.row(y));
+            out.write(row, {to_data.row(y), to_bkgr.row(y), to_roi.row(y)});
         },
         [](int) {});
     if (fresh) {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -39,5 +41,38 @@ inline void stream_fence() {
     _mm_sfence();
 #endif
 }
+
+// One row of an image: values and both masks.
+struct image_row {
+    float *value;
+    bool *bkgr;
+    bool *roi;
+};
+
+// One output row per worker, made in a buffer and then streamed into the
+// image (the buffers a whole number of cache lines apart).
+class streamed_rows {
+  public:
+    streamed_rows(std::size_t workers, int nx)
+        : _nx(std::size_t(nx)), _pitch((_nx + 63) / 64 * 64), _values(workers * _pitch),
+          _masks(new bool[2 * workers * _pitch]) {}
+
+    image_row buffer(int worker) {
+        const std::size_t at = std::size_t(worker) * _pitch;
+        return {_values.data() + at, _masks.get() + 2 * at, _masks.get() + 2 * at + _pitch};
+    }
+
+    void write(const image_row &from, const image_row &to) const {
+        stream_copy(from.value, to.value, _nx * sizeof(float));
+        stream_copy(from.bkgr, to.bkgr, _nx);
+        stream_copy(from.roi, to.roi, _nx);
+        stream_fence();
+    }
+
+  private:
+    std::size_t _nx, _pitch;
+    std::vector<float> _values;
+    std::unique_ptr<bool[]> _masks;
+};
 
 } // namespace algo::detail
