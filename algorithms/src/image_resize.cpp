@@ -166,14 +166,24 @@ struct column_blocks {
 };
 
 #ifdef VARNOK_X86_HAND_LANES
+// sum_down() over eight columns from `at`.
+__attribute__((target("avx512f"), always_inline)) inline __m512d
+row_sums(const float *v0, const float *v1, __m512d wy, __m512d gy, int at) {
+    return _mm512_add_pd(_mm512_mul_pd(_mm512_maskz_cvtps_pd(0xff, _mm256_loadu_ps(v1 + at)), wy),
+                         _mm512_mul_pd(_mm512_maskz_cvtps_pd(0xff, _mm256_loadu_ps(v0 + at)), gy));
+}
+
 // sum_along() by blocks of eight columns: the row sums of a block come from
 // sixteen in a row by one two-register permutation per read, then the same
-// products and sum as the scalar step, in double.
-__attribute__((target("avx512f"))) void sum_along_blocks(const double *t, const int *i0,
-                                                         const int *i1, const double *f,
-                                                         const column_blocks &blocks, int hi,
-                                                         float *v) {
-    const __m512d one = _mm512_set1_pd(1.0);
+// products and sum as the scalar step, in double. With the source rows v0 and
+// v1 given, those sixteen sums are made from them in registers (sum_down()'s
+// products and sum), and t is read only by the columns outside the blocks.
+__attribute__((target("avx512f"))) void
+sum_along_blocks(const double *t, const int *i0, const int *i1, const double *f,
+                 const column_blocks &blocks, int hi, float *v, const float *v0 = nullptr,
+                 const float *v1 = nullptr, double fy = 0) {
+    const __m512d one = _mm512_set1_pd(1.0), wy = _mm512_set1_pd(fy),
+                  gy = _mm512_set1_pd(1 - fy);
     int x = blocks.lo;
     for (int k = 0; k < blocks.count; ++k, x += 8) {
         const int at = blocks.base[std::size_t(k)];
@@ -181,7 +191,8 @@ __attribute__((target("avx512f"))) void sum_along_blocks(const double *t, const 
             sum_along(t, i0, i1, f, x, x + 8, v);
             continue;
         }
-        const __m512d low = _mm512_loadu_pd(t + at), high = _mm512_loadu_pd(t + at + 8);
+        const __m512d low = v0 ? row_sums(v0, v1, wy, gy, at) : _mm512_loadu_pd(t + at);
+        const __m512d high = v0 ? row_sums(v0, v1, wy, gy, at + 8) : _mm512_loadu_pd(t + at + 8);
         const __m512d t0 = _mm512_permutex2var_pd(
             low, _mm512_loadu_si512(blocks.first.data() + std::size_t(k) * 8), high);
         const __m512d t1 = _mm512_permutex2var_pd(
@@ -228,10 +239,33 @@ __attribute__((target("avx2"))) void nearest_masks_blocks(const bool *bn, const 
 }
 #endif
 
-// The block plans of one call's columns, where the processor has the lanes.
+// The block plans of one call's columns, where the processor has the lanes,
+// and the source columns whose row sums the columns outside the blocks read
+// (need_lo .. need_hi - 1).
 struct column_lanes {
     std::optional<column_blocks> along, masks;
     std::vector<unsigned char> pick;
+    int need_lo = 0, need_hi = 0;
+
+    void find_needs(const axis_samples &cols, int nx1, int nx) {
+        need_lo = nx, need_hi = 0;
+        const auto need = [&](int x) {
+            const std::size_t a = std::size_t(x);
+            if (!cols.inside[a])
+                return;
+            need_lo = std::min(need_lo, cols.i0[a]);
+            need_hi = std::max(need_hi, cols.i1[a] + 1);
+        };
+        const column_blocks &b = *along;
+        for (int x = 0; x < b.lo; ++x)
+            need(x);
+        for (int k = 0; k < b.count; ++k)
+            if (b.base[std::size_t(k)] < 0)
+                for (int c = 0; c < b.width; ++c)
+                    need(b.lo + k * b.width + c);
+        for (int x = b.lo + b.count * b.width; x < nx1; ++x)
+            need(x);
+    }
 };
 
 // The warps of types -1, 0 and 1 under the scale about the origin, evaluated
@@ -257,9 +291,11 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
     column_lanes lanes;
 #ifdef VARNOK_X86_HAND_LANES
     if constexpr (Type == 1) {
-        if (algo::detail::cpu_has_avx512())
+        if (algo::detail::cpu_has_avx512()) {
             lanes.along.emplace(8, 16, cols.lo, cols.hi, nx,
                                 std::initializer_list<const int *>{cols.i0.data(), cols.i1.data()});
+            lanes.find_needs(cols, nx1, nx);
+        }
         if (algo::detail::cpu_has_avx2()) {
             lanes.masks.emplace(16, 32, cols.lo, cols.hi, nx,
                                 std::initializer_list<const int *>{cols.nearest.data()});
@@ -286,19 +322,20 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
             const bool *b0 = bkgr.row(j0), *b1 = bkgr.row(j1), *o0 = roi.row(j0), *o1 = roi.row(j1);
             const bool *bn = bkgr.row(rj), *on = roi.row(rj);
             const float *vn = data.row(rj);
-            if constexpr (Type == 1) {
-                // The mask rows are read after the values: ask for them now.
-                for (int a = 0; a < nx; a += 64) {
-                    __builtin_prefetch(bn + a);
-                    __builtin_prefetch(on + a);
-                }
-            }
             // Type 0 keeps no sums (and no buffer to offset into).
             double *t = Type == 0 ? nullptr : across.data() + std::size_t(worker) * std::size_t(nx);
-            if constexpr (Type != 0)
+            // The blocks make their own row sums (not in the work image's last row).
+            const bool fused = Type == 1 && lanes.along && !rows.last[ya];
+            const float *v0 = data.row(j0), *v1 = data.row(j1);
+            if constexpr (Type != 0) {
                 // The warp's bilinear sum split in two: first down the columns, then
                 // along the row.
-                sum_down(data.row(j0), data.row(j1), rows.f[ya], rows.last[ya], nx, t);
+                if (!fused)
+                    sum_down(v0, v1, rows.f[ya], rows.last[ya], nx, t);
+                else if (lanes.need_lo < lanes.need_hi)
+                    sum_down(v0 + lanes.need_lo, v1 + lanes.need_lo, rows.f[ya], false,
+                             lanes.need_hi - lanes.need_lo, t + lanes.need_lo);
+            }
             // Columns outside the plain run take the general course.
             const auto general = [&](int x) {
                 const std::size_t xa = std::size_t(x);
@@ -329,7 +366,8 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
 #ifdef VARNOK_X86_HAND_LANES
                 if (lanes.along)
                     sum_along_blocks(t, cols.i0.data(), cols.i1.data(), cols.f.data(), *lanes.along,
-                                     cols.hi, v);
+                                     cols.hi, v, fused ? v0 : nullptr, fused ? v1 : nullptr,
+                                     rows.f[ya]);
                 else
 #endif
                     sum_along(t, cols.i0.data(), cols.i1.data(), cols.f.data(), cols.lo, cols.hi,
