@@ -12,6 +12,8 @@
 #include "api/wide_loops.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
@@ -48,6 +50,10 @@ void take_corner(const qor::arrayStore<T, 2> &work, qor::arrayStore<T, 2> &desti
 template <class T> void fit_store(qor::arrayStore<T, 2> &store, int nx, int ny) {
     if (!store.owned || store.size[0] != nx || store.size[1] != ny)
         store.resize(nx, ny);
+}
+
+bool is_plus_zero(double f) {
+    return std::bit_cast<std::uint64_t>(f) == 0;
 }
 
 // Sample positions along one axis of the scale about the origin
@@ -205,6 +211,35 @@ sum_along_blocks(const double *t, const int *i0, const int *i1, const double *f,
     sum_along(t, i0, i1, f, x, hi, v);
 }
 
+// sum_along_blocks() with the source rows, where every fraction of the row and
+// of the blocks' columns is +0: every product is by 0 or 1 and every sum adds a
+// zero, so each step is exact in single precision too, and the blocks are made
+// in sixteen float lanes with the same operations in the same order (picks:
+// each block's offsets as 32-bit lanes, sixteen for the first reads, sixteen
+// for the second).
+__attribute__((target("avx512f"))) void
+whole_blocks(const double *t, const int *i0, const int *i1, const double *f,
+             const column_blocks &blocks, int hi, float *v, const float *v0, const float *v1,
+             const int *picks) {
+    const __m512 one = _mm512_set1_ps(1.0f), zero = _mm512_setzero_ps();
+    int x = blocks.lo;
+    for (int k = 0; k < blocks.count; ++k, x += 8) {
+        const int at = blocks.base[std::size_t(k)];
+        if (at < 0) {
+            sum_along(t, i0, i1, f, x, x + 8, v);
+            continue;
+        }
+        const __m512 sums = _mm512_add_ps(_mm512_mul_ps(_mm512_loadu_ps(v1 + at), zero),
+                                          _mm512_mul_ps(_mm512_loadu_ps(v0 + at), one));
+        const int *pick = picks + std::size_t(k) * 32;
+        const __m512 t0 = _mm512_maskz_permutexvar_ps(0xffff, _mm512_loadu_si512(pick), sums);
+        const __m512 t1 = _mm512_maskz_permutexvar_ps(0xffff, _mm512_loadu_si512(pick + 16), sums);
+        const __m512 sum = _mm512_add_ps(_mm512_mul_ps(t1, zero), _mm512_mul_ps(one, t0));
+        _mm512_mask_storeu_ps(v + x, 0xff, sum);
+    }
+    sum_along(t, i0, i1, f, x, hi, v);
+}
+
 // nearest_masks() by blocks of sixteen columns: each mask's bytes of a block
 // are picked from 32 in a row by two byte shuffles.
 __attribute__((target("avx2"))) void nearest_masks_blocks(const bool *bn, const bool *on,
@@ -246,6 +281,25 @@ struct column_lanes {
     std::optional<column_blocks> along, masks;
     std::vector<unsigned char> pick;
     int need_lo = 0, need_hi = 0;
+    // Whether every fraction of the blocks' columns is +0, and then the blocks'
+    // offsets as 32-bit lanes (see whole_blocks()).
+    bool whole = false;
+    std::vector<int> picks;
+
+    void find_whole(const axis_samples &cols) {
+        const column_blocks &b = *along;
+        whole = true;
+        for (int x = b.lo; x < b.lo + b.count * b.width; ++x)
+            whole = whole && is_plus_zero(cols.f[std::size_t(x)]);
+        if (!whole)
+            return;
+        picks.assign(std::size_t(b.count) * 32, 0);
+        for (std::size_t k = 0; k < std::size_t(b.count); ++k)
+            for (std::size_t c = 0; c < 8; ++c) {
+                picks[k * 32 + c] = int(b.first[k * 8 + c]);
+                picks[k * 32 + 16 + c] = int(b.second[k * 8 + c]);
+            }
+    }
 
     void find_needs(const axis_samples &cols, int nx1, int nx) {
         need_lo = nx, need_hi = 0;
@@ -295,6 +349,7 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
             lanes.along.emplace(8, 16, cols.lo, cols.hi, nx,
                                 std::initializer_list<const int *>{cols.i0.data(), cols.i1.data()});
             lanes.find_needs(cols, nx1, nx);
+            lanes.find_whole(cols);
         }
         if (algo::detail::cpu_has_avx2()) {
             lanes.masks.emplace(16, 32, cols.lo, cols.hi, nx,
@@ -364,7 +419,10 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
                 general(x);
             if constexpr (Type == 1) {
 #ifdef VARNOK_X86_HAND_LANES
-                if (lanes.along)
+                if (lanes.along && fused && lanes.whole && is_plus_zero(rows.f[ya]))
+                    whole_blocks(t, cols.i0.data(), cols.i1.data(), cols.f.data(), *lanes.along,
+                                 cols.hi, v, v0, v1, lanes.picks.data());
+                else if (lanes.along)
                     sum_along_blocks(t, cols.i0.data(), cols.i1.data(), cols.f.data(), *lanes.along,
                                      cols.hi, v, fused ? v0 : nullptr, fused ? v1 : nullptr,
                                      rows.f[ya]);

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -205,6 +207,15 @@ TEST(Algorithms_ImageResize, corner_sampling_equals_the_whole_warp) {
         image s(nx, ny, rng), d(nx1, ny1, rng);
         if (run % 4 == 0)
             s.roi.fill(true); // the outside ROI rule differs for a full ROI
+        if (fixed) {
+            // Infinities turn products by 0 into NaN, and -0 + 0 gives +0: the
+            // whole-pixel lanes must carry both as the double sums do.
+            const float special[] = {std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity(), -0.0f};
+            std::uniform_int_distribution<std::uint64_t> at(0, s.data.count - 1);
+            for (int k = 0; k < 12; ++k)
+                s.data.data[at(rng)] = special[k % 3];
+        }
         for (int k = 0; k < 5; ++k)
             s.markers.add_xy(place(rng), place(rng), true, k + 1);
         {
