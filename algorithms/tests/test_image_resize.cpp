@@ -191,10 +191,12 @@ TEST(Algorithms_ImageResize, corner_sampling_equals_the_whole_warp) {
     std::mt19937 rng(9);
     std::uniform_int_distribution<int> side(1, 70);
     std::uniform_real_distribution<double> place(-3, 80);
-    // Then wide rows halved, doubled and shrunk past the lanes' reach, so that
-    // rows are sampled in blocks and by single pixels.
+    // Then wide rows halved (the last exactly in both directions), doubled and
+    // shrunk past the lanes' reach, so that rows are sampled in blocks and by
+    // single pixels.
     const int wide[][4] = {{203, 9, 101, 5}, {256, 7, 128, 4}, {97, 5, 194, 11},
-                           {300, 6, 123, 3}, {130, 4, 389, 9}, {61, 3, 60, 3}};
+                           {300, 6, 123, 3}, {130, 4, 389, 9}, {61, 3, 60, 3},
+                           {130, 12, 65, 6}};
     const int random_runs = 60, runs = random_runs + 3 * int(std::size(wide));
     for (int run = 0; run < runs; ++run) {
         const int *w = wide[std::max(0, run - random_runs) / 3];
@@ -213,7 +215,7 @@ TEST(Algorithms_ImageResize, corner_sampling_equals_the_whole_warp) {
             const float special[] = {std::numeric_limits<float>::infinity(),
                                      -std::numeric_limits<float>::infinity(), -0.0f};
             std::uniform_int_distribution<std::uint64_t> at(0, s.data.count - 1);
-            for (int k = 0; k < 12; ++k)
+            for (std::uint64_t k = 0; k < s.data.count / 16; ++k)
                 s.data.data[at(rng)] = special[k % 3];
         }
         for (int k = 0; k < 5; ++k)
