@@ -737,7 +737,7 @@ byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi, bool &roi_cl
     byte_plane bits(pack ? std::size_t(nx) * std::size_t(ny) : 0);
     rows_all_set in_roi(ny);
     algo::detail::for_rows(
-        ny, std::int64_t(nx) * (pack ? 8 : 1),
+        ny, std::int64_t(nx) * 8,
         [&](int, int j) {
             if (values)
                 std::copy_n(data->row(j), nx, values->row(j));
