@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -184,12 +184,12 @@ row_sums(const float *v0, const float *v1, __m512d wy, __m512d gy, int at) {
 // products and sum as the scalar step, in double. With the source rows v0 and
 // v1 given, those sixteen sums are made from them in registers (sum_down()'s
 // products and sum), and t is read only by the columns outside the blocks.
-__attribute__((target("avx512f"))) void
-sum_along_blocks(const double *t, const int *i0, const int *i1, const double *f,
-                 const column_blocks &blocks, int hi, float *v, const float *v0 = nullptr,
-                 const float *v1 = nullptr, double fy = 0) {
-    const __m512d one = _mm512_set1_pd(1.0), wy = _mm512_set1_pd(fy),
-                  gy = _mm512_set1_pd(1 - fy);
+__attribute__((target("avx512f"))) void sum_along_blocks(const double *t, const int *i0,
+                                                         const int *i1, const double *f,
+                                                         const column_blocks &blocks, int hi,
+                                                         float *v, const float *v0 = nullptr,
+                                                         const float *v1 = nullptr, double fy = 0) {
+    const __m512d one = _mm512_set1_pd(1.0), wy = _mm512_set1_pd(fy), gy = _mm512_set1_pd(1 - fy);
     int x = blocks.lo;
     for (int k = 0; k < blocks.count; ++k, x += 8) {
         const int at = blocks.base[std::size_t(k)];
@@ -217,10 +217,10 @@ sum_along_blocks(const double *t, const int *i0, const int *i1, const double *f,
 // in sixteen float lanes with the same operations in the same order (picks:
 // each block's offsets as 32-bit lanes, sixteen for the first reads, sixteen
 // for the second).
-__attribute__((target("avx512f"))) void
-whole_blocks(const double *t, const int *i0, const int *i1, const double *f,
-             const column_blocks &blocks, int hi, float *v, const float *v0, const float *v1,
-             const int *picks) {
+__attribute__((target("avx512f"))) void whole_blocks(const double *t, const int *i0, const int *i1,
+                                                     const double *f, const column_blocks &blocks,
+                                                     int hi, float *v, const float *v0,
+                                                     const float *v1, const int *picks) {
     const __m512 one = _mm512_set1_ps(1.0f), zero = _mm512_setzero_ps();
     int x = blocks.lo;
     for (int k = 0; k < blocks.count; ++k, x += 8) {

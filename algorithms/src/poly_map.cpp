@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "x86_lanes.h"
@@ -98,8 +99,9 @@ QOR_WIDE_LOOPS void affine_row(const poly_map2d &map, const column_sums &c, int 
 
 // map_row() for term counts 6 and 10 from the column sums.
 template <int Terms>
-[[gnu::always_inline]] inline void polynomial_row_body(const poly_map2d &map, const column_sums &c, int y, int nx,
-                                   double *__restrict sx, double *__restrict sy) {
+[[gnu::always_inline]] inline void polynomial_row_body(const poly_map2d &map, const column_sums &c,
+                                                       int y, int nx, double *__restrict sx,
+                                                       double *__restrict sy) {
     const double row = y, yy = row * row;
     const double x2 = map.cx[2] * row, y2 = map.cy[2] * row;
     const double x5 = map.cx[5] * yy, y5 = map.cy[5] * yy;
@@ -662,8 +664,8 @@ class bilinear_sampler {
         const unsigned char *flags = _flags.data();
         const int nx = _nx, ny = _ny;
         lane_groups &groups = _groups[std::size_t(worker)];
-        bilinear_groups(base, stride, nx, ny, sx, sy, nx, out,
-                        {flags, {}, nx, false, _outside_roi}, groups);
+        bilinear_groups(base, stride, nx, ny, sx, sy, nx, out, {flags, {}, nx, false, _outside_roi},
+                        groups);
         for (int x = 0; x < nx; ++x) {
             if (groups.done(x)) {
                 x += 3;
@@ -784,9 +786,8 @@ class spline_sampler {
           _copy(values_copy(copy && mode != 2, data)), _src(_copy ? &_copy->image() : &data),
           _masks(mask_bits(bkgr, roi, roi_clear, copy, _copy ? &data : nullptr,
                            _copy ? &_copy->image() : nullptr)),
-          _near{copy ? _masks.data() : nullptr, bkgr.data, roi.data},
-          _nx(data.size[0]), _ny(data.size[1]), _mode(mode), _variant(variant),
-          _outside_roi(!roi_clear) {
+          _near{copy ? _masks.data() : nullptr, bkgr.data, roi.data}, _nx(data.size[0]),
+          _ny(data.size[1]), _mode(mode), _variant(variant), _outside_roi(!roi_clear) {
         if (variant && mode == 2) {
             _scratch.resize(std::size_t(algo::detail::row_workers()));
             for (knot_scratch &k : _scratch) {
@@ -850,7 +851,8 @@ class spline_sampler {
         case 2:
             if (_variant)
                 return knot_interval_spline(_scratch[std::size_t(worker)], px, py, i, j);
-            return spline_5x5(wide_at(i, j), _wide->image().stride[1], float(px - i), float(py - j));
+            return spline_5x5(wide_at(i, j), _wide->image().stride[1], float(px - i),
+                              float(py - j));
         default:
             return 0;
         }
@@ -895,6 +897,13 @@ struct image_stores {
     image_stores(int nx, int ny) : data(nx, ny), bkgr(nx, ny), roi(nx, ny) {}
 };
 
+// Exchanges the buffers, with their ownership, of two stores of one shape.
+template <class T> void swap_buffers(qor::arrayStore<T, 2> &a, qor::arrayStore<T, 2> &b) {
+    std::swap(a.data, b.data);
+    std::swap(a.owned, b.owned);
+    std::swap(a.large, b.large);
+}
+
 // The course shared by the warps: markers first, then every output pixel from
 // its source position, the results copied over the image at the end.
 template <class MakeSampler>
@@ -937,9 +946,9 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
         },
         [](int) {});
     if (fresh) {
-        data.swap_buffer(result->data);
-        bkgr.swap_buffer(result->bkgr);
-        roi.swap_buffer(result->roi);
+        swap_buffers(data, result->data);
+        swap_buffers(bkgr, result->bkgr);
+        swap_buffers(roi, result->roi);
     }
 }
 
@@ -947,24 +956,23 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
 
 void apply_poly_map(float_store &data, bool_store &bkgr, bool_store &roi,
                     qor::markersArray &markers, bool macro) {
-    warp(data, bkgr, roi, markers, macro,
-         [&](bool copy, bool &roi_clear) { return bilinear_sampler(data, bkgr, roi, copy, roi_clear); });
+    warp(data, bkgr, roi, markers, macro, [&](bool copy, bool &roi_clear) {
+        return bilinear_sampler(data, bkgr, roi, copy, roi_clear);
+    });
 }
 
 void apply_poly_map_spline(float_store &data, bool_store &bkgr, bool_store &roi,
                            qor::markersArray &markers, bool macro, int mode) {
-    warp(data, bkgr, roi, markers, macro,
-         [&](bool copy, bool &roi_clear) {
-             return spline_sampler(data, bkgr, roi, copy, roi_clear, mode, false);
-         });
+    warp(data, bkgr, roi, markers, macro, [&](bool copy, bool &roi_clear) {
+        return spline_sampler(data, bkgr, roi, copy, roi_clear, mode, false);
+    });
 }
 
 void apply_poly_map_spline_5x5(float_store &data, bool_store &bkgr, bool_store &roi,
                                qor::markersArray &markers, bool macro, int mode) {
-    warp(data, bkgr, roi, markers, macro,
-         [&](bool copy, bool &roi_clear) {
-             return spline_sampler(data, bkgr, roi, copy, roi_clear, mode, true);
-         });
+    warp(data, bkgr, roi, markers, macro, [&](bool copy, bool &roi_clear) {
+        return spline_sampler(data, bkgr, roi, copy, roi_clear, mode, true);
+    });
 }
 
 void apply_forward_map_bkgr(float_store &data, bool_store &bkgr, int terms) {

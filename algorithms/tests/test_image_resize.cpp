@@ -194,9 +194,8 @@ TEST(Algorithms_ImageResize, corner_sampling_equals_the_whole_warp) {
     // Then wide rows halved (the last exactly in both directions), doubled and
     // shrunk past the lanes' reach, so that rows are sampled in blocks and by
     // single pixels.
-    const int wide[][4] = {{203, 9, 101, 5}, {256, 7, 128, 4}, {97, 5, 194, 11},
-                           {300, 6, 123, 3}, {130, 4, 389, 9}, {61, 3, 60, 3},
-                           {130, 12, 65, 6}};
+    const int wide[][4] = {{203, 9, 101, 5}, {256, 7, 128, 4}, {97, 5, 194, 11}, {300, 6, 123, 3},
+                           {130, 4, 389, 9}, {61, 3, 60, 3},   {130, 12, 65, 6}};
     const int random_runs = 60, runs = random_runs + 3 * int(std::size(wide));
     for (int run = 0; run < runs; ++run) {
         const int *w = wide[std::max(0, run - random_runs) / 3];

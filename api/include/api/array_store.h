@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-#include <utility>
 
 namespace qor {
 
@@ -183,13 +182,6 @@ public:
         data = buffer;
         owned = buffer && own;
         large = from_large;
-    }
-
-    // Exchanges buffers, with their ownership, with a store of the same shape.
-    void swap_buffer(arrayStore& other) noexcept {
-        std::swap(data, other.data);
-        std::swap(owned, other.owned);
-        std::swap(large, other.large);
     }
 
     // Forgets the buffer without freeing it.
