@@ -184,12 +184,19 @@ row_sums(const float *v0, const float *v1, __m512d wy, __m512d gy, int at) {
 // products and sum as the scalar step, in double. With the source rows v0 and
 // v1 given, those sixteen sums are made from them in registers (sum_down()'s
 // products and sum), and t is read only by the columns outside the blocks.
-__attribute__((target("avx512f"))) void sum_along_blocks(const double *t, const int *i0,
-                                                         const int *i1, const double *f,
-                                                         const column_blocks &blocks, int hi,
-                                                         float *v, const float *v0 = nullptr,
-                                                         const float *v1 = nullptr, double fy = 0) {
+//
+// Whole: the rows are given and every fraction of the row and of the blocks'
+// columns is +0, so every product is by 0 or 1 and every sum adds a zero: each
+// step is exact in single precision too, and the blocks are made in sixteen
+// float lanes with the same operations in the same order (picks: each block's
+// offsets as 32-bit lanes, sixteen for the first reads, sixteen for the second).
+template <bool Whole>
+__attribute__((target("avx512f"))) void
+sum_along_blocks(const double *t, const int *i0, const int *i1, const double *f,
+                 const column_blocks &blocks, int hi, float *v, const float *v0, const float *v1,
+                 double fy, const int *picks) {
     const __m512d one = _mm512_set1_pd(1.0), wy = _mm512_set1_pd(fy), gy = _mm512_set1_pd(1 - fy);
+    const __m512 one_f = _mm512_set1_ps(1.0f), zero_f = _mm512_setzero_ps();
     int x = blocks.lo;
     for (int k = 0; k < blocks.count; ++k, x += 8) {
         const int at = blocks.base[std::size_t(k)];
@@ -197,45 +204,28 @@ __attribute__((target("avx512f"))) void sum_along_blocks(const double *t, const 
             sum_along(t, i0, i1, f, x, x + 8, v);
             continue;
         }
-        const __m512d low = v0 ? row_sums(v0, v1, wy, gy, at) : _mm512_loadu_pd(t + at);
-        const __m512d high = v0 ? row_sums(v0, v1, wy, gy, at + 8) : _mm512_loadu_pd(t + at + 8);
-        const __m512d t0 = _mm512_permutex2var_pd(
-            low, _mm512_loadu_si512(blocks.first.data() + std::size_t(k) * 8), high);
-        const __m512d t1 = _mm512_permutex2var_pd(
-            low, _mm512_loadu_si512(blocks.second.data() + std::size_t(k) * 8), high);
-        const __m512d fx = _mm512_loadu_pd(f + x);
-        const __m512d sum =
-            _mm512_add_pd(_mm512_mul_pd(t1, fx), _mm512_mul_pd(_mm512_sub_pd(one, fx), t0));
-        _mm256_storeu_ps(v + x, _mm512_maskz_cvtpd_ps(0xff, sum));
-    }
-    sum_along(t, i0, i1, f, x, hi, v);
-}
-
-// sum_along_blocks() with the source rows, where every fraction of the row and
-// of the blocks' columns is +0: every product is by 0 or 1 and every sum adds a
-// zero, so each step is exact in single precision too, and the blocks are made
-// in sixteen float lanes with the same operations in the same order (picks:
-// each block's offsets as 32-bit lanes, sixteen for the first reads, sixteen
-// for the second).
-__attribute__((target("avx512f"))) void whole_blocks(const double *t, const int *i0, const int *i1,
-                                                     const double *f, const column_blocks &blocks,
-                                                     int hi, float *v, const float *v0,
-                                                     const float *v1, const int *picks) {
-    const __m512 one = _mm512_set1_ps(1.0f), zero = _mm512_setzero_ps();
-    int x = blocks.lo;
-    for (int k = 0; k < blocks.count; ++k, x += 8) {
-        const int at = blocks.base[std::size_t(k)];
-        if (at < 0) {
-            sum_along(t, i0, i1, f, x, x + 8, v);
-            continue;
+        if constexpr (Whole) {
+            const __m512 sums = _mm512_add_ps(_mm512_mul_ps(_mm512_loadu_ps(v1 + at), zero_f),
+                                              _mm512_mul_ps(_mm512_loadu_ps(v0 + at), one_f));
+            const int *pick = picks + std::size_t(k) * 32;
+            const __m512 t0 = _mm512_maskz_permutexvar_ps(0xffff, _mm512_loadu_si512(pick), sums);
+            const __m512 t1 =
+                _mm512_maskz_permutexvar_ps(0xffff, _mm512_loadu_si512(pick + 16), sums);
+            const __m512 sum = _mm512_add_ps(_mm512_mul_ps(t1, zero_f), _mm512_mul_ps(one_f, t0));
+            _mm512_mask_storeu_ps(v + x, 0xff, sum);
+        } else {
+            const __m512d low = v0 ? row_sums(v0, v1, wy, gy, at) : _mm512_loadu_pd(t + at);
+            const __m512d high =
+                v0 ? row_sums(v0, v1, wy, gy, at + 8) : _mm512_loadu_pd(t + at + 8);
+            const __m512d t0 = _mm512_permutex2var_pd(
+                low, _mm512_loadu_si512(blocks.first.data() + std::size_t(k) * 8), high);
+            const __m512d t1 = _mm512_permutex2var_pd(
+                low, _mm512_loadu_si512(blocks.second.data() + std::size_t(k) * 8), high);
+            const __m512d fx = _mm512_loadu_pd(f + x);
+            const __m512d sum =
+                _mm512_add_pd(_mm512_mul_pd(t1, fx), _mm512_mul_pd(_mm512_sub_pd(one, fx), t0));
+            _mm256_storeu_ps(v + x, _mm512_maskz_cvtpd_ps(0xff, sum));
         }
-        const __m512 sums = _mm512_add_ps(_mm512_mul_ps(_mm512_loadu_ps(v1 + at), zero),
-                                          _mm512_mul_ps(_mm512_loadu_ps(v0 + at), one));
-        const int *pick = picks + std::size_t(k) * 32;
-        const __m512 t0 = _mm512_maskz_permutexvar_ps(0xffff, _mm512_loadu_si512(pick), sums);
-        const __m512 t1 = _mm512_maskz_permutexvar_ps(0xffff, _mm512_loadu_si512(pick + 16), sums);
-        const __m512 sum = _mm512_add_ps(_mm512_mul_ps(t1, zero), _mm512_mul_ps(one, t0));
-        _mm512_mask_storeu_ps(v + x, 0xff, sum);
     }
     sum_along(t, i0, i1, f, x, hi, v);
 }
@@ -282,7 +272,7 @@ struct column_lanes {
     std::vector<unsigned char> pick;
     int need_lo = 0, need_hi = 0;
     // Whether every fraction of the blocks' columns is +0, and then the blocks'
-    // offsets as 32-bit lanes (see whole_blocks()).
+    // offsets as 32-bit lanes (see sum_along_blocks()).
     bool whole = false;
     std::vector<int> picks;
 
@@ -420,12 +410,13 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
             if constexpr (Type == 1) {
 #ifdef VARNOK_X86_HAND_LANES
                 if (lanes.along && fused && lanes.whole && is_plus_zero(rows.f[ya]))
-                    whole_blocks(t, cols.i0.data(), cols.i1.data(), cols.f.data(), *lanes.along,
-                                 cols.hi, v, v0, v1, lanes.picks.data());
+                    sum_along_blocks<true>(t, cols.i0.data(), cols.i1.data(), cols.f.data(),
+                                           *lanes.along, cols.hi, v, v0, v1, 0.0,
+                                           lanes.picks.data());
                 else if (lanes.along)
-                    sum_along_blocks(t, cols.i0.data(), cols.i1.data(), cols.f.data(), *lanes.along,
-                                     cols.hi, v, fused ? v0 : nullptr, fused ? v1 : nullptr,
-                                     rows.f[ya]);
+                    sum_along_blocks<false>(t, cols.i0.data(), cols.i1.data(), cols.f.data(),
+                                            *lanes.along, cols.hi, v, fused ? v0 : nullptr,
+                                            fused ? v1 : nullptr, rows.f[ya], nullptr);
                 else
 #endif
                     sum_along(t, cols.i0.data(), cols.i1.data(), cols.f.data(), cols.lo, cols.hi,
