@@ -12,7 +12,9 @@
 #include "api/wide_loops.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <vector>
@@ -48,6 +50,10 @@ void take_corner(const qor::arrayStore<T, 2> &work, qor::arrayStore<T, 2> &desti
 template <class T> void fit_store(qor::arrayStore<T, 2> &store, int nx, int ny) {
     if (!store.owned || store.size[0] != nx || store.size[1] != ny)
         store.resize(nx, ny);
+}
+
+bool is_plus_zero(double f) {
+    return std::bit_cast<std::uint64_t>(f) == 0;
 }
 
 // Sample positions along one axis of the scale about the origin
@@ -166,14 +172,31 @@ struct column_blocks {
 };
 
 #ifdef VARNOK_X86_HAND_LANES
+// sum_down() over eight columns from `at`.
+__attribute__((target("avx512f"), always_inline)) inline __m512d
+row_sums(const float *v0, const float *v1, __m512d wy, __m512d gy, int at) {
+    return _mm512_add_pd(_mm512_mul_pd(_mm512_maskz_cvtps_pd(0xff, _mm256_loadu_ps(v1 + at)), wy),
+                         _mm512_mul_pd(_mm512_maskz_cvtps_pd(0xff, _mm256_loadu_ps(v0 + at)), gy));
+}
+
 // sum_along() by blocks of eight columns: the row sums of a block come from
 // sixteen in a row by one two-register permutation per read, then the same
-// products and sum as the scalar step, in double.
-__attribute__((target("avx512f"))) void sum_along_blocks(const double *t, const int *i0,
-                                                         const int *i1, const double *f,
-                                                         const column_blocks &blocks, int hi,
-                                                         float *v) {
-    const __m512d one = _mm512_set1_pd(1.0);
+// products and sum as the scalar step, in double. With the source rows v0 and
+// v1 given, those sixteen sums are made from them in registers (sum_down()'s
+// products and sum), and t is read only by the columns outside the blocks.
+//
+// Whole: the rows are given and every fraction of the row and of the blocks'
+// columns is +0, so every product is by 0 or 1 and every sum adds a zero: each
+// step is exact in single precision too, and the blocks are made in sixteen
+// float lanes with the same operations in the same order (picks: each block's
+// offsets as 32-bit lanes, sixteen for the first reads, sixteen for the second).
+template <bool Whole>
+__attribute__((target("avx512f"))) void
+sum_along_blocks(const double *t, const int *i0, const int *i1, const double *f,
+                 const column_blocks &blocks, int hi, float *v, const float *v0, const float *v1,
+                 double fy, const int *picks) {
+    const __m512d one = _mm512_set1_pd(1.0), wy = _mm512_set1_pd(fy), gy = _mm512_set1_pd(1 - fy);
+    const __m512 one_f = _mm512_set1_ps(1.0f), zero_f = _mm512_setzero_ps();
     int x = blocks.lo;
     for (int k = 0; k < blocks.count; ++k, x += 8) {
         const int at = blocks.base[std::size_t(k)];
@@ -181,15 +204,28 @@ __attribute__((target("avx512f"))) void sum_along_blocks(const double *t, const 
             sum_along(t, i0, i1, f, x, x + 8, v);
             continue;
         }
-        const __m512d low = _mm512_loadu_pd(t + at), high = _mm512_loadu_pd(t + at + 8);
-        const __m512d t0 = _mm512_permutex2var_pd(
-            low, _mm512_loadu_si512(blocks.first.data() + std::size_t(k) * 8), high);
-        const __m512d t1 = _mm512_permutex2var_pd(
-            low, _mm512_loadu_si512(blocks.second.data() + std::size_t(k) * 8), high);
-        const __m512d fx = _mm512_loadu_pd(f + x);
-        const __m512d sum =
-            _mm512_add_pd(_mm512_mul_pd(t1, fx), _mm512_mul_pd(_mm512_sub_pd(one, fx), t0));
-        _mm256_storeu_ps(v + x, _mm512_maskz_cvtpd_ps(0xff, sum));
+        if constexpr (Whole) {
+            const __m512 sums = _mm512_add_ps(_mm512_mul_ps(_mm512_loadu_ps(v1 + at), zero_f),
+                                              _mm512_mul_ps(_mm512_loadu_ps(v0 + at), one_f));
+            const int *pick = picks + std::size_t(k) * 32;
+            const __m512 t0 = _mm512_maskz_permutexvar_ps(0xffff, _mm512_loadu_si512(pick), sums);
+            const __m512 t1 =
+                _mm512_maskz_permutexvar_ps(0xffff, _mm512_loadu_si512(pick + 16), sums);
+            const __m512 sum = _mm512_add_ps(_mm512_mul_ps(t1, zero_f), _mm512_mul_ps(one_f, t0));
+            _mm512_mask_storeu_ps(v + x, 0xff, sum);
+        } else {
+            const __m512d low = v0 ? row_sums(v0, v1, wy, gy, at) : _mm512_loadu_pd(t + at);
+            const __m512d high =
+                v0 ? row_sums(v0, v1, wy, gy, at + 8) : _mm512_loadu_pd(t + at + 8);
+            const __m512d t0 = _mm512_permutex2var_pd(
+                low, _mm512_loadu_si512(blocks.first.data() + std::size_t(k) * 8), high);
+            const __m512d t1 = _mm512_permutex2var_pd(
+                low, _mm512_loadu_si512(blocks.second.data() + std::size_t(k) * 8), high);
+            const __m512d fx = _mm512_loadu_pd(f + x);
+            const __m512d sum =
+                _mm512_add_pd(_mm512_mul_pd(t1, fx), _mm512_mul_pd(_mm512_sub_pd(one, fx), t0));
+            _mm256_storeu_ps(v + x, _mm512_maskz_cvtpd_ps(0xff, sum));
+        }
     }
     sum_along(t, i0, i1, f, x, hi, v);
 }
@@ -228,10 +264,52 @@ __attribute__((target("avx2"))) void nearest_masks_blocks(const bool *bn, const 
 }
 #endif
 
-// The block plans of one call's columns, where the processor has the lanes.
+// The block plans of one call's columns, where the processor has the lanes,
+// and the source columns whose row sums the columns outside the blocks read
+// (need_lo .. need_hi - 1).
 struct column_lanes {
     std::optional<column_blocks> along, masks;
     std::vector<unsigned char> pick;
+    int need_lo = 0, need_hi = 0;
+    // Whether every fraction of the blocks' columns is +0, and then the blocks'
+    // offsets as 32-bit lanes (see sum_along_blocks()).
+    bool whole = false;
+    std::vector<int> picks;
+
+    void find_whole(const axis_samples &cols) {
+        const column_blocks &b = *along;
+        whole = true;
+        for (int x = b.lo; x < b.lo + b.count * b.width; ++x)
+            whole = whole && is_plus_zero(cols.f[std::size_t(x)]);
+        if (!whole)
+            return;
+        picks.assign(std::size_t(b.count) * 32, 0);
+        for (std::size_t k = 0; k < std::size_t(b.count); ++k)
+            for (std::size_t c = 0; c < 8; ++c) {
+                picks[k * 32 + c] = int(b.first[k * 8 + c]);
+                picks[k * 32 + 16 + c] = int(b.second[k * 8 + c]);
+            }
+    }
+
+    void find_needs(const axis_samples &cols, int nx1, int nx) {
+        need_lo = nx, need_hi = 0;
+        const auto need = [&](int x) {
+            const std::size_t a = std::size_t(x);
+            if (!cols.inside[a])
+                return;
+            need_lo = std::min(need_lo, cols.i0[a]);
+            need_hi = std::max(need_hi, cols.i1[a] + 1);
+        };
+        const column_blocks &b = *along;
+        for (int x = 0; x < b.lo; ++x)
+            need(x);
+        for (int k = 0; k < b.count; ++k)
+            if (b.base[std::size_t(k)] < 0)
+                for (int c = 0; c < b.width; ++c)
+                    need(b.lo + k * b.width + c);
+        for (int x = b.lo + b.count * b.width; x < nx1; ++x)
+            need(x);
+    }
 };
 
 // The warps of types -1, 0 and 1 under the scale about the origin, evaluated
@@ -257,9 +335,12 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
     column_lanes lanes;
 #ifdef VARNOK_X86_HAND_LANES
     if constexpr (Type == 1) {
-        if (algo::detail::cpu_has_avx512())
+        if (algo::detail::cpu_has_avx512()) {
             lanes.along.emplace(8, 16, cols.lo, cols.hi, nx,
                                 std::initializer_list<const int *>{cols.i0.data(), cols.i1.data()});
+            lanes.find_needs(cols, nx1, nx);
+            lanes.find_whole(cols);
+        }
         if (algo::detail::cpu_has_avx2()) {
             lanes.masks.emplace(16, 32, cols.lo, cols.hi, nx,
                                 std::initializer_list<const int *>{cols.nearest.data()});
@@ -288,10 +369,18 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
             const float *vn = data.row(rj);
             // Type 0 keeps no sums (and no buffer to offset into).
             double *t = Type == 0 ? nullptr : across.data() + std::size_t(worker) * std::size_t(nx);
-            if constexpr (Type != 0)
+            // The blocks make their own row sums (not in the work image's last row).
+            const bool fused = Type == 1 && lanes.along && !rows.last[ya];
+            const float *v0 = data.row(j0), *v1 = data.row(j1);
+            if constexpr (Type != 0) {
                 // The warp's bilinear sum split in two: first down the columns, then
                 // along the row.
-                sum_down(data.row(j0), data.row(j1), rows.f[ya], rows.last[ya], nx, t);
+                if (!fused)
+                    sum_down(v0, v1, rows.f[ya], rows.last[ya], nx, t);
+                else if (lanes.need_lo < lanes.need_hi)
+                    sum_down(v0 + lanes.need_lo, v1 + lanes.need_lo, rows.f[ya], false,
+                             lanes.need_hi - lanes.need_lo, t + lanes.need_lo);
+            }
             // Columns outside the plain run take the general course.
             const auto general = [&](int x) {
                 const std::size_t xa = std::size_t(x);
@@ -320,9 +409,14 @@ void sample_corner(const float_store &data, const bool_store &bkgr, const bool_s
                 general(x);
             if constexpr (Type == 1) {
 #ifdef VARNOK_X86_HAND_LANES
-                if (lanes.along)
-                    sum_along_blocks(t, cols.i0.data(), cols.i1.data(), cols.f.data(), *lanes.along,
-                                     cols.hi, v);
+                if (lanes.along && fused && lanes.whole && is_plus_zero(rows.f[ya]))
+                    sum_along_blocks<true>(t, cols.i0.data(), cols.i1.data(), cols.f.data(),
+                                           *lanes.along, cols.hi, v, v0, v1, 0.0,
+                                           lanes.picks.data());
+                else if (lanes.along)
+                    sum_along_blocks<false>(t, cols.i0.data(), cols.i1.data(), cols.f.data(),
+                                            *lanes.along, cols.hi, v, fused ? v0 : nullptr,
+                                            fused ? v1 : nullptr, rows.f[ya], nullptr);
                 else
 #endif
                     sum_along(t, cols.i0.data(), cols.i1.data(), cols.f.data(), cols.lo, cols.hi,

@@ -8,6 +8,7 @@
 #include "algorithms/subpixel_peak.h"
 #include "count_check.h"
 #include "kept_buffers.h"
+#include "streamed_rows.h"
 
 #include "api/wide_loops.h"
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "x86_lanes.h"
@@ -97,8 +99,9 @@ QOR_WIDE_LOOPS void affine_row(const poly_map2d &map, const column_sums &c, int 
 
 // map_row() for term counts 6 and 10 from the column sums.
 template <int Terms>
-QOR_WIDE_LOOPS void polynomial_row(const poly_map2d &map, const column_sums &c, int y, int nx,
-                                   double *__restrict sx, double *__restrict sy) {
+[[gnu::always_inline]] inline void polynomial_row_body(const poly_map2d &map, const column_sums &c,
+                                                       int y, int nx, double *__restrict sx,
+                                                       double *__restrict sy) {
     const double row = y, yy = row * row;
     const double x2 = map.cx[2] * row, y2 = map.cy[2] * row;
     const double x5 = map.cx[5] * yy, y5 = map.cy[5] * yy;
@@ -128,6 +131,32 @@ QOR_WIDE_LOOPS void polynomial_row(const poly_map2d &map, const column_sums &c, 
     }
 }
 
+template <int Terms>
+QOR_WIDE_LOOPS void polynomial_row(const poly_map2d &map, const column_sums &c, int y, int nx,
+                                   double *__restrict sx, double *__restrict sy) {
+    polynomial_row_body<Terms>(map, c, y, nx, sx, sy);
+}
+
+#ifdef VARNOK_X86_HAND_LANES
+// The same in eight lanes where the processor has them.
+template <int Terms>
+__attribute__((target("avx512f,prefer-vector-width=512"))) void
+polynomial_row_512(const poly_map2d &map, const column_sums &c, int y, int nx,
+                   double *__restrict sx, double *__restrict sy) {
+    polynomial_row_body<Terms>(map, c, y, nx, sx, sy);
+}
+#endif
+
+template <int Terms>
+void polynomial_positions(const poly_map2d &map, const column_sums &c, int y, int nx, double *sx,
+                          double *sy) {
+#ifdef VARNOK_X86_HAND_LANES
+    if (algo::detail::cpu_has_avx512())
+        return polynomial_row_512<Terms>(map, c, y, nx, sx, sy);
+#endif
+    polynomial_row<Terms>(map, c, y, nx, sx, sy);
+}
+
 // Source positions through the forward map, row by row.
 class map_rows {
   public:
@@ -140,9 +169,9 @@ class map_rows {
         case 3:
             return affine_row(forward_map, _columns, y, nx, sx, sy);
         case 6:
-            return polynomial_row<6>(forward_map, _columns, y, nx, sx, sy);
+            return polynomial_positions<6>(forward_map, _columns, y, nx, sx, sy);
         case 10:
-            return polynomial_row<10>(forward_map, _columns, y, nx, sx, sy);
+            return polynomial_positions<10>(forward_map, _columns, y, nx, sx, sy);
         default:
             return map_row(forward_map, _terms, y, nx, sx, sy);
         }
@@ -287,18 +316,32 @@ constexpr unsigned char any_background = 1, any_outside_roi = 2;
 constexpr unsigned char is_background = 1, is_in_roi = 2;
 
 // One output row: values and both masks.
-struct out_row {
-    float *value;
-    bool *bkgr;
-    bool *roi;
+using out_row = algo::detail::image_row;
+
+// Both masks of a pixel read at the nearest pixel, from the packed table or,
+// where it is null, from the masks themselves (row stride nx either way).
+struct nearest_masks {
+    const unsigned char *packed;
+    const bool *bkgr, *roi;
+
+    [[gnu::always_inline]] void at(std::size_t k, bool &b, bool &r) const {
+        if (packed) {
+            const unsigned char m = packed[k];
+            b = m & is_background;
+            r = (m & is_in_roi) != 0;
+        } else {
+            b = bkgr[k];
+            r = roi[k];
+        }
+    }
 };
 
-// Where the lanes take the masks of a group's pixels from: a table of one byte
-// per source pixel (row stride nx) read at the truncated pixel (the read-set
-// flags: bit 0 background, bit 1 outside the ROI) or at the nearest pixel (the
-// packed masks: bit 0 background, bit 1 inside the ROI).
+// Where the lanes take the masks of a group's pixels from: at the truncated
+// pixel, a table of one byte per source pixel (row stride nx; the read-set
+// flags: bit 0 background, bit 1 outside the ROI), or at the nearest pixel.
 struct lane_masks {
     const unsigned char *table;
+    nearest_masks near;
     int nx;
     bool nearest;
     bool outside_roi; // the ROI flag of a pixel whose position lies outside
@@ -354,8 +397,6 @@ __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std
                   half = _mm256_set1_pd(0.5);
     const __m256i row_step = _mm256_set1_epi64x(stride);
     const __m128i table_step = _mm_set1_epi32(masks.nx);
-    // The ROI bit of the read-set flags is set outside, of the packed masks inside.
-    const unsigned char roi_flip = masks.nearest ? 0 : 1;
     for (int g = 0; g < n / 4; ++g) {
         const __m256d px = _mm256_loadu_pd(sx + 4 * g), py = _mm256_loadu_pd(sy + 4 * g);
         const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, low, _CMP_GT_OQ),
@@ -403,21 +444,25 @@ __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std
         _mm_store_si128(reinterpret_cast<__m128i *>(cell),
                         _mm_add_epi32(_mm_mullo_epi32(mj, table_step), mi));
         for (int k = 0; k < 4; ++k) {
-            const unsigned char f = masks.table[cell[k]];
-            out.bkgr[4 * g + k] = f & 1;
-            out.roi[4 * g + k] = ((f >> 1) ^ roi_flip) & 1;
+            if (masks.nearest) {
+                masks.near.at(std::size_t(cell[k]), out.bkgr[4 * g + k], out.roi[4 * g + k]);
+            } else {
+                const unsigned char f = masks.table[cell[k]];
+                out.bkgr[4 * g + k] = f & any_background;
+                out.roi[4 * g + k] = !(f & any_outside_roi);
+            }
         }
     }
 }
 
 // The same groups for the nearest pixel: every position of a group rounds
 // (by truncating p + 0.5) to a pixel (ri, rj) of the image, whose value is
-// read from base and whose masks come from the packed table.
+// read from base.
 __attribute__((target("avx2"))) void nearest_groups_avx2(const float *base, std::ptrdiff_t stride,
                                                          int nx, int ny, const double *sx,
                                                          const double *sy, int n, out_row out,
-                                                         const unsigned char *masks,
-                                                         bool outside_roi, unsigned char *plain) {
+                                                         nearest_masks masks, bool outside_roi,
+                                                         unsigned char *plain) {
     const __m256d low = _mm256_set1_pd(-1.0), high_x = _mm256_set1_pd(nx),
                   high_y = _mm256_set1_pd(ny), half = _mm256_set1_pd(0.5);
     const __m128i row_step = _mm_set1_epi32(int(stride)), table_step = _mm_set1_epi32(nx);
@@ -449,9 +494,7 @@ __attribute__((target("avx2"))) void nearest_groups_avx2(const float *base, std:
                         _mm_add_epi32(_mm_mullo_epi32(rj, table_step), ri));
         for (int k = 0; k < 4; ++k) {
             out.value[4 * g + k] = base[at[k]];
-            const unsigned char m = masks[cell[k]];
-            out.bkgr[4 * g + k] = m & is_background;
-            out.roi[4 * g + k] = (m & is_in_roi) != 0;
+            masks.at(std::size_t(cell[k]), out.bkgr[4 * g + k], out.roi[4 * g + k]);
         }
     }
 }
@@ -481,11 +524,11 @@ void bilinear_groups(const float *base, std::ptrdiff_t stride, int nx, int ny, c
 #endif
 }
 
-// The same for the nearest pixel (base: pixel (0, 0) of a copy whose rows are
-// `stride` apart; masks: the packed table).
+// The same for the nearest pixel (base: pixel (0, 0) of an image whose rows
+// are `stride` apart).
 void nearest_groups(const float *base, std::ptrdiff_t stride, int nx, int ny, const double *sx,
-                    const double *sy, int n, out_row out, const unsigned char *masks,
-                    bool outside_roi, lane_groups &groups) {
+                    const double *sy, int n, out_row out, nearest_masks masks, bool outside_roi,
+                    lane_groups &groups) {
     groups.plain.assign(std::size_t(n / 4), 0);
     groups.any = false;
 #ifdef VARNOK_X86_HAND_LANES
@@ -593,26 +636,35 @@ byte_plane read_set_flags(const bool_store &bkgr, const bool_store *roi,
     return flags;
 }
 
-// The samplers read only what they copied when made, so the warp writes its
-// results straight into the image.
+// A copy of the image's values when the sampler needs one (see warp()).
+std::optional<kept_image> values_copy(bool copy, const float_store &data) {
+    std::optional<kept_image> c;
+    if (copy)
+        c.emplace(data.size[0], data.size[1]);
+    return c;
+}
+
+// The samplers read the image itself when the warp writes its results to new
+// stores, else only what they copied when made.
 class bilinear_sampler {
   public:
     bilinear_sampler(const float_store &data, const bool_store &bkgr, const bool_store &roi,
-                     bool &roi_clear)
-        : _data(data.size[0], data.size[1]),
-          _flags(read_set_flags(bkgr, &roi, &data, &_data.image(), &roi_clear)), _nx(data.size[0]),
-          _ny(data.size[1]), _outside_roi(!roi_clear) {}
+                     bool copy, bool &roi_clear)
+        : _copy(values_copy(copy, data)), _src(_copy ? &_copy->image() : &data),
+          _flags(read_set_flags(bkgr, &roi, _copy ? &data : nullptr,
+                                _copy ? &_copy->image() : nullptr, &roi_clear)),
+          _nx(data.size[0]), _ny(data.size[1]), _outside_roi(!roi_clear) {}
 
     // About the operations per pixel.
     int cost() const { return 40; }
 
     void row(int worker, const double *sx, const double *sy, out_row out) {
-        const std::ptrdiff_t stride = _data.image().stride[1];
-        const float *base = _data.image().data;
+        const std::ptrdiff_t stride = _src->stride[1];
+        const float *base = _src->data;
         const unsigned char *flags = _flags.data();
         const int nx = _nx, ny = _ny;
         lane_groups &groups = _groups[std::size_t(worker)];
-        bilinear_groups(base, stride, nx, ny, sx, sy, nx, out, {flags, nx, false, _outside_roi},
+        bilinear_groups(base, stride, nx, ny, sx, sy, nx, out, {flags, {}, nx, false, _outside_roi},
                         groups);
         for (int x = 0; x < nx; ++x) {
             if (groups.done(x)) {
@@ -641,7 +693,8 @@ class bilinear_sampler {
     }
 
   private:
-    kept_image _data;
+    std::optional<kept_image> _copy;
+    const float_store *_src;
     byte_plane _flags;
     int _nx, _ny;
     bool _outside_roi;
@@ -669,19 +722,31 @@ kept_image widened(const float_store &data, int margin) {
 
 constexpr int wide_margin = 3;
 
-// Also tells whether any ROI flag is clear.
-byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi, bool &roi_clear) {
+// Both masks of a row in one byte per pixel.
+QOR_WIDE_LOOPS void pack_masks_row(const bool *b, const bool *r, int nx, unsigned char *m) {
+    const auto *cb = reinterpret_cast<const unsigned char *>(b);
+    const auto *cr = reinterpret_cast<const unsigned char *>(r);
+    for (int i = 0; i < nx; ++i)
+        m[i] = (cb[i] ? is_background : 0) | (cr[i] ? is_in_roi : 0);
+}
+
+// Also tells whether any ROI flag is clear; with `pack` clear that is all it
+// does (the table stays empty). With `values` set, row j of the data is
+// copied there too.
+byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi, bool &roi_clear, bool pack,
+                     const float_store *data = nullptr, float_store *values = nullptr) {
     const int nx = bkgr.size[0], ny = bkgr.size[1];
-    byte_plane bits(std::size_t(nx) * std::size_t(ny));
+    byte_plane bits(pack ? std::size_t(nx) * std::size_t(ny) : 0);
     rows_all_set in_roi(ny);
     algo::detail::for_rows(
-        ny, std::int64_t(nx) * 4,
+        ny, std::int64_t(nx) * 8,
         [&](int, int j) {
-            const bool *b = bkgr.row(j), *r = roi.row(j);
-            unsigned char *m = bits.data() + std::size_t(j) * std::size_t(nx);
-            for (int i = 0; i < nx; ++i)
-                m[i] = (b[i] ? is_background : 0) | (r[i] ? is_in_roi : 0);
-            in_roi.check(r, nx, j);
+            if (values)
+                std::copy_n(data->row(j), nx, values->row(j));
+            if (pack)
+                pack_masks_row(bkgr.row(j), roi.row(j), nx,
+                               bits.data() + std::size_t(j) * std::size_t(nx));
+            in_roi.check(roi.row(j), nx, j);
         },
         [](int) {});
     roi_clear = in_roi.any_clear();
@@ -711,13 +776,18 @@ float spline_5x5(const float *p, std::ptrdiff_t stride, float tx, float ty) {
     return (first + second) / 2.0f;
 }
 
+// Modes 0 and 1 read the image (or its copy) with indices clamped to it, which
+// is what repeating the border gives; mode 2 reads a widened copy.
 class spline_sampler {
   public:
     spline_sampler(const float_store &data, const bool_store &bkgr, const bool_store &roi,
-                   bool &roi_clear, int mode, bool variant)
-        : _wide(widened(data, wide_margin)), _masks(mask_bits(bkgr, roi, roi_clear)),
-          _nx(data.size[0]), _ny(data.size[1]), _mode(mode), _variant(variant),
-          _outside_roi(!roi_clear) {
+                   bool copy, bool &roi_clear, int mode, bool variant)
+        : _wide(mode == 2 ? std::optional<kept_image>(widened(data, wide_margin)) : std::nullopt),
+          _copy(values_copy(copy && mode != 2, data)), _src(_copy ? &_copy->image() : &data),
+          _masks(mask_bits(bkgr, roi, roi_clear, copy, _copy ? &data : nullptr,
+                           _copy ? &_copy->image() : nullptr)),
+          _near{copy ? _masks.data() : nullptr, bkgr.data, roi.data}, _nx(data.size[0]),
+          _ny(data.size[1]), _mode(mode), _variant(variant), _outside_roi(!roi_clear) {
         if (variant && mode == 2) {
             _scratch.resize(std::size_t(algo::detail::row_workers()));
             for (knot_scratch &k : _scratch) {
@@ -732,14 +802,13 @@ class spline_sampler {
 
     void row(int worker, const double *sx, const double *sy, out_row out) {
         const int nx = _nx, ny = _ny;
-        const unsigned char *masks = _masks.data();
         lane_groups &groups = _groups[std::size_t(worker)];
         groups.any = false;
         if (_mode == 1) // positions in (-1, nx - 1) x (-1, ny - 1) are inside by either test
-            bilinear_groups(wide_at(0, 0), _wide.image().stride[1], nx, ny, sx, sy, nx, out,
-                            {masks, nx, true, _outside_roi}, groups);
+            bilinear_groups(_src->data, _src->stride[1], nx, ny, sx, sy, nx, out,
+                            {nullptr, _near, nx, true, _outside_roi}, groups);
         else if (_mode == 0)
-            nearest_groups(wide_at(0, 0), _wide.image().stride[1], nx, ny, sx, sy, nx, out, masks,
+            nearest_groups(_src->data, _src->stride[1], nx, ny, sx, sy, nx, out, _near,
                            _outside_roi, groups);
         for (int x = 0; x < nx; ++x) {
             if (groups.done(x)) {
@@ -758,35 +827,39 @@ class spline_sampler {
                 continue;
             }
             const int ri = int(ax), rj = int(ay);
-            const unsigned char m = masks[std::size_t(rj) * std::size_t(nx) + std::size_t(ri)];
-            out.bkgr[x] = m & is_background;
-            out.roi[x] = m & is_in_roi;
+            _near.at(std::size_t(rj) * std::size_t(nx) + std::size_t(ri), out.bkgr[x], out.roi[x]);
             out.value[x] = value(worker, px, py, ri, rj);
         }
     }
 
   private:
+    // Pixel (i, j) of the image, the indices clamped to it.
+    float pixel(int i, int j) const {
+        return _src->row(std::clamp(j, 0, _ny - 1))[std::clamp(i, 0, _nx - 1)];
+    }
+
     float value(int worker, double px, double py, int ri, int rj) {
         // From here trunc(px) and trunc(py) lie in -1 .. size - 1.
         const int i = int(px), j = int(py);
         switch (_mode) {
         case 0:
-            return *wide_at(ri, rj);
-        case 1:
-            // The variant's position lies inside, where the widened copy holds the image.
-            return float(bilinear(wide_at(i, j), _wide.image().stride[1], i == _nx - 1,
-                                  j == _ny - 1, px - i, py - j));
+            return pixel(ri, rj);
+        case 1: {
+            const float q[4] = {pixel(i, j), pixel(i + 1, j), pixel(i, j + 1), pixel(i + 1, j + 1)};
+            return float(bilinear(q, 2, i == _nx - 1, j == _ny - 1, px - i, py - j));
+        }
         case 2:
             if (_variant)
                 return knot_interval_spline(_scratch[std::size_t(worker)], px, py, i, j);
-            return spline_5x5(wide_at(i, j), _wide.image().stride[1], float(px - i), float(py - j));
+            return spline_5x5(wide_at(i, j), _wide->image().stride[1], float(px - i),
+                              float(py - j));
         default:
             return 0;
         }
     }
 
     const float *wide_at(int i, int j) const {
-        return _wide.image().row(j + wide_margin) + (i + wide_margin);
+        return _wide->image().row(j + wide_margin) + (i + wide_margin);
     }
 
     // Knots and window of spline_value_5x5, one set per worker.
@@ -807,14 +880,29 @@ class spline_sampler {
         return (first + second) / 2.0f;
     }
 
-    kept_image _wide;
+    std::optional<kept_image> _wide, _copy;
+    const float_store *_src;
     byte_plane _masks;
+    nearest_masks _near;
     int _nx, _ny, _mode;
     bool _variant, _outside_roi;
     std::vector<knot_scratch> _scratch;
     std::vector<lane_groups> _groups =
         std::vector<lane_groups>(std::size_t(algo::detail::row_workers()));
 };
+
+struct image_stores {
+    float_store data;
+    bool_store bkgr, roi;
+    image_stores(int nx, int ny) : data(nx, ny), bkgr(nx, ny), roi(nx, ny) {}
+};
+
+// Exchanges the buffers, with their ownership, of two stores of one shape.
+template <class T> void swap_buffers(qor::arrayStore<T, 2> &a, qor::arrayStore<T, 2> &b) {
+    std::swap(a.data, b.data);
+    std::swap(a.owned, b.owned);
+    std::swap(a.large, b.large);
+}
 
 // The course shared by the warps: markers first, then every output pixel from
 // its source position, the results copied over the image at the end.
@@ -828,43 +916,63 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
     const source_positions positions(terms, macro, markers, nx);
     if (nx == 0 || ny == 0)
         return;
-    // The sampler's copy tells whether any ROI flag is clear (positions outside
-    // leave the ROI only then).
+    // Stores that own their buffers take new ones holding the results, so the
+    // sampler reads the image itself; any other image is rewritten in place
+    // from the sampler's copy.
+    const bool fresh = data.owned && bkgr.owned && roi.owned && &bkgr != &roi;
+    std::optional<image_stores> result;
+    if (fresh)
+        result.emplace(nx, ny);
+    float_store &to_data = fresh ? result->data : data;
+    bool_store &to_bkgr = fresh ? result->bkgr : bkgr, &to_roi = fresh ? result->roi : roi;
+    // The sampler's pass over the masks tells whether any ROI flag is clear
+    // (positions outside leave the ROI only then).
     bool roi_clear = false;
-    auto sampler = make_sampler(roi_clear);
-    // Positions of one row per worker; rows depend on nothing another writes,
-    // and the sampler reads its own copy of the image.
+    auto sampler = make_sampler(!fresh, roi_clear);
+    // Positions and results of one row per worker; rows depend on nothing
+    // another writes.
     const std::size_t workers = std::size_t(algo::detail::row_workers());
     std::vector<double> sx(workers * std::size_t(nx)), sy(sx.size());
+    algo::detail::streamed_rows out(workers, nx);
     algo::detail::for_rows(
         ny, std::int64_t(nx) * (sampler.cost() + (macro ? 200 : 0)),
         [&](int worker, int y) {
             double *px = sx.data() + std::size_t(worker) * std::size_t(nx);
             double *py = sy.data() + std::size_t(worker) * std::size_t(nx);
             positions.row(y, nx, px, py);
-            sampler.row(worker, px, py, {data.row(y), bkgr.row(y), roi.row(y)});
+            const out_row row = out.buffer(worker);
+            sampler.row(worker, px, py, row);
+            out.write(row, {to_data.row(y), to_bkgr.row(y), to_roi.row(y)});
         },
         [](int) {});
+    if (fresh) {
+        swap_buffers(data, result->data);
+        swap_buffers(bkgr, result->bkgr);
+        swap_buffers(roi, result->roi);
+    }
 }
 
 } // namespace
 
 void apply_poly_map(float_store &data, bool_store &bkgr, bool_store &roi,
                     qor::markersArray &markers, bool macro) {
-    warp(data, bkgr, roi, markers, macro,
-         [&](bool &roi_clear) { return bilinear_sampler(data, bkgr, roi, roi_clear); });
+    warp(data, bkgr, roi, markers, macro, [&](bool copy, bool &roi_clear) {
+        return bilinear_sampler(data, bkgr, roi, copy, roi_clear);
+    });
 }
 
 void apply_poly_map_spline(float_store &data, bool_store &bkgr, bool_store &roi,
                            qor::markersArray &markers, bool macro, int mode) {
-    warp(data, bkgr, roi, markers, macro,
-         [&](bool &roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, false); });
+    warp(data, bkgr, roi, markers, macro, [&](bool copy, bool &roi_clear) {
+        return spline_sampler(data, bkgr, roi, copy, roi_clear, mode, false);
+    });
 }
 
 void apply_poly_map_spline_5x5(float_store &data, bool_store &bkgr, bool_store &roi,
                                qor::markersArray &markers, bool macro, int mode) {
-    warp(data, bkgr, roi, markers, macro,
-         [&](bool &roi_clear) { return spline_sampler(data, bkgr, roi, roi_clear, mode, true); });
+    warp(data, bkgr, roi, markers, macro, [&](bool copy, bool &roi_clear) {
+        return spline_sampler(data, bkgr, roi, copy, roi_clear, mode, true);
+    });
 }
 
 void apply_forward_map_bkgr(float_store &data, bool_store &bkgr, int terms) {

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -189,10 +191,11 @@ TEST(Algorithms_ImageResize, corner_sampling_equals_the_whole_warp) {
     std::mt19937 rng(9);
     std::uniform_int_distribution<int> side(1, 70);
     std::uniform_real_distribution<double> place(-3, 80);
-    // Then wide rows halved, doubled and shrunk past the lanes' reach, so that
-    // rows are sampled in blocks and by single pixels.
-    const int wide[][4] = {{203, 9, 101, 5}, {256, 7, 128, 4}, {97, 5, 194, 11},
-                           {300, 6, 123, 3}, {130, 4, 389, 9}, {61, 3, 60, 3}};
+    // Then wide rows halved (the last exactly in both directions), doubled and
+    // shrunk past the lanes' reach, so that rows are sampled in blocks and by
+    // single pixels.
+    const int wide[][4] = {{203, 9, 101, 5}, {256, 7, 128, 4}, {97, 5, 194, 11}, {300, 6, 123, 3},
+                           {130, 4, 389, 9}, {61, 3, 60, 3},   {130, 12, 65, 6}};
     const int random_runs = 60, runs = random_runs + 3 * int(std::size(wide));
     for (int run = 0; run < runs; ++run) {
         const int *w = wide[std::max(0, run - random_runs) / 3];
@@ -205,6 +208,15 @@ TEST(Algorithms_ImageResize, corner_sampling_equals_the_whole_warp) {
         image s(nx, ny, rng), d(nx1, ny1, rng);
         if (run % 4 == 0)
             s.roi.fill(true); // the outside ROI rule differs for a full ROI
+        if (fixed) {
+            // Infinities turn products by 0 into NaN, and -0 + 0 gives +0: the
+            // whole-pixel lanes must carry both as the double sums do.
+            const float special[] = {std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity(), -0.0f};
+            std::uniform_int_distribution<std::uint64_t> at(0, s.data.count - 1);
+            for (std::uint64_t k = 0; k < s.data.count / 16; ++k)
+                s.data.data[at(rng)] = special[k % 3];
+        }
         for (int k = 0; k < 5; ++k)
             s.markers.add_xy(place(rng), place(rng), true, k + 1);
         {

@@ -75,6 +75,18 @@ void run(image &im, bool macro, plain::warp_kind kind) {
         apply_poly_map_spline(im.data, im.bkgr, im.roi, im.markers, macro, kind.mode);
 }
 
+// Stores that own their buffers are given new ones holding the results; stores
+// attached to another's buffer are rewritten in place from the warp's copies.
+void run(image &im, bool macro, plain::warp_kind kind, bool attached) {
+    if (!attached)
+        return run(im, macro, kind);
+    const int nx = im.data.size[0], ny = im.data.size[1];
+    image view{float_store(nx, ny, im.data.data, false), bool_store(nx, ny, im.bkgr.data, false),
+               bool_store(nx, ny, im.roi.data, false), im.markers};
+    run(view, macro, kind);
+    im.markers = view.markers;
+}
+
 const plain::warp_kind all_kinds[] = {{-1, false}, {0, false}, {1, false}, {2, false}, {3, false},
                                       {0, true},   {1, true},  {2, true}};
 
@@ -122,14 +134,16 @@ TEST_F(Algorithms_PolyMap, fast_forms_equal_the_plain_warps) {
                 quadratic_fit = random_map(6, sh.nx, sh.ny, rng);
                 affine_fit = random_map(3, sh.nx, sh.ny, rng);
                 for (const plain::warp_kind kind : all_kinds)
-                    for (const bool macro : {false, true}) {
-                        SCOPED_TRACE(testing::Message() << "mode " << kind.mode << " variant "
-                                                        << kind.variant << " macro " << macro);
-                        image fast = im.copy(), slow = im.copy();
-                        run(fast, macro, kind);
-                        plain::warp(slow.data, slow.bkgr, slow.roi, slow.markers, macro, kind);
-                        ASSERT_TRUE(fast.same_as(slow));
-                    }
+                    for (const bool macro : {false, true})
+                        for (const bool attached : {false, true}) {
+                            SCOPED_TRACE(testing::Message()
+                                         << "mode " << kind.mode << " variant " << kind.variant
+                                         << " macro " << macro << " attached " << attached);
+                            image fast = im.copy(), slow = im.copy();
+                            run(fast, macro, kind, attached);
+                            plain::warp(slow.data, slow.bkgr, slow.roi, slow.markers, macro, kind);
+                            ASSERT_TRUE(fast.same_as(slow));
+                        }
             }
         }
     }
@@ -146,14 +160,16 @@ TEST_F(Algorithms_PolyMap, rows_shared_among_workers_give_the_plain_warps) {
     quadratic_fit = random_map(6, 37, 29, rng);
     affine_fit = random_map(3, 37, 29, rng);
     for (const plain::warp_kind kind : all_kinds)
-        for (const bool macro : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "mode " << kind.mode << " variant " << kind.variant
-                                            << " macro " << macro);
-            image fast = im.copy(), slow = im.copy();
-            run(fast, macro, kind);
-            plain::warp(slow.data, slow.bkgr, slow.roi, slow.markers, macro, kind);
-            ASSERT_TRUE(fast.same_as(slow));
-        }
+        for (const bool macro : {false, true})
+            for (const bool attached : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "mode " << kind.mode << " variant "
+                                                << kind.variant << " macro " << macro
+                                                << " attached " << attached);
+                image fast = im.copy(), slow = im.copy();
+                run(fast, macro, kind, attached);
+                plain::warp(slow.data, slow.bkgr, slow.roi, slow.markers, macro, kind);
+                ASSERT_TRUE(fast.same_as(slow));
+            }
 }
 
 TEST_F(Algorithms_PolyMap, positions_that_are_not_numbers_or_huge_count_as_outside) {

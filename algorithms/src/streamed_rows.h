@@ -1,0 +1,78 @@
+#pragma once
+// Rows made in a small buffer first and then written to their image with
+// stores that bypass the caches: the image's lines are not read in before
+// they are overwritten, and they do not push out what the next rows read.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace algo::detail {
+
+// Copies `bytes` from `from` to `to` (the ranges do not overlap).
+inline void stream_copy(const void *from, void *to, std::size_t bytes) {
+    const auto *s = static_cast<const unsigned char *>(from);
+    auto *d = static_cast<unsigned char *>(to);
+#if defined(__SSE2__)
+    const std::size_t head =
+        std::min(bytes, (16 - (reinterpret_cast<std::uintptr_t>(d) & 15)) & 15);
+    std::memcpy(d, s, head);
+    std::size_t k = head;
+    for (; k + 16 <= bytes; k += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i *>(d + k),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + k)));
+    std::memcpy(d + k, s + k, bytes - k);
+#else
+    std::memcpy(d, s, bytes);
+#endif
+}
+
+// Orders the streamed stores before whatever this thread writes next (the
+// workers' join then publishes them).
+inline void stream_fence() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// One row of an image: values and both masks.
+struct image_row {
+    float *value;
+    bool *bkgr;
+    bool *roi;
+};
+
+// One output row per worker, made in a buffer and then streamed into the
+// image (the buffers a whole number of cache lines apart).
+class streamed_rows {
+  public:
+    streamed_rows(std::size_t workers, int nx)
+        : _nx(std::size_t(nx)), _pitch((_nx + 63) / 64 * 64), _values(workers * _pitch),
+          _masks(new bool[2 * workers * _pitch]) {}
+
+    image_row buffer(int worker) {
+        const std::size_t at = std::size_t(worker) * _pitch;
+        return {_values.data() + at, _masks.get() + 2 * at, _masks.get() + 2 * at + _pitch};
+    }
+
+    void write(const image_row &from, const image_row &to) const {
+        stream_copy(from.value, to.value, _nx * sizeof(float));
+        stream_copy(from.bkgr, to.bkgr, _nx);
+        stream_copy(from.roi, to.roi, _nx);
+        stream_fence();
+    }
+
+  private:
+    std::size_t _nx, _pitch;
+    std::vector<float> _values;
+    std::unique_ptr<bool[]> _masks;
+};
+
+} // namespace algo::detail
