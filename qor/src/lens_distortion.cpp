@@ -126,6 +126,24 @@ QOR_WIDE_LOOPS void settle_pixels(const double *sx, const double *sy, const doub
                     std::memcpy(r + g, sroi.row(iy[0]) + ix[0], 4);
                     continue;
                 }
+                // Four sources inside both masks, not side by side (strong
+                // distortion): the masks lane by lane, the values as a vector.
+                const v4s inside = (ix >= 0) & (ix < run_w) & (iy >= 0) & (iy < run_h);
+                if ((inside[0] & inside[1] & inside[2] & inside[3]) != 0) {
+                    const v4f narrow = __builtin_convertvector(value, v4f);
+                    std::memcpy(v + g, &narrow, sizeof narrow);
+                    for (int l = 0; l < 4; ++l) {
+                        b[g + l] = sbk.row(iy[l])[ix[l]];
+                        r[g + l] = sroi.row(iy[l])[ix[l]];
+                    }
+                    continue;
+                }
+            } else if ((ok[0] | ok[1] | ok[2] | ok[3]) == 0) {
+                // Four positions the model cannot place.
+                std::memset(v + g, 0, 4 * sizeof(float));
+                std::memset(b + g, 1, 4);
+                std::memset(r + g, 0, 4);
+                continue;
             }
         }
         for (int l = g; l < std::min(g + 4, n); ++l) {
