@@ -117,7 +117,7 @@ struct correction {
 // interpolation inside the image run four pixels at a time with a lone
 // pixel's operations; the last row and column and the pixels whose source is
 // off the image are taken one by one.
-QOR_WIDE_LOOPS void correct_row(const correction &c, int y, float *v, bool *b, bool *r) {
+QOR_WIDER_LOOPS void correct_row(const correction &c, int y, float *v, bool *b, bool *r) {
     typedef double v4d __attribute__((vector_size(32)));
     typedef long long v4i __attribute__((vector_size(32)));
     typedef float v4f __attribute__((vector_size(16)));

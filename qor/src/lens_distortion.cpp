@@ -22,7 +22,7 @@ constexpr int lanes = 32;
 // The source positions of the corrected pixels x0 ... x0 + n - 1 of row y
 // (n <= lanes) into sx, sy[0 ... lanes - 1] (lanes past n repeat the last
 // pixel): the inverse of the model by fixed-point iteration on the radius factor.
-QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeatures &cam,
+QOR_WIDER_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeatures &cam,
                                      double *sx, double *sy) {
     // Four lanes per vector; a lane that has stopped keeps its value through
     // a bitwise blend, so every lane's arithmetic is a lone pixel's. A lane
