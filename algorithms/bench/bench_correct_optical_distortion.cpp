@@ -23,10 +23,13 @@ void BM_correct_optical_distortion(benchmark::State &state) {
     float_store data(n, n);
     bool_store bkgr(n, n), roi(n, n);
     qor::markersArray markers;
-    auto ours = [&] {
+    // The routine works in place: the input comes back before each timed call.
+    auto restore = [&] {
         std::copy_n(input.data, input.count, data.data);
         bkgr.fill(false);
         roi.fill(true);
+    };
+    auto ours = [&] {
         correct_optical_distortion(data, bkgr, roi, markers, c, c, a2, a4);
         benchmark::DoNotOptimize(data.data);
     };
@@ -48,10 +51,14 @@ void BM_correct_optical_distortion(benchmark::State &state) {
     bench::run_with_peer(state, ours, [&] {
         cv::remap(src, dst, mx, my, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
         benchmark::DoNotOptimize(dst.data);
-    });
+    }, restore);
 #else
-    for (auto _ : state)
+    for (auto _ : state) {
+        state.PauseTiming();
+        restore();
+        state.ResumeTiming();
         ours();
+    }
 #endif
     state.SetItemsProcessed(state.iterations() * n * n);
 }

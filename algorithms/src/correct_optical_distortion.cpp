@@ -86,8 +86,30 @@ QOR_WIDE_LOOPS bool copy_row(const float_store &data, const bool_store &bkgr, co
     const bool *b0 = bkgr.row(y), *b1 = bkgr.row(y1);
     const bool *r0 = roi.row(y), *r1 = roi.row(y1);
     unsigned outside = 0;
-    // bool bytes hold 0 or 1.
-    for (int x = 0; x + 1 < nx; ++x) {
+    // bool bytes hold 0 or 1. Thirty-two cells at a time first (the bytes
+    // and their right neighbours as two loads), the rest one by one.
+    typedef unsigned char v32b __attribute__((vector_size(32)));
+    v32b outside32 = {};
+    int x0 = 0;
+    for (; x0 + 33 <= nx; x0 += 32) {
+        v32b p0, p1, q0, q1, s0, s1, t0, t1;
+        std::memcpy(&p0, b0 + x0, 32);
+        std::memcpy(&p1, b0 + x0 + 1, 32);
+        std::memcpy(&q0, b1 + x0, 32);
+        std::memcpy(&q1, b1 + x0 + 1, 32);
+        std::memcpy(&s0, r0 + x0, 32);
+        std::memcpy(&s1, r0 + x0 + 1, 32);
+        std::memcpy(&t0, r1 + x0, 32);
+        std::memcpy(&t1, r1 + x0 + 1, 32);
+        const v32b b = p0 | p1 | q0 | q1;
+        const v32b r = s0 & s1 & t0 & t1;
+        const v32b cell = b * any_background | r * all_roi;
+        std::memcpy(cells + x0, &cell, 32);
+        outside32 |= s0 ^ 1;
+    }
+    for (int k = 0; k < 32; ++k)
+        outside |= outside32[k];
+    for (int x = x0; x + 1 < nx; ++x) {
         const unsigned b =
             unsigned(b0[x]) | unsigned(b0[x + 1]) | unsigned(b1[x]) | unsigned(b1[x + 1]);
         const unsigned r =
@@ -117,7 +139,7 @@ struct correction {
 // interpolation inside the image run four pixels at a time with a lone
 // pixel's operations; the last row and column and the pixels whose source is
 // off the image are taken one by one.
-QOR_WIDE_LOOPS void correct_row(const correction &c, int y, float *v, bool *b, bool *r) {
+QOR_WIDER_LOOPS void correct_row(const correction &c, int y, float *v, bool *b, bool *r) {
     typedef double v4d __attribute__((vector_size(32)));
     typedef long long v4i __attribute__((vector_size(32)));
     typedef float v4f __attribute__((vector_size(16)));

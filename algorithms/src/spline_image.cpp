@@ -183,16 +183,24 @@ void spline_image::fill(const Source &source, int new_degree, Read read) {
             block.resize(std::size_t(nx) * line_block);
             const int y0 = by * line_block;
             const int lanes = std::min(line_block, ny - y0);
-            for (int b = 0; b < lanes; ++b) {
-                const auto *s = source.row(y0 + b);
-                for (int x = 0; x < nx; ++x)
-                    block[std::size_t(x) * lanes + b] = read(s[x]);
+            // In and out in pieces of columns, so the block's lines a piece
+            // touches stay in the first-level cache through all its lanes.
+            for (int x0 = 0; x0 < nx; x0 += transpose_piece) {
+                const int x1 = std::min(nx, x0 + transpose_piece);
+                for (int b = 0; b < lanes; ++b) {
+                    const auto *s = source.row(y0 + b);
+                    for (int x = x0; x < x1; ++x)
+                        block[std::size_t(x) * lanes + b] = read(s[x]);
+                }
             }
             convert_lanes(block.data(), nx, lanes, lanes, poles, tolerance);
-            for (int b = 0; b < lanes; ++b) {
-                double *d = row(y0 + b);
-                for (int x = 0; x < nx; ++x)
-                    d[x] = block[std::size_t(x) * lanes + b];
+            for (int x0 = 0; x0 < nx; x0 += transpose_piece) {
+                const int x1 = std::min(nx, x0 + transpose_piece);
+                for (int b = 0; b < lanes; ++b) {
+                    double *d = row(y0 + b);
+                    for (int x = x0; x < x1; ++x)
+                        d[x] = block[std::size_t(x) * lanes + b];
+                }
             }
         },
         [](int) {});
@@ -273,7 +281,11 @@ QOR_WIDE_LOOPS void spline_image::convert_lanes_wide(double *p, int n, std::ptrd
     double gain = 1.0;
     for (int i = 0; i < poles; ++i)
         gain = gain * (1.0 - z[i]) * (1.0 - 1.0 / z[i]);
-    for (int k = 0; k < n; ++k) {
+    // The gain is applied to the elements the first causal start reads, the
+    // others take it in the first causal pass (q * gain + z * prev is the sum
+    // of the same two products): one sweep over the lines fewer.
+    const int gained = poles > 0 ? std::clamp(causal_horizon(n, z[0], eps), 1, n) : n;
+    for (int k = 0; k < gained; ++k) {
         double *q = p + k * step;
         for (int b = 0; b < lanes; ++b)
             q[b] *= gain;
@@ -282,11 +294,18 @@ QOR_WIDE_LOOPS void spline_image::convert_lanes_wide(double *p, int n, std::ptrd
         const double zk = z[i];
         for (int b = 0; b < lanes; ++b)
             p[b] = causal_start(p + b, n, step, zk, eps);
-        for (int k = 1; k < n; ++k) {
+        const int first = i == 0 ? gained : n;
+        for (int k = 1; k < first; ++k) {
             double *q = p + k * step;
             const double *prev = q - step;
             for (int b = 0; b < lanes; ++b)
                 q[b] += zk * prev[b];
+        }
+        for (int k = std::max(first, 1); k < n; ++k) {
+            double *q = p + k * step;
+            const double *prev = q - step;
+            for (int b = 0; b < lanes; ++b)
+                q[b] = q[b] * gain + zk * prev[b];
         }
         double *last = p + (n - 1) * step;
         for (int b = 0; b < lanes; ++b)
@@ -300,11 +319,17 @@ QOR_WIDE_LOOPS void spline_image::convert_lanes_wide(double *p, int n, std::ptrd
     }
 }
 
+// Elements the causal start sums when that is fewer than n; n or more means
+// the whole line (the exact mirror sum).
+int spline_image::causal_horizon(int n, double z, double eps) {
+    return eps > 0.0 ? int(std::ceil(std::log(eps) / std::log(std::fabs(z)))) : n;
+}
+
 double spline_image::causal_start(const double *p, int n, std::ptrdiff_t step, double z,
                                   double eps) {
     if (n <= 0)
         return 0.0;
-    const int horizon = eps > 0.0 ? int(std::ceil(std::log(eps) / std::log(std::fabs(z)))) : n;
+    const int horizon = causal_horizon(n, z, eps);
     if (horizon < n) {
         double zn = z;
         double sum = p[0];

@@ -254,18 +254,22 @@ TEST(CorrectOpticalDistortion, equals_the_plain_form) {
          {std::pair{37, 29}, std::pair{51, 13}, std::pair{9, 41}, std::pair{1, 1}, std::pair{1, 17},
           std::pair{23, 1}, std::pair{2, 2}})
         for (const coefficients &c : cases)
-            for (int whole = 0; whole < 2; ++whole)
+            // ROI: random, whole, whole but for the first pixel of a row (the
+            // test for a whole ROI must see it).
+            for (int roi_kind = 0; roi_kind < 3; ++roi_kind)
                 for (int workers : {1, 3}) {
                     SCOPED_TRACE(testing::Message() << nx << 'x' << ny << " a2 " << c.a2
-                                                    << " whole " << whole << " w " << workers);
+                                                    << " roi " << roi_kind << " w " << workers);
                     row_workers_force force(workers);
                     float_store v(nx, ny);
                     bool_store b(nx, ny), r(nx, ny);
                     for (std::uint64_t k = 0; k < v.count; ++k) {
                         v.data[k] = value(rng);
                         b.data[k] = rng() % 5 == 0;
-                        r.data[k] = whole || rng() % 4 != 0;
+                        r.data[k] = roi_kind > 0 || rng() % 4 != 0;
                     }
+                    if (roi_kind == 2)
+                        r(0, ny / 2) = false;
                     float_store pv(nx, ny);
                     bool_store pb(nx, ny), pr(nx, ny);
                     pv = v;

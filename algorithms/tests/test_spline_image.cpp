@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -202,6 +203,41 @@ TEST(Algorithms_SplineImage, horizon_of_each_pole) {
                         full, 1e-12)
                 << k.degree << "/" << k.pole << " length " << length;
         }
+    }
+}
+
+// The line conversion equals its plain form (gain on every sample first, then
+// per pole the causal and anti-causal passes), bit for bit: lengths around the
+// first pole's horizon, exact mirror sums and a tolerance that sums nothing.
+TEST(Algorithms_SplineImage, conversion_equals_plain_form) {
+    for (int degree = 2; degree <= 5; ++degree) {
+        const std::vector<double> z = poles_of(degree);
+        for (double eps : {spline_image::tolerance, 0.0, 1e-3, 1.0})
+            for (int n : {1, 2, 3, 9, 20, 21, 22, 23, 44, 200}) {
+                const line input = random_line(n, unsigned(n * 7 + degree));
+                line plain(n), fast(n);
+                std::copy_n(input.data, n, plain.data);
+                std::copy_n(input.data, n, fast.data);
+                if (n > 1) {
+                    double gain = 1.0;
+                    for (double zk : z)
+                        gain = gain * (1.0 - zk) * (1.0 - 1.0 / zk);
+                    for (int k = 0; k < n; ++k)
+                        plain.data[k] *= gain;
+                    for (double zk : z) {
+                        plain.data[0] = spline_image::initial_causal_coefficient(plain, zk, eps);
+                        for (int k = 1; k < n; ++k)
+                            plain.data[k] += zk * plain.data[k - 1];
+                        plain.data[n - 1] = spline_image::initial_anticausal_coefficient(plain, zk);
+                        for (int k = n - 2; k >= 0; --k)
+                            plain.data[k] = zk * (plain.data[k + 1] - plain.data[k]);
+                    }
+                }
+                spline_image::convert_to_coefficients(fast, z, eps);
+                for (int k = 0; k < n; ++k)
+                    ASSERT_TRUE(same_bits(fast.data[k], plain.data[k]))
+                        << "degree " << degree << " eps " << eps << " n " << n << " at " << k;
+            }
     }
 }
 

@@ -22,7 +22,7 @@ constexpr int lanes = 32;
 // The source positions of the corrected pixels x0 ... x0 + n - 1 of row y
 // (n <= lanes) into sx, sy[0 ... lanes - 1] (lanes past n repeat the last
 // pixel): the inverse of the model by fixed-point iteration on the radius factor.
-QOR_WIDE_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeatures &cam,
+QOR_WIDER_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeatures &cam,
                                      double *sx, double *sy) {
     // Four lanes per vector; a lane that has stopped keeps its value through
     // a bitwise blend, so every lane's arithmetic is a lone pixel's. A lane
@@ -126,6 +126,24 @@ QOR_WIDE_LOOPS void settle_pixels(const double *sx, const double *sy, const doub
                     std::memcpy(r + g, sroi.row(iy[0]) + ix[0], 4);
                     continue;
                 }
+                // Four sources inside both masks, not side by side (strong
+                // distortion): the masks lane by lane, the values as a vector.
+                const v4s inside = (ix >= 0) & (ix < run_w) & (iy >= 0) & (iy < run_h);
+                if ((inside[0] & inside[1] & inside[2] & inside[3]) != 0) {
+                    const v4f narrow = __builtin_convertvector(value, v4f);
+                    std::memcpy(v + g, &narrow, sizeof narrow);
+                    for (int l = 0; l < 4; ++l) {
+                        b[g + l] = sbk.row(iy[l])[ix[l]];
+                        r[g + l] = sroi.row(iy[l])[ix[l]];
+                    }
+                    continue;
+                }
+            } else if ((ok[0] | ok[1] | ok[2] | ok[3]) == 0) {
+                // Four positions the model cannot place.
+                std::memset(v + g, 0, 4 * sizeof(float));
+                std::memset(b + g, 1, 4);
+                std::memset(r + g, 0, 4);
+                continue;
             }
         }
         for (int l = g; l < std::min(g + 4, n); ++l) {

@@ -82,12 +82,15 @@ class spline_image : public qor::arrayStore<double, 2> {
     // Lines converted side by side in a fill (rows, columns).
     static constexpr int line_block = 16;
     static constexpr int column_block = 64;
+    // Columns of a row block moved in or out of its lanes at a time.
+    static constexpr int transpose_piece = 64;
 
     template <class Source, class Read> void fill(const Source &source, int degree, Read read);
     static void convert_lanes(double *p, int n, std::ptrdiff_t step, int lanes,
                               const std::vector<double> &poles, double tolerance);
     static void convert_lanes_wide(double *p, int n, std::ptrdiff_t step, int lanes,
                                    const double *poles, int pole_count, double tolerance);
+    static int causal_horizon(int n, double z, double tolerance);
     static double causal_start(const double *p, int n, std::ptrdiff_t step, double z,
                                double tolerance);
     static double anticausal_start(const double *p, int n, std::ptrdiff_t step, double z);

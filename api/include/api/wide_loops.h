@@ -11,7 +11,12 @@
 // link; its builds (the sanitizer tree) run the default copy only.
 #define QOR_WIDE_LOOPS
 #define QOR_WIDE_FLAT_LOOPS __attribute__((flatten))
+#define QOR_WIDER_LOOPS
 #else
 #define QOR_WIDE_LOOPS __attribute__((target_clones("avx2", "default")))
 #define QOR_WIDE_FLAT_LOOPS __attribute__((target_clones("avx2", "default"), flatten))
+// One more copy where the processor has the 512-bit instruction set: loops on
+// 256-bit vectors that compare and blend lane by lane keep their masks in the
+// mask registers. The same operations, bit for bit.
+#define QOR_WIDER_LOOPS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
