@@ -148,26 +148,24 @@ bool triangle_fit::operator()(point2 q1, point2 q2, point2 q3, double cx[10], do
     std::fill_n(cy, 10, 0.0);
     if (!solvable_)
         return false;
+    // Both axes through the least-squares fit's products: the right-hand
+    // sides, then the inverse times them.
+    const auto times = [](const double *m, const double *a, const double *b, double *ma,
+                          double *mb) {
+        for (int i = 0; i < 3; ++i) {
+            double sa = 0, sb = 0;
+            for (int k = 0; k < 3; ++k) {
+                sa += m[i * 3 + k] * a[k];
+                sb += m[i * 3 + k] * b[k];
+            }
+            ma[i] = sa;
+            mb[i] = sb;
+        }
+    };
     const double bx[3] = {q1.x, q2.x, q3.x}, by[3] = {q1.y, q2.y, q3.y};
     double rx[3], ry[3];
-    for (int i = 0; i < 3; ++i) {
-        double sx = 0, sy = 0;
-        for (int k = 0; k < 3; ++k) {
-            sx += design_[i * 3 + k] * bx[k];
-            sy += design_[i * 3 + k] * by[k];
-        }
-        rx[i] = sx;
-        ry[i] = sy;
-    }
-    for (int i = 0; i < 3; ++i) {
-        double sx = 0, sy = 0;
-        for (int j = 0; j < 3; ++j) {
-            sx += inverse_[i * 3 + j] * rx[j];
-            sy += inverse_[i * 3 + j] * ry[j];
-        }
-        cx[i] = sx;
-        cy[i] = sy;
-    }
+    times(design_, bx, by, rx, ry);
+    times(inverse_, rx, ry, cx, cy);
     return true;
 }
 
