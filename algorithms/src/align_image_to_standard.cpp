@@ -293,9 +293,13 @@ bool align_image_to_standard(qor::image &img, const qor::markersArray &standard,
     matching::match_result result;
     if (!matching::match_markers(standard, img.markers, options, matched, result))
         return false;
-    if (interactive &&
-        !qor::message(markers_connection_text(data_name, standard.markers.size(), result), true))
-        return false;
+    if (interactive) {
+        // Nothing reads the image while the question is open.
+        reading.wait();
+        if (!qor::message(markers_connection_text(data_name, standard.markers.size(), result),
+                          true))
+            return false;
+    }
 
     const int nr = standard.size();
     std::vector<double> sx, sy, ix, iy;
