@@ -251,6 +251,9 @@ struct source_reading {
     }
 };
 
+// Images smaller than this are read beside the matching.
+constexpr std::int64_t beside_pixels = std::int64_t(1) << 20;
+
 // The image's own store when it can take the result as it stands (owned, of
 // the result's shape: every element is written), else a new one; either way
 // a store object as the image's rebuild makes it, under the given name.
@@ -284,18 +287,24 @@ bool align_image_to_standard(qor::image &img, const qor::markersArray &standard,
     get_log().set_level(4).write("Number of markers:").write(img.markers.size());
     get_log().set_level(4).write("Number of standard markers = ").write(standard.size());
 
-    // The spline and the packed masks depend on the image alone: they are
+    // The spline and the packed masks depend on the image alone. Below about
+    // a megapixel the spline's prefilter runs on one thread: there they are
     // made beside the matching, which reads only the markers (the image
-    // changes only once both are done).
-    std::future<std::unique_ptr<source_reading>> reading =
-        std::async(std::launch::async, [&img] { return std::make_unique<source_reading>(img); });
+    // changes only once both are done). Larger ones take all the row
+    // workers, and sharing them with the matching only slows both.
+    const qor::arrayStore<float, 2> &values = img.data_const();
+    std::future<std::unique_ptr<source_reading>> reading;
+    if (std::int64_t(values.size[0]) * values.size[1] < beside_pixels)
+        reading = std::async(std::launch::async,
+                             [&img] { return std::make_unique<source_reading>(img); });
     qor::markersArray matched;
     matching::match_result result;
     if (!matching::match_markers(standard, img.markers, options, matched, result))
         return false;
     if (interactive) {
         // Nothing reads the image while the question is open.
-        reading.wait();
+        if (reading.valid())
+            reading.wait();
         if (!qor::message(markers_connection_text(data_name, standard.markers.size(), result),
                           true))
             return false;
@@ -328,7 +337,8 @@ bool align_image_to_standard(qor::image &img, const qor::markersArray &standard,
 
     // The result is written into the image's own stores where they fit (the
     // rebuild's fills and a copy of the image are not needed).
-    const std::unique_ptr<source_reading> source = reading.get();
+    const std::unique_ptr<source_reading> source =
+        reading.valid() ? reading.get() : std::make_unique<source_reading>(img);
     const spline_image &spline = source->spline;
     const source_masks &masks = source->masks;
     const qor::image_size size{img.dim_list.size() > 0 ? img.dim_list[0] : 0,

@@ -127,16 +127,18 @@ TEST(AlignImageToStandard, equals_the_plain_form) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> unit(0, 1);
     // A background mask of another size than the image (mask_dx, mask_dy)
-    // has bounds of its own and is not reused for the result.
+    // has bounds of its own and is not reused for the result. The largest
+    // image is read after the matching, the others beside it.
     const struct {
         int nx, ny, order, workers;
         bool masks;
         int mask_dx, mask_dy;
     } cases[] = {
-        {97, 61, 3, 1, true, 0, 0},  {97, 61, 3, 3, true, 0, 0},  {131, 77, 2, 3, true, 0, 0},
-        {45, 133, 1, 3, true, 0, 0}, {63, 41, 0, 3, true, 0, 0},  {71, 55, 5, 3, true, 0, 0},
-        {83, 59, 3, 3, false, 0, 0}, {1, 1, 0, 3, true, 0, 0},    {3, 90, 1, 2, true, 0, 0},
-        {77, 2, 1, 3, true, 0, 0},   {69, 53, 3, 3, true, -5, 4}, {69, 53, 2, 1, true, 6, -3}};
+        {97, 61, 3, 1, true, 0, 0},   {97, 61, 3, 3, true, 0, 0},  {131, 77, 2, 3, true, 0, 0},
+        {45, 133, 1, 3, true, 0, 0},  {63, 41, 0, 3, true, 0, 0},  {71, 55, 5, 3, true, 0, 0},
+        {83, 59, 3, 3, false, 0, 0},  {1, 1, 0, 3, true, 0, 0},    {3, 90, 1, 2, true, 0, 0},
+        {77, 2, 1, 3, true, 0, 0},    {69, 53, 3, 3, true, -5, 4}, {69, 53, 2, 1, true, 6, -3},
+        {1100, 960, 3, 3, true, 0, 0}};
     for (const auto &c : cases) {
         qor::image img;
         img.create({c.nx, c.ny}, true, c.masks, c.masks, 5);
