@@ -4,10 +4,16 @@
 #include "algorithms/spline_image.h"
 #include "api/log.h"
 #include "api/number_text.h"
+#include "api/wide_loops.h"
 #include "daxo/messages.h"
+
+#include "kept_buffers.h"
+#include "x86_lanes.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -96,6 +102,11 @@ class map_row {
     double sx_[4] = {}, sy_[4] = {};
 };
 
+// The positions of a row's pixels, in the wider registers where there are.
+QOR_WIDE_FLAT_LOOPS void row_positions(const map_row &map, int nx, double *us, double *vs) {
+    map.apply(nx, us, vs);
+}
+
 // Both masks of the source packed in one byte per pixel, looked up at the
 // truncated position (toward zero: (-1, 0) gives 0) within each mask's own
 // bounds. An absent mask counts as no background, all in the ROI; a position
@@ -106,18 +117,17 @@ class source_masks {
         : bw_(img.has_bkgr() ? img.bkgr_const().size[0] : img.nx),
           bh_(img.has_bkgr() ? img.bkgr_const().size[1] : img.ny),
           rw_(img.has_roi() ? img.roi_mask().size[0] : img.nx),
-          rh_(img.has_roi() ? img.roi_mask().size[1] : img.ny) {
-        w_ = std::max({bw_, rw_, 0});
-        const int h = std::max({bh_, rh_, 0});
-        bits_.reset(new std::uint8_t[std::size_t(w_) * std::size_t(h)]);
+          rh_(img.has_roi() ? img.roi_mask().size[1] : img.ny), w_(std::max({bw_, rw_, 0})),
+          h_(std::max({bh_, rh_, 0})), outside_(std::size_t(w_) * std::size_t(h_)),
+          bits_(outside_ + 1) {
         const qor::arrayStore<bool, 2> *bkgr = img.has_bkgr() ? &img.bkgr_const() : nullptr;
         const qor::arrayStore<bool, 2> *roi = img.has_roi() ? &img.roi_mask() : nullptr;
         // Rows on the workers: each starts as "in the ROI" and takes what
         // each mask covers of it.
         algo::detail::for_rows(
-            h, std::int64_t(w_) * 4,
+            h_, std::int64_t(w_) * 4,
             [&](int, int y) {
-                std::uint8_t *p = bits_.get() + std::size_t(y) * w_;
+                std::uint8_t *p = bits() + std::size_t(y) * w_;
                 std::fill_n(p, w_, std::uint8_t(2));
                 if (bkgr && y < bh_)
                     pack(bkgr->row(y), p, bw_, 1);
@@ -125,29 +135,144 @@ class source_masks {
                     pack(roi->row(y), p, rw_, 2);
             },
             [](int) {});
+        // Past the table: a position outside both masks (background, not in the ROI).
+        bits()[outside_] = 1;
     }
 
-    bool background(float fu, float fv) const { return bit(fu, fv, bw_, bh_, 1, true); }
-    bool in_roi(float fu, float fv) const { return bit(fu, fv, rw_, rh_, 2, false); }
+    // The masks at the truncated positions (us[k], vs[k]) rounded to float.
+    void row(const double *us, const double *vs, int n, bool *b, bool *o) const {
+        // Where both masks have one size a position's byte holds both answers
+        // (the one past the table for a position outside).
+        if (bw_ != rw_ || bh_ != rh_ || outside_ >= std::size_t(INT32_MAX)) {
+            for (int k = 0; k < n; ++k) {
+                const float fu = float(us[k]), fv = float(vs[k]);
+                b[k] = bit(fu, fv, bw_, bh_, 1, true);
+                o[k] = bit(fu, fv, rw_, rh_, 2, false);
+            }
+            return;
+        }
+        int k = 0;
+#ifdef VARNOK_X86_HAND_LANES
+        if (algo::detail::cpu_has_avx2())
+            k = rows_of_eight(us, vs, n, b, o);
+#endif
+        for (; k < n; ++k) {
+            const std::uint8_t v = bits()[at(float(us[k]), float(vs[k]))];
+            b[k] = (v & 1) != 0;
+            o[k] = (v & 2) != 0;
+        }
+    }
 
   private:
+    std::uint8_t *bits() const {
+        return static_cast<std::uint8_t *>(bits_.data());
+    }
+
     bool bit(float fu, float fv, int w, int h, std::uint8_t mask, bool outside) const {
         if (!(fu > -1.0f && fv > -1.0f && fu < float(w) && fv < float(h)))
             return outside;
         const int iu = int(fu), iv = int(fv);
         if (iu >= w || iv >= h)
             return outside;
-        return (bits_[std::size_t(iv) * std::size_t(w_) + std::size_t(iu)] & mask) != 0;
+        return (bits()[std::size_t(iv) * std::size_t(w_) + std::size_t(iu)] & mask) != 0;
     }
+
+    // The byte of a position when both masks have one size.
+    std::size_t at(float fu, float fv) const {
+        if (!(fu > -1.0f && fv > -1.0f && fu < float(bw_) && fv < float(bh_)))
+            return outside_;
+        const int iu = int(fu), iv = int(fv);
+        if (iu >= bw_ || iv >= bh_)
+            return outside_;
+        return std::size_t(iv) * std::size_t(w_) + std::size_t(iu);
+    }
+
+#ifdef VARNOK_X86_HAND_LANES
+    // at() for eight positions side by side (the same float rounding,
+    // comparisons and truncation), the bytes then read one by one; returns
+    // the positions done.
+    __attribute__((target("avx2"))) int rows_of_eight(const double *us, const double *vs, int n,
+                                                      bool *b, bool *o) const {
+        const __m256 low = _mm256_set1_ps(-1.0f), fw = _mm256_set1_ps(float(bw_)),
+                     fh = _mm256_set1_ps(float(bh_));
+        const __m256i iw = _mm256_set1_epi32(bw_), ih = _mm256_set1_epi32(bh_),
+                      step = _mm256_set1_epi32(w_), out = _mm256_set1_epi32(int(outside_));
+        const std::uint8_t *table = bits();
+        int k = 0;
+        for (; k + 8 <= n; k += 8) {
+            const __m256 fu = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_loadu_pd(us + k + 4)),
+                                              _mm256_cvtpd_ps(_mm256_loadu_pd(us + k)));
+            const __m256 fv = _mm256_set_m128(_mm256_cvtpd_ps(_mm256_loadu_pd(vs + k + 4)),
+                                              _mm256_cvtpd_ps(_mm256_loadu_pd(vs + k)));
+            const __m256 in_f = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(fu, low, _CMP_GT_OQ),
+                                                            _mm256_cmp_ps(fv, low, _CMP_GT_OQ)),
+                                              _mm256_and_ps(_mm256_cmp_ps(fu, fw, _CMP_LT_OQ),
+                                                            _mm256_cmp_ps(fv, fh, _CMP_LT_OQ)));
+            const __m256i iu = _mm256_cvttps_epi32(fu), iv = _mm256_cvttps_epi32(fv);
+            const __m256i in = _mm256_and_si256(
+                _mm256_castps_si256(in_f),
+                _mm256_and_si256(_mm256_cmpgt_epi32(iw, iu), _mm256_cmpgt_epi32(ih, iv)));
+            const __m256i inside = _mm256_add_epi32(_mm256_mullo_epi32(iv, step), iu);
+            alignas(32) int index[8];
+            _mm256_store_si256(reinterpret_cast<__m256i *>(index),
+                               _mm256_blendv_epi8(out, inside, in));
+            std::uint64_t v = 0;
+            for (int l = 0; l < 8; ++l)
+                v |= std::uint64_t(table[index[l]]) << (8 * l);
+            const std::uint64_t ones = 0x0101010101010101ull;
+            const std::uint64_t vb = v & ones, vo = (v >> 1) & ones;
+            std::memcpy(b + k, &vb, 8);
+            std::memcpy(o + k, &vo, 8);
+        }
+        return k;
+    }
+#endif
 
     static void pack(const bool *s, std::uint8_t *p, int w, std::uint8_t bit) {
         for (int x = 0; x < w; ++x)
             p[x] = std::uint8_t((p[x] & ~bit) | (s[x] ? bit : 0));
     }
 
-    int bw_, bh_, rw_, rh_, w_ = 0;
-    std::unique_ptr<std::uint8_t[]> bits_;
+    int bw_, bh_, rw_, rh_, w_, h_;
+    std::size_t outside_;
+    // From the kept blocks: a fresh one costs its page faults on every call.
+    algo::detail::kept_buffer bits_;
 };
+
+// The source as the warp reads it: through the spline, and a byte per pixel
+// holding both masks (bit 0 background, bit 1 ROI; the bounds are the masks'
+// own).
+struct source_reading {
+    spline_image spline;
+    source_masks masks;
+
+    explicit source_reading(const qor::image &img) : masks(img) {
+        spline.assign(img.data_const(), 2);
+    }
+};
+
+// Images smaller than this are read beside the matching.
+constexpr std::int64_t beside_pixels = std::int64_t(1) << 20;
+
+// The image's own store when it can take the result as it stands (owned, of
+// the result's shape: every element is written), else a new one; either way
+// a store object as the image's rebuild makes it, under the given name.
+template <class T>
+std::unique_ptr<qor::arrayStore<T, 2>> result_store(qor::arrayStore<T, 2> *&store, bool &owned,
+                                                    qor::image_size size, const char *name) {
+    std::unique_ptr<qor::arrayStore<T, 2>> out;
+    if (store && owned && store->data && store->owned && store->size[0] == size[0] &&
+        store->size[1] == size[1] &&
+        store->dim_list == typename qor::arrayStore<T, 2>::shape{size[0], size[1]}) {
+        out = std::make_unique<qor::arrayStore<T, 2>>(std::move(*store));
+        for (int &r : out->requested)
+            r = 0;
+    } else {
+        out = std::make_unique<qor::arrayStore<T, 2>>(size[0], size[1]);
+    }
+    out->name = name;
+    return out;
+}
 
 } // namespace
 
@@ -162,13 +287,28 @@ bool align_image_to_standard(qor::image &img, const qor::markersArray &standard,
     get_log().set_level(4).write("Number of markers:").write(img.markers.size());
     get_log().set_level(4).write("Number of standard markers = ").write(standard.size());
 
+    // The spline and the packed masks depend on the image alone. Below about
+    // a megapixel the spline's prefilter runs on one thread: there they are
+    // made beside the matching, which reads only the markers (the image
+    // changes only once both are done). Larger ones take all the row
+    // workers, and sharing them with the matching only slows both.
+    const qor::arrayStore<float, 2> &values = img.data_const();
+    std::future<std::unique_ptr<source_reading>> reading;
+    if (std::int64_t(values.size[0]) * values.size[1] < beside_pixels)
+        reading = std::async(std::launch::async,
+                             [&img] { return std::make_unique<source_reading>(img); });
     qor::markersArray matched;
     matching::match_result result;
     if (!matching::match_markers(standard, img.markers, options, matched, result))
         return false;
-    if (interactive &&
-        !qor::message(markers_connection_text(data_name, standard.markers.size(), result), true))
-        return false;
+    if (interactive) {
+        // Nothing reads the image while the question is open.
+        if (reading.valid())
+            reading.wait();
+        if (!qor::message(markers_connection_text(data_name, standard.markers.size(), result),
+                          true))
+            return false;
+    }
 
     const int nr = standard.size();
     std::vector<double> sx, sy, ix, iy;
@@ -195,44 +335,46 @@ bool align_image_to_standard(qor::image &img, const qor::markersArray &standard,
         return false;
     }
 
-    // The source is read through the spline and a byte per pixel holding both
-    // masks (bit 0 background, bit 1 ROI; the bounds are the masks' own): no
-    // copy of the whole image.
-    spline_image spline;
-    spline.assign(img.data_const(), 2);
-    const source_masks masks(img);
+    // The result is written into the image's own stores where they fit (the
+    // rebuild's fills and a copy of the image are not needed).
+    const std::unique_ptr<source_reading> source =
+        reading.valid() ? reading.get() : std::make_unique<source_reading>(img);
+    const spline_image &spline = source->spline;
+    const source_masks &masks = source->masks;
+    const qor::image_size size{img.dim_list.size() > 0 ? img.dim_list[0] : 0,
+                               img.dim_list.size() > 1 ? img.dim_list[1] : 0};
+    const int nx = size[0], ny = size[1];
     const std::string image_name = img.get_name();
-    img.recreate_dims(std::vector<int>(img.dim_list));
+    auto data = result_store(img.data_store, img.data_owned, size, "field");
+    auto bkgr = result_store(img.bkgr_store, img.bkgr_owned, size, "bkgr");
+    auto roi = result_store(img.roi_store, img.roi_owned, size, "ROI");
+    img.create(size, false, false, false, 5);
     img.name = image_name;
-    img.data().name = data_name;
-
-    const int nx = img.nx, ny = img.ny;
-    qor::arrayStore<float, 2> &data = img.data();
-    qor::arrayStore<bool, 2> &bkgr = img.bkgr();
-    qor::arrayStore<bool, 2> &roi = img.roi();
+    data->name = data_name;
+    img.data_store = data.release();
+    img.data_owned = true;
+    img.bkgr_store = bkgr.release();
+    img.bkgr_owned = true;
+    img.roi_store = roi.release();
+    img.roi_owned = true;
     // Per worker: the row's source positions and values.
     std::vector<std::vector<double>> rows(static_cast<std::size_t>(algo::detail::row_workers()));
     algo::detail::for_rows(
         ny, std::int64_t(nx) * 200,
         [&](int worker, int j) {
-            float *d = data.row(j);
-            bool *b = bkgr.row(j);
-            bool *o = roi.row(j);
+            float *d = img.data_store->row(j);
+            bool *b = img.bkgr_store->row(j);
+            bool *o = img.roi_store->row(j);
             std::vector<double> &work = rows[std::size_t(worker)];
             work.resize(3 * std::size_t(nx));
             double *us = work.data(), *vs = us + nx, *values = vs + nx;
-            map_row(ax, ay, t, j).apply(nx, us, vs);
-            for (int k = 0; k < nx; ++k) {
-                const float fu = float(us[k]), fv = float(vs[k]);
-                b[k] = masks.background(fu, fv);
-                o[k] = masks.in_roi(fu, fv);
-            }
+            row_positions(map_row(ax, ay, t, j), nx, us, vs);
+            masks.row(us, vs, nx, b, o);
             spline.interpolated_values(us, vs, nx, values);
             for (int k = 0; k < nx; ++k)
                 d[k] = float(values[k]);
         },
         [](int) {});
-
     img.markers.clear();
     for (int r = 0; r < nr; ++r) {
         double x = matched.markers[r].x, y = matched.markers[r].y;

@@ -212,9 +212,14 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
     int need = 0;
     if (n > 0) {
         const int most = std::min(n, m);
-        if (hopeless(most))
+        pairing_work::fewest_pairs &f = work.fewest;
+        if (!(f.most == most && f.best == best.score && f.bar == bar.score &&
+              f.ties_lose == bar.ties_lose))
+            f = {best.score, bar.score, bar.ties_lose, most,
+                 hopeless(most) ? -1 : fewest_not_ruled_out(0, most, hopeless)};
+        if (f.need < 0)
             return;
-        need = fewest_not_ruled_out(0, most, hopeless);
+        need = f.need;
     }
     for (int k = 0; k < n; ++k) {
         if (std::min(int(work.source.size()) + n - k, m) < need)

@@ -1,6 +1,8 @@
 #include "algorithms/match.h"
 #include "match_internal.h"
 
+#include "algorithms/least_squares.h"
+#include "algorithms/polynomial_map.h"
 #include "algorithms/row_workers.h"
 #include "api/generic_error.h"
 
@@ -44,13 +46,11 @@ bool outside_limits(const triangle_shape_t &s, const triangle_limits &limits) {
 
 // The affine map of the reference triangle onto the image triangle (q1, q2,
 // q3), scored by the pairing it implies.
-void score_triangle(point2 p1, point2 p2, point2 p3, point2 q1, point2 q2, point2 q3,
+void score_triangle(const detail::triangle_fit &fit, point2 q1, point2 q2, point2 q3,
                     const point_list &reference, const point_list &image, double limit,
                     best_pairing &best, pairing_work &work, score_bar bar) {
-    const double sx[3] = {p1.x, p2.x, p3.x}, sy[3] = {p1.y, p2.y, p3.y};
-    const double dx[3] = {q1.x, q2.x, q3.x}, dy[3] = {q1.y, q2.y, q3.y};
     double cx[10], cy[10];
-    if (fit_poly_map(sx, sy, dx, dy, 3, 3, cx, cy))
+    if (fit(q1, q2, q3, cx, cy))
         detail::refine_prepared(cx, cy, 3, limit, reference, image, best, work, bar);
 }
 
@@ -115,9 +115,61 @@ bool triangle_matches(point2 p1, point2 p2, point2 p3, const triangle_limits &li
     if (outside_limits(triangle_shape(q1, q2, q3), limits))
         return false;
     work.prepare(image, limit);
-    score_triangle(p1, p2, p3, q1, q2, q3, reference, image, limit, best, work, bar);
+    score_triangle(detail::triangle_fit(p1, p2, p3), q1, q2, q3, reference, image, limit, best,
+                   work, bar);
     return true;
 }
+
+namespace detail {
+
+triangle_fit::triangle_fit(point2 p1, point2 p2, point2 p3) {
+    const point2 p[3] = {p1, p2, p3};
+    for (int i = 0; i < 3; ++i) {
+        double t[10];
+        poly_map_terms(p[i].x, p[i].y, t);
+        for (int k = 0; k < 3; ++k)
+            design_[k * 3 + i] = t[k];
+    }
+    // The least-squares fit's normal matrix, sums in the same order.
+    double normal[9];
+    for (int i = 0; i < 3; ++i)
+        for (int j = i; j < 3; ++j) {
+            double sum = 0;
+            for (int k = 0; k < 3; ++k)
+                sum += design_[i * 3 + k] * design_[j * 3 + k];
+            normal[i * 3 + j] = sum;
+            normal[j * 3 + i] = sum;
+        }
+    solvable_ = invert_by_elimination(normal, 3, inverse_);
+}
+
+bool triangle_fit::operator()(point2 q1, point2 q2, point2 q3, double cx[10], double cy[10]) const {
+    std::fill_n(cx, 10, 0.0);
+    std::fill_n(cy, 10, 0.0);
+    if (!solvable_)
+        return false;
+    // Both axes through the least-squares fit's products: the right-hand
+    // sides, then the inverse times them.
+    const auto times = [](const double *m, const double *a, const double *b, double *ma,
+                          double *mb) {
+        for (int i = 0; i < 3; ++i) {
+            double sa = 0, sb = 0;
+            for (int k = 0; k < 3; ++k) {
+                sa += m[i * 3 + k] * a[k];
+                sb += m[i * 3 + k] * b[k];
+            }
+            ma[i] = sa;
+            mb[i] = sb;
+        }
+    };
+    const double bx[3] = {q1.x, q2.x, q3.x}, by[3] = {q1.y, q2.y, q3.y};
+    double rx[3], ry[3];
+    times(design_, bx, by, rx, ry);
+    times(inverse_, rx, ry, cx, cy);
+    return true;
+}
+
+} // namespace detail
 
 namespace {
 
@@ -195,10 +247,10 @@ class side_lengths {
 // most of the others early: image triangles whose first side is about as
 // long as the reference's, with the third marker where a similar triangle
 // puts it.
-void seed_known_best(point2 p1, point2 p2, point2 p3, const triangle_limits &limits,
-                     const point_list &reference, const point_list &image, double limit, int f,
-                     const side_lengths &length, const best_pairing &start, pairing_work &work,
-                     known_best &known) {
+void seed_known_best(point2 p1, point2 p2, point2 p3, const detail::triangle_fit &fit,
+                     const triangle_limits &limits, const point_list &reference,
+                     const point_list &image, double limit, int f, const side_lengths &length,
+                     const best_pairing &start, pairing_work &work, known_best &known) {
     const int ni = image.size();
     const double ux = p2.x - p1.x, uy = p2.y - p1.y, u2 = ux * ux + uy * uy;
     if (ni < 3 || !(u2 > 0) || !std::isfinite(u2))
@@ -238,7 +290,7 @@ void seed_known_best(point2 p1, point2 p2, point2 p3, const triangle_limits &lim
         if (outside_limits(triangle_shape(q1, q2, q3), limits))
             continue;
         const double was = seed.score;
-        score_triangle(p1, p2, p3, q1, q2, q3, reference, image, limit, seed, work, {});
+        score_triangle(fit, q1, q2, q3, reference, image, limit, seed, work, {});
         if (seed.score > was)
             known.publish(seed.score, {i1, i2, i3});
     }
@@ -257,7 +309,8 @@ void search_triangles(point2 p1, point2 p2, point2 p3, const triangle_limits &li
     // reach, or only tie it from later in the loop, is not the winner: it
     // may be dropped without changing the result.
     known_best known(best_out.score);
-    seed_known_best(p1, p2, p3, limits, reference, image, limit, f, length, best_out, works[0],
+    const detail::triangle_fit fit(p1, p2, p3);
+    seed_known_best(p1, p2, p3, fit, limits, reference, image, limit, f, length, best_out, works[0],
                     known);
     const double top = pairing_score(std::min(reference.size(), ni), 0);
     // The candidates of each first image marker are paired against a
@@ -302,7 +355,7 @@ void search_triangles(point2 p1, point2 p2, point2 p3, const triangle_limits &li
                         continue;
                     const place here{i1, i2, i3};
                     const double was = row_best.score;
-                    score_triangle(p1, p2, p3, q1, q2, q3, reference, image, limit, row_best, work,
+                    score_triangle(fit, q1, q2, q3, reference, image, limit, row_best, work,
                                    {bar, here > bar_at});
                     if (row_best.score > was)
                         known.publish(row_best.score, here);

@@ -19,7 +19,9 @@ void warp(double k, double j, double &u, double &v) {
     v = -2 + 0.015 * k + 0.99 * j + 1e-5 * j * j;
 }
 
-double g(double u, double v) { return 100 + 20 * std::sin(u / 23) + 15 * std::cos(v / 31); }
+double g(double u, double v) {
+    return 100 + 20 * std::sin(u / 23) + 15 * std::cos(v / 31);
+}
 
 struct scene {
     qor::markersArray standard;
@@ -124,24 +126,35 @@ bool plain_align(qor::image &img, const qor::markersArray &standard,
 TEST(AlignImageToStandard, equals_the_plain_form) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> unit(0, 1);
+    // A background mask of another size than the image (mask_dx, mask_dy)
+    // has bounds of its own and is not reused for the result. The largest
+    // image is read after the matching, the others beside it.
     const struct {
         int nx, ny, order, workers;
         bool masks;
-    } cases[] = {{97, 61, 3, 1, true},  {97, 61, 3, 3, true}, {131, 77, 2, 3, true},
-                 {45, 133, 1, 3, true}, {63, 41, 0, 3, true}, {71, 55, 5, 3, true},
-                 {83, 59, 3, 3, false}, {1, 1, 0, 3, true}};
+        int mask_dx, mask_dy;
+    } cases[] = {
+        {97, 61, 3, 1, true, 0, 0},   {97, 61, 3, 3, true, 0, 0},  {131, 77, 2, 3, true, 0, 0},
+        {45, 133, 1, 3, true, 0, 0},  {63, 41, 0, 3, true, 0, 0},  {71, 55, 5, 3, true, 0, 0},
+        {83, 59, 3, 3, false, 0, 0},  {1, 1, 0, 3, true, 0, 0},    {3, 90, 1, 2, true, 0, 0},
+        {77, 2, 1, 3, true, 0, 0},    {69, 53, 3, 3, true, -5, 4}, {69, 53, 2, 1, true, 6, -3},
+        {1100, 960, 3, 3, true, 0, 0}};
     for (const auto &c : cases) {
         qor::image img;
         img.create({c.nx, c.ny}, true, c.masks, c.masks, 5);
         img.data().name = "random";
+        if (c.mask_dx != 0 || c.mask_dy != 0)
+            img.bkgr().init({c.nx + c.mask_dx, c.ny + c.mask_dy});
         for (int y = 0; y < c.ny; ++y)
             for (int x = 0; x < c.nx; ++x) {
                 img.data()(x, y) = float(unit(rng) * 200 - 50);
-                if (c.masks) {
-                    img.bkgr()(x, y) = unit(rng) < 0.2;
+                if (c.masks)
                     img.roi()(x, y) = unit(rng) < 0.8;
-                }
             }
+        if (c.masks)
+            for (int y = 0; y < img.bkgr().size[1]; ++y)
+                for (int x = 0; x < img.bkgr().size[0]; ++x)
+                    img.bkgr()(x, y) = unit(rng) < 0.2;
         qor::markersArray standard;
         for (int r = 0; r < 14; ++r) {
             const double x = unit(rng) * c.nx, y = unit(rng) * c.ny;
@@ -161,9 +174,13 @@ TEST(AlignImageToStandard, equals_the_plain_form) {
             continue;
         ASSERT_EQ(img.nx, plain.nx);
         ASSERT_EQ(img.ny, plain.ny);
+        ASSERT_EQ(img.bkgr().size[0], c.nx);
+        ASSERT_EQ(img.bkgr().size[1], c.ny);
+        EXPECT_EQ(img.data().name, plain.data().name);
+        EXPECT_EQ(img.bkgr().name, plain.bkgr().name);
+        EXPECT_EQ(img.roi().name, plain.roi().name);
         for (int y = 0; y < c.ny; ++y) {
-            ASSERT_EQ(std::memcmp(img.data().row(y), plain.data().row(y), sizeof(float) * c.nx),
-                      0)
+            ASSERT_EQ(std::memcmp(img.data().row(y), plain.data().row(y), sizeof(float) * c.nx), 0)
                 << c.nx << " " << y;
             for (int x = 0; x < c.nx; ++x) {
                 ASSERT_EQ(img.bkgr()(x, y), plain.bkgr()(x, y)) << c.nx << " " << x << " " << y;

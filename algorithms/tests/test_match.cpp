@@ -175,3 +175,31 @@ TEST(Match_Pairing, refine_match_equals_full_scan) {
         }
     }
 }
+
+// One work over calls whose best score and bar differ: each call pairs or
+// stops as its own scores say, whatever the call before it met. Nine of the
+// ten sources can pair.
+TEST(Match_Pairing, refine_match_follows_each_calls_scores) {
+    point_list s, t;
+    for (int k = 0; k < 10; ++k) {
+        s.x.push_back(k * 30), s.y.push_back(k % 3 * 40);
+        t.x.push_back(k * 30 + 1.5 + (k == 9) * 500), t.y.push_back(k % 3 * 40 - 2);
+    }
+    const double top9 = pairing_score(9, 0), top10 = pairing_score(10, 0);
+    const struct {
+        double best, bar;
+        bool ties_lose;
+        int pairs;
+    } calls[] = {{top10, 0, false, 0},  {-1, 0, false, 9},    {-1, 0, true, 9},
+                 {-1, top9, true, 0},   {-1, top9, false, 9}, {-1, 0, true, 9},
+                 {-1, top10, false, 0}, {-1, 0, false, 9},    {pairing_score(8, 0), 0, false, 9}};
+    pairing_work work;
+    for (const auto &c : calls) {
+        double cx[10] = {1.5}, cy[10] = {-2};
+        best_pairing best;
+        best.reset(10);
+        best.score = c.best;
+        refine_match(cx, cy, 1, 400, s, t, best, work, {c.bar, c.ties_lose});
+        EXPECT_EQ(best.count, c.pairs) << c.best << " " << c.bar << " " << c.ties_lose;
+    }
+}

@@ -1,3 +1,4 @@
+#include "../src/match_internal.h"
 #include "algorithms/match.h"
 #include "algorithms/row_workers.h"
 
@@ -5,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -364,4 +366,34 @@ TEST(Match_Triangles, tiny_sets_stay_in_bounds) {
                 match_result res;
                 match_markers(r, i, options(method, f, 3), o, res);
             }
+}
+
+// The search's fit of the triangle maps (the reference triangle's normal
+// matrix inverted once) against the plain fit, bit for bit, on random,
+// far-off, collinear and repeated triangles.
+TEST(Match_Triangles, triangle_fit_equals_the_plain_fit) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-300, 900);
+    for (int k = 0; k < 400; ++k) {
+        point2 p[3], q[3];
+        for (int i = 0; i < 3; ++i)
+            p[i] = {u(rng), u(rng)}, q[i] = {u(rng), u(rng)};
+        if (k % 5 == 1)
+            p[2] = {2 * p[1].x - p[0].x, 2 * p[1].y - p[0].y}; // collinear
+        if (k % 5 == 2)
+            p[1] = p[0];
+        if (k % 5 == 3)
+            for (point2 &a : p)
+                a.x += 1e7, a.y -= 3e6;
+        const double sx[3] = {p[0].x, p[1].x, p[2].x}, sy[3] = {p[0].y, p[1].y, p[2].y};
+        const double dx[3] = {q[0].x, q[1].x, q[2].x}, dy[3] = {q[0].y, q[1].y, q[2].y};
+        double ax[10], ay[10], bx[10], by[10];
+        const bool plain = fit_poly_map(sx, sy, dx, dy, 3, 3, ax, ay);
+        const detail::triangle_fit fit(p[0], p[1], p[2]);
+        ASSERT_EQ(fit(q[0], q[1], q[2], bx, by), plain) << k;
+        if (plain) {
+            EXPECT_EQ(std::memcmp(ax, bx, sizeof ax), 0) << k;
+            EXPECT_EQ(std::memcmp(ay, by, sizeof ay), 0) << k;
+        }
+    }
 }

@@ -75,6 +75,13 @@ struct pairing_work {
     void prepare(const point_list &target, double limit);
     std::vector<int> source, target;
     point_list placed, fitted_src, fitted_dst;
+    // The fewest pairs that could matter for the last scores seen (-1: none
+    // can): a search's candidates mostly meet the same ones.
+    struct fewest_pairs {
+        double best = -1, bar = -1;
+        bool ties_lose = false;
+        int most = -1, need = 0;
+    } fewest;
 };
 
 // Sources placed by a shift, each paired with its nearest free target within
