@@ -10,6 +10,7 @@
 #include "kept_buffers.h"
 #include "streamed_rows.h"
 
+#include "api/array_store.h"
 #include "api/wide_loops.h"
 
 #include <algorithm>
@@ -891,10 +892,25 @@ class spline_sampler {
         std::vector<lane_groups>(std::size_t(algo::detail::row_workers()));
 };
 
+// An owned store of the image's shape whose buffer comes from the allocator's
+// kept blocks from a megabyte up, not only from the image-sized threshold: a
+// mask buffer taken from the heap afresh on every call faults in page by page.
+template <class T> void kept_blocks_store(qor::arrayStore<T, 2> &s, int nx, int ny) {
+    const std::size_t bytes = std::size_t(nx) * std::size_t(ny) * sizeof(T);
+    if (bytes < (std::size_t(1) << 20) || bytes >= qor::detail::large_store_bytes ||
+        !qor::detail::large_blocks_kept())
+        return s.init({nx, ny});
+    s.init({nx, ny}, static_cast<T *>(qor::detail::allocate_large(bytes)), true);
+    s.large = true; // freed back to the kept blocks
+}
+
 struct image_stores {
     float_store data;
     bool_store bkgr, roi;
-    image_stores(int nx, int ny) : data(nx, ny), bkgr(nx, ny), roi(nx, ny) {}
+    image_stores(int nx, int ny) : data(nx, ny) {
+        kept_blocks_store(bkgr, nx, ny);
+        kept_blocks_store(roi, nx, ny);
+    }
 };
 
 // Exchanges the buffers, with their ownership, of two stores of one shape.
