@@ -395,7 +395,7 @@ __attribute__((target("avx2"))) inline bool outside_group(__m256d px, __m256d py
 // How far ahead along a row the lanes ask for the source lines they will read:
 // the positions cross to the next source row every few dozen pixels under a
 // turn, which the processor's own prefetching learns too late.
-constexpr int ahead = 64;
+constexpr int ahead = 128;
 
 // Asks for the lines that a position reads (clamped into the image; NaN reads
 // pixel 0): both rows of values and, at the nearest pixel, the masks.
@@ -443,7 +443,7 @@ __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std
     const __m256i row_step = _mm256_set1_epi64x(stride);
     const __m128i table_step = _mm_set1_epi32(masks.nx);
     for (int g = 0; g < n / 4; ++g) {
-        if (g % 4 == 0 && 4 * g + ahead < n)
+        if (g % 2 == 0 && 4 * g + ahead < n)
             prefetch_read_set(base, stride, hx, hy, sx[4 * g + ahead], sy[4 * g + ahead], masks);
         const __m256d px = _mm256_loadu_pd(sx + 4 * g), py = _mm256_loadu_pd(sy + 4 * g);
         const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, low, _CMP_GT_OQ),
