@@ -397,13 +397,14 @@ __attribute__((target("avx2"))) inline bool outside_group(__m256d px, __m256d py
 // turn, which the processor's own prefetching learns too late.
 constexpr int ahead = 128;
 
-// Asks for the lines that a position reads (clamped into the image; NaN reads
-// pixel 0): both rows of values and, at the nearest pixel, the masks.
+// Asks for the lines that a position reads (clamped to the pixels (i, j) with
+// a lower neighbour, hx = nx - 1 and hy = ny - 1 >= 1; NaN reads pixel 0): both
+// rows of values and, at the nearest pixel, the masks.
 [[gnu::always_inline]] inline void prefetch_read_set(const float *base, std::ptrdiff_t stride,
                                                      double hx, double hy, double px, double py,
                                                      const lane_masks &masks) {
     const int i = int(px > 0 ? (px < hx ? px : hx) : 0);
-    const int j = int(py > 0 ? (py < hy ? py : hy) : 0);
+    const int j = int(py > 0 ? (py < hy - 1 ? py : hy - 1) : 0);
     const float *p = base + (std::ptrdiff_t(j) * stride + i);
     __builtin_prefetch(p);
     __builtin_prefetch(p + stride);
@@ -835,8 +836,9 @@ class spline_sampler {
           _copy(values_copy(copy && mode != 2, data)), _src(_copy ? &_copy->image() : &data),
           _masks(mask_bits(bkgr, roi, roi_clear, copy, _copy ? &data : nullptr,
                            _copy ? &_copy->image() : nullptr)),
-          _near{copy ? _masks.data() : nullptr, bkgr.data, roi_clear ? roi.data : nullptr}, _nx(data.size[0]),
-          _ny(data.size[1]), _mode(mode), _variant(variant), _outside_roi(!roi_clear) {
+          _near{copy ? _masks.data() : nullptr, bkgr.data, roi_clear ? roi.data : nullptr},
+          _nx(data.size[0]), _ny(data.size[1]), _mode(mode), _variant(variant),
+          _outside_roi(!roi_clear) {
         if (variant && mode == 2) {
             _scratch.resize(std::size_t(algo::detail::row_workers()));
             for (knot_scratch &k : _scratch) {
