@@ -10,12 +10,14 @@
 #include "kept_buffers.h"
 #include "streamed_rows.h"
 
+#include "api/array_store.h"
 #include "api/wide_loops.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -318,8 +320,14 @@ constexpr unsigned char is_background = 1, is_in_roi = 2;
 // One output row: values and both masks.
 using out_row = algo::detail::image_row;
 
+// Four flags, one per byte (0 or 1), into four bools.
+[[gnu::always_inline]] inline void store_flags4(std::uint32_t flags, bool *to) {
+    std::memcpy(to, &flags, 4);
+}
+
 // Both masks of a pixel read at the nearest pixel, from the packed table or,
-// where it is null, from the masks themselves (row stride nx either way).
+// where it is null, from the masks themselves (row stride nx either way; roi
+// null: every ROI flag is set).
 struct nearest_masks {
     const unsigned char *packed;
     const bool *bkgr, *roi;
@@ -331,8 +339,21 @@ struct nearest_masks {
             r = (m & is_in_roi) != 0;
         } else {
             b = bkgr[k];
-            r = roi[k];
+            r = !roi || roi[k];
         }
+    }
+
+    // The masks of four pixels into out at `at`, each mask stored in one go.
+    [[gnu::always_inline]] void at4(const int *cell, out_row out, int at) const {
+        std::uint32_t b4 = 0, r4 = 0;
+        for (int k = 0; k < 4; ++k) {
+            bool b = false, r = false;
+            this->at(std::size_t(cell[k]), b, r);
+            b4 |= std::uint32_t(b) << (8 * k);
+            r4 |= std::uint32_t(r) << (8 * k);
+        }
+        store_flags4(b4, out.bkgr + at);
+        store_flags4(r4, out.roi + at);
     }
 };
 
@@ -371,6 +392,31 @@ __attribute__((target("avx2"))) inline bool outside_group(__m256d px, __m256d py
 }
 #endif
 
+// How far ahead along a row the lanes ask for the source lines they will read:
+// the positions cross to the next source row every few dozen pixels under a
+// turn, which the processor's own prefetching learns too late.
+constexpr int ahead = 128;
+
+// Asks for the lines that a position reads (clamped to the pixels (i, j) with
+// a lower neighbour, hx = nx - 1 and hy = ny - 1 >= 1; NaN reads pixel 0): both
+// rows of values and, at the nearest pixel, the masks.
+[[gnu::always_inline]] inline void prefetch_read_set(const float *base, std::ptrdiff_t stride,
+                                                     double hx, double hy, double px, double py,
+                                                     const lane_masks &masks) {
+    const int i = int(px > 0 ? (px < hx ? px : hx) : 0);
+    const int j = int(py > 0 ? (py < hy - 1 ? py : hy - 1) : 0);
+    const float *p = base + (std::ptrdiff_t(j) * stride + i);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + stride);
+    const std::size_t cell = std::size_t(j) * std::size_t(masks.nx) + std::size_t(i);
+    if (!masks.nearest)
+        __builtin_prefetch(masks.table + cell);
+    else if (masks.near.packed)
+        __builtin_prefetch(masks.near.packed + cell);
+    else
+        __builtin_prefetch(masks.near.bkgr + cell);
+}
+
 // Groups of four positions of a row, sampled bilinearly in four lanes where
 // every position of the group lies in (-1, hx) x (-1, hy), so that its
 // truncated pixel (i, j) has a right and a lower neighbour in the image read
@@ -398,6 +444,8 @@ __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std
     const __m256i row_step = _mm256_set1_epi64x(stride);
     const __m128i table_step = _mm_set1_epi32(masks.nx);
     for (int g = 0; g < n / 4; ++g) {
+        if (g % 2 == 0 && 4 * g + ahead < n)
+            prefetch_read_set(base, stride, hx, hy, sx[4 * g + ahead], sy[4 * g + ahead], masks);
         const __m256d px = _mm256_loadu_pd(sx + 4 * g), py = _mm256_loadu_pd(sy + 4 * g);
         const __m256d in = _mm256_and_pd(_mm256_and_pd(_mm256_cmp_pd(px, low, _CMP_GT_OQ),
                                                        _mm256_cmp_pd(px, high_x, _CMP_LT_OQ)),
@@ -443,14 +491,17 @@ __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std
         alignas(16) int cell[4];
         _mm_store_si128(reinterpret_cast<__m128i *>(cell),
                         _mm_add_epi32(_mm_mullo_epi32(mj, table_step), mi));
-        for (int k = 0; k < 4; ++k) {
-            if (masks.nearest) {
-                masks.near.at(std::size_t(cell[k]), out.bkgr[4 * g + k], out.roi[4 * g + k]);
-            } else {
+        if (masks.nearest) {
+            masks.near.at4(cell, out, 4 * g);
+        } else {
+            std::uint32_t b4 = 0, r4 = 0;
+            for (int k = 0; k < 4; ++k) {
                 const unsigned char f = masks.table[cell[k]];
-                out.bkgr[4 * g + k] = f & any_background;
-                out.roi[4 * g + k] = !(f & any_outside_roi);
+                b4 |= std::uint32_t(f & any_background) << (8 * k);
+                r4 |= std::uint32_t(!(f & any_outside_roi)) << (8 * k);
             }
+            store_flags4(b4, out.bkgr + 4 * g);
+            store_flags4(r4, out.roi + 4 * g);
         }
     }
 }
@@ -492,10 +543,9 @@ __attribute__((target("avx2"))) void nearest_groups_avx2(const float *base, std:
                         _mm_add_epi32(_mm_mullo_epi32(rj, row_step), ri));
         _mm_store_si128(reinterpret_cast<__m128i *>(cell),
                         _mm_add_epi32(_mm_mullo_epi32(rj, table_step), ri));
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 4; ++k)
             out.value[4 * g + k] = base[at[k]];
-            masks.at(std::size_t(cell[k]), out.bkgr[4 * g + k], out.roi[4 * g + k]);
-        }
+        masks.at4(cell, out, 4 * g);
     }
 }
 #endif
@@ -786,8 +836,9 @@ class spline_sampler {
           _copy(values_copy(copy && mode != 2, data)), _src(_copy ? &_copy->image() : &data),
           _masks(mask_bits(bkgr, roi, roi_clear, copy, _copy ? &data : nullptr,
                            _copy ? &_copy->image() : nullptr)),
-          _near{copy ? _masks.data() : nullptr, bkgr.data, roi.data}, _nx(data.size[0]),
-          _ny(data.size[1]), _mode(mode), _variant(variant), _outside_roi(!roi_clear) {
+          _near{copy ? _masks.data() : nullptr, bkgr.data, roi_clear ? roi.data : nullptr},
+          _nx(data.size[0]), _ny(data.size[1]), _mode(mode), _variant(variant),
+          _outside_roi(!roi_clear) {
         if (variant && mode == 2) {
             _scratch.resize(std::size_t(algo::detail::row_workers()));
             for (knot_scratch &k : _scratch) {
@@ -891,10 +942,25 @@ class spline_sampler {
         std::vector<lane_groups>(std::size_t(algo::detail::row_workers()));
 };
 
+// An owned store of the image's shape whose buffer comes from the allocator's
+// kept blocks from a megabyte up, not only from the image-sized threshold: a
+// mask buffer taken from the heap afresh on every call faults in page by page.
+template <class T> void kept_blocks_store(qor::arrayStore<T, 2> &s, int nx, int ny) {
+    const std::size_t bytes = std::size_t(nx) * std::size_t(ny) * sizeof(T);
+    if (bytes < (std::size_t(1) << 20) || bytes >= qor::detail::large_store_bytes ||
+        !qor::detail::large_blocks_kept())
+        return s.init({nx, ny});
+    s.init({nx, ny}, static_cast<T *>(qor::detail::allocate_large(bytes)), true);
+    s.large = true; // freed back to the kept blocks
+}
+
 struct image_stores {
     float_store data;
     bool_store bkgr, roi;
-    image_stores(int nx, int ny) : data(nx, ny), bkgr(nx, ny), roi(nx, ny) {}
+    image_stores(int nx, int ny) : data(nx, ny) {
+        kept_blocks_store(bkgr, nx, ny);
+        kept_blocks_store(roi, nx, ny);
+    }
 };
 
 // Exchanges the buffers, with their ownership, of two stores of one shape.
