@@ -891,19 +891,6 @@ class spline_sampler {
         std::vector<lane_groups>(std::size_t(algo::detail::row_workers()));
 };
 
-struct image_stores {
-    float_store data;
-    bool_store bkgr, roi;
-    image_stores(int nx, int ny) : data(nx, ny), bkgr(nx, ny), roi(nx, ny) {}
-};
-
-// Exchanges the buffers, with their ownership, of two stores of one shape.
-template <class T> void swap_buffers(qor::arrayStore<T, 2> &a, qor::arrayStore<T, 2> &b) {
-    std::swap(a.data, b.data);
-    std::swap(a.owned, b.owned);
-    std::swap(a.large, b.large);
-}
-
 // The course shared by the warps: markers first, then every output pixel from
 // its source position, the results copied over the image at the end.
 template <class MakeSampler>
@@ -920,7 +907,7 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
     // sampler reads the image itself; any other image is rewritten in place
     // from the sampler's copy.
     const bool fresh = data.owned && bkgr.owned && roi.owned && &bkgr != &roi;
-    std::optional<image_stores> result;
+    std::optional<algo::detail::image_stores> result;
     if (fresh)
         result.emplace(nx, ny);
     float_store &to_data = fresh ? result->data : data;
@@ -946,9 +933,9 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
         },
         [](int) {});
     if (fresh) {
-        swap_buffers(data, result->data);
-        swap_buffers(bkgr, result->bkgr);
-        swap_buffers(roi, result->roi);
+        algo::detail::swap_buffers(data, result->data);
+        algo::detail::swap_buffers(bkgr, result->bkgr);
+        algo::detail::swap_buffers(roi, result->roi);
     }
 }
 

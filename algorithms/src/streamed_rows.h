@@ -3,11 +3,14 @@
 // stores that bypass the caches: the image's lines are not read in before
 // they are overwritten, and they do not push out what the next rows read.
 
+#include "algorithms/mask_arithmetic.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -74,5 +77,20 @@ class streamed_rows {
     std::vector<float> _values;
     std::unique_ptr<bool[]> _masks;
 };
+
+// Result stores of one image, written in full and then exchanged with the
+// image's own (the allocator hands back kept blocks for them).
+struct image_stores {
+    float_store data;
+    bool_store bkgr, roi;
+    image_stores(int nx, int ny) : data(nx, ny), bkgr(nx, ny), roi(nx, ny) {}
+};
+
+// Exchanges the buffers, with their ownership, of two stores of one shape.
+template <class T> void swap_buffers(qor::arrayStore<T, 2> &a, qor::arrayStore<T, 2> &b) {
+    std::swap(a.data, b.data);
+    std::swap(a.owned, b.owned);
+    std::swap(a.large, b.large);
+}
 
 } // namespace algo::detail
