@@ -329,11 +329,8 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
             out.write(row, {to_data.row(y), to_bkgr.row(y), to_roi.row(y)});
         },
         [](int) {});
-    if (fresh) {
-        algo::detail::swap_buffers(data, result->data);
-        algo::detail::swap_buffers(bkgr, result->bkgr);
-        algo::detail::swap_buffers(roi, result->roi);
-    }
+    if (fresh)
+        result->swap_with(data, bkgr, roi);
     for (marker &m : markers.markers) {
         const double dx = m.x - cx, dy = m.y - cy, r2 = dx * dx + dy * dy;
         const double F = 1.0 + a2 * r2 + a4 * r2 * r2;

@@ -932,11 +932,8 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
             out.write(row, {to_data.row(y), to_bkgr.row(y), to_roi.row(y)});
         },
         [](int) {});
-    if (fresh) {
-        algo::detail::swap_buffers(data, result->data);
-        algo::detail::swap_buffers(bkgr, result->bkgr);
-        algo::detail::swap_buffers(roi, result->roi);
-    }
+    if (fresh)
+        result->swap_with(data, bkgr, roi);
 }
 
 } // namespace

@@ -78,19 +78,24 @@ class streamed_rows {
     std::unique_ptr<bool[]> _masks;
 };
 
-// Result stores of one image, written in full and then exchanged with the
-// image's own (the allocator hands back kept blocks for them).
-struct image_stores {
-    float_store data;
-    bool_store bkgr, roi;
-    image_stores(int nx, int ny) : data(nx, ny), bkgr(nx, ny), roi(nx, ny) {}
-};
-
 // Exchanges the buffers, with their ownership, of two stores of one shape.
 template <class T> void swap_buffers(qor::arrayStore<T, 2> &a, qor::arrayStore<T, 2> &b) {
     std::swap(a.data, b.data);
     std::swap(a.owned, b.owned);
     std::swap(a.large, b.large);
 }
+
+// Result stores of one image, written in full and then exchanged with the
+// image's own (the allocator hands back kept blocks for them).
+struct image_stores {
+    float_store data;
+    bool_store bkgr, roi;
+    image_stores(int nx, int ny) : data(nx, ny), bkgr(nx, ny), roi(nx, ny) {}
+    void swap_with(float_store &d, bool_store &b, bool_store &r) {
+        swap_buffers(d, data);
+        swap_buffers(b, bkgr);
+        swap_buffers(r, roi);
+    }
+};
 
 } // namespace algo::detail
