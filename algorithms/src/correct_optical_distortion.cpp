@@ -1,6 +1,7 @@
 #include "algorithms/correct_optical_distortion.h"
 
 #include "kept_buffers.h"
+#include "streamed_rows.h"
 
 #include "algorithms/row_workers.h"
 #include "api/markers.h"
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -77,11 +79,13 @@ constexpr std::uint8_t any_background = 1, all_roi = 2;
 // The unchanged image every row reads while the rows are overwritten: the
 // values and each pixel's cell bits. Kept between calls, so a repeated
 // correction does not fault its pages in again.
-// Row y of the pass copy; answers whether the row has a pixel outside the ROI.
+// Row y of the pass copy (values only when given); answers whether the row
+// has a pixel outside the ROI.
 QOR_WIDE_LOOPS bool copy_row(const float_store &data, const bool_store &bkgr, const bool_store &roi,
                              int y, float *values, std::uint8_t *cells) {
     const int nx = data.size[0], ny = data.size[1];
-    std::copy_n(data.row(y), nx, values);
+    if (values)
+        std::copy_n(data.row(y), nx, values);
     const int y1 = std::min(y + 1, ny - 1);
     const bool *b0 = bkgr.row(y), *b1 = bkgr.row(y1);
     const bool *r0 = roi.row(y), *r1 = roi.row(y1);
@@ -279,24 +283,28 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
         return;
     const int nx = data.size[0], ny = data.size[1];
     const std::size_t pixels = std::size_t(nx) * std::size_t(ny);
+    // Stores that own their buffers take new ones holding the results, so the
+    // rows read the image's values themselves; any other image is rewritten
+    // in place from a copy of its values.
+    const bool fresh = data.owned && bkgr.owned && roi.owned && &bkgr != &roi;
     // Kept between calls: fresh pages for the copy cost more than the pass.
-    algo::detail::kept_buffer values(pixels * sizeof(float)), cells(pixels);
-    float *copy_values = static_cast<float *>(values.data());
+    algo::detail::kept_buffer values(fresh ? 0 : pixels * sizeof(float)), cells(pixels);
+    float *copy_values = fresh ? nullptr : static_cast<float *>(values.data());
     auto *copy_cells = static_cast<std::uint8_t *>(cells.data());
 
     // The copy first (its rows fault in on the workers that write them), then
-    // every row reads only the copy and writes its own row of the stores.
+    // every row reads only the copy (and the image's values when fresh).
     std::unique_ptr<bool[]> row_outside(new bool[std::size_t(ny)]);
     algo::detail::for_rows(
         ny, std::int64_t(nx) * 8,
         [&](int, int y) {
             const std::size_t k = std::size_t(y) * nx;
             row_outside[y] =
-                copy_row(data, bkgr, roi, y, copy_values + k, copy_cells + k);
+                copy_row(data, bkgr, roi, y, fresh ? nullptr : copy_values + k, copy_cells + k);
         },
         [](int) {});
     const correction c{
-        copy_values,
+        fresh ? data.data : copy_values,
         copy_cells,
         nx,
         ny,
@@ -305,9 +313,24 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
         a2,
         a4,
         std::none_of(row_outside.get(), row_outside.get() + ny, [](bool o) { return o; })};
+    std::optional<algo::detail::image_stores> result;
+    if (fresh)
+        result.emplace(nx, ny);
+    float_store &to_data = fresh ? result->data : data;
+    bool_store &to_bkgr = fresh ? result->bkgr : bkgr, &to_roi = fresh ? result->roi : roi;
+    // Each row is made in its worker's buffer and streamed out: the image's
+    // lines are not read in before they are overwritten.
+    algo::detail::streamed_rows out(std::size_t(algo::detail::row_workers()), nx);
     algo::detail::for_rows(
         ny, std::int64_t(nx) * 64,
-        [&](int, int y) { correct_row(c, y, data.row(y), bkgr.row(y), roi.row(y)); }, [](int) {});
+        [&](int worker, int y) {
+            const algo::detail::image_row row = out.buffer(worker);
+            correct_row(c, y, row.value, row.bkgr, row.roi);
+            out.write(row, {to_data.row(y), to_bkgr.row(y), to_roi.row(y)});
+        },
+        [](int) {});
+    if (fresh)
+        result->swap_with(data, bkgr, roi);
     for (marker &m : markers.markers) {
         const double dx = m.x - cx, dy = m.y - cy, r2 = dx * dx + dy * dy;
         const double F = 1.0 + a2 * r2 + a4 * r2 * r2;

@@ -942,34 +942,6 @@ class spline_sampler {
         std::vector<lane_groups>(std::size_t(algo::detail::row_workers()));
 };
 
-// An owned store of the image's shape whose buffer comes from the allocator's
-// kept blocks from a megabyte up, not only from the image-sized threshold: a
-// mask buffer taken from the heap afresh on every call faults in page by page.
-template <class T> void kept_blocks_store(qor::arrayStore<T, 2> &s, int nx, int ny) {
-    const std::size_t bytes = std::size_t(nx) * std::size_t(ny) * sizeof(T);
-    if (bytes < (std::size_t(1) << 20) || bytes >= qor::detail::large_store_bytes ||
-        !qor::detail::large_blocks_kept())
-        return s.init({nx, ny});
-    s.init({nx, ny}, static_cast<T *>(qor::detail::allocate_large(bytes)), true);
-    s.large = true; // freed back to the kept blocks
-}
-
-struct image_stores {
-    float_store data;
-    bool_store bkgr, roi;
-    image_stores(int nx, int ny) : data(nx, ny) {
-        kept_blocks_store(bkgr, nx, ny);
-        kept_blocks_store(roi, nx, ny);
-    }
-};
-
-// Exchanges the buffers, with their ownership, of two stores of one shape.
-template <class T> void swap_buffers(qor::arrayStore<T, 2> &a, qor::arrayStore<T, 2> &b) {
-    std::swap(a.data, b.data);
-    std::swap(a.owned, b.owned);
-    std::swap(a.large, b.large);
-}
-
 // The course shared by the warps: markers first, then every output pixel from
 // its source position, the results copied over the image at the end.
 template <class MakeSampler>
@@ -986,7 +958,7 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
     // sampler reads the image itself; any other image is rewritten in place
     // from the sampler's copy.
     const bool fresh = data.owned && bkgr.owned && roi.owned && &bkgr != &roi;
-    std::optional<image_stores> result;
+    std::optional<algo::detail::image_stores> result;
     if (fresh)
         result.emplace(nx, ny);
     float_store &to_data = fresh ? result->data : data;
@@ -1011,11 +983,8 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
             out.write(row, {to_data.row(y), to_bkgr.row(y), to_roi.row(y)});
         },
         [](int) {});
-    if (fresh) {
-        swap_buffers(data, result->data);
-        swap_buffers(bkgr, result->bkgr);
-        swap_buffers(roi, result->roi);
-    }
+    if (fresh)
+        result->swap_with(data, bkgr, roi);
 }
 
 } // namespace

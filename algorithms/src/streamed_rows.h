@@ -3,11 +3,14 @@
 // stores that bypass the caches: the image's lines are not read in before
 // they are overwritten, and they do not push out what the next rows read.
 
+#include "algorithms/mask_arithmetic.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -73,6 +76,41 @@ class streamed_rows {
     std::size_t _nx, _pitch;
     std::vector<float> _values;
     std::unique_ptr<bool[]> _masks;
+};
+
+// Exchanges the buffers, with their ownership, of two stores of one shape.
+template <class T> void swap_buffers(qor::arrayStore<T, 2> &a, qor::arrayStore<T, 2> &b) {
+    std::swap(a.data, b.data);
+    std::swap(a.owned, b.owned);
+    std::swap(a.large, b.large);
+}
+
+// An owned store of the image's shape whose buffer comes from the allocator's
+// kept blocks from a megabyte up, not only from the image-sized threshold: a
+// mask buffer taken from the heap afresh on every call faults in page by page.
+template <class T> void kept_blocks_store(qor::arrayStore<T, 2> &s, int nx, int ny) {
+    const std::size_t bytes = std::size_t(nx) * std::size_t(ny) * sizeof(T);
+    if (bytes < (std::size_t(1) << 20) || bytes >= qor::detail::large_store_bytes ||
+        !qor::detail::large_blocks_kept())
+        return s.init({nx, ny});
+    s.init({nx, ny}, static_cast<T *>(qor::detail::allocate_large(bytes)), true);
+    s.large = true; // freed back to the kept blocks
+}
+
+// Result stores of one image, written in full and then exchanged with the
+// image's own (the allocator hands back kept blocks for them).
+struct image_stores {
+    float_store data;
+    bool_store bkgr, roi;
+    image_stores(int nx, int ny) : data(nx, ny) {
+        kept_blocks_store(bkgr, nx, ny);
+        kept_blocks_store(roi, nx, ny);
+    }
+    void swap_with(float_store &d, bool_store &b, bool_store &r) {
+        swap_buffers(d, data);
+        swap_buffers(b, bkgr);
+        swap_buffers(r, roi);
+    }
 };
 
 } // namespace algo::detail

@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -238,7 +240,8 @@ void plain_correct(float_store &data, bool_store &bkgr, bool_store &roi, double 
 // The lane-wise, row-parallel form against the plain one, bit for bit: odd
 // sizes (one pixel, one row, one column), random values and masks, mild,
 // strong, diverging and overflowing coefficients, whole and partial ROI,
-// several worker counts.
+// several worker counts; stores that own their buffers (the results go to new
+// ones) and stores attached to a caller's buffers (rewritten in place).
 TEST(CorrectOpticalDistortion, equals_the_plain_form) {
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> value(-50.0f, 150.0f);
@@ -257,34 +260,45 @@ TEST(CorrectOpticalDistortion, equals_the_plain_form) {
             // ROI: random, whole, whole but for the first pixel of a row (the
             // test for a whole ROI must see it).
             for (int roi_kind = 0; roi_kind < 3; ++roi_kind)
-                for (int workers : {1, 3}) {
-                    SCOPED_TRACE(testing::Message() << nx << 'x' << ny << " a2 " << c.a2
-                                                    << " roi " << roi_kind << " w " << workers);
-                    row_workers_force force(workers);
-                    float_store v(nx, ny);
-                    bool_store b(nx, ny), r(nx, ny);
-                    for (std::uint64_t k = 0; k < v.count; ++k) {
-                        v.data[k] = value(rng);
-                        b.data[k] = rng() % 5 == 0;
-                        r.data[k] = roi_kind > 0 || rng() % 4 != 0;
-                    }
-                    if (roi_kind == 2)
-                        r(0, ny / 2) = false;
-                    float_store pv(nx, ny);
-                    bool_store pb(nx, ny), pr(nx, ny);
-                    pv = v;
-                    pb = b;
-                    pr = r;
-                    const double cx = nx / 2.0 - 0.37, cy = ny / 2.0 + 0.21;
-                    qor::markersArray m;
-                    correct_optical_distortion(v, b, r, m, cx, cy, c.a2, c.a4);
-                    plain_correct(pv, pb, pr, cx, cy, c.a2, c.a4);
-                    for (int y = 0; y < ny; ++y)
-                        for (int x = 0; x < nx; ++x) {
-                            ASSERT_EQ(std::memcmp(&v(x, y), &pv(x, y), sizeof(float)), 0)
-                                << x << ' ' << y;
-                            ASSERT_EQ(b(x, y), pb(x, y)) << x << ' ' << y;
-                            ASSERT_EQ(r(x, y), pr(x, y)) << x << ' ' << y;
+                for (int workers : {1, 3})
+                    for (const bool attached : {false, true}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << nx << 'x' << ny << " a2 " << c.a2 << " roi " << roi_kind
+                                     << " w " << workers << " attached " << attached);
+                        row_workers_force force(workers);
+                        std::vector<float> vs(std::size_t(nx) * ny);
+                        std::unique_ptr<bool[]> bs(new bool[vs.size()]), rs(new bool[vs.size()]);
+                        float_store v(nx, ny, attached ? vs.data() : nullptr);
+                        bool_store b(nx, ny, attached ? bs.get() : nullptr),
+                            r(nx, ny, attached ? rs.get() : nullptr);
+                        for (std::uint64_t k = 0; k < v.count; ++k) {
+                            v.data[k] = value(rng);
+                            b.data[k] = rng() % 5 == 0;
+                            r.data[k] = roi_kind > 0 || rng() % 4 != 0;
                         }
-                }
+                        if (roi_kind == 2)
+                            r(0, ny / 2) = false;
+                        float_store pv(nx, ny);
+                        bool_store pb(nx, ny), pr(nx, ny);
+                        pv = v;
+                        pb = b;
+                        pr = r;
+                        const double cx = nx / 2.0 - 0.37, cy = ny / 2.0 + 0.21;
+                        qor::markersArray m;
+                        correct_optical_distortion(v, b, r, m, cx, cy, c.a2, c.a4);
+                        plain_correct(pv, pb, pr, cx, cy, c.a2, c.a4);
+                        for (int y = 0; y < ny; ++y)
+                            for (int x = 0; x < nx; ++x) {
+                                ASSERT_EQ(std::memcmp(&v(x, y), &pv(x, y), sizeof(float)), 0)
+                                    << x << ' ' << y;
+                                ASSERT_EQ(b(x, y), pb(x, y)) << x << ' ' << y;
+                                ASSERT_EQ(r(x, y), pr(x, y)) << x << ' ' << y;
+                            }
+                        // Attached stores keep the caller's buffers.
+                        if (attached) {
+                            ASSERT_EQ(v.data, vs.data());
+                            ASSERT_EQ(b.data, bs.get());
+                            ASSERT_EQ(r.data, rs.get());
+                        }
+                    }
 }
