@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -283,10 +282,13 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
         return;
     const int nx = data.size[0], ny = data.size[1];
     const std::size_t pixels = std::size_t(nx) * std::size_t(ny);
-    // Stores that own their buffers take new ones holding the results, so the
-    // rows read the image's values themselves; any other image is rewritten
-    // in place from a copy of its values.
-    const bool fresh = data.owned && bkgr.owned && roi.owned && &bkgr != &roi;
+    // Each row is made in its worker's buffer and streamed out: the image's
+    // lines are not read in before they are overwritten. Stores that own their
+    // buffers take new ones holding the results, so the rows read the image's
+    // values themselves; any other image is rewritten in place from a copy of
+    // its values.
+    algo::detail::streamed_rows out(data, bkgr, roi, std::size_t(algo::detail::row_workers()));
+    const bool fresh = !out.in_place();
     // Kept between calls: fresh pages for the copy cost more than the pass.
     algo::detail::kept_buffer values(fresh ? 0 : pixels * sizeof(float)), cells(pixels);
     float *copy_values = fresh ? nullptr : static_cast<float *>(values.data());
@@ -313,24 +315,15 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
         a2,
         a4,
         std::none_of(row_outside.get(), row_outside.get() + ny, [](bool o) { return o; })};
-    std::optional<algo::detail::image_stores> result;
-    if (fresh)
-        result.emplace(nx, ny);
-    float_store &to_data = fresh ? result->data : data;
-    bool_store &to_bkgr = fresh ? result->bkgr : bkgr, &to_roi = fresh ? result->roi : roi;
-    // Each row is made in its worker's buffer and streamed out: the image's
-    // lines are not read in before they are overwritten.
-    algo::detail::streamed_rows out(std::size_t(algo::detail::row_workers()), nx);
     algo::detail::for_rows(
         ny, std::int64_t(nx) * 64,
         [&](int worker, int y) {
             const algo::detail::image_row row = out.buffer(worker);
             correct_row(c, y, row.value, row.bkgr, row.roi);
-            out.write(row, {to_data.row(y), to_bkgr.row(y), to_roi.row(y)});
+            out.write(row, y);
         },
         [](int) {});
-    if (fresh)
-        result->swap_with(data, bkgr, roi);
+    out.finish();
     for (marker &m : markers.markers) {
         const double dx = m.x - cx, dy = m.y - cy, r2 = dx * dx + dy * dy;
         const double F = 1.0 + a2 * r2 + a4 * r2 * r2;

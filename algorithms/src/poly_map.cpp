@@ -954,24 +954,16 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
     const source_positions positions(terms, macro, markers, nx);
     if (nx == 0 || ny == 0)
         return;
-    // Stores that own their buffers take new ones holding the results, so the
-    // sampler reads the image itself; any other image is rewritten in place
-    // from the sampler's copy.
-    const bool fresh = data.owned && bkgr.owned && roi.owned && &bkgr != &roi;
-    std::optional<algo::detail::image_stores> result;
-    if (fresh)
-        result.emplace(nx, ny);
-    float_store &to_data = fresh ? result->data : data;
-    bool_store &to_bkgr = fresh ? result->bkgr : bkgr, &to_roi = fresh ? result->roi : roi;
+    // Positions and results of one row per worker; rows depend on nothing
+    // another writes. Owned stores take new buffers, so the sampler reads the
+    // image itself; any other image is rewritten from the sampler's copy.
+    const std::size_t workers = std::size_t(algo::detail::row_workers());
+    algo::detail::streamed_rows out(data, bkgr, roi, workers);
     // The sampler's pass over the masks tells whether any ROI flag is clear
     // (positions outside leave the ROI only then).
     bool roi_clear = false;
-    auto sampler = make_sampler(!fresh, roi_clear);
-    // Positions and results of one row per worker; rows depend on nothing
-    // another writes.
-    const std::size_t workers = std::size_t(algo::detail::row_workers());
+    auto sampler = make_sampler(out.in_place(), roi_clear);
     std::vector<double> sx(workers * std::size_t(nx)), sy(sx.size());
-    algo::detail::streamed_rows out(workers, nx);
     algo::detail::for_rows(
         ny, std::int64_t(nx) * (sampler.cost() + (macro ? 200 : 0)),
         [&](int worker, int y) {
@@ -980,11 +972,10 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
             positions.row(y, nx, px, py);
             const out_row row = out.buffer(worker);
             sampler.row(worker, px, py, row);
-            out.write(row, {to_data.row(y), to_bkgr.row(y), to_roi.row(y)});
+            out.write(row, y);
         },
         [](int) {});
-    if (fresh)
-        result->swap_with(data, bkgr, roi);
+    out.finish();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -52,32 +53,6 @@ struct image_row {
     bool *roi;
 };
 
-// One output row per worker, made in a buffer and then streamed into the
-// image (the buffers a whole number of cache lines apart).
-class streamed_rows {
-  public:
-    streamed_rows(std::size_t workers, int nx)
-        : _nx(std::size_t(nx)), _pitch((_nx + 63) / 64 * 64), _values(workers * _pitch),
-          _masks(new bool[2 * workers * _pitch]) {}
-
-    image_row buffer(int worker) {
-        const std::size_t at = std::size_t(worker) * _pitch;
-        return {_values.data() + at, _masks.get() + 2 * at, _masks.get() + 2 * at + _pitch};
-    }
-
-    void write(const image_row &from, const image_row &to) const {
-        stream_copy(from.value, to.value, _nx * sizeof(float));
-        stream_copy(from.bkgr, to.bkgr, _nx);
-        stream_copy(from.roi, to.roi, _nx);
-        stream_fence();
-    }
-
-  private:
-    std::size_t _nx, _pitch;
-    std::vector<float> _values;
-    std::unique_ptr<bool[]> _masks;
-};
-
 // Exchanges the buffers, with their ownership, of two stores of one shape.
 template <class T> void swap_buffers(qor::arrayStore<T, 2> &a, qor::arrayStore<T, 2> &b) {
     std::swap(a.data, b.data);
@@ -111,6 +86,53 @@ struct image_stores {
         swap_buffers(b, bkgr);
         swap_buffers(r, roi);
     }
+};
+
+// The result rows of a pass over an image, one per worker, made in a buffer
+// and then streamed out. Stores that own their buffers (two distinct masks)
+// take new ones, exchanged with the image's by finish(), so the pass reads the
+// image itself meanwhile; any other image is rewritten in place, and the pass
+// must then read a copy of it (in_place()).
+class streamed_rows {
+  public:
+    streamed_rows(float_store &data, bool_store &bkgr, bool_store &roi, std::size_t workers)
+        : _data(data), _bkgr(bkgr), _roi(roi), _nx(std::size_t(data.size[0])),
+          _pitch((_nx + 63) / 64 * 64), _values(workers * _pitch),
+          _masks(new bool[2 * workers * _pitch]) {
+        if (data.owned && bkgr.owned && roi.owned && &bkgr != &roi)
+            _result.emplace(data.size[0], data.size[1]);
+    }
+
+    bool in_place() const { return !_result; }
+
+    image_row buffer(int worker) {
+        const std::size_t at = std::size_t(worker) * _pitch;
+        return {_values.data() + at, _masks.get() + 2 * at, _masks.get() + 2 * at + _pitch};
+    }
+
+    // A worker's buffer into row y of the result.
+    void write(const image_row &from, int y) {
+        float_store &data = _result ? _result->data : _data;
+        bool_store &bkgr = _result ? _result->bkgr : _bkgr, &roi = _result ? _result->roi : _roi;
+        stream_copy(from.value, data.row(y), _nx * sizeof(float));
+        stream_copy(from.bkgr, bkgr.row(y), _nx);
+        stream_copy(from.roi, roi.row(y), _nx);
+        stream_fence();
+    }
+
+    // After the last row.
+    void finish() {
+        if (_result)
+            _result->swap_with(_data, _bkgr, _roi);
+    }
+
+  private:
+    float_store &_data;
+    bool_store &_bkgr, &_roi;
+    std::optional<image_stores> _result;
+    std::size_t _nx, _pitch;
+    std::vector<float> _values;
+    std::unique_ptr<bool[]> _masks;
 };
 
 } // namespace algo::detail
