@@ -20,51 +20,59 @@ namespace {
 // steps in the same order as a lone pixel would, so the values are the same.
 constexpr int lanes = 32;
 
+// Whether any lane of an eight-lane comparison result is set, by folding
+// halves in registers rather than lane by lane through memory.
+typedef long long v8i __attribute__((vector_size(64)));
+[[gnu::always_inline]] inline bool any_lane(v8i m) {
+    const auto h = __builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7);
+    const auto q = __builtin_shufflevector(h, h, 0, 1) | __builtin_shufflevector(h, h, 2, 3);
+    return (q[0] | q[1]) != 0;
+}
+
+
 // The factors M with M = 1 + a2 (M r)² + a4 (M r)⁴, from the first guess on,
 // of the pixels x0 ... x0 + n - 1 of a row (n <= lanes) into M[0 ... lanes
-// - 1] (lanes past n repeat the last pixel). Four lanes per
+// - 1] (lanes past n repeat the last pixel). Eight lanes per
 // vector; a lane that has stopped keeps its value through a bitwise blend, so
 // every lane's arithmetic is a lone pixel's. A lane whose change is not a
 // number (it holds a NaN, or meets the same infinity again) would keep its
 // value to the step cap: it stops at once.
 [[gnu::always_inline]] inline void source_factors(int x0, int n, double cx, double dy, double a2,
                                                   double a4, double *M) {
-    typedef double v4d __attribute__((vector_size(32)));
-    typedef long long v4i __attribute__((vector_size(32)));
-    constexpr int vectors = lanes / 4;
-    const v4i magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
-                           0x7fffffffffffffffLL};
-    const v4d lane = {0.0, 1.0, 2.0, 3.0};
-    v4d dx[vectors], m[vectors];
-    v4i active[vectors];
+    typedef double v8d __attribute__((vector_size(64)));
+    constexpr int vectors = lanes / 8;
+    const v8i magnitude = v8i{} + 0x7fffffffffffffffLL;
+    const v8d lane = {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0};
+    v8d dx[vectors], m[vectors];
+    v8i active[vectors];
     bool any = false;
     for (int v = 0; v < vectors; ++v) {
-        v4d x;
-        if (4 * v + 3 < n) {
-            x = double(x0 + 4 * v) + lane;
+        v8d x;
+        if (8 * v + 7 < n) {
+            x = double(x0 + 8 * v) + lane;
         } else {
             // Lanes past n repeat the last pixel: they change no result.
-            for (int k = 0; k < 4; ++k)
-                x[k] = x0 + std::min(4 * v + k, n - 1);
+            for (int k = 0; k < 8; ++k)
+                x[k] = x0 + std::min(8 * v + k, n - 1);
         }
         dx[v] = x - cx;
-        const v4d r2 = dx[v] * dx[v] + dy * dy;
+        const v8d r2 = dx[v] * dx[v] + dy * dy;
         m[v] = 1.0 + a2 * r2 + a4 * r2 * r2;
-        active[v] = (v4d)((v4i)(m[v] - 1.0) & magnitude) > 1e-6;
-        any = any || (active[v][0] | active[v][1] | active[v][2] | active[v][3]) != 0;
+        active[v] = (v8d)((v8i)(m[v] - 1.0) & magnitude) > 1e-6;
+        any = any || any_lane(active[v]);
     }
     for (int it = 0; it < 99 && any; ++it) {
         any = false;
         for (int v = 0; v < vectors; ++v) {
             // A vector whose lanes have all stopped would change nothing; a
             // round that finds every vector so ends the loop.
-            if ((active[v][0] | active[v][1] | active[v][2] | active[v][3]) == 0)
+            if (!any_lane(active[v]))
                 continue;
             any = true;
-            const v4d s = (m[v] * dx[v]) * (m[v] * dx[v]) + (m[v] * dy) * (m[v] * dy);
-            const v4d N = 1.0 + a2 * s + a4 * s * s;
-            const v4d change = (v4d)((v4i)(N - m[v]) & magnitude);
-            m[v] = (v4d)(((v4i)N & active[v]) | ((v4i)m[v] & ~active[v]));
+            const v8d s = (m[v] * dx[v]) * (m[v] * dx[v]) + (m[v] * dy) * (m[v] * dy);
+            const v8d N = 1.0 + a2 * s + a4 * s * s;
+            const v8d change = (v8d)((v8i)(N - m[v]) & magnitude);
+            m[v] = (v8d)(((v8i)N & active[v]) | ((v8i)m[v] & ~active[v]));
             active[v] = active[v] & (change > 1e-6);
         }
     }
@@ -138,11 +146,13 @@ struct correction {
     bool whole; // no pixel outside the ROI
 };
 
-// Corrected row y into v, b, r. Positions, their integer parts and the
+// Pixels xa ... xb - 1 of corrected row y into v, b, r (indexed by x; xa a
+// multiple of the lanes). Positions, their integer parts and the
 // interpolation inside the image run four pixels at a time with a lone
 // pixel's operations; the last row and column and the pixels whose source is
 // off the image are taken one by one.
-QOR_WIDER_LOOPS void correct_row(const correction &c, int y, float *v, bool *b, bool *r) {
+QOR_WIDER_LOOPS void correct_row(const correction &c, int y, int xa, int xb, float *v, bool *b,
+                                 bool *r) {
     typedef double v4d __attribute__((vector_size(32)));
     typedef long long v4i __attribute__((vector_size(32)));
     typedef float v4f __attribute__((vector_size(16)));
@@ -153,8 +163,8 @@ QOR_WIDER_LOOPS void correct_row(const correction &c, int y, float *v, bool *b, 
     const double cx = c.cx, cy = c.cy;
     const double dy = y - cy;
     double Ms[lanes];
-    for (int x0 = 0; x0 < nx; x0 += lanes) {
-        const int n = std::min(lanes, nx - x0);
+    for (int x0 = xa; x0 < xb; x0 += lanes) {
+        const int n = std::min(lanes, xb - x0);
         source_factors(x0, n, cx, dy, c.a2, c.a4, Ms);
         for (int g = 0; g < n; g += 4) {
             const int x = x0 + g;
@@ -282,12 +292,14 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
         return;
     const int nx = data.size[0], ny = data.size[1];
     const std::size_t pixels = std::size_t(nx) * std::size_t(ny);
+    constexpr int band = 16; // rows a worker makes before streaming them out
     // Each row is made in its worker's buffer and streamed out: the image's
     // lines are not read in before they are overwritten. Stores that own their
     // buffers take new ones holding the results, so the rows read the image's
     // values themselves; any other image is rewritten in place from a copy of
     // its values.
-    algo::detail::streamed_rows out(data, bkgr, roi, std::size_t(algo::detail::row_workers()));
+    algo::detail::streamed_rows out(data, bkgr, roi,
+                                    std::size_t(algo::detail::row_workers()) * band);
     const bool fresh = !out.in_place();
     // Kept between calls: fresh pages for the copy cost more than the pass.
     algo::detail::kept_buffer values(fresh ? 0 : pixels * sizeof(float)), cells(pixels);
@@ -315,12 +327,23 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
         a2,
         a4,
         std::none_of(row_outside.get(), row_outside.get() + ny, [](bool o) { return o; })};
+    // Bands of rows are taken in strips of columns: the sources of a strip's
+    // pixels lie close together even where the model bends rows strongly, so
+    // they are still in cache for the band's next rows.
+    constexpr int strip = 8 * lanes;
     algo::detail::for_rows(
-        ny, std::int64_t(nx) * 64,
-        [&](int worker, int y) {
-            const algo::detail::image_row row = out.buffer(worker);
-            correct_row(c, y, row.value, row.bkgr, row.roi);
-            out.write(row, y);
+        (ny + band - 1) / band, std::int64_t(nx) * 64 * band,
+        [&](int worker, int k) {
+            const int y0 = k * band, y1 = std::min(ny, y0 + band);
+            for (int x0 = 0; x0 < nx; x0 += strip) {
+                const int x1 = std::min(nx, x0 + strip);
+                for (int y = y0; y < y1; ++y) {
+                    const algo::detail::image_row row = out.buffer(worker * band + y - y0);
+                    correct_row(c, y, x0, x1, row.value, row.bkgr, row.roi);
+                }
+            }
+            for (int y = y0; y < y1; ++y)
+                out.write(out.buffer(worker * band + y - y0), y);
         },
         [](int) {});
     out.finish();

@@ -4,6 +4,7 @@
 #include "api/wide_loops.h"
 
 #include "count_check.h"
+#include "streamed_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,6 +177,10 @@ void spline_image::fill(const Source &source, int new_degree, Read read) {
     const int row_blocks = (ny + line_block - 1) / line_block;
     std::vector<std::vector<double>> blocks(static_cast<std::size_t>(algo::detail::row_workers()));
     const std::int64_t block_work = std::int64_t(nx) * line_block * 16;
+    // A table larger than the caches is streamed out of the row pass: its
+    // lines are not read in before they are overwritten. A smaller one stays
+    // in the cache for the column pass.
+    const bool stream = std::size_t(count) * sizeof(double) >= stream_bytes;
     algo::detail::for_rows(
         row_blocks, block_work,
         [&](int worker, int by) {
@@ -194,14 +199,23 @@ void spline_image::fill(const Source &source, int new_degree, Read read) {
                 }
             }
             convert_lanes(block.data(), nx, lanes, lanes, poles, tolerance);
+            double piece[transpose_piece];
             for (int x0 = 0; x0 < nx; x0 += transpose_piece) {
                 const int x1 = std::min(nx, x0 + transpose_piece);
                 for (int b = 0; b < lanes; ++b) {
                     double *d = row(y0 + b);
+                    if (!stream) {
+                        for (int x = x0; x < x1; ++x)
+                            d[x] = block[std::size_t(x) * lanes + b];
+                        continue;
+                    }
                     for (int x = x0; x < x1; ++x)
-                        d[x] = block[std::size_t(x) * lanes + b];
+                        piece[x - x0] = block[std::size_t(x) * lanes + b];
+                    algo::detail::stream_copy(piece, d + x0, std::size_t(x1 - x0) * sizeof(double));
                 }
             }
+            if (stream)
+                algo::detail::stream_fence();
         },
         [](int) {});
     // Wider column blocks: each row of a block is one page visit.
@@ -491,6 +505,25 @@ template <int n>
     return true;
 }
 
+// Four positions none of which has taps (an axis not finite or beyond the
+// far limit, as a model that diverged leaves them): their values are 0, as
+// tap_sum's callers give them. False (nothing written) otherwise.
+[[gnu::always_inline]] inline bool none_placed(const double *xs, const double *ys, double *out) {
+    typedef double v4d __attribute__((vector_size(32)));
+    typedef long long v4i __attribute__((vector_size(32)));
+    const v4i magnitude = v4i{} + 0x7fffffffffffffffLL;
+    v4d tx, ty;
+    std::memcpy(&tx, xs, sizeof tx);
+    std::memcpy(&ty, ys, sizeof ty);
+    const v4d ax = (v4d)((v4i)tx & magnitude), ay = (v4d)((v4i)ty & magnitude);
+    const v4i placed = (ax <= far_position) & (ay <= far_position);
+    if ((placed[0] | placed[1] | placed[2] | placed[3]) != 0)
+        return false;
+    const v4d zero = {0.0, 0.0, 0.0, 0.0};
+    std::memcpy(out, &zero, sizeof zero);
+    return true;
+}
+
 // The wider copy rounds and sums in registers with the same operations.
 QOR_WIDE_LOOPS void wide_tap_sums(const spline_image &c, const double *xs, const double *ys,
                                   int count, double *out) {
@@ -498,7 +531,7 @@ QOR_WIDE_LOOPS void wide_tap_sums(const spline_image &c, const double *xs, const
     case 2: {
         int k = 0;
         for (; k + 4 <= count; k += 4)
-            if (!degree2_four(c, xs + k, ys + k, out + k))
+            if (!degree2_four(c, xs + k, ys + k, out + k) && !none_placed(xs + k, ys + k, out + k))
                 tap_sums<2>(c, xs + k, ys + k, 4, out + k);
         return tap_sums<2>(c, xs + k, ys + k, count - k, out + k);
     }

@@ -238,7 +238,7 @@ void plain_correct(float_store &data, bool_store &bkgr, bool_store &roi, double 
 } // namespace
 
 // The lane-wise, row-parallel form against the plain one, bit for bit: odd
-// sizes (one pixel, one row, one column), random values and masks, mild,
+// sizes (one pixel, one row, one column, several bands and strips), random values and masks, mild,
 // strong, diverging and overflowing coefficients, whole and partial ROI,
 // several worker counts; stores that own their buffers (the results go to new
 // ones) and stores attached to a caller's buffers (rewritten in place).
@@ -255,7 +255,7 @@ TEST(CorrectOpticalDistortion, equals_the_plain_form) {
                                   {-2e-3, 0},    {5e-3, 1e-5}, {-1e200, 1e300}, {1e300, 1e300}};
     for (const auto &[nx, ny] :
          {std::pair{37, 29}, std::pair{51, 13}, std::pair{9, 41}, std::pair{1, 1}, std::pair{1, 17},
-          std::pair{23, 1}, std::pair{2, 2}})
+          std::pair{23, 1}, std::pair{2, 2}, std::pair{301, 37}})
         for (const coefficients &c : cases)
             // ROI: random, whole, whole but for the first pixel of a row (the
             // test for a whole ROI must see it).

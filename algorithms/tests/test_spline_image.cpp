@@ -71,14 +71,18 @@ TEST(Algorithms_SplineImage, poles_and_fill_state) {
 
 // A fill equals the plain steps through the transfers, row by row and then
 // column by column, bit for bit (a fill converts its rows and columns in
-// blocks, shared among the row workers: one and three here).
+// blocks, shared among the row workers: one and three here). The last shape
+// is large enough for the row pass to stream its lines out.
 TEST(Algorithms_SplineImage, fill_equals_transfer_steps) {
-    const int shapes[][2] = {{37, 23}, {19, 50}, {53, 71}, {16, 3},  {17, 2},
-                             {1, 5},   {5, 1},   {1, 1},   {131, 9}, {64, 4}};
+    const int shapes[][2] = {{37, 23}, {19, 50}, {53, 71}, {16, 3},   {17, 2},   {1, 5},
+                             {5, 1},   {1, 1},   {131, 9}, {64, 4},   {2047, 1025}};
     for (int workers : {1, 3})
         for (const auto &shape : shapes)
             for (int degree = 2; degree <= 6; ++degree) {
                 const int nx = shape[0], ny = shape[1];
+                if (std::size_t(nx) * ny * sizeof(double) >= spline_image::stream_bytes &&
+                    degree > 2)
+                    continue;
                 const float_image image = random_image(nx, ny, 9);
                 spline_image fast, plain;
                 algo::detail::force_row_workers(workers);
@@ -407,6 +411,11 @@ TEST(Algorithms_SplineImage, interpolated_values_equal_interpolated_value) {
                     }
             xs.insert(xs.end(), {std::nan(""), 1e300, 0.5});
             ys.insert(ys.end(), {0.5, 0.5, std::numeric_limits<double>::infinity()});
+            // A first group of four with no taps at all (as a diverged model
+            // leaves them), then one where a single position has them.
+            const double inf = std::numeric_limits<double>::infinity();
+            xs.insert(xs.begin(), {inf, -inf, std::nan(""), 1e16, inf, 0.5, std::nan(""), 0.5});
+            ys.insert(ys.begin(), {0.5, std::nan(""), 0.5, 2.0, 0.5, 0.5, 0.5, -inf});
             std::vector<double> out(xs.size());
             s.interpolated_values(xs.data(), ys.data(), int(xs.size()), out.data());
             for (std::size_t k = 0; k < xs.size(); ++k)

@@ -18,38 +18,46 @@ namespace {
 // steps in the same order as a lone pixel would, so the values are the same.
 constexpr int lanes = 32;
 
+// Whether any lane of an eight-lane comparison result is set, by folding
+// halves in registers rather than lane by lane through memory.
+typedef long long v8i __attribute__((vector_size(64)));
+[[gnu::always_inline]] inline bool any_lane(v8i m) {
+    const auto h = __builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7);
+    const auto q = __builtin_shufflevector(h, h, 0, 1) | __builtin_shufflevector(h, h, 2, 3);
+    return (q[0] | q[1]) != 0;
+}
+
+
 
 // The source positions of the corrected pixels x0 ... x0 + n - 1 of row y
 // (n <= lanes) into sx, sy[0 ... lanes - 1] (lanes past n repeat the last
 // pixel): the inverse of the model by fixed-point iteration on the radius factor.
 QOR_WIDER_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFeatures &cam,
                                      double *sx, double *sy) {
-    // Four lanes per vector; a lane that has stopped keeps its value through
+    // Eight lanes per vector; a lane that has stopped keeps its value through
     // a bitwise blend, so every lane's arithmetic is a lone pixel's. A lane
     // whose change is not a number (it holds a NaN, or meets the same
     // infinity again) would keep its value to the cap: it stops at once.
-    typedef double v4d __attribute__((vector_size(32)));
-    typedef long long v4i __attribute__((vector_size(32)));
-    constexpr int vectors = lanes / 4;
+    typedef double v8d __attribute__((vector_size(64)));
+    constexpr int vectors = lanes / 8;
     const double cx = cam.cx, cy = cam.cy, a2 = cam.a2, a4 = cam.a4;
     const double dy = y - cy;
-    const v4i magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL,
-                           0x7fffffffffffffffLL};
-    const v4d lane = {0.0, 1.0, 2.0, 3.0};
-    v4d xs[vectors], dx[vectors], r2[vectors], t[vectors];
-    v4i active[vectors];
+    const v8i magnitude = v8i{} + 0x7fffffffffffffffLL;
+    const v8d lane = {0.0, 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0};
+    v8d xs[vectors], dx[vectors], r2[vectors], t[vectors];
+    v8i active[vectors];
     for (int v = 0; v < vectors; ++v) {
-        if (4 * v + 3 < n) {
-            xs[v] = double(x0 + 4 * v) + lane;
+        if (8 * v + 7 < n) {
+            xs[v] = double(x0 + 8 * v) + lane;
         } else {
             // Lanes past n repeat the last pixel: they change no result.
-            for (int k = 0; k < 4; ++k)
-                xs[v][k] = double(x0 + std::min(4 * v + k, n - 1));
+            for (int k = 0; k < 8; ++k)
+                xs[v][k] = double(x0 + std::min(8 * v + k, n - 1));
         }
         dx[v] = xs[v] - cx;
         r2[v] = dx[v] * dx[v] + dy * dy;
         t[v] = 1 + a2 * r2[v] + a4 * r2[v] * r2[v];
-        active[v] = (v4i){-1, -1, -1, -1};
+        active[v] = v8i{} - 1;
     }
     bool any = true;
     for (int update = 1; update <= 100 && any; ++update) {
@@ -57,26 +65,26 @@ QOR_WIDER_LOOPS void source_positions(int x0, int n, int y, const qor::cameraFea
         for (int v = 0; v < vectors; ++v) {
             // A vector whose lanes have all stopped would change nothing; a
             // round that finds every vector so ends the loop.
-            if ((active[v][0] | active[v][1] | active[v][2] | active[v][3]) == 0)
+            if (!any_lane(active[v]))
                 continue;
             any = true;
-            const v4d u = t[v] * t[v] * r2[v];
-            const v4d t_new = 1.0 + a2 * u + a4 * u * u;
-            const v4d change = (v4d)((v4i)(t_new - t[v]) & magnitude);
-            t[v] = (v4d)(((v4i)t_new & active[v]) | ((v4i)t[v] & ~active[v]));
+            const v8d u = t[v] * t[v] * r2[v];
+            const v8d t_new = 1.0 + a2 * u + a4 * u * u;
+            const v8d change = (v8d)((v8i)(t_new - t[v]) & magnitude);
+            t[v] = (v8d)(((v8i)t_new & active[v]) | ((v8i)t[v] & ~active[v]));
             active[v] = active[v] & (change > 1e-6);
         }
     }
     // The centre pixel keeps its own position.
     const long long centre_row = y == cy ? -1 : 0;
-    const v4d row = {double(y), double(y), double(y), double(y)};
+    const v8d row = v8d{} + double(y);
     for (int v = 0; v < vectors; ++v) {
-        const v4i centre = (xs[v] == cx) & centre_row;
-        const v4d px = cx + t[v] * dx[v], py = cy + t[v] * dy;
-        const v4d ox = (v4d)(((v4i)xs[v] & centre) | ((v4i)px & ~centre));
-        const v4d oy = (v4d)(((v4i)row & centre) | ((v4i)py & ~centre));
-        std::memcpy(sx + 4 * v, &ox, sizeof ox);
-        std::memcpy(sy + 4 * v, &oy, sizeof oy);
+        const v8i centre = (xs[v] == cx) & centre_row;
+        const v8d px = cx + t[v] * dx[v], py = cy + t[v] * dy;
+        const v8d ox = (v8d)(((v8i)xs[v] & centre) | ((v8i)px & ~centre));
+        const v8d oy = (v8d)(((v8i)row & centre) | ((v8i)py & ~centre));
+        std::memcpy(sx + 8 * v, &ox, sizeof ox);
+        std::memcpy(sy + 8 * v, &oy, sizeof oy);
     }
 }
 
@@ -185,20 +193,30 @@ void correct_lens_distortion(const qor::image &source, qor::image &target,
     spline_image spline;
     spline.assign(src, 2);
     const int W = out.size[0], H = out.size[1];
-    // Rows are independent: each reads the source and writes its own target row.
-    auto row = [&](int, int y) {
-        float *v = out.row(y);
-        bool *b = tbk.row(y);
-        bool *r = troi.row(y);
+    // Pixels are independent: each reads the source and writes its own target
+    // pixel. Bands of rows are taken in strips of columns, so the neighbouring
+    // target pixels of a strip, whose sources lie close together even where
+    // the model bends rows strongly, find the coefficients still in cache.
+    constexpr int band = 16, strip = 8 * lanes;
+    auto rows = [&](int, int k) {
+        const int y0 = k * band, y1 = std::min(H, y0 + band);
         double sxs[lanes], sys[lanes], values[lanes];
-        for (int x = 0; x < W; x += lanes) {
-            const int n = std::min(lanes, W - x);
-            source_positions(x, n, y, camera, sxs, sys);
-            spline.interpolated_values(sxs, sys, n, values);
-            settle_pixels(sxs, sys, values, n, sbk, sroi, v + x, b + x, r + x);
+        for (int x0 = 0; x0 < W; x0 += strip) {
+            const int x1 = std::min(W, x0 + strip);
+            for (int y = y0; y < y1; ++y) {
+                float *v = out.row(y);
+                bool *b = tbk.row(y);
+                bool *r = troi.row(y);
+                for (int x = x0; x < x1; x += lanes) {
+                    const int n = std::min(lanes, x1 - x);
+                    source_positions(x, n, y, camera, sxs, sys);
+                    spline.interpolated_values(sxs, sys, n, values);
+                    settle_pixels(sxs, sys, values, n, sbk, sroi, v + x, b + x, r + x);
+                }
+            }
         }
     };
-    algo::detail::for_rows(H, std::int64_t(W) * 64, row, [](int) {});
+    algo::detail::for_rows((H + band - 1) / band, std::int64_t(W) * 64 * band, rows, [](int) {});
 
     // Markers follow the forward model, over the shorter of the two lists.
     const int n = std::min(source.markers.size(), target.markers.size());
