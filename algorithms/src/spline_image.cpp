@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -287,6 +288,75 @@ void spline_image::convert_lanes(double *p, int n, std::ptrdiff_t step, int lane
     convert_lanes_wide(p, n, step, lanes, z.data(), int(z.size()), eps);
 }
 
+namespace {
+
+typedef double v4d __attribute__((vector_size(32)));
+
+// The recursions below run over groups of 4 V lanes side by side, the
+// neighbouring element of every lane held in registers from one element to
+// the next: each lane's operations are a lone line's, in the same order.
+
+// q = q * gain + z * prev (scaled) or q = q + z * prev down the elements
+// k0 ... k1 - 1 (k0 >= 1) of the group at p.
+template <int V, bool scaled>
+[[gnu::always_inline]] inline void causal_group(double *p, std::ptrdiff_t step, int k0, int k1,
+                                                double z, double gain) {
+    v4d prev[V];
+#pragma GCC unroll 16
+    for (int v = 0; v < V; ++v)
+        std::memcpy(&prev[v], p + (k0 - 1) * step + 4 * v, sizeof(v4d));
+    for (int k = k0; k < k1; ++k) {
+        double *q = p + k * step;
+#pragma GCC unroll 16
+        for (int v = 0; v < V; ++v) {
+            v4d x;
+            std::memcpy(&x, q + 4 * v, sizeof x);
+            x = scaled ? x * gain + z * prev[v] : x + z * prev[v];
+            std::memcpy(q + 4 * v, &x, sizeof x);
+            prev[v] = x;
+        }
+    }
+}
+
+// q = z * (next - q) up the elements n - 2 ... 0 of the group at p.
+template <int V>
+[[gnu::always_inline]] inline void anticausal_group(double *p, std::ptrdiff_t step, int n,
+                                                    double z) {
+    v4d next[V];
+#pragma GCC unroll 16
+    for (int v = 0; v < V; ++v)
+        std::memcpy(&next[v], p + std::ptrdiff_t(n - 1) * step + 4 * v, sizeof(v4d));
+    for (int k = n - 2; k >= 0; --k) {
+        double *q = p + k * step;
+#pragma GCC unroll 16
+        for (int v = 0; v < V; ++v) {
+            v4d x;
+            std::memcpy(&x, q + 4 * v, sizeof x);
+            x = z * (next[v] - x);
+            std::memcpy(q + 4 * v, &x, sizeof x);
+            next[v] = x;
+        }
+    }
+}
+
+// Lanes 0 ... lanes - 1 in groups of 64, 32, 16 and 4, the rest one by one.
+template <class Group, class Lone>
+[[gnu::always_inline]] inline void over_lanes(int lanes, Group group, Lone lone) {
+    int b = 0;
+    for (; b + 64 <= lanes; b += 64)
+        group(b, std::integral_constant<int, 16>());
+    for (; b + 32 <= lanes; b += 32)
+        group(b, std::integral_constant<int, 8>());
+    for (; b + 16 <= lanes; b += 16)
+        group(b, std::integral_constant<int, 4>());
+    for (; b + 4 <= lanes; b += 4)
+        group(b, std::integral_constant<int, 1>());
+    for (; b < lanes; ++b)
+        lone(b);
+}
+
+} // namespace
+
 QOR_WIDE_LOOPS void spline_image::convert_lanes_wide(double *p, int n, std::ptrdiff_t step,
                                                      int lanes, const double *z, int poles,
                                                      double eps) {
@@ -309,27 +379,28 @@ QOR_WIDE_LOOPS void spline_image::convert_lanes_wide(double *p, int n, std::ptrd
         for (int b = 0; b < lanes; ++b)
             p[b] = causal_start(p + b, n, step, zk, eps);
         const int first = i == 0 ? gained : n;
-        for (int k = 1; k < first; ++k) {
-            double *q = p + k * step;
-            const double *prev = q - step;
-            for (int b = 0; b < lanes; ++b)
-                q[b] += zk * prev[b];
-        }
-        for (int k = std::max(first, 1); k < n; ++k) {
-            double *q = p + k * step;
-            const double *prev = q - step;
-            for (int b = 0; b < lanes; ++b)
-                q[b] = q[b] * gain + zk * prev[b];
-        }
+        over_lanes(
+            lanes,
+            [&](int b, auto v) {
+                causal_group<decltype(v)::value, false>(p + b, step, 1, first, zk, gain);
+                causal_group<decltype(v)::value, true>(p + b, step, std::max(first, 1), n, zk,
+                                                       gain);
+            },
+            [&](int b) {
+                for (int k = 1; k < first; ++k)
+                    p[k * step + b] += zk * p[(k - 1) * step + b];
+                for (int k = std::max(first, 1); k < n; ++k)
+                    p[k * step + b] = p[k * step + b] * gain + zk * p[(k - 1) * step + b];
+            });
         double *last = p + (n - 1) * step;
         for (int b = 0; b < lanes; ++b)
             last[b] = anticausal_start(p + b, n, step, zk);
-        for (int k = n - 2; k >= 0; --k) {
-            double *q = p + k * step;
-            const double *next = q + step;
-            for (int b = 0; b < lanes; ++b)
-                q[b] = zk * (next[b] - q[b]);
-        }
+        over_lanes(
+            lanes, [&](int b, auto v) { anticausal_group<decltype(v)::value>(p + b, step, n, zk); },
+            [&](int b) {
+                for (int k = n - 2; k >= 0; --k)
+                    p[k * step + b] = zk * (p[(k + 1) * step + b] - p[k * step + b]);
+            });
     }
 }
 
