@@ -8,6 +8,7 @@
 #include "daxo/messages.h"
 
 #include "kept_buffers.h"
+#include "streamed_rows.h"
 #include "x86_lanes.h"
 
 #include <algorithm>
@@ -128,6 +129,11 @@ class source_masks {
             h_, std::int64_t(w_) * 4,
             [&](int, int y) {
                 std::uint8_t *p = bits() + std::size_t(y) * w_;
+                if (bkgr && roi && bw_ == w_ && rw_ == w_ && y < bh_ && y < rh_) {
+                    // Both rows span the table's: one pass.
+                    both(bkgr->row(y), roi->row(y), p, w_);
+                    return;
+                }
                 std::fill_n(p, w_, std::uint8_t(2));
                 if (bkgr && y < bh_)
                     pack(bkgr->row(y), p, bw_, 1);
@@ -228,6 +234,11 @@ class source_masks {
     }
 #endif
 
+    static void both(const bool *b, const bool *r, std::uint8_t *p, int w) {
+        for (int x = 0; x < w; ++x)
+            p[x] = std::uint8_t((b[x] ? 1 : 0) | (r[x] ? 2 : 0));
+    }
+
     static void pack(const bool *s, std::uint8_t *p, int w, std::uint8_t bit) {
         for (int x = 0; x < w; ++x)
             p[x] = std::uint8_t((p[x] & ~bit) | (s[x] ? bit : 0));
@@ -247,7 +258,11 @@ struct source_reading {
     source_masks masks;
 
     explicit source_reading(const qor::image &img) : masks(img) {
-        spline.assign(img.data_const(), 2);
+        // A coefficient buffer from the kept blocks, which assign keeps: a
+        // fresh one costs its page faults on every call.
+        const qor::arrayStore<float, 2> &values = img.data_const();
+        algo::detail::kept_blocks_store<double>(spline, values.size[0], values.size[1]);
+        spline.assign(values, 2);
     }
 };
 

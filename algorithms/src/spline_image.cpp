@@ -4,6 +4,7 @@
 #include "api/wide_loops.h"
 
 #include "count_check.h"
+#include "x86_lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,6 +147,142 @@ void source_row(const Source &source, int y, int nx, spline_image::line &out, Re
     return taps;
 }
 
+#ifdef VARNOK_X86_HAND_LANES
+// a[0 ... 3] as rows of a 4 x 4 matrix, transposed in place.
+__attribute__((target("avx2"), always_inline)) inline void transpose4(__m256d a[4]) {
+    const __m256d t0 = _mm256_unpacklo_pd(a[0], a[1]), t1 = _mm256_unpackhi_pd(a[0], a[1]);
+    const __m256d t2 = _mm256_unpacklo_pd(a[2], a[3]), t3 = _mm256_unpackhi_pd(a[2], a[3]);
+    a[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    a[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    a[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    a[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// Columns x0 ... x1 - 1 (a multiple of 4 of them) of four float rows, widened,
+// into lanes b ... b + 3 of a row block: the copies of fill's loops, four by
+// four in registers instead of one element at a time.
+__attribute__((target("avx2"))) void tiles_into_lanes(const float *const rows[4], int x0, int x1,
+                                                      double *block, int lanes, int b) {
+    for (int x = x0; x < x1; x += 4) {
+        __m256d a[4];
+        for (int l = 0; l < 4; ++l)
+            a[l] = _mm256_cvtps_pd(_mm_loadu_ps(rows[l] + x));
+        transpose4(a);
+        for (int k = 0; k < 4; ++k)
+            _mm256_storeu_pd(block + std::size_t(x + k) * lanes + b, a[k]);
+    }
+}
+
+// Lanes b ... b + 3 of a row block back into four rows, columns x0 ... x1 - 1
+// (a multiple of 4 of them).
+__attribute__((target("avx2"))) void tiles_out_of_lanes(const double *block, int lanes, int b,
+                                                        int x0, int x1, double *const rows[4]) {
+    for (int x = x0; x < x1; x += 4) {
+        __m256d a[4];
+        for (int k = 0; k < 4; ++k)
+            a[k] = _mm256_loadu_pd(block + std::size_t(x + k) * lanes + b);
+        transpose4(a);
+        for (int l = 0; l < 4; ++l)
+            _mm256_storeu_pd(rows[l] + x, a[l]);
+    }
+}
+#endif
+
+// The lanes whose columns x0 ... x1 - 1 tiles_into_lanes filled (a multiple
+// of 4); float images only, others go element by element.
+template <class Source>
+int lanes_in_tiles(const Source &, int, int, int, int, double *, int) {
+    return 0;
+}
+
+int lanes_in_tiles([[maybe_unused]] const qor::arrayStore<float, 2> &source,
+                   [[maybe_unused]] int y0, [[maybe_unused]] int lanes,
+                   [[maybe_unused]] int x0, [[maybe_unused]] int x1,
+                   [[maybe_unused]] double *block, [[maybe_unused]] int step) {
+#ifdef VARNOK_X86_HAND_LANES
+    if (algo::detail::cpu_has_avx2()) {
+        int b = 0;
+        for (; b + 4 <= lanes; b += 4) {
+            const float *rows[4] = {source.row(y0 + b), source.row(y0 + b + 1),
+                                    source.row(y0 + b + 2), source.row(y0 + b + 3)};
+            tiles_into_lanes(rows, x0, x1, block, step, b);
+        }
+        return b;
+    }
+#endif
+    return 0;
+}
+
+// The same out of the block into the coefficient rows.
+int lanes_out_of_tiles([[maybe_unused]] spline_image &c, [[maybe_unused]] int y0,
+                       [[maybe_unused]] int lanes, [[maybe_unused]] int x0,
+                       [[maybe_unused]] int x1, [[maybe_unused]] const double *block) {
+#ifdef VARNOK_X86_HAND_LANES
+    if (algo::detail::cpu_has_avx2()) {
+        int b = 0;
+        for (; b + 4 <= lanes; b += 4) {
+            double *const rows[4] = {c.row(y0 + b), c.row(y0 + b + 1), c.row(y0 + b + 2),
+                                     c.row(y0 + b + 3)};
+            tiles_out_of_lanes(block, lanes, b, x0, x1, rows);
+        }
+        return b;
+    }
+#endif
+    return 0;
+}
+
+typedef double lanes4 __attribute__((vector_size(32)));
+
+// The causal sweeps of convert_lanes_wide from element 1 on, for lanes
+// 0 ... 4 V - 1 of p: the same operations, but the previous element stays in
+// registers instead of being read back from the line just written.
+template <int V>
+[[gnu::always_inline]] inline void causal_group(double *p, int n, std::ptrdiff_t step, int first,
+                                                double zk, double gain) {
+    lanes4 prev[V];
+    for (int v = 0; v < V; ++v)
+        std::memcpy(&prev[v], p + 4 * v, sizeof prev[v]);
+    for (int k = 1; k < first; ++k) {
+        double *q = p + k * step;
+        for (int v = 0; v < V; ++v) {
+            lanes4 x;
+            std::memcpy(&x, q + 4 * v, sizeof x);
+            x += zk * prev[v];
+            std::memcpy(q + 4 * v, &x, sizeof x);
+            prev[v] = x;
+        }
+    }
+    for (int k = std::max(first, 1); k < n; ++k) {
+        double *q = p + k * step;
+        for (int v = 0; v < V; ++v) {
+            lanes4 x;
+            std::memcpy(&x, q + 4 * v, sizeof x);
+            x = x * gain + zk * prev[v];
+            std::memcpy(q + 4 * v, &x, sizeof x);
+            prev[v] = x;
+        }
+    }
+}
+
+// The anti-causal sweep the same way, down from element n - 2.
+template <int V>
+[[gnu::always_inline]] inline void anticausal_group(double *p, int n, std::ptrdiff_t step,
+                                                    double zk) {
+    lanes4 next[V];
+    for (int v = 0; v < V; ++v)
+        std::memcpy(&next[v], p + (n - 1) * step + 4 * v, sizeof next[v]);
+    for (int k = n - 2; k >= 0; --k) {
+        double *q = p + k * step;
+        for (int v = 0; v < V; ++v) {
+            lanes4 x;
+            std::memcpy(&x, q + 4 * v, sizeof x);
+            x = zk * (next[v] - x);
+            std::memcpy(q + 4 * v, &x, sizeof x);
+            next[v] = x;
+        }
+    }
+}
+
 } // namespace
 
 namespace algo {
@@ -185,20 +322,27 @@ void spline_image::fill(const Source &source, int new_degree, Read read) {
             const int lanes = std::min(line_block, ny - y0);
             // In and out in pieces of columns, so the block's lines a piece
             // touches stay in the first-level cache through all its lanes.
+            // Where the lanes go four by four in registers, the columns of a
+            // piece past its last multiple of 4 and the lanes past theirs go
+            // one by one.
             for (int x0 = 0; x0 < nx; x0 += transpose_piece) {
                 const int x1 = std::min(nx, x0 + transpose_piece);
+                const int xt = x0 + (x1 - x0) / 4 * 4;
+                const int tiled = lanes_in_tiles(source, y0, lanes, x0, xt, block.data(), lanes);
                 for (int b = 0; b < lanes; ++b) {
                     const auto *s = source.row(y0 + b);
-                    for (int x = x0; x < x1; ++x)
+                    for (int x = b < tiled ? xt : x0; x < x1; ++x)
                         block[std::size_t(x) * lanes + b] = read(s[x]);
                 }
             }
             convert_lanes(block.data(), nx, lanes, lanes, poles, tolerance);
             for (int x0 = 0; x0 < nx; x0 += transpose_piece) {
                 const int x1 = std::min(nx, x0 + transpose_piece);
+                const int xt = x0 + (x1 - x0) / 4 * 4;
+                const int tiled = lanes_out_of_tiles(*this, y0, lanes, x0, xt, block.data());
                 for (int b = 0; b < lanes; ++b) {
                     double *d = row(y0 + b);
-                    for (int x = x0; x < x1; ++x)
+                    for (int x = b < tiled ? xt : x0; x < x1; ++x)
                         d[x] = block[std::size_t(x) * lanes + b];
                 }
             }
@@ -285,6 +429,10 @@ QOR_WIDE_LOOPS void spline_image::convert_lanes_wide(double *p, int n, std::ptrd
     // others take it in the first causal pass (q * gain + z * prev is the sum
     // of the same two products): one sweep over the lines fewer.
     const int gained = poles > 0 ? std::clamp(causal_horizon(n, z[0], eps), 1, n) : n;
+    // Lanes packed side by side (a row block) go in groups held in registers
+    // along the sweeps; lines a whole image row apart (the column blocks)
+    // run slower so, and keep the plain loops.
+    const bool in_groups = step == lanes;
     for (int k = 0; k < gained; ++k) {
         double *q = p + k * step;
         for (int b = 0; b < lanes; ++b)
@@ -295,25 +443,37 @@ QOR_WIDE_LOOPS void spline_image::convert_lanes_wide(double *p, int n, std::ptrd
         for (int b = 0; b < lanes; ++b)
             p[b] = causal_start(p + b, n, step, zk, eps);
         const int first = i == 0 ? gained : n;
+        // The lanes past the groups element by element, with the same
+        // operations.
+        int grouped = 0;
+        for (; grouped + 32 <= lanes && in_groups; grouped += 32)
+            causal_group<8>(p + grouped, n, step, first, zk, gain);
+        for (; grouped + 16 <= lanes && in_groups; grouped += 16)
+            causal_group<4>(p + grouped, n, step, first, zk, gain);
         for (int k = 1; k < first; ++k) {
             double *q = p + k * step;
             const double *prev = q - step;
-            for (int b = 0; b < lanes; ++b)
+            for (int b = grouped; b < lanes; ++b)
                 q[b] += zk * prev[b];
         }
         for (int k = std::max(first, 1); k < n; ++k) {
             double *q = p + k * step;
             const double *prev = q - step;
-            for (int b = 0; b < lanes; ++b)
+            for (int b = grouped; b < lanes; ++b)
                 q[b] = q[b] * gain + zk * prev[b];
         }
         double *last = p + (n - 1) * step;
         for (int b = 0; b < lanes; ++b)
             last[b] = anticausal_start(p + b, n, step, zk);
+        grouped = 0;
+        for (; grouped + 32 <= lanes && in_groups; grouped += 32)
+            anticausal_group<8>(p + grouped, n, step, zk);
+        for (; grouped + 16 <= lanes && in_groups; grouped += 16)
+            anticausal_group<4>(p + grouped, n, step, zk);
         for (int k = n - 2; k >= 0; --k) {
             double *q = p + k * step;
             const double *next = q + step;
-            for (int b = 0; b < lanes; ++b)
+            for (int b = grouped; b < lanes; ++b)
                 q[b] = zk * (next[b] - q[b]);
         }
     }
