@@ -370,18 +370,10 @@ class reading_beside {
     }
     reading_beside(const reading_beside &) = delete;
     reading_beside &operator=(const reading_beside &) = delete;
-    ~reading_beside() { wait(); }
+    // A reading not begun yet is dropped.
+    ~reading_beside() { finish(false); }
 
-    void wait() {
-        if (kept_) {
-            kept_thread *kept = std::exchange(kept_, nullptr);
-            const std::function<void()> task = kept->take_back();
-            kept->wait();
-            if (task)
-                task();
-        } else if (own_.valid())
-            own_.get();
-    }
+    void wait() { finish(true); }
 
     // The reading; rethrows what making it threw.
     std::unique_ptr<source_reading> get() {
@@ -392,6 +384,18 @@ class reading_beside {
     }
 
   private:
+    void finish(bool needed) {
+        if (kept_) {
+            kept_thread *kept = std::exchange(kept_, nullptr);
+            const std::function<void()> task = kept->take_back();
+            kept->wait();
+            if (task && needed)
+                task();
+        } else if (own_.valid()) {
+            own_.get();
+        }
+    }
+
     void run() noexcept {
         try {
             result_ = std::make_unique<source_reading>(img_);
