@@ -446,8 +446,6 @@ QOR_WIDE_LOOPS void spline_image::convert_lanes_wide(double *p, int n, std::ptrd
         // The lanes past the groups element by element, with the same
         // operations.
         int grouped = 0;
-        for (; grouped + 32 <= lanes && in_groups; grouped += 32)
-            causal_group<8>(p + grouped, n, step, first, zk, gain);
         for (; grouped + 16 <= lanes && in_groups; grouped += 16)
             causal_group<4>(p + grouped, n, step, first, zk, gain);
         for (int k = 1; k < first; ++k) {
@@ -466,8 +464,6 @@ QOR_WIDE_LOOPS void spline_image::convert_lanes_wide(double *p, int n, std::ptrd
         for (int b = 0; b < lanes; ++b)
             last[b] = anticausal_start(p + b, n, step, zk);
         grouped = 0;
-        for (; grouped + 32 <= lanes && in_groups; grouped += 32)
-            anticausal_group<8>(p + grouped, n, step, zk);
         for (; grouped + 16 <= lanes && in_groups; grouped += 16)
             anticausal_group<4>(p + grouped, n, step, zk);
         for (int k = n - 2; k >= 0; --k) {
