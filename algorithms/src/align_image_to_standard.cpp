@@ -8,13 +8,24 @@
 #include "daxo/messages.h"
 
 #include "kept_buffers.h"
+#include "streamed_rows.h"
 #include "x86_lanes.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 #include <vector>
 
 std::string markers_connection_text(const std::string &name, std::size_t standard_count,
@@ -128,6 +139,11 @@ class source_masks {
             h_, std::int64_t(w_) * 4,
             [&](int, int y) {
                 std::uint8_t *p = bits() + std::size_t(y) * w_;
+                if (bkgr && roi && bw_ == w_ && rw_ == w_ && y < bh_ && y < rh_) {
+                    // Both rows span the table's: one pass.
+                    both(bkgr->row(y), roi->row(y), p, w_);
+                    return;
+                }
                 std::fill_n(p, w_, std::uint8_t(2));
                 if (bkgr && y < bh_)
                     pack(bkgr->row(y), p, bw_, 1);
@@ -228,6 +244,11 @@ class source_masks {
     }
 #endif
 
+    static void both(const bool *b, const bool *r, std::uint8_t *p, int w) {
+        for (int x = 0; x < w; ++x)
+            p[x] = std::uint8_t((b[x] ? 1 : 0) | (r[x] ? 2 : 0));
+    }
+
     static void pack(const bool *s, std::uint8_t *p, int w, std::uint8_t bit) {
         for (int x = 0; x < w; ++x)
             p[x] = std::uint8_t((p[x] & ~bit) | (s[x] ? bit : 0));
@@ -247,12 +268,148 @@ struct source_reading {
     source_masks masks;
 
     explicit source_reading(const qor::image &img) : masks(img) {
-        spline.assign(img.data_const(), 2);
+        // A coefficient buffer from the kept blocks, which assign keeps: a
+        // fresh one costs its page faults on every call.
+        const qor::arrayStore<float, 2> &values = img.data_const();
+        algo::detail::kept_blocks_store<double>(spline, values.size[0], values.size[1]);
+        spline.assign(values, 2);
     }
 };
 
 // Images smaller than this are read beside the matching.
 constexpr std::int64_t beside_pixels = std::int64_t(1) << 20;
+
+// A thread kept between calls for the reading beside the matching: starting
+// one per call costs its start-up every time.
+class kept_thread {
+  public:
+    // Runs task (which must not throw) there; false, starting nothing, while
+    // another call's task holds the thread.
+    bool start(std::function<void()> task) {
+        if (busy_.exchange(true, std::memory_order_acquire))
+            return false;
+        {
+            std::lock_guard lock(m_);
+            task_ = std::move(task);
+            done_ = false;
+        }
+        wake_.notify_one();
+        return true;
+    }
+
+    // The started task back while the thread has not begun it (on a busy
+    // machine it may not have run at all yet), for the caller to run: empty
+    // once begun. Either way wait() then frees the thread.
+    std::function<void()> take_back() {
+        std::lock_guard lock(m_);
+        std::function<void()> task = std::move(task_);
+        task_ = nullptr;
+        if (task)
+            done_ = true;
+        return task;
+    }
+
+    // Returns once the started task has; the thread is then free again.
+    void wait() {
+        {
+            std::unique_lock lock(m_);
+            finished_.wait(lock, [this] { return done_; });
+        }
+        busy_.store(false, std::memory_order_release);
+    }
+
+  private:
+    void serve() {
+        std::unique_lock lock(m_);
+        for (;;) {
+            wake_.wait(lock, [this] { return bool(task_); });
+            std::function<void()> task = std::move(task_);
+            task_ = nullptr;
+            lock.unlock();
+            task();
+            lock.lock();
+            done_ = true;
+            finished_.notify_all();
+        }
+    }
+
+    std::atomic<bool> busy_{false};
+    std::mutex m_;
+    std::condition_variable wake_, finished_;
+    std::function<void()> task_;
+    bool done_ = true;
+    std::thread thread_{[this] { serve(); }}; // last: the members above are made
+};
+
+// Made on first use and never deleted, as the row workers' pool; a child
+// after fork has none of its parent's threads and makes its own.
+kept_thread &shared_kept_thread() {
+    static std::mutex made;
+    static pid_t owner = 0;
+    static kept_thread *thread = nullptr;
+    std::lock_guard lock(made);
+    if (!thread || owner != getpid()) {
+        thread = new kept_thread;
+        owner = getpid();
+    }
+    return *thread;
+}
+
+// The source's reading made beside the caller: on the kept thread, or on a
+// thread of its own while that one serves another call; by the caller itself
+// when it comes to wait before the kept thread has begun. Waited for on every
+// way out, since it reads the image.
+class reading_beside {
+  public:
+    explicit reading_beside(const qor::image &img) : img_(img) {
+        kept_thread &kept = shared_kept_thread();
+        if (kept.start([this] { run(); }))
+            kept_ = &kept;
+        else
+            own_ = std::async(std::launch::async, [this] { run(); });
+    }
+    reading_beside(const reading_beside &) = delete;
+    reading_beside &operator=(const reading_beside &) = delete;
+    // A reading not begun yet is dropped.
+    ~reading_beside() { finish(false); }
+
+    void wait() { finish(true); }
+
+    // The reading; rethrows what making it threw.
+    std::unique_ptr<source_reading> get() {
+        wait();
+        if (error_)
+            std::rethrow_exception(std::exchange(error_, nullptr));
+        return std::move(result_);
+    }
+
+  private:
+    void finish(bool needed) {
+        if (kept_) {
+            kept_thread *kept = std::exchange(kept_, nullptr);
+            const std::function<void()> task = kept->take_back();
+            kept->wait();
+            if (task && needed)
+                task();
+        } else if (own_.valid()) {
+            own_.get();
+        }
+    }
+
+    void run() noexcept {
+        try {
+            result_ = std::make_unique<source_reading>(img_);
+        } catch (...) {
+            error_ = std::current_exception();
+        }
+    }
+
+    const qor::image &img_;
+    kept_thread *kept_ = nullptr;
+    std::future<void> own_;
+    std::unique_ptr<source_reading> result_;
+    std::exception_ptr error_;
+};
 
 // The image's own store when it can take the result as it stands (owned, of
 // the result's shape: every element is written), else a new one; either way
@@ -293,18 +450,17 @@ bool align_image_to_standard(qor::image &img, const qor::markersArray &standard,
     // changes only once both are done). Larger ones take all the row
     // workers, and sharing them with the matching only slows both.
     const qor::arrayStore<float, 2> &values = img.data_const();
-    std::future<std::unique_ptr<source_reading>> reading;
+    std::optional<reading_beside> reading;
     if (std::int64_t(values.size[0]) * values.size[1] < beside_pixels)
-        reading = std::async(std::launch::async,
-                             [&img] { return std::make_unique<source_reading>(img); });
+        reading.emplace(img);
     qor::markersArray matched;
     matching::match_result result;
     if (!matching::match_markers(standard, img.markers, options, matched, result))
         return false;
     if (interactive) {
         // Nothing reads the image while the question is open.
-        if (reading.valid())
-            reading.wait();
+        if (reading)
+            reading->wait();
         if (!qor::message(markers_connection_text(data_name, standard.markers.size(), result),
                           true))
             return false;
@@ -338,7 +494,7 @@ bool align_image_to_standard(qor::image &img, const qor::markersArray &standard,
     // The result is written into the image's own stores where they fit (the
     // rebuild's fills and a copy of the image are not needed).
     const std::unique_ptr<source_reading> source =
-        reading.valid() ? reading.get() : std::make_unique<source_reading>(img);
+        reading ? reading->get() : std::make_unique<source_reading>(img);
     const spline_image &spline = source->spline;
     const source_masks &masks = source->masks;
     const qor::image_size size{img.dim_list.size() > 0 ? img.dim_list[0] : 0,

@@ -4,7 +4,7 @@
 #include "api/wide_loops.h"
 
 #include "count_check.h"
-#include "streamed_rows.h"
+#include "x86_lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,6 +148,90 @@ void source_row(const Source &source, int y, int nx, spline_image::line &out, Re
     return taps;
 }
 
+#ifdef VARNOK_X86_HAND_LANES
+// a[0 ... 3] as rows of a 4 x 4 matrix, transposed in place.
+__attribute__((target("avx2"), always_inline)) inline void transpose4(__m256d a[4]) {
+    const __m256d t0 = _mm256_unpacklo_pd(a[0], a[1]), t1 = _mm256_unpackhi_pd(a[0], a[1]);
+    const __m256d t2 = _mm256_unpacklo_pd(a[2], a[3]), t3 = _mm256_unpackhi_pd(a[2], a[3]);
+    a[0] = _mm256_permute2f128_pd(t0, t2, 0x20);
+    a[1] = _mm256_permute2f128_pd(t1, t3, 0x20);
+    a[2] = _mm256_permute2f128_pd(t0, t2, 0x31);
+    a[3] = _mm256_permute2f128_pd(t1, t3, 0x31);
+}
+
+// Columns x0 ... x1 - 1 (a multiple of 4 of them) of four float rows, widened,
+// into lanes b ... b + 3 of a row block: the copies of fill's loops, four by
+// four in registers instead of one element at a time.
+__attribute__((target("avx2"))) void tiles_into_lanes(const float *const rows[4], int x0, int x1,
+                                                      double *block, int lanes, int b) {
+    for (int x = x0; x < x1; x += 4) {
+        __m256d a[4];
+        for (int l = 0; l < 4; ++l)
+            a[l] = _mm256_cvtps_pd(_mm_loadu_ps(rows[l] + x));
+        transpose4(a);
+        for (int k = 0; k < 4; ++k)
+            _mm256_storeu_pd(block + std::size_t(x + k) * lanes + b, a[k]);
+    }
+}
+
+// Lanes b ... b + 3 of a row block back into four rows, columns x0 ... x1 - 1
+// (a multiple of 4 of them).
+__attribute__((target("avx2"))) void tiles_out_of_lanes(const double *block, int lanes, int b,
+                                                        int x0, int x1, double *const rows[4]) {
+    for (int x = x0; x < x1; x += 4) {
+        __m256d a[4];
+        for (int k = 0; k < 4; ++k)
+            a[k] = _mm256_loadu_pd(block + std::size_t(x + k) * lanes + b);
+        transpose4(a);
+        for (int l = 0; l < 4; ++l)
+            _mm256_storeu_pd(rows[l] + x, a[l]);
+    }
+}
+#endif
+
+// The lanes whose columns x0 ... x1 - 1 tiles_into_lanes filled (a multiple
+// of 4); float images only, others go element by element.
+template <class Source>
+int lanes_in_tiles(const Source &, int, int, int, int, double *, int) {
+    return 0;
+}
+
+int lanes_in_tiles([[maybe_unused]] const qor::arrayStore<float, 2> &source,
+                   [[maybe_unused]] int y0, [[maybe_unused]] int lanes,
+                   [[maybe_unused]] int x0, [[maybe_unused]] int x1,
+                   [[maybe_unused]] double *block, [[maybe_unused]] int step) {
+#ifdef VARNOK_X86_HAND_LANES
+    if (algo::detail::cpu_has_avx2()) {
+        int b = 0;
+        for (; b + 4 <= lanes; b += 4) {
+            const float *rows[4] = {source.row(y0 + b), source.row(y0 + b + 1),
+                                    source.row(y0 + b + 2), source.row(y0 + b + 3)};
+            tiles_into_lanes(rows, x0, x1, block, step, b);
+        }
+        return b;
+    }
+#endif
+    return 0;
+}
+
+// The same out of the block into the coefficient rows.
+int lanes_out_of_tiles([[maybe_unused]] spline_image &c, [[maybe_unused]] int y0,
+                       [[maybe_unused]] int lanes, [[maybe_unused]] int x0,
+                       [[maybe_unused]] int x1, [[maybe_unused]] const double *block) {
+#ifdef VARNOK_X86_HAND_LANES
+    if (algo::detail::cpu_has_avx2()) {
+        int b = 0;
+        for (; b + 4 <= lanes; b += 4) {
+            double *const rows[4] = {c.row(y0 + b), c.row(y0 + b + 1), c.row(y0 + b + 2),
+                                     c.row(y0 + b + 3)};
+            tiles_out_of_lanes(block, lanes, b, x0, x1, rows);
+        }
+        return b;
+    }
+#endif
+    return 0;
+}
+
 } // namespace
 
 namespace algo {
@@ -178,10 +262,6 @@ void spline_image::fill(const Source &source, int new_degree, Read read) {
     const int row_blocks = (ny + line_block - 1) / line_block;
     std::vector<std::vector<double>> blocks(static_cast<std::size_t>(algo::detail::row_workers()));
     const std::int64_t block_work = std::int64_t(nx) * line_block * 16;
-    // A table larger than the caches is streamed out of the row pass: its
-    // lines are not read in before they are overwritten. A smaller one stays
-    // in the cache for the column pass.
-    const bool stream = std::size_t(count) * sizeof(double) >= stream_bytes;
     algo::detail::for_rows(
         row_blocks, block_work,
         [&](int worker, int by) {
@@ -191,32 +271,30 @@ void spline_image::fill(const Source &source, int new_degree, Read read) {
             const int lanes = std::min(line_block, ny - y0);
             // In and out in pieces of columns, so the block's lines a piece
             // touches stay in the first-level cache through all its lanes.
+            // Where the lanes go four by four in registers, the columns of a
+            // piece past its last multiple of 4 and the lanes past theirs go
+            // one by one.
             for (int x0 = 0; x0 < nx; x0 += transpose_piece) {
                 const int x1 = std::min(nx, x0 + transpose_piece);
+                const int xt = x0 + (x1 - x0) / 4 * 4;
+                const int tiled = lanes_in_tiles(source, y0, lanes, x0, xt, block.data(), lanes);
                 for (int b = 0; b < lanes; ++b) {
                     const auto *s = source.row(y0 + b);
-                    for (int x = x0; x < x1; ++x)
+                    for (int x = b < tiled ? xt : x0; x < x1; ++x)
                         block[std::size_t(x) * lanes + b] = read(s[x]);
                 }
             }
             convert_lanes(block.data(), nx, lanes, lanes, poles, tolerance);
-            double piece[transpose_piece];
             for (int x0 = 0; x0 < nx; x0 += transpose_piece) {
                 const int x1 = std::min(nx, x0 + transpose_piece);
+                const int xt = x0 + (x1 - x0) / 4 * 4;
+                const int tiled = lanes_out_of_tiles(*this, y0, lanes, x0, xt, block.data());
                 for (int b = 0; b < lanes; ++b) {
                     double *d = row(y0 + b);
-                    if (!stream) {
-                        for (int x = x0; x < x1; ++x)
-                            d[x] = block[std::size_t(x) * lanes + b];
-                        continue;
-                    }
-                    for (int x = x0; x < x1; ++x)
-                        piece[x - x0] = block[std::size_t(x) * lanes + b];
-                    algo::detail::stream_copy(piece, d + x0, std::size_t(x1 - x0) * sizeof(double));
+                    for (int x = b < tiled ? xt : x0; x < x1; ++x)
+                        d[x] = block[std::size_t(x) * lanes + b];
                 }
             }
-            if (stream)
-                algo::detail::stream_fence();
         },
         [](int) {});
     // Wider column blocks: each row of a block is one page visit.

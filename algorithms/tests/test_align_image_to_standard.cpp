@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -281,5 +283,72 @@ TEST(AlignImageToStandard, unchanged_cases) {
         two.add_xy(0, 0, true, 0);
         two.add_xy(1, 2, true, 0);
         align_image_to_standard(tiny, two, order(0), false);
+    }
+}
+
+// Calls from several threads at once: the source of each is read beside its
+// matching on the kept thread, or on a thread of its own while another call
+// holds that one, and each result equals the plain form.
+TEST(AlignImageToStandard, concurrent_calls_equal_the_plain_form) {
+    const int sizes[][2] = {{97, 61}, {131, 77}, {45, 133}, {63, 41}};
+    constexpr int count = 4, rounds = 3;
+    std::vector<qor::image> inputs(count);
+    std::vector<qor::markersArray> standards(count);
+    for (int c = 0; c < count; ++c) {
+        std::mt19937 rng(unsigned(c + 21));
+        std::uniform_real_distribution<double> unit(0, 1);
+        const int nx = sizes[c][0], ny = sizes[c][1];
+        qor::image &img = inputs[std::size_t(c)];
+        img.create({nx, ny}, true, true, true, 5);
+        img.data().name = "random";
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                img.data()(x, y) = float(unit(rng) * 200 - 50);
+                img.roi()(x, y) = unit(rng) < 0.8;
+                img.bkgr()(x, y) = unit(rng) < 0.2;
+            }
+        for (int r = 0; r < 14; ++r) {
+            const double x = unit(rng) * nx, y = unit(rng) * ny;
+            standards[std::size_t(c)].add_xy(x, y, true, 0);
+            double u, v;
+            warp(x, y, u, v);
+            img.markers.add_xy(u + unit(rng) * 0.2, v, true, 0);
+        }
+    }
+    const qor::connect_options options = order(3);
+    std::vector<std::vector<qor::image>> results(count);
+    std::vector<int> aligned(count, 0);
+    {
+        std::vector<std::jthread> threads;
+        for (int c = 0; c < count; ++c)
+            threads.emplace_back([&, c] {
+                for (int k = 0; k < rounds; ++k) {
+                    qor::image img(inputs[std::size_t(c)]);
+                    img.data().name = "random";
+                    aligned[std::size_t(c)] +=
+                        align_image_to_standard(img, standards[std::size_t(c)], options, false);
+                    results[std::size_t(c)].push_back(std::move(img));
+                }
+            });
+    }
+    for (int c = 0; c < count; ++c) {
+        qor::image plain(inputs[std::size_t(c)]);
+        plain.data().name = "random";
+        ASSERT_TRUE(plain_align(plain, standards[std::size_t(c)], options));
+        ASSERT_EQ(aligned[std::size_t(c)], rounds);
+        for (const qor::image &img : results[std::size_t(c)]) {
+            ASSERT_EQ(img.nx, plain.nx);
+            ASSERT_EQ(img.ny, plain.ny);
+            for (int y = 0; y < plain.ny; ++y) {
+                ASSERT_EQ(
+                    std::memcmp(img.data_const().row(y), plain.data().row(y), sizeof(float) * plain.nx),
+                    0)
+                    << c << " " << y;
+                for (int x = 0; x < plain.nx; ++x) {
+                    ASSERT_EQ(img.bkgr_const()(x, y), plain.bkgr()(x, y)) << c << " " << x << " " << y;
+                    ASSERT_EQ(img.roi_mask()(x, y), plain.roi()(x, y)) << c << " " << x << " " << y;
+                }
+            }
+        }
     }
 }

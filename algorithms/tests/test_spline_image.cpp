@@ -69,43 +69,87 @@ TEST(Algorithms_SplineImage, poles_and_fill_state) {
     }
 }
 
+namespace {
+
+// The plain form of a fill: every row, then every column, converted alone.
+void plain_fill(const float_image &image, int degree, spline_image &plain) {
+    const int nx = image.size[0], ny = image.size[1];
+    plain.init(spline_image::shape{nx, ny});
+    plain.degree = degree;
+    plain.set_poles();
+    for (int y = 0; y < ny; ++y) {
+        plain.get_row(image, y);
+        spline_image::convert_to_coefficients(plain.row_line, plain.poles,
+                                              spline_image::tolerance);
+        plain.put_row(y);
+    }
+    for (int x = 0; x < nx; ++x) {
+        plain.get_column(x);
+        spline_image::convert_to_coefficients(plain.column_line, plain.poles,
+                                              spline_image::tolerance);
+        plain.put_column(x);
+    }
+}
+
+} // namespace
+
 // A fill equals the plain steps through the transfers, row by row and then
 // column by column, bit for bit (a fill converts its rows and columns in
-// blocks, shared among the row workers: one and three here). The last shape
-// is large enough for the row pass to stream its lines out.
+// blocks, shared among the row workers: one and three here).
 TEST(Algorithms_SplineImage, fill_equals_transfer_steps) {
-    const int shapes[][2] = {{37, 23}, {19, 50}, {53, 71}, {16, 3},   {17, 2},   {1, 5},
-                             {5, 1},   {1, 1},   {131, 9}, {64, 4},   {2047, 1025}};
+    const int shapes[][2] = {{37, 23}, {19, 50}, {53, 71}, {16, 3},  {17, 2},
+                             {1, 5},   {5, 1},   {1, 1},   {131, 9}, {64, 4}};
     for (int workers : {1, 3})
         for (const auto &shape : shapes)
             for (int degree = 2; degree <= 6; ++degree) {
                 const int nx = shape[0], ny = shape[1];
-                if (std::size_t(nx) * ny * sizeof(double) >= spline_image::stream_bytes &&
-                    degree > 2)
-                    continue;
                 const float_image image = random_image(nx, ny, 9);
                 spline_image fast, plain;
                 algo::detail::force_row_workers(workers);
                 fast.assign(image, degree);
                 algo::detail::force_row_workers(0);
-                plain.init(spline_image::shape{nx, ny});
-                plain.degree = degree;
-                plain.set_poles();
-                for (int y = 0; y < ny; ++y) {
-                    plain.get_row(image, y);
-                    spline_image::convert_to_coefficients(plain.row_line, plain.poles,
-                                                          spline_image::tolerance);
-                    plain.put_row(y);
-                }
-                for (int x = 0; x < nx; ++x) {
-                    plain.get_column(x);
-                    spline_image::convert_to_coefficients(plain.column_line, plain.poles,
-                                                          spline_image::tolerance);
-                    plain.put_column(x);
-                }
+                plain_fill(image, degree, plain);
                 for (std::uint64_t k = 0; k < fast.count; ++k)
                     ASSERT_TRUE(same_bits(fast.data[k], plain.data[k]))
                         << nx << "x" << ny << " degree " << degree << " element " << k;
+            }
+}
+
+// Rows moved in and out of their blocks four by four and converted in groups
+// of lanes, from float images and from either component of pairs, equal the
+// plain form: widths over several pieces with a few columns past the last
+// multiple of 4, row blocks of 16 lanes followed by 1 to 3 or 5 more, one and
+// several workers, every degree. The same buffer is filled twice.
+TEST(Algorithms_SplineImage, fill_in_blocks_equals_plain_form_on_wider_images) {
+    const int shapes[][2] = {{203, 53}, {130, 35}, {67, 18}, {259, 33}, {65, 17}};
+    for (int workers : {1, 3})
+        for (const auto &shape : shapes)
+            for (int degree = 2; degree <= 5; ++degree) {
+                const int nx = shape[0], ny = shape[1];
+                const float_image image = random_image(nx, ny, unsigned(nx * 31 + degree));
+                spline_image plain;
+                plain_fill(image, degree, plain);
+                spline_image::float_pairs pf(nx, ny);
+                spline_image::double_pairs pd(nx, ny);
+                for (int y = 0; y < ny; ++y)
+                    for (int x = 0; x < nx; ++x) {
+                        pf(x, y) = qor::idx<2, float>(-1.0f, image(x, y));
+                        pd(x, y) = qor::idx<2, double>(image(x, y), 2.0);
+                    }
+                spline_image fast, from_floats, from_doubles;
+                algo::detail::force_row_workers(workers);
+                fast.assign(random_image(nx, ny, 5), degree);
+                fast.assign(image, degree);
+                from_floats.assign_channel(pf, degree, 1);
+                from_doubles.assign_channel(pd, degree, 0);
+                algo::detail::force_row_workers(0);
+                for (const spline_image *s : {&fast, &from_floats, &from_doubles}) {
+                    ASSERT_EQ(s->count, plain.count);
+                    for (std::uint64_t k = 0; k < plain.count; ++k)
+                        ASSERT_TRUE(same_bits(s->data[k], plain.data[k]))
+                            << nx << "x" << ny << " degree " << degree << " workers " << workers
+                            << " element " << k;
+                }
             }
 }
 

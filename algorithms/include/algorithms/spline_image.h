@@ -18,8 +18,6 @@ class spline_image : public qor::arrayStore<double, 2> {
 
     // Tolerance of the causal initialisation: 2^-52.
     static constexpr double tolerance = 2.220446049250313e-16;
-    // Tables from this size on are written past the caches by a fill's row pass.
-    static constexpr std::size_t stream_bytes = std::size_t(16) << 20;
 
     // Work lines of the transfers below; a fill converts its rows and columns in
     // blocks without them and leaves both empty. The members are
