@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -32,6 +33,26 @@ struct pass {
     std::atomic<int> slot{1};
 };
 
+// Passes often follow one another closely (the passes of one routine, or the
+// next call's): a thread that waits for the next pass or for the end of this
+// one watches for it this long before it sleeps, as waking a sleeping thread
+// takes longer than a small pass.
+constexpr auto spin_time = std::chrono::microseconds(50);
+
+// Whether ready() came true within spin_time.
+template <class Ready> bool spin_until(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + spin_time;
+    for (unsigned k = 1;; ++k) {
+        if (ready())
+            return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (k % 64 == 0 && std::chrono::steady_clock::now() >= until)
+            return false;
+    }
+}
+
 void take_rows(pass &p, int w) {
     for (int y; (y = p.next->fetch_add(1)) < p.ny;)
         (*p.body)(w, y);
@@ -55,12 +76,13 @@ public:
         {
             std::lock_guard lock(m_);
             current_ = &p;
-            ++generation_;
+            generation_.fetch_add(1, std::memory_order_release);
         }
         wake_.notify_all();
     }
     // Returns once no pool thread works on p any more; later wakers skip it.
     void finish() {
+        spin_until([this] { return running_.load(std::memory_order_acquire) == 0; });
         std::unique_lock lock(m_);
         current_ = nullptr;
         idle_.wait(lock, [this] { return running_ == 0; });
@@ -71,8 +93,13 @@ private:
         std::uint64_t seen = 0;
         std::unique_lock lock(m_);
         for (;;) {
-            wake_.wait(lock, [&] { return generation_ != seen; });
-            seen = generation_;
+            if (generation_.load(std::memory_order_acquire) == seen) {
+                lock.unlock();
+                spin_until([&] { return generation_.load(std::memory_order_acquire) != seen; });
+                lock.lock();
+            }
+            wake_.wait(lock, [&] { return generation_.load(std::memory_order_relaxed) != seen; });
+            seen = generation_.load(std::memory_order_relaxed);
             pass *p = current_;
             if (!p)
                 continue;
@@ -92,8 +119,8 @@ private:
     std::mutex m_;
     std::condition_variable wake_, idle_;
     pass *current_ = nullptr;
-    std::uint64_t generation_ = 0;
-    int running_ = 0;
+    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<int> running_{0};
     std::vector<std::thread> threads_;
     [[maybe_unused]] row_pool *before_;
 };

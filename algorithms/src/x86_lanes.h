@@ -25,5 +25,15 @@ inline bool cpu_has_avx512() {
     return yes;
 }
 
+// Byte permutations over two registers (with the 512-bit lanes' byte forms).
+inline bool cpu_has_avx512vbmi() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vbmi");
+    }();
+    return yes;
+}
+
 } // namespace algo::detail
 #endif

@@ -234,6 +234,34 @@ TEST(Algorithms_ImageResize, corner_sampling_equals_the_whole_warp) {
     }
 }
 
+// Images tall enough that the rows go to the workers in runs of several, wide
+// enough for the widest mask blocks, with fresh destinations (the largest
+// from the allocator's kept blocks) and ones rewritten in place.
+TEST(Algorithms_ImageResize, large_images_equal_the_whole_warp_with_any_workers) {
+    std::mt19937 rng(11);
+    const int cases[][4] = {
+        {1030, 998, 515, 499}, {517, 511, 1031, 1021}, {701, 389, 467, 259}, {263, 131, 263, 131}};
+    for (const auto &c : cases)
+        for (const int type : {1, -1, 0}) {
+            image s(c[0], c[1], rng);
+            const image want = plain_resize(s, c[2], c[3], type);
+            for (const int workers : {1, 3}) {
+                SCOPED_TRACE(testing::Message()
+                             << c[0] << " x " << c[1] << " into " << c[2] << " x " << c[3]
+                             << " type " << type << ", " << workers << " workers");
+                const row_workers_force split(workers);
+                image d(3, 3, rng);
+                d.data.resize(c[2], c[3]); // owned and of the new size: rewritten in place
+                const float *kept = d.data.data;
+                resize(s, d, type);
+                EXPECT_EQ(d.data.data, kept);
+                ASSERT_TRUE(samples::same_bits(d.data, want.data));
+                ASSERT_TRUE(samples::same_bits(d.bkgr, want.bkgr));
+                ASSERT_TRUE(samples::same_bits(d.roi, want.roi));
+            }
+        }
+}
+
 // The operation resizes the current image from a copy; the masks and markers
 // may still be the source's own.
 TEST(Algorithms_ImageResize, source_masks_and_markers_may_be_the_destination) {
