@@ -627,6 +627,10 @@ template <int n>
     const v4d wy3[3] = {y0, y1, y2};
     const v4s run = ((v4u)bx == unsigned(bx[0]) + (v4u){0, 1, 2, 3}) & (by == by[0]);
     const bool as_run = (run[0] & run[1] & run[2] & run[3]) != 0;
+    // Scattered positions whose four coefficients from the first tap on all
+    // lie on their rows.
+    const v4s quad = bx + 2 < c.size[0];
+    const bool as_quads = (quad[0] & quad[1] & quad[2] & quad[3]) != 0;
     const v4d zero = {0.0, 0.0, 0.0, 0.0};
     v4d value = zero;
     for (int j = 0; j < 3; ++j) {
@@ -636,6 +640,21 @@ template <int n>
             std::memcpy(&a0, p, sizeof a0);
             std::memcpy(&a1, p + 1, sizeof a1);
             std::memcpy(&a2, p + 2, sizeof a2);
+        } else if (as_quads) {
+            // Four coefficients from each position's tap row (the fourth is
+            // not used), turned into the taps' vectors in registers.
+            v4d q0, q1, q2, q3;
+            std::memcpy(&q0, c.row(by[0] - 1 + j) + (bx[0] - 1), sizeof q0);
+            std::memcpy(&q1, c.row(by[1] - 1 + j) + (bx[1] - 1), sizeof q1);
+            std::memcpy(&q2, c.row(by[2] - 1 + j) + (bx[2] - 1), sizeof q2);
+            std::memcpy(&q3, c.row(by[3] - 1 + j) + (bx[3] - 1), sizeof q3);
+            const v4d e01 = __builtin_shufflevector(q0, q1, 0, 4, 2, 6);
+            const v4d o01 = __builtin_shufflevector(q0, q1, 1, 5, 3, 7);
+            const v4d e23 = __builtin_shufflevector(q2, q3, 0, 4, 2, 6);
+            const v4d o23 = __builtin_shufflevector(q2, q3, 1, 5, 3, 7);
+            a0 = __builtin_shufflevector(e01, e23, 0, 1, 4, 5);
+            a1 = __builtin_shufflevector(o01, o23, 0, 1, 4, 5);
+            a2 = __builtin_shufflevector(e01, e23, 2, 3, 6, 7);
         } else {
             for (int l = 0; l < 4; ++l) {
                 const double *p = c.row(by[l] - 1 + j) + (bx[l] - 1);
