@@ -198,9 +198,21 @@ void correct_lens_distortion(const qor::image &source, qor::image &target,
     // target pixels of a strip, whose sources lie close together even where
     // the model bends rows strongly, find the coefficients still in cache.
     constexpr int band = 16, strip = 8 * lanes;
+    // A strip's row takes its positions first and asks for their coefficients
+    // ahead, so their lines arrive while the rest of the positions are made.
+    const int cw = spline.size[0], ch = spline.size[1];
+    auto ask_ahead = [&](const double *sx, const double *sy, int n) {
+        for (int l = 0; l < n; l += 2) {
+            if (!(sx[l] > 0.0 && sx[l] < cw && sy[l] > 0.0 && sy[l] < ch))
+                continue;
+            const int ix = std::max(0, int(sx[l] + 0.5) - 1), iy = int(sy[l] + 0.5);
+            for (int j = std::max(0, iy - 1); j <= std::min(ch - 1, iy + 1); ++j)
+                __builtin_prefetch(spline.row(j) + ix);
+        }
+    };
     auto rows = [&](int, int k) {
         const int y0 = k * band, y1 = std::min(H, y0 + band);
-        double sxs[lanes], sys[lanes], values[lanes];
+        double sxs[strip], sys[strip], values[lanes];
         for (int x0 = 0; x0 < W; x0 += strip) {
             const int x1 = std::min(W, x0 + strip);
             for (int y = y0; y < y1; ++y) {
@@ -209,9 +221,14 @@ void correct_lens_distortion(const qor::image &source, qor::image &target,
                 bool *r = troi.row(y);
                 for (int x = x0; x < x1; x += lanes) {
                     const int n = std::min(lanes, x1 - x);
-                    source_positions(x, n, y, camera, sxs, sys);
-                    spline.interpolated_values(sxs, sys, n, values);
-                    settle_pixels(sxs, sys, values, n, sbk, sroi, v + x, b + x, r + x);
+                    source_positions(x, n, y, camera, sxs + (x - x0), sys + (x - x0));
+                    ask_ahead(sxs + (x - x0), sys + (x - x0), n);
+                }
+                for (int x = x0; x < x1; x += lanes) {
+                    const int n = std::min(lanes, x1 - x);
+                    const double *sx = sxs + (x - x0), *sy = sys + (x - x0);
+                    spline.interpolated_values(sx, sy, n, values);
+                    settle_pixels(sx, sy, values, n, sbk, sroi, v + x, b + x, r + x);
                 }
             }
         }
