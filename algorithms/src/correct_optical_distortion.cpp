@@ -24,11 +24,11 @@ constexpr int lanes = 32;
 // halves in registers rather than lane by lane through memory.
 typedef long long v8i __attribute__((vector_size(64)));
 [[gnu::always_inline]] inline bool any_lane(v8i m) {
-    const auto h = __builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7);
+    const auto h =
+        __builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7);
     const auto q = __builtin_shufflevector(h, h, 0, 1) | __builtin_shufflevector(h, h, 2, 3);
     return (q[0] | q[1]) != 0;
 }
-
 
 // The factors M with M = 1 + a2 (M r)² + a4 (M r)⁴, from the first guess on,
 // of the pixels x0 ... x0 + n - 1 of a row (n <= lanes) into M[0 ... lanes
@@ -331,21 +331,20 @@ void correct_optical_distortion(float_store &data, bool_store &bkgr, bool_store 
     // pixels lie close together even where the model bends rows strongly, so
     // they are still in cache for the band's next rows.
     constexpr int strip = 8 * lanes;
-    algo::detail::for_rows(
-        (ny + band - 1) / band, std::int64_t(nx) * 64 * band,
-        [&](int worker, int k) {
-            const int y0 = k * band, y1 = std::min(ny, y0 + band);
-            for (int x0 = 0; x0 < nx; x0 += strip) {
-                const int x1 = std::min(nx, x0 + strip);
-                for (int y = y0; y < y1; ++y) {
-                    const algo::detail::image_row row = out.buffer(worker * band + y - y0);
-                    correct_row(c, y, x0, x1, row.value, row.bkgr, row.roi);
-                }
+    const auto band_rows = [&](int worker, int k) {
+        const int y0 = k * band, y1 = std::min(ny, y0 + band);
+        for (int x0 = 0; x0 < nx; x0 += strip) {
+            const int x1 = std::min(nx, x0 + strip);
+            for (int y = y0; y < y1; ++y) {
+                const algo::detail::image_row row = out.buffer(worker * band + y - y0);
+                correct_row(c, y, x0, x1, row.value, row.bkgr, row.roi);
             }
-            for (int y = y0; y < y1; ++y)
-                out.write(out.buffer(worker * band + y - y0), y);
-        },
-        [](int) {});
+        }
+        for (int y = y0; y < y1; ++y)
+            out.write(out.buffer(worker * band + y - y0), y);
+    };
+    algo::detail::for_rows((ny + band - 1) / band, std::int64_t(nx) * 64 * band, band_rows,
+                           [](int) {});
     out.finish();
     for (marker &m : markers.markers) {
         const double dx = m.x - cx, dy = m.y - cy, r2 = dx * dx + dy * dy;

@@ -392,6 +392,23 @@ __attribute__((target("avx2"))) inline bool outside_group(__m256d px, __m256d py
 }
 #endif
 
+// Groups of four positions of a row, sampled bilinearly in four lanes where
+// every position of the group lies in (-1, hx) x (-1, hy), so that its
+// truncated pixel (i, j) has a right and a lower neighbour in the image read
+// from base (row stride `stride`): the same products and sums in the same
+// order as bilinear()'s first case, in double, and the masks from the table.
+// plain[g] tells whether group g was done (values and masks written); the
+// other groups are left to the caller.
+struct lane_groups {
+    std::vector<unsigned char> plain;
+    bool any = false;
+
+    bool done(int x) const {
+        return any && std::size_t(x / 4) < plain.size() && plain[std::size_t(x / 4)];
+    }
+};
+
+#ifdef VARNOK_X86_HAND_LANES
 // How far ahead along a row the lanes ask for the source lines they will read:
 // the positions cross to the next source row every few dozen pixels under a
 // turn, which the processor's own prefetching learns too late.
@@ -417,23 +434,6 @@ constexpr int ahead = 128;
         __builtin_prefetch(masks.near.bkgr + cell);
 }
 
-// Groups of four positions of a row, sampled bilinearly in four lanes where
-// every position of the group lies in (-1, hx) x (-1, hy), so that its
-// truncated pixel (i, j) has a right and a lower neighbour in the image read
-// from base (row stride `stride`): the same products and sums in the same
-// order as bilinear()'s first case, in double, and the masks from the table.
-// plain[g] tells whether group g was done (values and masks written); the
-// other groups are left to the caller.
-struct lane_groups {
-    std::vector<unsigned char> plain;
-    bool any = false;
-
-    bool done(int x) const {
-        return any && std::size_t(x / 4) < plain.size() && plain[std::size_t(x / 4)];
-    }
-};
-
-#ifdef VARNOK_X86_HAND_LANES
 __attribute__((target("avx2"))) void bilinear_groups_avx2(const float *base, std::ptrdiff_t stride,
                                                           double hx, double hy, const double *sx,
                                                           const double *sy, int n, out_row out,
@@ -550,11 +550,13 @@ __attribute__((target("avx2"))) void nearest_groups_avx2(const float *base, std:
 }
 #endif
 
+#ifdef VARNOK_X86_HAND_LANES
 // The lanes address the copy and the mask table with 32-bit offsets.
 bool lane_offsets_fit(std::ptrdiff_t stride, int nx, int ny) {
     const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
     return std::int64_t(stride) * (ny + 1) < limit && std::int64_t(nx) * ny < limit;
 }
+#endif
 
 // Fills groups for a row of n positions (nothing done where the processor has
 // no four-lane course).

@@ -191,15 +191,14 @@ __attribute__((target("avx2"))) void tiles_out_of_lanes(const double *block, int
 
 // The lanes whose columns x0 ... x1 - 1 tiles_into_lanes filled (a multiple
 // of 4); float images only, others go element by element.
-template <class Source>
-int lanes_in_tiles(const Source &, int, int, int, int, double *, int) {
+template <class Source> int lanes_in_tiles(const Source &, int, int, int, int, double *, int) {
     return 0;
 }
 
 int lanes_in_tiles([[maybe_unused]] const qor::arrayStore<float, 2> &source,
-                   [[maybe_unused]] int y0, [[maybe_unused]] int lanes,
-                   [[maybe_unused]] int x0, [[maybe_unused]] int x1,
-                   [[maybe_unused]] double *block, [[maybe_unused]] int step) {
+                   [[maybe_unused]] int y0, [[maybe_unused]] int lanes, [[maybe_unused]] int x0,
+                   [[maybe_unused]] int x1, [[maybe_unused]] double *block,
+                   [[maybe_unused]] int step) {
 #ifdef VARNOK_X86_HAND_LANES
     if (algo::detail::cpu_has_avx2()) {
         int b = 0;
@@ -216,8 +215,8 @@ int lanes_in_tiles([[maybe_unused]] const qor::arrayStore<float, 2> &source,
 
 // The same out of the block into the coefficient rows.
 int lanes_out_of_tiles([[maybe_unused]] spline_image &c, [[maybe_unused]] int y0,
-                       [[maybe_unused]] int lanes, [[maybe_unused]] int x0,
-                       [[maybe_unused]] int x1, [[maybe_unused]] const double *block) {
+                       [[maybe_unused]] int lanes, [[maybe_unused]] int x0, [[maybe_unused]] int x1,
+                       [[maybe_unused]] const double *block) {
 #ifdef VARNOK_X86_HAND_LANES
     if (algo::detail::cpu_has_avx2()) {
         int b = 0;

@@ -340,12 +340,13 @@ TEST(AlignImageToStandard, concurrent_calls_equal_the_plain_form) {
             ASSERT_EQ(img.nx, plain.nx);
             ASSERT_EQ(img.ny, plain.ny);
             for (int y = 0; y < plain.ny; ++y) {
-                ASSERT_EQ(
-                    std::memcmp(img.data_const().row(y), plain.data().row(y), sizeof(float) * plain.nx),
-                    0)
+                ASSERT_EQ(std::memcmp(img.data_const().row(y), plain.data().row(y),
+                                      sizeof(float) * plain.nx),
+                          0)
                     << c << " " << y;
                 for (int x = 0; x < plain.nx; ++x) {
-                    ASSERT_EQ(img.bkgr_const()(x, y), plain.bkgr()(x, y)) << c << " " << x << " " << y;
+                    ASSERT_EQ(img.bkgr_const()(x, y), plain.bkgr()(x, y))
+                        << c << " " << x << " " << y;
                     ASSERT_EQ(img.roi_mask()(x, y), plain.roi()(x, y)) << c << " " << x << " " << y;
                 }
             }

@@ -79,8 +79,7 @@ void plain_fill(const float_image &image, int degree, spline_image &plain) {
     plain.set_poles();
     for (int y = 0; y < ny; ++y) {
         plain.get_row(image, y);
-        spline_image::convert_to_coefficients(plain.row_line, plain.poles,
-                                              spline_image::tolerance);
+        spline_image::convert_to_coefficients(plain.row_line, plain.poles, spline_image::tolerance);
         plain.put_row(y);
     }
     for (int x = 0; x < nx; ++x) {
