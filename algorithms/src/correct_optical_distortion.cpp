@@ -23,7 +23,7 @@ constexpr int lanes = 32;
 // Whether any lane of an eight-lane comparison result is set, by folding
 // halves in registers rather than lane by lane through memory.
 typedef long long v8i __attribute__((vector_size(64)));
-[[gnu::always_inline]] inline bool any_lane(v8i m) {
+[[gnu::always_inline]] inline bool any_lane(const v8i &m) {
     const auto h =
         __builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7);
     const auto q = __builtin_shufflevector(h, h, 0, 1) | __builtin_shufflevector(h, h, 2, 3);
