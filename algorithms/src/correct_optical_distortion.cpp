@@ -20,15 +20,8 @@ namespace {
 // steps in the same order as a lone pixel would, so the values are the same.
 constexpr int lanes = 32;
 
-// Whether any lane of an eight-lane comparison result is set, by folding
-// halves in registers rather than lane by lane through memory.
-typedef long long v8i __attribute__((vector_size(64)));
-[[gnu::always_inline]] inline bool any_lane(const v8i &m) {
-    const auto h =
-        __builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7);
-    const auto q = __builtin_shufflevector(h, h, 0, 1) | __builtin_shufflevector(h, h, 2, 3);
-    return (q[0] | q[1]) != 0;
-}
+using qor::any_lane;
+using v8i = qor::lanes8i;
 
 // The factors M with M = 1 + a2 (M r)² + a4 (M r)⁴, from the first guess on,
 // of the pixels x0 ... x0 + n - 1 of a row (n <= lanes) into M[0 ... lanes

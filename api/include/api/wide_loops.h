@@ -20,3 +20,19 @@
 // mask registers. The same operations, bit for bit.
 #define QOR_WIDER_LOOPS __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #endif
+
+namespace qor {
+
+// Eight 64-bit lanes, as a comparison of eight doubles gives them.
+typedef long long lanes8i __attribute__((vector_size(64)));
+
+// Whether any lane of such a comparison is set, by folding halves in
+// registers rather than lane by lane through memory.
+[[gnu::always_inline]] inline bool any_lane(const lanes8i &m) {
+    const auto h =
+        __builtin_shufflevector(m, m, 0, 1, 2, 3) | __builtin_shufflevector(m, m, 4, 5, 6, 7);
+    const auto q = __builtin_shufflevector(h, h, 0, 1) | __builtin_shufflevector(h, h, 2, 3);
+    return (q[0] | q[1]) != 0;
+}
+
+} // namespace qor
