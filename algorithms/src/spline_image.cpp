@@ -636,8 +636,10 @@ template <int n>
         v4d a0, a1, a2;
         if (as_run) {
             const double *p = c.row(by[0] - 1 + j) + (bx[0] - 1);
-            // A run goes on along its rows: ask for their next lines early.
-            __builtin_prefetch(p + 32);
+            // A run goes on along its rows: ask for their next lines early
+            // (an address only, which may lie past the table's end).
+            __builtin_prefetch(
+                reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(p) + 256));
             std::memcpy(&a0, p, sizeof a0);
             std::memcpy(&a1, p + 1, sizeof a1);
             std::memcpy(&a2, p + 2, sizeof a2);
