@@ -88,29 +88,30 @@ struct image_stores {
     }
 };
 
-// The result rows of a pass over an image, one per worker, made in a buffer
-// and then streamed out. Stores that own their buffers (two distinct masks)
-// take new ones, exchanged with the image's by finish(), so the pass reads the
-// image itself meanwhile; any other image is rewritten in place, and the pass
-// must then read a copy of it (in_place()).
+// The result rows of a pass over an image, made in row buffers (one per
+// worker, or one per row of a worker's band) and then streamed out. Stores
+// that own their buffers (two distinct masks) take new ones, exchanged with
+// the image's by finish(), so the pass reads the image itself meanwhile; any
+// other image is rewritten in place, and the pass must then read a copy of it
+// (in_place()).
 class streamed_rows {
   public:
-    streamed_rows(float_store &data, bool_store &bkgr, bool_store &roi, std::size_t workers)
+    streamed_rows(float_store &data, bool_store &bkgr, bool_store &roi, std::size_t buffers)
         : _data(data), _bkgr(bkgr), _roi(roi), _nx(std::size_t(data.size[0])),
-          _pitch((_nx + 63) / 64 * 64), _values(workers * _pitch),
-          _masks(new bool[2 * workers * _pitch]) {
+          _pitch((_nx + 63) / 64 * 64), _values(buffers * _pitch),
+          _masks(new bool[2 * buffers * _pitch]) {
         if (data.owned && bkgr.owned && roi.owned && &bkgr != &roi)
             _result.emplace(data.size[0], data.size[1]);
     }
 
     bool in_place() const { return !_result; }
 
-    image_row buffer(int worker) {
-        const std::size_t at = std::size_t(worker) * _pitch;
+    image_row buffer(int k) {
+        const std::size_t at = std::size_t(k) * _pitch;
         return {_values.data() + at, _masks.get() + 2 * at, _masks.get() + 2 * at + _pitch};
     }
 
-    // A worker's buffer into row y of the result.
+    // A row buffer into row y of the result.
     void write(const image_row &from, int y) {
         float_store &data = _result ? _result->data : _data;
         bool_store &bkgr = _result ? _result->bkgr : _bkgr, &roi = _result ? _result->roi : _roi;

@@ -238,10 +238,11 @@ void plain_correct(float_store &data, bool_store &bkgr, bool_store &roi, double 
 } // namespace
 
 // The lane-wise, row-parallel form against the plain one, bit for bit: odd
-// sizes (one pixel, one row, one column, several bands and strips), random values and masks, mild,
-// strong, diverging and overflowing coefficients, whole and partial ROI,
-// several worker counts; stores that own their buffers (the results go to new
-// ones) and stores attached to a caller's buffers (rewritten in place).
+// sizes (one pixel, one row, one column, several bands and strips), random
+// values and masks, mild, strong, diverging and overflowing coefficients,
+// whole and partial ROI, several worker counts; stores that own their buffers
+// (the results go to new ones) and stores attached to a caller's buffers
+// (rewritten in place).
 TEST(CorrectOpticalDistortion, equals_the_plain_form) {
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> value(-50.0f, 150.0f);
