@@ -4,6 +4,7 @@
 #include "count_check.h"
 #include "lane_kernels.h"
 #include "row_ring.h"
+#include "square_median.h"
 
 #include <algorithm>
 #include <cmath>
@@ -316,6 +317,25 @@ void median_filter_whole(float_store &data, const bool_store &bkgr, const bool_s
         return;
     }
     const window w = make_window(hw, false, nx, ny);
+    const int m = w.count();
+    if (!algo::detail::has_selection_network(m, (m + 1) / 2 - 1) &&
+        algo::detail::square_medians_take(hw)) {
+        float_store before;
+        for (int i = 0; i < iterations; ++i) {
+            before = data;
+            for (int y = 0; y < ny; ++y) { // the band without whole windows
+                float *d = data.row(y);
+                if (y < hw || y >= ny - hw)
+                    std::fill(d, d + nx, 0.0f);
+                else {
+                    std::fill(d, d + hw, 0.0f);
+                    std::fill(d + nx - hw, d + nx, 0.0f);
+                }
+            }
+            algo::detail::square_medians(before, data, hw);
+        }
+        return;
+    }
     median_rows rows(data, nullptr, nullptr, w);
     for (int i = 0; i < iterations; ++i)
         rows.pass();

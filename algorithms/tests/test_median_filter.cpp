@@ -3,6 +3,7 @@
 #include "image_samples.h"
 #include "lane_width_limit.h"
 #include "plain_filters.h"
+#include "row_workers_force.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,34 @@ TEST(Algorithms_MedianFilter, equals_the_plain_filters_on_random_images) {
                         << nx << "x" << ny << " whole " << size << " lanes " << width;
                 }
     }
+}
+
+TEST(Algorithms_MedianFilterWhole, large_squares_equal_the_plain_filter_over_several_tiles) {
+    // Images wider and taller than one ranked tile, random values (with a few
+    // ties and NaN) and values full of ties; one and three workers.
+    std::mt19937 rng(5);
+    struct Case {
+        int nx, ny, size;
+    } const cases[] = {{301, 157, 11}, {263, 131, 9}, {130, 255, 13}, {200, 61, 41}, {12, 11, 11}};
+    for (const Case &c : cases)
+        for (int kind = 0; kind < 2; ++kind) {
+            float_store d0 = kind ? tied_image(c.nx, c.ny, rng)
+                                  : samples::random_image(c.nx, c.ny, rng, -50.0f, 50.0f);
+            if (!kind)
+                for (int i = 0; i < 40; ++i)
+                    d0.data[rng() % d0.count] = i % 4 ? float(int(rng() % 5))
+                                                      : std::numeric_limits<float>::quiet_NaN();
+            float_store ref = copy_of(d0);
+            plain::median_whole(ref, 1, c.size);
+            const bool_store b = filled(c.nx, c.ny, false), r = filled(c.nx, c.ny, true);
+            for (int workers : {1, 3}) {
+                const row_workers_force force(workers);
+                float_store fast = copy_of(d0);
+                median_filter_whole(fast, b, r, 1, c.size);
+                ASSERT_TRUE(same_bits(fast, ref)) << c.nx << "x" << c.ny << " size " << c.size
+                                                  << " kind " << kind << " workers " << workers;
+            }
+        }
 }
 
 } // namespace
