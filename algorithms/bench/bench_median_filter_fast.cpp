@@ -13,6 +13,6 @@ void BM_median_filter_fast(benchmark::State &state) {
     });
 }
 
-BENCHMARK(BM_median_filter_fast)->Arg(33)->Arg(99)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_median_filter_fast)->Arg(9)->Arg(10)->Arg(33)->Arg(99)->Unit(benchmark::kMillisecond);
 
 } // namespace

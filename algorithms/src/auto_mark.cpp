@@ -3,6 +3,7 @@
 #include "algorithms/gauss_filter.h"
 #include "algorithms/median_filter.h"
 #include "algorithms/revise_markers.h"
+#include "algorithms/row_workers.h"
 #include "count_check.h"
 #include "reduced_course.h"
 
@@ -21,12 +22,32 @@ int truncated(double v) {
     return int(std::clamp(std::trunc(v), -1e8, 1e8));
 }
 
+// Windows up to this half-size take their extremes directly, which vectorises;
+// wider ones go by blocks of 2h + 1 (running extremes from each block's start
+// and from its end). D holds no NaN, so both give the same values.
+constexpr int direct_reach = 8;
+
 // The window minimum or maximum along rows: out(x, y) for x in [x0, x1) takes
-// the extreme of in(x - h .. x + h, y), each window inside the row, by blocks of
-// 2h + 1 (running extremes from the block's start and from its end).
+// the extreme of in(x - h .. x + h, y), each window inside the row.
 template <class Op>
 void window_along_rows(const float_store &in, float_store &out, int h, int x0, int x1, Op op) {
     const int nx = in.size[0], ny = in.size[1], L = 2 * h + 1;
+    if (h <= direct_reach) {
+        algo::detail::for_rows(
+            ny, std::int64_t(nx) * L,
+            [&](int, int y) {
+                const float *s = in.row(y);
+                float *d = out.row(y);
+                std::copy(s + x0 - h, s + x1 - h, d + x0);
+                for (int j = 1; j < L; ++j) {
+                    const float *t = s + j - h;
+                    for (int x = x0; x < x1; ++x)
+                        d[x] = op(d[x], t[x]);
+                }
+            },
+            [](int) {});
+        return;
+    }
     std::vector<float> g(static_cast<std::size_t>(nx)), b(static_cast<std::size_t>(nx));
     for (int y = 0; y < ny; ++y) {
         const float *s = in.row(y);
@@ -46,6 +67,23 @@ template <class Op>
 void window_along_columns(const float_store &in, float_store &out, int h, int y0, int y1, int x0,
                           int x1, Op op) {
     const int nx = in.size[0], ny = in.size[1], L = 2 * h + 1;
+    if (h <= direct_reach) {
+        algo::detail::for_rows(
+            y1 - y0, std::int64_t(x1 - x0) * L,
+            [&](int, int i) {
+                const int y = y0 + i;
+                float *d = out.row(y);
+                const float *s = in.row(y - h);
+                std::copy(s + x0, s + x1, d + x0);
+                for (int j = 1; j < L; ++j) {
+                    const float *t = in.row(y - h + j);
+                    for (int x = x0; x < x1; ++x)
+                        d[x] = op(d[x], t[x]);
+                }
+            },
+            [](int) {});
+        return;
+    }
     float_store g(nx, ny), b(nx, ny);
     for (int y = 0; y < ny; ++y) {
         const float *s = in.row(y);
@@ -77,12 +115,12 @@ void window_along_columns(const float_store &in, float_store &out, int h, int y0
     }
 }
 
-float lesser(float a, float b) {
-    return b < a ? b : a;
-}
-float greater(float a, float b) {
-    return b > a ? b : a;
-}
+struct lesser {
+    float operator()(float a, float b) const { return b < a ? b : a; }
+};
+struct greater {
+    float operator()(float a, float b) const { return b > a ? b : a; }
+};
 
 void zero_border_band(float_store &s, int w) {
     const int nx = s.size[0], ny = s.size[1];
@@ -156,18 +194,21 @@ auto_mark_sizes auto_mark_sizes_for(double size) {
 void auto_mark_detection(const float_store &C, const bool_store &bkgr, const bool_store &roi,
                          int r1, int r2, float_store &D) {
     const int nx = C.size[0], ny = C.size[1];
-    for (int y = 0; y < ny; ++y) {
-        const float *c = C.row(y);
-        const bool *b = bkgr.row(y), *o = roi.row(y);
-        float *d = D.row(y);
-        for (int x = 0; x < nx; ++x) {
-            d[x] = 0;
-            if (!algo::processed(b[x], o[x]) || !(c[x] >= 0.001f))
-                continue;
-            const float low = lowest_ring_max_below(C, x, y, r1, r2, c[x]);
-            d[x] = low < c[x] ? c[x] - low : 0.0f;
-        }
-    }
+    for_rows(
+        ny, std::int64_t(nx) * 16,
+        [&](int, int y) {
+            const float *c = C.row(y);
+            const bool *b = bkgr.row(y), *o = roi.row(y);
+            float *d = D.row(y);
+            for (int x = 0; x < nx; ++x) {
+                d[x] = 0;
+                if (!algo::processed(b[x], o[x]) || !(c[x] >= 0.001f))
+                    continue;
+                const float low = lowest_ring_max_below(C, x, y, r1, r2, c[x]);
+                d[x] = low < c[x] ? c[x] - low : 0.0f;
+            }
+        },
+        [](int) {});
 }
 
 void auto_mark_opening(float_store &D, int h) {
@@ -176,12 +217,12 @@ void auto_mark_opening(float_store &D, int h) {
         return;
     float_store E(nx, ny), H(nx, ny);
     E.fill(0.0f);
-    window_along_rows(D, H, h, h, nx - h, lesser);
-    window_along_columns(H, E, h, h, ny - h, h, nx - h, lesser);
+    window_along_rows(D, H, h, h, nx - h, lesser{});
+    window_along_columns(H, E, h, h, ny - h, h, nx - h, lesser{});
     if (nx < 4 * h + 1 || ny < 4 * h + 1)
         return;
-    window_along_rows(E, H, 2 * h, 2 * h, nx - 2 * h, greater);
-    window_along_columns(H, D, 2 * h, 2 * h, ny - 2 * h, 2 * h, nx - 2 * h, greater);
+    window_along_rows(E, H, 2 * h, 2 * h, nx - 2 * h, greater{});
+    window_along_columns(H, D, 2 * h, 2 * h, ny - 2 * h, 2 * h, nx - 2 * h, greater{});
 }
 
 void auto_mark_extraction(float_store &D, float T, int r, int limit,

@@ -49,8 +49,8 @@ inline int set_bit_at(std::uint64_t w, int k) {
 struct scratch {
     std::vector<std::uint64_t> items, spare, bits;
     std::vector<std::uint16_t> rank;
+    std::vector<std::uint8_t> column_counts, column_nan;
     std::vector<float> value, heap;
-    std::vector<std::int32_t> group;
     std::vector<std::uint32_t> counts;
 };
 
@@ -106,12 +106,10 @@ float heap_median(const float_store &in, int x, int y, int hw, std::vector<float
     return heap[std::size_t((m + 1) / 2)];
 }
 
-// One tile: its input (outputs and a margin of hw) is ranked; the window then
-// walks the outputs row by row, turning at each row's end, and each step
-// changes the ranks of one leaving and one entering line of the window.
-[[gnu::always_inline]] inline void run_tile(const float_store &in, float_store &out, int hw,
-                                            const tile &t, scratch &s) {
-    const int n = 2 * hw + 1, W = t.w + 2 * hw, H = t.h + 2 * hw, cells = W * H;
+// The tile's values ranked: rank[cell] (no_rank for NaN) and value[rank], in
+// cells of the tile's input rows; returns how many values have a rank.
+int rank_tile(const float_store &in, int hw, const tile &t, scratch &s) {
+    const int W = t.w + 2 * hw, H = t.h + 2 * hw, cells = W * H;
     s.items.resize(std::size_t(cells));
     s.spare.resize(std::size_t(cells));
     s.rank.resize(std::size_t(cells));
@@ -136,105 +134,189 @@ float heap_median(const float_store &in, int x, int y, int hw, std::vector<float
         s.rank[std::size_t(v & 0xFFFF)] = std::uint16_t(i);
         s.value[std::size_t(i)] = key_value(std::uint32_t(v >> 16));
     }
+    return count;
+}
+
+// Set ranks counted in groups of 512; the walks of select end inside when more
+// than k ranks are set.
+class word_counts {
+  public:
+    explicit word_counts(int words) : _group(std::size_t(words >> (group_shift - 6)) + 1, 0) {}
+    [[gnu::always_inline]] void add(int r) { ++_group[std::size_t(r >> group_shift)]; }
+    [[gnu::always_inline]] void drop(int r) { --_group[std::size_t(r >> group_shift)]; }
+    [[gnu::always_inline]] int select(const std::uint64_t *bits, int k) const {
+        const std::int32_t *group = _group.data();
+        int g = 0;
+        while (group[g] <= k)
+            k -= group[g++];
+        int w = g << (group_shift - 6);
+        for (;;) {
+            const int c = std::popcount(bits[w]);
+            if (c > k)
+                break;
+            k -= c;
+            ++w;
+        }
+        return w * 64 + set_bit_at(bits[w], k);
+    }
+
+  private:
+    std::vector<std::int32_t> _group;
+};
+
+namespace plain {
+using counts = word_counts;
+#include "square_median_body.h"
+} // namespace plain
+
+#ifdef VARNOK_X86_HAND_LANES
+#pragma GCC push_options
+#pragma GCC target("popcnt")
+namespace with_popcnt {
+using counts = word_counts;
+#include "square_median_body.h"
+} // namespace with_popcnt
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f,avx512bw,avx512dq,avx512vbmi,bmi,bmi2,popcnt")
+// The compiler's own intrinsic headers start some registers undefined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace wide {
+
+// Running sums of the 64 bytes of v (no sum above 255): within each 8 bytes by
+// a multiplication, then the eight totals' running sums spread back.
+__m512i byte_sums(__m512i v) {
+    const __m512i spread = _mm512_set1_epi64(0x0101010101010101);
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i within = _mm512_mullo_epi64(v, spread);
+    __m512i before = _mm512_alignr_epi64(_mm512_srli_epi64(within, 56), zero, 7);
+    before = _mm512_add_epi64(before, _mm512_alignr_epi64(before, zero, 7));
+    before = _mm512_add_epi64(before, _mm512_alignr_epi64(before, zero, 6));
+    before = _mm512_add_epi64(before, _mm512_alignr_epi64(before, zero, 4));
+    return _mm512_add_epi8(within, _mm512_mullo_epi64(before, spread));
+}
+
+// Tiles of at most 16384 ranks (128 groups of 128) and windows of at most 15
+// columns and 255 values. Each column of the tile's input keeps the ranks of
+// its n rows of the window as bits (stored word by word across the columns,
+// so a window's words lie side by side) and as a byte per group; the window's
+// group counts are then the sum over its columns, which a step right changes
+// by one column in and one out, and moving down changes one rank per column.
+void run_tile(const float_store &in, float_store &out, int hw, const tile &t, scratch &s) {
+    const int n = 2 * hw + 1, W = t.w + 2 * hw;
+    const int count = rank_tile(in, hw, t, s);
     const int words = (count + 63) / 64;
-    s.bits.assign(std::size_t(words) + 1, 0);
-    s.group.assign(std::size_t(words >> (group_shift - 6)) + 1, 0);
+    // Room for a whole register past the last column of the last word.
+    s.bits.assign(std::size_t(words + 2) * std::size_t(W) + 16, 0);
+    s.column_counts.assign(std::size_t(W) * 128, 0);
+    s.column_nan.assign(std::size_t(W), 0);
     std::uint64_t *bits = s.bits.data();
-    std::int32_t *group = s.group.data();
+    std::uint8_t *counts = s.column_counts.data(), *nans = s.column_nan.data();
     const std::uint16_t *rank = s.rank.data();
-    int nan = 0;
-    auto add = [&](int cell) {
+    auto turn = [&](int cell, int c, int step) {
         const int r = rank[cell];
         if (r == no_rank) {
-            ++nan;
+            nans[c] = std::uint8_t(nans[c] + step);
             return;
         }
-        bits[r >> 6] ^= std::uint64_t(1) << (r & 63);
-        ++group[r >> group_shift];
-    };
-    auto drop = [&](int cell) {
-        const int r = rank[cell];
-        if (r == no_rank) {
-            --nan;
-            return;
-        }
-        bits[r >> 6] ^= std::uint64_t(1) << (r & 63);
-        --group[r >> group_shift];
+        bits[std::size_t(r >> 6) * std::size_t(W) + std::size_t(c)] ^= std::uint64_t(1) << (r & 63);
+        counts[std::size_t(c) * 128 + std::size_t(r >> 7)] =
+            std::uint8_t(counts[std::size_t(c) * 128 + std::size_t(r >> 7)] + step);
     };
     const int k = (n * n + 1) / 2 - 1;
-    auto emit = [&](int u, int v) {
-        float m = 0;
-        if (nan == 0) { // n^2 ranks are set: the walks below end inside
-            int left = k, g = 0;
-            while (group[g] <= left)
-                left -= group[g++];
-            int w = g << (group_shift - 6);
-            for (;;) {
-                const int c = std::popcount(bits[w]);
-                if (c > left)
-                    break;
-                left -= c;
-                ++w;
-            }
-            m = s.value[std::size_t(w * 64 + set_bit_at(bits[w], left))];
-        }
-        // The sign of a zero middle, and any window with NaN, are the heap
-        // sort's to decide.
-        if (nan != 0 || m == 0.0f)
-            m = heap_median(in, t.x0 + u, t.y0 + v, hw, s.heap);
-        out.row(t.y0 + v)[t.x0 + u] = m;
+    const __m512i kk = _mm512_set1_epi8(char(k));
+    const __mmask8 low = __mmask8(n >= 8 ? 0xFF : (1 << n) - 1);
+    const __mmask8 high = __mmask8(n > 8 ? (1 << (n - 8)) - 1 : 0);
+    auto word_of = [&](int w, int u) {
+        const std::uint64_t *p = bits + std::size_t(w) * std::size_t(W) + std::size_t(u);
+        const __m512i a = _mm512_maskz_loadu_epi64(low, p);
+        const __m512i b = _mm512_maskz_loadu_epi64(high, p + 8);
+        return std::uint64_t(_mm512_reduce_or_epi64(_mm512_or_si512(a, b)));
     };
 
     for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-            add(r * W + c);
-    int u = 0;
+        for (int c = 0; c < W; ++c)
+            turn(r * W + c, c, 1);
     for (int v = 0; v < t.h; ++v) {
-        if (v > 0) {
-            const int top = (v - 1) * W + u, bottom = (v + n - 1) * W + u;
-            for (int c = 0; c < n; ++c) {
-                drop(top + c);
-                add(bottom + c);
+        if (v > 0)
+            for (int c = 0; c < W; ++c) {
+                turn((v - 1) * W + c, c, -1);
+                turn((v + n - 1) * W + c, c, 1);
             }
+        __m512i g0 = _mm512_setzero_si512(), g1 = _mm512_setzero_si512();
+        int nan = 0;
+        for (int c = 0; c < n; ++c) {
+            g0 = _mm512_add_epi8(g0, _mm512_loadu_si512(counts + std::size_t(c) * 128));
+            g1 = _mm512_add_epi8(g1, _mm512_loadu_si512(counts + std::size_t(c) * 128 + 64));
+            nan += nans[c];
         }
-        const bool rightward = v % 2 == 0;
-        for (int i = 0;; ++i) {
-            emit(u, v);
-            if (i + 1 == t.w)
-                break;
-            const int base = v * W + u;
-            if (rightward) {
-                for (int r = 0; r < n; ++r) {
-                    drop(base + r * W);
-                    add(base + r * W + n);
-                }
-                ++u;
-            } else {
-                for (int r = 0; r < n; ++r) {
-                    drop(base + r * W + n - 1);
-                    add(base + r * W - 1);
-                }
-                --u;
+        float *o = out.row(t.y0 + v) + t.x0;
+        for (int u = 0;; ++u) {
+            float m = 0;
+            if (nan == 0) {
+                const __m512i s0 = byte_sums(g0);
+                const __m512i s1 = _mm512_add_epi8(
+                    byte_sums(g1), _mm512_permutexvar_epi8(_mm512_set1_epi8(63), s0));
+                // Without branches: which half holds the middle is a coin toss.
+                const std::uint64_t first =
+                    _tzcnt_u64(_cvtmask64_u64(_mm512_cmpgt_epu8_mask(s0, kk)));
+                const std::uint64_t group =
+                    first +
+                    (first >> 6) * _tzcnt_u64(_cvtmask64_u64(_mm512_cmpgt_epu8_mask(s1, kk)));
+                const __m512i below =
+                    _mm512_permutex2var_epi8(_mm512_sub_epi8(s0, g0), _mm512_set1_epi8(char(group)),
+                                             _mm512_sub_epi8(s1, g1));
+                int left = k - (_mm_cvtsi128_si32(_mm512_castsi512_si128(below)) & 255);
+                const int w0 = int(2 * group);
+                const std::uint64_t a = word_of(w0, u), b = word_of(w0 + 1, u);
+                const int ca = int(_mm_popcnt_u64(a));
+                const int second = int(left >= ca);
+                left -= second * ca;
+                const std::uint64_t word =
+                    a ^ ((a ^ b) & (std::uint64_t(0) - std::uint64_t(second)));
+                const int r =
+                    (w0 + second) * 64 + int(_tzcnt_u64(_pdep_u64(std::uint64_t(1) << left, word)));
+                m = s.value[std::size_t(r)];
             }
+            // The sign of a zero middle, and any window with NaN, are the heap
+            // sort's to decide.
+            if (nan != 0 || m == 0.0f)
+                m = heap_median(in, t.x0 + u, t.y0 + v, hw, s.heap);
+            o[u] = m;
+            if (u + 1 == t.w)
+                break;
+            const std::uint8_t *out_c = counts + std::size_t(u) * 128;
+            const std::uint8_t *in_c = counts + std::size_t(u + n) * 128;
+            g0 = _mm512_sub_epi8(_mm512_add_epi8(g0, _mm512_loadu_si512(in_c)),
+                                 _mm512_loadu_si512(out_c));
+            g1 = _mm512_sub_epi8(_mm512_add_epi8(g1, _mm512_loadu_si512(in_c + 64)),
+                                 _mm512_loadu_si512(out_c + 64));
+            nan += nans[u + n] - nans[u];
         }
     }
 }
 
-void run_tile_plain(const float_store &in, float_store &out, int hw, const tile &t,
-                    scratch &s) {
-    run_tile(in, out, hw, t, s);
-}
-
-#ifdef VARNOK_X86_HAND_LANES
-__attribute__((target("popcnt"))) void run_tile_popcnt(const float_store &in, float_store &out,
-                                                        int hw, const tile &t, scratch &s) {
-    run_tile(in, out, hw, t, s);
-}
+} // namespace wide
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
 
 bool cpu_has_popcnt() {
     static const bool yes = [] {
         __builtin_cpu_init();
         return bool(__builtin_cpu_supports("popcnt"));
+    }();
+    return yes;
+}
+
+bool cpu_has_wide_counts() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi") &&
+               __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+               __builtin_cpu_supports("popcnt");
     }();
     return yes;
 }
@@ -266,10 +348,12 @@ void square_medians(const float_store &in, float_store &out, int hw) {
         t.h = std::min(step, oy - ty * step);
         return t;
     };
-    auto run = run_tile_plain;
+    auto run = plain::run_tile;
 #ifdef VARNOK_X86_HAND_LANES
-    if (cpu_has_popcnt())
-        run = run_tile_popcnt;
+    if (cpu_has_wide_counts() && side * side <= 16384 && n <= 15)
+        run = wide::run_tile;
+    else if (cpu_has_popcnt())
+        run = with_popcnt::run_tile;
 #endif
     std::vector<scratch> scratches(std::size_t(std::max(row_workers(), 1)));
     for_rows(

@@ -6,6 +6,7 @@
 #include "api/generic_error.h"
 #include "image_samples.h"
 #include "message_recorder.h"
+#include "row_workers_force.h"
 #include "spot_images.h"
 #include "spot_score_record.h"
 
@@ -212,6 +213,33 @@ TEST(Algorithms_AutoMark, accuracy_on_synthetic_spots) {
         EXPECT_GE(sc.found_rate(s), c.least_found) << c.name;
         EXPECT_LE(sc.extra, c.most_extra) << c.name;
         EXPECT_LE(sc.mean_error, c.most_mean_error) << c.name;
+    }
+}
+
+TEST(Algorithms_AutoMark, threaded_steps_equal_plain_steps) {
+    // Rows shared among workers; half-sizes of the direct extremes and of the
+    // blocks beyond them.
+    std::mt19937 rng(8);
+    const samples::shape shapes[] = {{301, 157}, {83, 210}};
+    for (const samples::shape &sh : shapes) {
+        const float_store C = rough_image(sh.nx, sh.ny, rng);
+        const bool_store bk = samples::random_mask(sh.nx, sh.ny, rng, 0.2),
+                         roi = samples::random_mask(sh.nx, sh.ny, rng, 0.8);
+        float_store plain_d(sh.nx, sh.ny);
+        plain_detection(C, bk, roi, 1, 10, plain_d);
+        for (int workers : {1, 3, 8}) {
+            const row_workers_force force(workers);
+            float_store a(sh.nx, sh.ny);
+            algo::detail::auto_mark_detection(C, bk, roi, 1, 10, a);
+            EXPECT_TRUE(samples::same_bits(a, plain_d)) << sh.nx << "x" << sh.ny << " " << workers;
+            for (int h : {1, 2, 8, 9, 12}) {
+                float_store o = samples::copy_of(C), p = samples::copy_of(C);
+                algo::detail::auto_mark_opening(o, h);
+                plain_opening(p, h);
+                EXPECT_TRUE(samples::same_bits(o, p))
+                    << sh.nx << "x" << sh.ny << " h " << h << " workers " << workers;
+            }
+        }
     }
 }
 
