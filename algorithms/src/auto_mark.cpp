@@ -2,6 +2,7 @@
 
 #include "algorithms/gauss_filter.h"
 #include "algorithms/median_filter.h"
+#include "algorithms/median_filter_fast.h"
 #include "algorithms/revise_markers.h"
 #include "algorithms/row_workers.h"
 #include "count_check.h"
@@ -284,7 +285,11 @@ void auto_mark(const float_store &data, const bool_store &bkgr, const bool_store
         gauss_filter(S, bkgr, roi, 1, float(size / 10));
         gauss_filter(G, bkgr, roi, 1, float(size / 10));
     }
-    {
+    if (median_fast_sizes_for(z.window).k < 1) {
+        // Windows below 11: the background is the whole-image median, blind
+        // to the masks, and the signal's smoothing does nothing.
+        median_filter_whole(G, bkgr, roi, 1, z.window);
+    } else {
         // The large-window filters rewrite the masks they get, and keep quiet
         // about a refused reduction: nothing is shown here.
         bool_store b, o;

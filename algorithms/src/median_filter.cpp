@@ -290,6 +290,29 @@ class median_rows {
     const algo::detail::skipped_rows _skipped;
 };
 
+// Squares without a selection network go by ranks.
+bool by_ranks(const window &w) {
+    const int m = w.count();
+    return !algo::detail::has_selection_network(m, (m + 1) / 2 - 1) &&
+           algo::detail::square_medians_take(w.hw);
+}
+
+// One whole-square pass by ranks, `before` taking the old values.
+void ranked_pass(float_store &data, float_store &before, int hw, const bool_store *wanted) {
+    const int nx = data.size[0], ny = data.size[1];
+    before = data;
+    for (int y = 0; y < ny; ++y) { // the band without whole windows
+        float *d = data.row(y);
+        if (y < hw || y >= ny - hw)
+            std::fill(d, d + nx, 0.0f);
+        else {
+            std::fill(d, d + hw, 0.0f);
+            std::fill(d + nx - hw, d + nx, 0.0f);
+        }
+    }
+    algo::detail::square_medians(before, data, hw, wanted);
+}
+
 } // namespace
 
 void median_filter(float_store &data, const bool_store &bkgr, const bool_store &roi, int iterations,
@@ -317,26 +340,28 @@ void median_filter_whole(float_store &data, const bool_store &bkgr, const bool_s
         return;
     }
     const window w = make_window(hw, false, nx, ny);
-    const int m = w.count();
-    if (!algo::detail::has_selection_network(m, (m + 1) / 2 - 1) &&
-        algo::detail::square_medians_take(hw)) {
+    if (by_ranks(w)) {
         float_store before;
-        for (int i = 0; i < iterations; ++i) {
-            before = data;
-            for (int y = 0; y < ny; ++y) { // the band without whole windows
-                float *d = data.row(y);
-                if (y < hw || y >= ny - hw)
-                    std::fill(d, d + nx, 0.0f);
-                else {
-                    std::fill(d, d + hw, 0.0f);
-                    std::fill(d + nx - hw, d + nx, 0.0f);
-                }
-            }
-            algo::detail::square_medians(before, data, hw);
-        }
+        for (int i = 0; i < iterations; ++i)
+            ranked_pass(data, before, hw, nullptr);
         return;
     }
     median_rows rows(data, nullptr, nullptr, w);
     for (int i = 0; i < iterations; ++i)
         rows.pass();
+}
+
+void algo::detail::median_whole_within(float_store &data, const bool_store &wanted, int size) {
+    require_masks(data, wanted, wanted);
+    const int nx = data.size[0], ny = data.size[1];
+    const int hw = size / 2;
+    if (hw > 0 && 2 * std::int64_t(hw) + 1 <= nx && 2 * std::int64_t(hw) + 1 <= ny) {
+        const window w = make_window(hw, false, nx, ny);
+        if (by_ranks(w)) {
+            float_store before;
+            ranked_pass(data, before, hw, &wanted);
+            return;
+        }
+    }
+    median_filter_whole(data, wanted, wanted, 1, size);
 }

@@ -49,13 +49,19 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
             gauss_filter(*t, bkgr, zone, 1, float(radius / 10));
         }
     }
-    {
+    if (median_fast_sizes_for(s.background).k >= 1) {
         // The fast median rewrites the masks it is given: it gets copies.
         bool_store b2;
         b2 = bkgr;
         median_filter_fast(B, b2, zone, 1, s.background);
+        algo::fill_marker_zone(zone, bkgr, roi, markers, s.inner, 1.5f * Rf);
+    } else {
+        // The whole-image median, silent and blind to the masks: only the
+        // inner zone's contrast reads it.
+        algo::fill_marker_zone(zone, bkgr, roi, markers, s.inner, 1.5f * Rf);
+        if (pos_neg == 1 || pos_neg == -1)
+            algo::detail::median_whole_within(B, zone, s.background);
     }
-    algo::fill_marker_zone(zone, bkgr, roi, markers, s.inner, 1.5f * Rf);
     for (std::uint64_t i = 0; i < C.count; ++i) {
         float c = C.data[i];
         if (pos_neg == 1)

@@ -55,7 +55,8 @@ struct scratch {
 };
 
 struct tile {
-    int x0, y0, w, h; // its first output pixel and its outputs
+    int x0, y0, w, h;                   // its first output pixel and its outputs
+    const bool_store *wanted = nullptr; // the outputs to make; null: all
 };
 
 // Items are key << 16 | cell; sorted by key (stable, so ties keep cell order)
@@ -253,9 +254,12 @@ void run_tile(const float_store &in, float_store &out, int hw, const tile &t, sc
             nan += nans[c];
         }
         float *o = out.row(t.y0 + v) + t.x0;
+        const bool *want = t.wanted ? t.wanted->row(t.y0 + v) + t.x0 : nullptr;
         for (int u = 0;; ++u) {
             float m = 0;
-            if (nan == 0) {
+            if (want && !want[u]) {
+                // not wanted: the window only moves on
+            } else if (nan == 0) {
                 const __m512i s0 = byte_sums(g0);
                 const __m512i s1 = _mm512_add_epi8(
                     byte_sums(g1), _mm512_permutexvar_epi8(_mm512_set1_epi8(63), s0));
@@ -282,9 +286,11 @@ void run_tile(const float_store &in, float_store &out, int hw, const tile &t, sc
             }
             // The sign of a zero middle, and any window with NaN, are the heap
             // sort's to decide.
-            if (nan != 0 || m == 0.0f)
-                m = heap_median(in, t.x0 + u, t.y0 + v, hw, s.heap);
-            o[u] = m;
+            if (!want || want[u]) {
+                if (nan != 0 || m == 0.0f)
+                    m = heap_median(in, t.x0 + u, t.y0 + v, hw, s.heap);
+                o[u] = m;
+            }
             if (u + 1 == t.w)
                 break;
             const std::uint8_t *out_c = counts + std::size_t(u) * 128;
@@ -328,7 +334,7 @@ bool square_medians_take(int hw) {
     return hw >= 1 && hw <= 63;
 }
 
-void square_medians(const float_store &in, float_store &out, int hw) {
+void square_medians(const float_store &in, float_store &out, int hw, const bool_store *wanted) {
     const int nx = in.size[0], ny = in.size[1];
     const int n = 2 * hw + 1;
     if (!square_medians_take(hw) || n > nx || n > ny)
@@ -346,7 +352,19 @@ void square_medians(const float_store &in, float_store &out, int hw) {
         t.y0 = hw + ty * step;
         t.w = std::min(step, ox - tx * step);
         t.h = std::min(step, oy - ty * step);
+        t.wanted = wanted;
         return t;
+    };
+    // A tile without a wanted output is left out.
+    auto needed = [&](const tile &t) {
+        if (!wanted)
+            return true;
+        for (int y = t.y0; y < t.y0 + t.h; ++y) {
+            const bool *w = wanted->row(y) + t.x0;
+            if (std::find(w, w + t.w, true) != w + t.w)
+                return true;
+        }
+        return false;
     };
     auto run = plain::run_tile;
 #ifdef VARNOK_X86_HAND_LANES
@@ -358,7 +376,11 @@ void square_medians(const float_store &in, float_store &out, int hw) {
     std::vector<scratch> scratches(std::size_t(std::max(row_workers(), 1)));
     for_rows(
         across * down, std::int64_t(step) * step * (4 * n + 64),
-        [&](int worker, int i) { run(in, out, hw, tile_at(i), scratches[std::size_t(worker)]); },
+        [&](int worker, int i) {
+            const tile t = tile_at(i);
+            if (needed(t))
+                run(in, out, hw, t, scratches[std::size_t(worker)]);
+        },
         [](int) {});
 }
 

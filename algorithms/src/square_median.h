@@ -12,8 +12,10 @@ bool square_medians_take(int hw);
 
 // For x in [hw, nx - hw) and y in [hw, ny - hw), out(x, y) takes the median of
 // the (2 hw + 1)^2 values of `in` around (x, y): what the ascending heap sort of
-// them in window order leaves at (m + 1) / 2. Other pixels of out are left as
-// they are. in and out are distinct stores of one size.
-void square_medians(const float_store &in, float_store &out, int hw);
+// them in window order leaves at (m + 1) / 2; with `wanted`, only where it is
+// true. Other pixels of out are left as they are. in and out are distinct
+// stores of one size, and so is wanted.
+void square_medians(const float_store &in, float_store &out, int hw,
+                    const bool_store *wanted = nullptr);
 
 } // namespace algo::detail

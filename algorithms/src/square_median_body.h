@@ -35,6 +35,8 @@ void run_tile(const float_store &in, float_store &out, int hw, const tile &t, sc
     };
     const int k = (n * n + 1) / 2 - 1;
     auto emit = [&](int u, int v) {
+        if (t.wanted && !(*t.wanted)(t.x0 + u, t.y0 + v))
+            return;
         float m = 0;
         if (nan == 0) // n^2 ranks are set
             m = s.value[std::size_t(groups.select(bits, k))];

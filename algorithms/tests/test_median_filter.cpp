@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <limits>
 #include <random>
 
@@ -154,8 +156,8 @@ TEST(Algorithms_MedianFilterWhole, large_squares_equal_the_plain_filter_over_sev
                                   : samples::random_image(c.nx, c.ny, rng, -50.0f, 50.0f);
             if (!kind)
                 for (int i = 0; i < 40; ++i)
-                    d0.data[rng() % d0.count] = i % 4 ? float(int(rng() % 5))
-                                                      : std::numeric_limits<float>::quiet_NaN();
+                    d0.data[rng() % d0.count] =
+                        i % 4 ? float(int(rng() % 5)) : std::numeric_limits<float>::quiet_NaN();
             float_store ref = copy_of(d0);
             plain::median_whole(ref, 1, c.size);
             const bool_store b = filled(c.nx, c.ny, false), r = filled(c.nx, c.ny, true);
@@ -167,6 +169,38 @@ TEST(Algorithms_MedianFilterWhole, large_squares_equal_the_plain_filter_over_sev
                                                   << " kind " << kind << " workers " << workers;
             }
         }
+}
+
+TEST(Algorithms_MedianFilterWhole, within_a_mask_equals_the_whole_pass_there) {
+    // Sparse and dense masks of wanted pixels, windows with and without a
+    // selection network, one and three workers.
+    std::mt19937 rng(9);
+    struct Case {
+        int nx, ny, size;
+        double p;
+    } const cases[] = {{301, 157, 11, 0.05}, {263, 131, 9, 0.6}, {130, 255, 13, 0.01},
+                       {90, 61, 41, 0.3},    {67, 41, 3, 0.4},   {12, 11, 11, 1.0},
+                       {9, 9, 13, 0.5},      {1, 1, 5, 1.0}};
+    for (const Case &c : cases) {
+        const float_store d0 = tied_image(c.nx, c.ny, rng);
+        const bool_store wanted = samples::random_mask(c.nx, c.ny, rng, c.p);
+        float_store whole = copy_of(d0);
+        median_filter_whole(whole, wanted, wanted, 1, c.size);
+        for (int workers : {1, 3}) {
+            const row_workers_force force(workers);
+            float_store within = copy_of(d0);
+            algo::detail::median_whole_within(within, wanted, c.size);
+            for (int y = 0; y < c.ny; ++y)
+                for (int x = 0; x < c.nx; ++x) {
+                    if (!wanted(x, y))
+                        continue;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(within(x, y)),
+                              std::bit_cast<std::uint32_t>(whole(x, y)))
+                        << c.nx << "x" << c.ny << " size " << c.size << " at " << x << "," << y
+                        << " workers " << workers;
+                }
+        }
+    }
 }
 
 } // namespace

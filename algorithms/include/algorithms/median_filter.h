@@ -25,3 +25,11 @@ void median_filter(float_store &data, const bool_store &bkgr, const bool_store &
 // size of -2 or below, which has no window.
 void median_filter_whole(float_store &data, const bool_store &bkgr, const bool_store &roi,
                          int iterations, int size);
+
+namespace algo::detail {
+
+// One pass of median_filter_whole for the pixels where `wanted` (of the
+// data's size) is true; the other pixels are left in any state.
+void median_whole_within(float_store &data, const bool_store &wanted, int size);
+
+} // namespace algo::detail
