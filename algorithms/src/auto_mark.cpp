@@ -23,32 +23,37 @@ int truncated(double v) {
     return int(std::clamp(std::trunc(v), -1e8, 1e8));
 }
 
-// Windows up to this half-size take their extremes directly, which vectorises;
-// wider ones go by blocks of 2h + 1 (running extremes from each block's start
-// and from its end). D holds no NaN, so both give the same values.
+// Windows up to this half-size take their extremes directly, column extremes
+// first, which vectorises; wider ones go by blocks of 2h + 1 (running extremes
+// from each block's start and from its end). D holds no NaN and no -0, so
+// every order gives the same values.
 constexpr int direct_reach = 8;
+
+// Row y of a window extreme of half-size h: col takes the extreme of the rows
+// y - h .. y + h in every column, and out(x) for x in [h, nx - h) the extreme of
+// col(x - h .. x + h). Both loops run along whole rows.
+template <class Op>
+void window_row(const float_store &in, int y, int h, float *col, float *out, Op op) {
+    const int nx = in.size[0];
+    std::copy_n(in.row(y - h), nx, col);
+    for (int j = 1; j <= 2 * h; ++j) {
+        const float *t = in.row(y - h + j);
+        for (int x = 0; x < nx; ++x)
+            col[x] = op(col[x], t[x]);
+    }
+    std::copy(col, col + nx - 2 * h, out + h);
+    for (int j = 1; j <= 2 * h; ++j) {
+        const float *t = col + j - h;
+        for (int x = h; x < nx - h; ++x)
+            out[x] = op(out[x], t[x]);
+    }
+}
 
 // The window minimum or maximum along rows: out(x, y) for x in [x0, x1) takes
 // the extreme of in(x - h .. x + h, y), each window inside the row.
 template <class Op>
 void window_along_rows(const float_store &in, float_store &out, int h, int x0, int x1, Op op) {
     const int nx = in.size[0], ny = in.size[1], L = 2 * h + 1;
-    if (h <= direct_reach) {
-        algo::detail::for_rows(
-            ny, std::int64_t(nx) * L,
-            [&](int, int y) {
-                const float *s = in.row(y);
-                float *d = out.row(y);
-                std::copy(s + x0 - h, s + x1 - h, d + x0);
-                for (int j = 1; j < L; ++j) {
-                    const float *t = s + j - h;
-                    for (int x = x0; x < x1; ++x)
-                        d[x] = op(d[x], t[x]);
-                }
-            },
-            [](int) {});
-        return;
-    }
     std::vector<float> g(static_cast<std::size_t>(nx)), b(static_cast<std::size_t>(nx));
     for (int y = 0; y < ny; ++y) {
         const float *s = in.row(y);
@@ -68,23 +73,6 @@ template <class Op>
 void window_along_columns(const float_store &in, float_store &out, int h, int y0, int y1, int x0,
                           int x1, Op op) {
     const int nx = in.size[0], ny = in.size[1], L = 2 * h + 1;
-    if (h <= direct_reach) {
-        algo::detail::for_rows(
-            y1 - y0, std::int64_t(x1 - x0) * L,
-            [&](int, int i) {
-                const int y = y0 + i;
-                float *d = out.row(y);
-                const float *s = in.row(y - h);
-                std::copy(s + x0, s + x1, d + x0);
-                for (int j = 1; j < L; ++j) {
-                    const float *t = in.row(y - h + j);
-                    for (int x = x0; x < x1; ++x)
-                        d[x] = op(d[x], t[x]);
-                }
-            },
-            [](int) {});
-        return;
-    }
     float_store g(nx, ny), b(nx, ny);
     for (int y = 0; y < ny; ++y) {
         const float *s = in.row(y);
@@ -213,10 +201,45 @@ void auto_mark_detection(const float_store &C, const bool_store &bkgr, const boo
 }
 
 void auto_mark_opening(float_store &D, int h) {
+    float_store E;
+    auto_mark_opening(D, h, E);
+}
+
+void auto_mark_opening(float_store &D, int h, float_store &E) {
     const int nx = D.size[0], ny = D.size[1];
     if (h <= 0 || nx < 2 * h + 1 || ny < 2 * h + 1)
         return;
-    float_store E(nx, ny), H(nx, ny);
+    if (E.size[0] != nx || E.size[1] != ny)
+        E.resize(nx, ny);
+    if (h <= direct_reach) {
+        // Row by row on the workers; each keeps a row of column extremes.
+        std::vector<std::vector<float>> cols(std::size_t(std::max(row_workers(), 1)),
+                                             std::vector<float>(std::size_t(nx)));
+        for_rows(
+            ny, std::int64_t(nx) * (4 * h + 2),
+            [&](int w, int y) {
+                float *e = E.row(y);
+                if (y < h || y >= ny - h) {
+                    std::fill(e, e + nx, 0.0f);
+                    return;
+                }
+                std::fill(e, e + h, 0.0f);
+                std::fill(e + nx - h, e + nx, 0.0f);
+                window_row(D, y, h, cols[std::size_t(w)].data(), e, lesser{});
+            },
+            [](int) {});
+        if (nx < 4 * h + 1 || ny < 4 * h + 1)
+            return;
+        for_rows(
+            ny - 4 * h, std::int64_t(nx) * (8 * h + 2),
+            [&](int w, int i) {
+                const int y = 2 * h + i;
+                window_row(E, y, 2 * h, cols[std::size_t(w)].data(), D.row(y), greater{});
+            },
+            [](int) {});
+        return;
+    }
+    float_store H(nx, ny);
     E.fill(0.0f);
     window_along_rows(D, H, h, h, nx - h, lesser{});
     window_along_columns(H, E, h, h, ny - h, h, nx - h, lesser{});
@@ -340,9 +363,9 @@ void auto_mark(const float_store &data, const bool_store &bkgr, const bool_store
 
     float_store &D = S; // the signal is no longer needed
     algo::detail::auto_mark_detection(C, bkgr, roi, z.r1, z.r2, D);
-    C = float_store();
     zero_border_band(D, z.w);
-    algo::detail::auto_mark_opening(D, z.h);
+    algo::detail::auto_mark_opening(D, z.h, C); // C is no longer needed either
+    C = float_store();
     gauss_filter(D, bkgr, roi, 1, float(size * 0.5));
 
     float dmin = D.data[0], dmax = D.data[0];

@@ -41,6 +41,8 @@ void auto_mark_detection(const float_store &C, const bool_store &bkgr, const boo
 // to n - h - 1 (0 elsewhere); then D := the maximum of E over half-size 2h on
 // rows and columns 2h to n - 2h - 1 (other pixels keep their values).
 void auto_mark_opening(float_store &D, int h);
+// The same with E kept in `scratch` (made nx x ny when it is not).
+void auto_mark_opening(float_store &D, int h, float_store &scratch);
 
 struct picked_cell {
     int x, y;
