@@ -324,25 +324,27 @@ void auto_mark(const float_store &data, const bool_store &bkgr, const bool_store
         algo::detail::reduced_course(S, b, o, 1, z.window, {false, false}, false);
     }
 
-    if (polarity == 1 || polarity == -1) {
+    const bool by_contrast = polarity == 1 || polarity == -1;
+    if (by_contrast)
         C.resize(nx, ny);
-        for (int y = 0; y < ny; ++y) {
-            const float *s = S.row(y), *g = G.row(y);
-            float *c = C.row(y);
-            for (int x = 0; x < nx; ++x)
-                c[x] = polarity == 1 ? s[x] - g[x] : g[x] - s[x];
-        }
-    } else {
+    else
         C = data;
-    }
+    algo::detail::for_rows(
+        ny, std::int64_t(nx) * 2,
+        [&](int, int y) {
+            const bool *o = roi.row(y);
+            float *c = C.row(y);
+            if (by_contrast) {
+                const float *s = S.row(y), *g = G.row(y);
+                for (int x = 0; x < nx; ++x)
+                    c[x] = polarity == 1 ? s[x] - g[x] : g[x] - s[x];
+            }
+            for (int x = 0; x < nx; ++x)
+                if (c[x] < 0 || !o[x])
+                    c[x] = 0;
+        },
+        [](int) {});
     G = float_store();
-    for (int y = 0; y < ny; ++y) {
-        const bool *o = roi.row(y);
-        float *c = C.row(y);
-        for (int x = 0; x < nx; ++x)
-            if (c[x] < 0 || !o[x])
-                c[x] = 0;
-    }
     zero_border_band(C, z.w);
     gauss_filter(C, bkgr, roi, 1, float(size / 6));
 
@@ -353,13 +355,16 @@ void auto_mark(const float_store &data, const bool_store &bkgr, const bool_store
             sum += c[x];
     }
     const float m = sum / float(std::int64_t(nx) * ny);
-    for (int y = 0; y < ny; ++y) {
-        float *c = C.row(y);
-        for (int x = 0; x < nx; ++x) {
-            const float v = c[x] - m;
-            c[x] = v < 0 ? 0.0f : v;
-        }
-    }
+    algo::detail::for_rows(
+        ny, std::int64_t(nx),
+        [&](int, int y) {
+            float *c = C.row(y);
+            for (int x = 0; x < nx; ++x) {
+                const float v = c[x] - m;
+                c[x] = v < 0 ? 0.0f : v;
+            }
+        },
+        [](int) {});
 
     float_store &D = S; // the signal is no longer needed
     algo::detail::auto_mark_detection(C, bkgr, roi, z.r1, z.r2, D);
