@@ -4,6 +4,7 @@
 #include "algorithms/marker_cell.h"
 #include "algorithms/median_filter.h"
 #include "algorithms/median_filter_fast.h"
+#include "algorithms/row_workers.h"
 #include "marker_set_start.h"
 
 #include <algorithm>
@@ -62,18 +63,26 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
         if (pos_neg == 1 || pos_neg == -1)
             algo::detail::median_whole_within(B, zone, s.background);
     }
-    for (std::uint64_t i = 0; i < C.count; ++i) {
-        float c = C.data[i];
-        if (pos_neg == 1)
-            c = S.data[i] - B.data[i];
-        else if (pos_neg == -1)
-            c = B.data[i] - S.data[i];
-        if (c < 0 || !zone.data[i])
-            c = 0;
-        C.data[i] = c;
-        if (pos_neg == -1)
-            S.data[i] = -S.data[i];
-    }
+    algo::detail::for_rows(
+        ny, std::int64_t(nx) * 2,
+        [&](int, int y) {
+            float *cr = C.row(y), *sr = S.row(y);
+            const float *br = B.row(y);
+            const bool *zr = zone.row(y);
+            for (int x = 0; x < nx; ++x) {
+                float c = cr[x];
+                if (pos_neg == 1)
+                    c = sr[x] - br[x];
+                else if (pos_neg == -1)
+                    c = br[x] - sr[x];
+                if (c < 0 || !zr[x])
+                    c = 0;
+                cr[x] = c;
+                if (pos_neg == -1)
+                    sr[x] = -sr[x];
+            }
+        },
+        [](int) {});
     const float Lc = float(double(s.rc) * 1.44 * s.rc);
     const float Lf = float(double(s.rf) * 1.44 * s.rf);
     for (marker &m : markers.markers) {
