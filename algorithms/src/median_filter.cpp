@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -70,17 +71,19 @@ float median_value(std::vector<float> &v, std::vector<float> &scratch, int m) {
     return v[std::size_t(k)];
 }
 
-// One pass of either median over the rows, in place.
+// The bands of a pass of either median over the rows, in place. One object
+// per worker.
 class median_rows {
   public:
     // Without masks every pixel of [hw, nx - hw) x [hw, ny - hw) takes the full
     // square; with them the processed pixels take their processed neighbours.
-    median_rows(float_store &data, const bool_store *bkgr, const bool_store *roi, const window &w)
+    median_rows(float_store &data, const bool_store *bkgr, const bool_store *roi, const window &w,
+                const algo::detail::skipped_rows &skipped)
         : _data(data), _bkgr(bkgr), _roi(roi), _w(w), _nx(data.size[0]), _ny(data.size[1]),
           _lanes(algo::detail::lane_kernels_for_this_processor()),
           _blocks(algo::detail::has_selection_network(w.count(), (w.count() + 1) / 2 - 1)),
           _v(std::size_t(w.count()) + 1), _scratch(std::size_t(w.count()) + 1),
-          _full(std::size_t(_nx)), _skipped(bkgr, roi, _ny) {
+          _full(std::size_t(_nx)), _skipped(skipped) {
         // The circle's full windows: each row's used run through a pixel,
         // 1 + its shorter side (capped at 255), kept for the window's rows.
         _reach_rows = masked() && !w.half_row.empty() && 2 * w.hw < _nx && 2 * w.hw < _ny;
@@ -90,11 +93,15 @@ class median_rows {
         }
     }
 
-    void pass() {
-        if (_reach_rows)
-            for (int y = 0; y < _w.hw; ++y)
+    void band(algo::detail::banded_rows &bands, int band) {
+        // Row y adds the runs of row y + hw to the ring; the window of the
+        // band's first row y0 takes those of rows y0 - hw .. y0 + hw - 1 too.
+        if (_reach_rows) {
+            const int y0 = bands.first(band);
+            for (int y = std::max(y0 - _w.hw, 0); y < std::min(y0 + _w.hw, _ny); ++y)
                 reach_row(y);
-        algo::detail::rewrite_rows(_data, _w.hw, _ring, [&](int y, float *out) { row(y, out); });
+        }
+        bands.rewrite_band(_data, band, _ring, [&](int y, float *out) { row(y, out); });
     }
 
   private:
@@ -287,7 +294,7 @@ class median_rows {
     std::vector<int> _col_len;
     std::vector<std::uint8_t> _full, _reach;
     std::vector<int> _left;
-    const algo::detail::skipped_rows _skipped;
+    const algo::detail::skipped_rows &_skipped;
 };
 
 // Squares without a selection network go by ranks.
@@ -313,6 +320,29 @@ void ranked_pass(float_store &data, float_store &before, int hw, const bool_stor
     algo::detail::square_medians(before, data, hw, wanted);
 }
 
+// The passes in bands of rows shared among the workers; a row's median is the
+// same in any band.
+void median_passes(float_store &data, const bool_store *bkgr, const bool_store *roi,
+                   const window &w, int iterations) {
+    const int nx = data.size[0], ny = data.size[1];
+    const algo::detail::skipped_rows skipped(bkgr, roi, ny);
+    const int workers = algo::detail::row_workers();
+    algo::detail::banded_rows bands(nx, ny, w.hw, workers > 1 ? 4 * workers : 1);
+    std::vector<std::unique_ptr<median_rows>> rows(static_cast<std::size_t>(workers));
+    for (int i = 0; i < iterations; ++i) {
+        algo::detail::for_rows(
+            bands.bands(), std::int64_t(nx) * (ny / bands.bands() + 1) * (2 * w.count() + 4),
+            [&](int worker, int band) {
+                std::unique_ptr<median_rows> &r = rows[std::size_t(worker)];
+                if (!r)
+                    r = std::make_unique<median_rows>(data, bkgr, roi, w, skipped);
+                r->band(bands, band);
+            },
+            [](int) {});
+        bands.commit(data);
+    }
+}
+
 } // namespace
 
 void median_filter(float_store &data, const bool_store &bkgr, const bool_store &roi, int iterations,
@@ -322,10 +352,7 @@ void median_filter(float_store &data, const bool_store &bkgr, const bool_store &
     const int hw = size / 2;
     if (iterations <= 0 || hw < 0 || nx == 0 || ny == 0)
         return;
-    const window w = make_window(hw, true, nx, ny);
-    median_rows rows(data, &bkgr, &roi, w);
-    for (int i = 0; i < iterations; ++i)
-        rows.pass();
+    median_passes(data, &bkgr, &roi, make_window(hw, true, nx, ny), iterations);
 }
 
 void median_filter_whole(float_store &data, const bool_store &bkgr, const bool_store &roi,
@@ -346,9 +373,7 @@ void median_filter_whole(float_store &data, const bool_store &bkgr, const bool_s
             ranked_pass(data, before, hw, nullptr);
         return;
     }
-    median_rows rows(data, nullptr, nullptr, w);
-    for (int i = 0; i < iterations; ++i)
-        rows.pass();
+    median_passes(data, nullptr, nullptr, w, iterations);
 }
 
 void algo::detail::median_whole_within(float_store &data, const bool_store &wanted, int size) {

@@ -14,32 +14,19 @@
 
 namespace algo::detail {
 
-// Calls make(y, out) for y = 0 .. ny - 1 in order; make may read the data rows
-// y - reach .. y + reach (inside the image) as they were before the pass.
-template <class Make>
-void rewrite_rows(float_store &data, int reach, std::vector<float> &ring, Make make) {
-    const int nx = data.size[0], ny = data.size[1];
-    const std::size_t rows = std::size_t(std::min(reach, ny)) + 1;
-    ring.resize(rows * std::size_t(nx));
-    auto slot = [&](int y) { return ring.data() + std::size_t(y) % rows * std::size_t(nx); };
-    for (int y = 0; y < ny; ++y) {
-        make(y, slot(y));
-        if (y - reach >= 0)
-            std::copy_n(slot(y - reach), nx, data.row(y - reach));
-    }
-    for (int y = std::max(ny - reach, 0); y < ny; ++y)
-        std::copy_n(slot(y), nx, data.row(y));
-}
-
 // The rows of a pass split into bands rewritten at the same time (one band per
 // call of rewrite_band, from any thread). A band's rows within `reach` of its
 // ends are read by the neighbouring bands, so their new values wait here until
-// every band is done (commit); the other rows are rewritten in place.
+// every band is done (commit); the other rows are rewritten in place. A band
+// no taller than 2 reach keeps all its rows, so the kept rows never outgrow
+// the image by more than a row per band, however far the reach.
 class banded_rows {
   public:
     banded_rows(int nx, int ny, int reach, int bands)
         : _nx(nx), _ny(ny), _reach(reach), _bands(std::clamp(bands, 1, std::max(ny, 1))),
-          _kept(std::size_t(_bands) * std::size_t(2 * std::min(reach, ny)) * std::size_t(nx)) {}
+          _per_band(std::min(2 * std::int64_t(std::min(reach, ny)),
+                             (std::int64_t(ny) + _bands - 1) / _bands)),
+          _kept(std::size_t(_bands) * std::size_t(_per_band) * std::size_t(nx)) {}
 
     int bands() const { return _bands; }
     int first(int band) const { return int(std::int64_t(_ny) * band / _bands); }
@@ -86,11 +73,12 @@ class banded_rows {
 
   private:
     float *kept(int band, int k) {
-        const std::size_t per_band = std::size_t(2 * std::min(_reach, _ny));
-        return _kept.data() + (std::size_t(band) * per_band + std::size_t(k)) * std::size_t(_nx);
+        return _kept.data() +
+               (std::size_t(band) * std::size_t(_per_band) + std::size_t(k)) * std::size_t(_nx);
     }
 
     int _nx, _ny, _reach, _bands;
+    std::int64_t _per_band; // kept rows per band: 2 reach, or all rows of the tallest band
     std::vector<float> _kept;
 };
 

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -201,6 +204,75 @@ TEST(Algorithms_MedianFilterWhole, within_a_mask_equals_the_whole_pass_there) {
                 }
         }
     }
+}
+
+// A region of interest of scattered discs covering about a seventh of the image.
+bool_store disc_mask(int nx, int ny, std::mt19937 &rng) {
+    bool_store m = filled(nx, ny, false);
+    std::int64_t covered = 0;
+    while (covered * 7 < std::int64_t(nx) * ny) {
+        const int cx = int(rng() % unsigned(nx)), cy = int(rng() % unsigned(ny));
+        const int r = 1 + int(rng() % 9);
+        for (int y = std::max(cy - r, 0); y <= std::min(cy + r, ny - 1); ++y)
+            for (int x = std::max(cx - r, 0); x <= std::min(cx + r, nx - 1); ++x)
+                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r && !m(x, y)) {
+                    m(x, y) = true;
+                    ++covered;
+                }
+    }
+    return m;
+}
+
+TEST(Algorithms_MedianFilter, bands_of_rows_on_the_workers_equal_the_plain_filters) {
+    // Images tall enough for several bands of rows per worker count, and tiny
+    // ones split however thin; every pixel processed, scattered discs of them,
+    // or most of them at random. Whole squares of 3, 5 and 7 take selection
+    // networks, the largest the sorted window (the ranked tiles have their own
+    // test).
+    std::mt19937 rng(13);
+    struct Case {
+        int nx, ny, size;
+        bool masked, whole;
+    };
+    std::vector<Case> cases;
+    for (auto [nx, ny] : {std::pair{301, 157}, std::pair{67, 410}, std::pair{1, 1}, std::pair{1, 9},
+                          std::pair{2, 3}, std::pair{9, 1}})
+        for (int size : {3, 5, 7, 13})
+            cases.push_back({nx, ny, size, true, size < 9});
+    cases.push_back({140, 135, 129, false, true});
+    for (const Case &c : cases)
+        for (int kind = 0; kind < 3; ++kind) {
+            const float_store d0 =
+                kind == 2 ? tied_image(c.nx, c.ny, rng) : samples::random_image(c.nx, c.ny, rng);
+            const bool_store b =
+                kind == 0 ? filled(c.nx, c.ny, false) : samples::random_mask(c.nx, c.ny, rng, 0.03);
+            const bool_store r = kind == 0   ? filled(c.nx, c.ny, true)
+                                 : kind == 1 ? disc_mask(c.nx, c.ny, rng)
+                                             : samples::random_mask(c.nx, c.ny, rng, 0.9);
+            const int iterations = 1 + int(rng() % 3);
+            float_store ref = copy_of(d0), ref_whole = copy_of(d0);
+            if (c.masked)
+                plain::median(ref, b, r, iterations, c.size);
+            if (c.whole)
+                plain::median_whole(ref_whole, iterations, c.size);
+            for (int workers : {1, 3, 8}) {
+                const row_workers_force force(workers);
+                float_store fast = copy_of(d0);
+                if (c.masked) {
+                    median_filter(fast, b, r, iterations, c.size);
+                    ASSERT_TRUE(same_bits(fast, ref))
+                        << c.nx << "x" << c.ny << " size " << c.size << " kind " << kind
+                        << " iterations " << iterations << " workers " << workers;
+                }
+                if (!c.whole)
+                    continue;
+                fast = copy_of(d0);
+                median_filter_whole(fast, b, r, iterations, c.size);
+                ASSERT_TRUE(same_bits(fast, ref_whole))
+                    << c.nx << "x" << c.ny << " whole " << c.size << " kind " << kind
+                    << " iterations " << iterations << " workers " << workers;
+            }
+        }
 }
 
 } // namespace
