@@ -301,13 +301,13 @@ void auto_mark(const float_store &data, const bool_store &bkgr, const bool_store
 
     float_store S, G, C;
     S = data;
-    G = data;
     if (z.presmooth) {
+        // Signal and background start as the same copy smoothed alike: one
+        // smoothing serves both.
         median_filter(S, bkgr, roi, 1, 3);
-        median_filter(G, bkgr, roi, 1, 3);
         gauss_filter(S, bkgr, roi, 1, float(size / 10));
-        gauss_filter(G, bkgr, roi, 1, float(size / 10));
     }
+    G = S;
     if (median_fast_sizes_for(z.window).k < 1) {
         // Windows below 11: the background is the whole-image median, blind
         // to the masks, and the signal's smoothing does nothing.

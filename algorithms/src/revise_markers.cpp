@@ -42,14 +42,17 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
     algo::fill_marker_zone(zone, bkgr, roi, markers, s.outer, 2 * Rf);
     float_store S, B, C;
     S = data;
-    B = data;
-    C = data;
     if (s.presmooth) {
-        for (float_store *t : {&S, &B}) {
-            median_filter(*t, bkgr, zone, 1, 3);
-            gauss_filter(*t, bkgr, zone, 1, float(radius / 10));
-        }
+        // Signal and background start as the same copy smoothed alike: one
+        // smoothing serves both.
+        median_filter(S, bkgr, zone, 1, 3);
+        gauss_filter(S, bkgr, zone, 1, float(radius / 10));
     }
+    B = S;
+    if (pos_neg == 1 || pos_neg == -1)
+        C.resize(nx, ny); // the contrast below sets every value
+    else
+        C = data;
     if (median_fast_sizes_for(s.background).k >= 1) {
         // The fast median rewrites the masks it is given: it gets copies.
         bool_store b2;
