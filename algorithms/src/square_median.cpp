@@ -199,19 +199,20 @@ __m512i byte_sums(__m512i v) {
     return _mm512_add_epi8(within, _mm512_mullo_epi64(before, spread));
 }
 
-// Tiles of at most 16384 ranks (128 groups of 128) and windows of at most 15
-// columns and 255 values. Each column of the tile's input keeps the ranks of
-// its n rows of the window as bits (stored word by word across the columns,
-// so a window's words lie side by side) and as a byte per group; the window's
-// group counts are then the sum over its columns, which a step right changes
-// by one column in and one out, and moving down changes one rank per column.
+// Tiles of at most 4096 ranks (64 groups of one word each) and windows of at
+// most 15 columns and 255 values. Each column of the tile's input keeps the
+// ranks of its n rows of the window as bits (stored word by word across the
+// columns, so a window's words lie side by side) and as a byte per group; the
+// window's group counts are then the sum over its columns, which a step right
+// changes by one column in and one out, and moving down changes one rank in
+// and one out per column.
 void run_tile(const float_store &in, float_store &out, int hw, const tile &t, scratch &s) {
     const int n = 2 * hw + 1, W = t.w + 2 * hw;
     const int count = rank_tile(in, hw, t, s);
     const int words = (count + 63) / 64;
     // Room for a whole register past the last column of the last word.
-    s.bits.assign(std::size_t(words + 2) * std::size_t(W) + 16, 0);
-    s.column_counts.assign(std::size_t(W) * 128, 0);
+    s.bits.assign(std::size_t(words + 1) * std::size_t(W) + 16, 0);
+    s.column_counts.assign(std::size_t(W) * 64, 0);
     s.column_nan.assign(std::size_t(W), 0);
     std::uint64_t *bits = s.bits.data();
     std::uint8_t *counts = s.column_counts.data(), *nans = s.column_nan.data();
@@ -223,8 +224,8 @@ void run_tile(const float_store &in, float_store &out, int hw, const tile &t, sc
             return;
         }
         bits[std::size_t(r >> 6) * std::size_t(W) + std::size_t(c)] ^= std::uint64_t(1) << (r & 63);
-        counts[std::size_t(c) * 128 + std::size_t(r >> 7)] =
-            std::uint8_t(counts[std::size_t(c) * 128 + std::size_t(r >> 7)] + step);
+        std::uint8_t &q = counts[std::size_t(c) * 64 + std::size_t(r >> 6)];
+        q = std::uint8_t(q + step);
     };
     const int k = (n * n + 1) / 2 - 1;
     const __m512i kk = _mm512_set1_epi8(char(k));
@@ -246,59 +247,40 @@ void run_tile(const float_store &in, float_store &out, int hw, const tile &t, sc
                 turn((v - 1) * W + c, c, -1);
                 turn((v + n - 1) * W + c, c, 1);
             }
-        __m512i g0 = _mm512_setzero_si512(), g1 = _mm512_setzero_si512();
+        __m512i g = _mm512_setzero_si512();
         int nan = 0;
         for (int c = 0; c < n; ++c) {
-            g0 = _mm512_add_epi8(g0, _mm512_loadu_si512(counts + std::size_t(c) * 128));
-            g1 = _mm512_add_epi8(g1, _mm512_loadu_si512(counts + std::size_t(c) * 128 + 64));
+            g = _mm512_add_epi8(g, _mm512_loadu_si512(counts + std::size_t(c) * 64));
             nan += nans[c];
         }
         float *o = out.row(t.y0 + v) + t.x0;
         const bool *want = t.wanted ? t.wanted->row(t.y0 + v) + t.x0 : nullptr;
         for (int u = 0;; ++u) {
-            float m = 0;
-            if (want && !want[u]) {
-                // not wanted: the window only moves on
-            } else if (nan == 0) {
-                const __m512i s0 = byte_sums(g0);
-                const __m512i s1 = _mm512_add_epi8(
-                    byte_sums(g1), _mm512_permutexvar_epi8(_mm512_set1_epi8(63), s0));
-                // Without branches: which half holds the middle is a coin toss.
-                const std::uint64_t first =
-                    _tzcnt_u64(_cvtmask64_u64(_mm512_cmpgt_epu8_mask(s0, kk)));
-                const std::uint64_t group =
-                    first +
-                    (first >> 6) * _tzcnt_u64(_cvtmask64_u64(_mm512_cmpgt_epu8_mask(s1, kk)));
-                const __m512i below =
-                    _mm512_permutex2var_epi8(_mm512_sub_epi8(s0, g0), _mm512_set1_epi8(char(group)),
-                                             _mm512_sub_epi8(s1, g1));
-                int left = k - (_mm_cvtsi128_si32(_mm512_castsi512_si128(below)) & 255);
-                const int w0 = int(2 * group);
-                const std::uint64_t a = word_of(w0, u), b = word_of(w0 + 1, u);
-                const int ca = int(_mm_popcnt_u64(a));
-                const int second = int(left >= ca);
-                left -= second * ca;
-                const std::uint64_t word =
-                    a ^ ((a ^ b) & (std::uint64_t(0) - std::uint64_t(second)));
-                const int r =
-                    (w0 + second) * 64 + int(_tzcnt_u64(_pdep_u64(std::uint64_t(1) << left, word)));
-                m = s.value[std::size_t(r)];
-            }
-            // The sign of a zero middle, and any window with NaN, are the heap
-            // sort's to decide.
             if (!want || want[u]) {
+                float m = 0;
+                if (nan == 0) {
+                    const __m512i upto = byte_sums(g);
+                    const int group =
+                        int(_tzcnt_u64(_cvtmask64_u64(_mm512_cmpgt_epu8_mask(upto, kk))));
+                    const __m512i below = _mm512_permutexvar_epi8(_mm512_set1_epi8(char(group)),
+                                                                  _mm512_sub_epi8(upto, g));
+                    const int left = k - (_mm_cvtsi128_si32(_mm512_castsi512_si128(below)) & 255);
+                    const int r =
+                        group * 64 +
+                        int(_tzcnt_u64(_pdep_u64(std::uint64_t(1) << left, word_of(group, u))));
+                    m = s.value[std::size_t(r)];
+                }
+                // The sign of a zero middle, and any window with NaN, are the
+                // heap sort's to decide.
                 if (nan != 0 || m == 0.0f)
                     m = heap_median(in, t.x0 + u, t.y0 + v, hw, s.heap);
                 o[u] = m;
             }
             if (u + 1 == t.w)
                 break;
-            const std::uint8_t *out_c = counts + std::size_t(u) * 128;
-            const std::uint8_t *in_c = counts + std::size_t(u + n) * 128;
-            g0 = _mm512_sub_epi8(_mm512_add_epi8(g0, _mm512_loadu_si512(in_c)),
-                                 _mm512_loadu_si512(out_c));
-            g1 = _mm512_sub_epi8(_mm512_add_epi8(g1, _mm512_loadu_si512(in_c + 64)),
-                                 _mm512_loadu_si512(out_c + 64));
+            g = _mm512_sub_epi8(
+                _mm512_add_epi8(g, _mm512_loadu_si512(counts + std::size_t(u + n) * 64)),
+                _mm512_loadu_si512(counts + std::size_t(u) * 64));
             nan += nans[u + n] - nans[u];
         }
     }
@@ -340,8 +322,16 @@ void square_medians(const float_store &in, float_store &out, int hw, const bool_
     if (!square_medians_take(hw) || n > nx || n > ny)
         return;
     // Larger tiles rank fewer margin pixels per output, smaller ones keep the
-    // bit set short.
-    const int side = std::min(largest_side, std::max(128, 4 * n));
+    // bit set short; the lanes' counts fit tiles of 64.
+    auto run = plain::run_tile;
+    int side = std::min(largest_side, std::max(128, 4 * n));
+#ifdef VARNOK_X86_HAND_LANES
+    if (cpu_has_wide_counts() && n <= 15) {
+        run = wide::run_tile;
+        side = 64;
+    } else if (cpu_has_popcnt())
+        run = with_popcnt::run_tile;
+#endif
     const int step = side - 2 * hw;
     const int ox = nx - 2 * hw, oy = ny - 2 * hw; // outputs per row and column
     const int across = (ox + step - 1) / step, down = (oy + step - 1) / step;
@@ -366,13 +356,6 @@ void square_medians(const float_store &in, float_store &out, int hw, const bool_
         }
         return false;
     };
-    auto run = plain::run_tile;
-#ifdef VARNOK_X86_HAND_LANES
-    if (cpu_has_wide_counts() && side * side <= 16384 && n <= 15)
-        run = wide::run_tile;
-    else if (cpu_has_popcnt())
-        run = with_popcnt::run_tile;
-#endif
     std::vector<scratch> scratches(std::size_t(std::max(row_workers(), 1)));
     for_rows(
         across * down, std::int64_t(step) * step * (4 * n + 64),
