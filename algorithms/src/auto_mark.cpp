@@ -299,7 +299,7 @@ void auto_mark(const float_store &data, const bool_store &bkgr, const bool_store
         return;
     const algo::detail::auto_mark_sizes z = algo::detail::auto_mark_sizes_for(size);
 
-    float_store S, G, C;
+    float_store S, G;
     S = data;
     if (z.presmooth) {
         // Signal and background start as the same copy smoothed alike: one
@@ -324,10 +324,10 @@ void auto_mark(const float_store &data, const bool_store &bkgr, const bool_store
         algo::detail::reduced_course(S, b, o, 1, z.window, {false, false}, false);
     }
 
+    // The contrast takes the background's store.
+    float_store &C = G;
     const bool by_contrast = polarity == 1 || polarity == -1;
-    if (by_contrast)
-        C.resize(nx, ny);
-    else
+    if (!by_contrast)
         C = data;
     algo::detail::for_rows(
         ny, std::int64_t(nx) * 2,
@@ -335,16 +335,15 @@ void auto_mark(const float_store &data, const bool_store &bkgr, const bool_store
             const bool *o = roi.row(y);
             float *c = C.row(y);
             if (by_contrast) {
-                const float *s = S.row(y), *g = G.row(y);
+                const float *s = S.row(y);
                 for (int x = 0; x < nx; ++x)
-                    c[x] = polarity == 1 ? s[x] - g[x] : g[x] - s[x];
+                    c[x] = polarity == 1 ? s[x] - c[x] : c[x] - s[x];
             }
             for (int x = 0; x < nx; ++x)
                 if (c[x] < 0 || !o[x])
                     c[x] = 0;
         },
         [](int) {});
-    G = float_store();
     zero_border_band(C, z.w);
     gauss_filter(C, bkgr, roi, 1, float(size / 6));
 

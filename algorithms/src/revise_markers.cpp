@@ -40,7 +40,7 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
     const revise_sizes s = revise_sizes_for(radius);
     bool_store zone(nx, ny);
     algo::fill_marker_zone(zone, bkgr, roi, markers, s.outer, 2 * Rf);
-    float_store S, B, C;
+    float_store S, B;
     S = data;
     if (s.presmooth) {
         // Signal and background start as the same copy smoothed alike: one
@@ -49,10 +49,6 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
         gauss_filter(S, bkgr, zone, 1, float(radius / 10));
     }
     B = S;
-    if (pos_neg == 1 || pos_neg == -1)
-        C.resize(nx, ny); // the contrast below sets every value
-    else
-        C = data;
     if (median_fast_sizes_for(s.background).k >= 1) {
         // The fast median rewrites the masks it is given: it gets copies.
         bool_store b2;
@@ -66,18 +62,21 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
         if (pos_neg == 1 || pos_neg == -1)
             algo::detail::median_whole_within(B, zone, s.background);
     }
+    // The contrast takes the background's store.
+    float_store &C = B;
+    if (pos_neg != 1 && pos_neg != -1)
+        C = data;
     algo::detail::for_rows(
         ny, std::int64_t(nx) * 2,
         [&](int, int y) {
             float *cr = C.row(y), *sr = S.row(y);
-            const float *br = B.row(y);
             const bool *zr = zone.row(y);
             for (int x = 0; x < nx; ++x) {
                 float c = cr[x];
                 if (pos_neg == 1)
-                    c = sr[x] - br[x];
+                    c = sr[x] - c;
                 else if (pos_neg == -1)
-                    c = br[x] - sr[x];
+                    c = c - sr[x];
                 if (c < 0 || !zr[x])
                     c = 0;
                 cr[x] = c;

@@ -345,23 +345,39 @@ void square_medians(const float_store &in, float_store &out, int hw, const bool_
         t.wanted = wanted;
         return t;
     };
-    // A tile without a wanted output is left out.
-    auto needed = [&](const tile &t) {
+    // A tile shrinks to the box of its wanted outputs; one without any is
+    // left out.
+    auto shrunk = [&](tile &t) {
         if (!wanted)
             return true;
+        int x0 = t.x0 + t.w, x1 = t.x0 - 1, y0 = t.y0 + t.h, y1 = t.y0 - 1;
         for (int y = t.y0; y < t.y0 + t.h; ++y) {
-            const bool *w = wanted->row(y) + t.x0;
-            if (std::find(w, w + t.w, true) != w + t.w)
-                return true;
+            const bool *w = wanted->row(y);
+            const bool *first = std::find(w + t.x0, w + t.x0 + t.w, true);
+            if (first == w + t.x0 + t.w)
+                continue;
+            int last = t.x0 + t.w - 1;
+            while (!w[last])
+                --last;
+            x0 = std::min(x0, int(first - w));
+            x1 = std::max(x1, last);
+            y0 = std::min(y0, y);
+            y1 = y;
         }
-        return false;
+        if (y1 < y0)
+            return false;
+        t.x0 = x0;
+        t.y0 = y0;
+        t.w = x1 - x0 + 1;
+        t.h = y1 - y0 + 1;
+        return true;
     };
     std::vector<scratch> scratches(std::size_t(std::max(row_workers(), 1)));
     for_rows(
         across * down, std::int64_t(step) * step * (4 * n + 64),
         [&](int worker, int i) {
-            const tile t = tile_at(i);
-            if (needed(t))
+            tile t = tile_at(i);
+            if (shrunk(t))
                 run(in, out, hw, t, scratches[std::size_t(worker)]);
         },
         [](int) {});
