@@ -249,6 +249,43 @@ void auto_mark_opening(float_store &D, int h, float_store &E) {
     window_along_columns(H, D, 2 * h, 2 * h, ny - 2 * h, 2 * h, nx - 2 * h, greater{});
 }
 
+void auto_mark_range(const float_store &D, float &dmin, float &dmax) {
+    const int nx = D.size[0], ny = D.size[1];
+    dmin = dmax = D.count ? D.data[0] : 0.0f;
+    if (D.count == 0 || std::isnan(D.data[0]))
+        return; // no comparison with a NaN start succeeds
+    // A scan from the first pixel keeps the first of the smallest (largest)
+    // values and passes over NaN; so does a scan of each row from its first
+    // value that is not NaN, the rows' results then scanned in row order.
+    struct range {
+        bool any = false;
+        float lo = 0, hi = 0;
+    };
+    std::vector<range> rows(static_cast<std::size_t>(ny));
+    for_rows(
+        ny, std::int64_t(nx) * 2,
+        [&](int, int y) {
+            const float *d = D.row(y);
+            int x = 0;
+            while (x < nx && std::isnan(d[x]))
+                ++x;
+            if (x == nx)
+                return;
+            float lo = d[x], hi = d[x];
+            for (++x; x < nx; ++x) {
+                lo = d[x] < lo ? d[x] : lo;
+                hi = d[x] > hi ? d[x] : hi;
+            }
+            rows[std::size_t(y)] = {true, lo, hi};
+        },
+        [](int) {});
+    for (const range &r : rows)
+        if (r.any) {
+            dmin = r.lo < dmin ? r.lo : dmin;
+            dmax = r.hi > dmax ? r.hi : dmax;
+        }
+}
+
 void auto_mark_extraction(float_store &D, float T, int r, int limit,
                           std::vector<picked_cell> &picks) {
     const int nx = D.size[0], ny = D.size[1];
@@ -259,13 +296,21 @@ void auto_mark_extraction(float_store &D, float T, int r, int limit,
         float v;
         std::uint32_t i;
     };
+    // The candidates of each row on the workers, then all in row order.
+    std::vector<std::vector<entry>> found(static_cast<std::size_t>(ny));
+    for_rows(
+        ny, std::int64_t(nx),
+        [&](int, int y) {
+            const float *d = D.row(y);
+            std::vector<entry> &f = found[std::size_t(y)];
+            for (int x = 0; x < nx; ++x)
+                if (!(T > d[x]) && d[x] > 0)
+                    f.push_back({d[x], std::uint32_t(std::int64_t(y) * nx + x)});
+        },
+        [](int) {});
     std::vector<entry> heap;
-    for (int y = 0; y < ny; ++y) {
-        const float *d = D.row(y);
-        for (int x = 0; x < nx; ++x)
-            if (!(T > d[x]) && d[x] > 0)
-                heap.push_back({d[x], std::uint32_t(std::int64_t(y) * nx + x)});
-    }
+    for (const std::vector<entry> &f : found)
+        heap.insert(heap.end(), f.begin(), f.end());
     // Largest value first, then the first in row order.
     auto below = [](const entry &a, const entry &b) {
         return a.v < b.v || (a.v == b.v && a.i > b.i);
@@ -372,11 +417,8 @@ void auto_mark(const float_store &data, const bool_store &bkgr, const bool_store
     C = float_store();
     gauss_filter(D, bkgr, roi, 1, float(size * 0.5));
 
-    float dmin = D.data[0], dmax = D.data[0];
-    for (std::uint64_t i = 1; i < D.count; ++i) {
-        dmin = D.data[i] < dmin ? D.data[i] : dmin;
-        dmax = D.data[i] > dmax ? D.data[i] : dmax;
-    }
+    float dmin, dmax;
+    algo::detail::auto_mark_range(D, dmin, dmax);
     const float T = (dmax - dmin) * threshold + dmin;
 
     std::vector<algo::detail::picked_cell> picks;

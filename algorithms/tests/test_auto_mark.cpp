@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -241,6 +243,51 @@ TEST(Algorithms_AutoMark, threaded_steps_equal_plain_steps) {
             }
         }
     }
+}
+
+TEST(Algorithms_AutoMark, range_equals_a_scan_from_the_first_pixel) {
+    // NaN anywhere (first pixel, whole rows), zeros of both signs and ties,
+    // whose first occurrence decides the sign of a zero result.
+    std::mt19937 rng(12);
+    const samples::shape shapes[] = {{1, 1}, {1, 9}, {9, 1}, {13, 7}, {301, 157}};
+    for (const samples::shape &sh : shapes)
+        for (int trial = 0; trial < 6; ++trial) {
+            float_store D = rough_image(sh.nx, sh.ny, rng);
+            for (std::uint64_t i = 0; i < D.count; ++i) {
+                const unsigned k = rng() % 16;
+                if (k == 0)
+                    D.data[i] = NAN;
+                else if (k == 1)
+                    D.data[i] = -0.0f;
+            }
+            if (trial == 1)
+                D.data[0] = NAN;
+            if (trial == 2)
+                for (int x = 0; x < sh.nx; ++x)
+                    D(x, sh.ny / 2) = NAN;
+            if (trial == 3)
+                D.fill(-0.0f), D.data[D.count / 2] = 0.0f;
+            if (trial == 4 && sh.nx > 2) { // the extremes in a row that starts with NaN
+                const int y = sh.ny - 1;
+                D(0, y) = NAN;
+                D(1, y) = -5.0f;
+                D(sh.nx - 1, y) = 2e6f;
+            }
+            float lo = D.data[0], hi = D.data[0];
+            for (std::uint64_t i = 1; i < D.count; ++i) {
+                lo = D.data[i] < lo ? D.data[i] : lo;
+                hi = D.data[i] > hi ? D.data[i] : hi;
+            }
+            for (int workers : {1, 3, 8}) {
+                const row_workers_force force(workers);
+                float a, b;
+                algo::detail::auto_mark_range(D, a, b);
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(a), std::bit_cast<std::uint32_t>(lo))
+                    << sh.nx << "x" << sh.ny << " trial " << trial << " workers " << workers;
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(b), std::bit_cast<std::uint32_t>(hi))
+                    << sh.nx << "x" << sh.ny << " trial " << trial << " workers " << workers;
+            }
+        }
 }
 
 samples::spot_image ground_image(int nx, int ny) {
