@@ -352,12 +352,12 @@ void auto_mark(const float_store &data, const bool_store &bkgr, const bool_store
         median_filter(S, bkgr, roi, 1, 3);
         gauss_filter(S, bkgr, roi, 1, float(size / 10));
     }
-    G = S;
     if (median_fast_sizes_for(z.window).k < 1) {
         // Windows below 11: the background is the whole-image median, blind
         // to the masks, and the signal's smoothing does nothing.
-        median_filter_whole(G, bkgr, roi, 1, z.window);
+        algo::detail::median_whole_into(S, G, nullptr, z.window);
     } else {
+        G = S;
         // The large-window filters rewrite the masks they get, and keep quiet
         // about a refused reduction: nothing is shown here.
         bool_store b, o;

@@ -304,12 +304,12 @@ bool by_ranks(const window &w) {
            algo::detail::square_medians_take(w.hw);
 }
 
-// One whole-square pass by ranks, `before` taking the old values.
-void ranked_pass(float_store &data, float_store &before, int hw, const bool_store *wanted) {
-    const int nx = data.size[0], ny = data.size[1];
-    before = data;
+// One whole-square pass by ranks from `in` into `out` (another store of its
+// size), at the wanted pixels when given.
+void ranked_pass(const float_store &in, float_store &out, int hw, const bool_store *wanted) {
+    const int nx = in.size[0], ny = in.size[1];
     for (int y = 0; y < ny; ++y) { // the band without whole windows
-        float *d = data.row(y);
+        float *d = out.row(y);
         if (y < hw || y >= ny - hw)
             std::fill(d, d + nx, 0.0f);
         else {
@@ -317,7 +317,7 @@ void ranked_pass(float_store &data, float_store &before, int hw, const bool_stor
             std::fill(d + nx - hw, d + nx, 0.0f);
         }
     }
-    algo::detail::square_medians(before, data, hw, wanted);
+    algo::detail::square_medians(in, out, hw, wanted);
 }
 
 // The passes in bands of rows shared among the workers; a row's median is the
@@ -369,24 +369,33 @@ void median_filter_whole(float_store &data, const bool_store &bkgr, const bool_s
     const window w = make_window(hw, false, nx, ny);
     if (by_ranks(w)) {
         float_store before;
-        for (int i = 0; i < iterations; ++i)
-            ranked_pass(data, before, hw, nullptr);
+        for (int i = 0; i < iterations; ++i) {
+            before = data;
+            ranked_pass(before, data, hw, nullptr);
+        }
         return;
     }
     median_passes(data, nullptr, nullptr, w, iterations);
 }
 
-void algo::detail::median_whole_within(float_store &data, const bool_store &wanted, int size) {
-    require_masks(data, wanted, wanted);
-    const int nx = data.size[0], ny = data.size[1];
+void algo::detail::median_whole_into(const float_store &in, float_store &out,
+                                     const bool_store *wanted, int size) {
+    const int nx = in.size[0], ny = in.size[1];
+    if (wanted)
+        require_masks(in, *wanted, *wanted);
+    if (out.size[0] != nx || out.size[1] != ny)
+        out.resize(nx, ny);
     const int hw = size / 2;
     if (hw > 0 && 2 * std::int64_t(hw) + 1 <= nx && 2 * std::int64_t(hw) + 1 <= ny) {
         const window w = make_window(hw, false, nx, ny);
         if (by_ranks(w)) {
-            float_store before;
-            ranked_pass(data, before, hw, &wanted);
+            ranked_pass(in, out, hw, wanted);
             return;
         }
     }
-    median_filter_whole(data, wanted, wanted, 1, size);
+    out = in;
+    if (hw > 0 && 2 * std::int64_t(hw) + 1 <= nx && 2 * std::int64_t(hw) + 1 <= ny)
+        median_passes(out, nullptr, nullptr, make_window(hw, false, nx, ny), 1);
+    else if (hw > 0)
+        out.fill(0.0f); // no pixel has a whole window
 }

@@ -60,7 +60,7 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
         // inner zone's contrast reads it.
         algo::fill_marker_zone(zone, bkgr, roi, markers, s.inner, 1.5f * Rf);
         if (pos_neg == 1 || pos_neg == -1)
-            algo::detail::median_whole_within(B, zone, s.background);
+            algo::detail::median_whole_into(S, B, &zone, s.background);
     }
     // The contrast takes the background's store.
     float_store &C = B;

@@ -8,6 +8,7 @@
 #include "algorithms/revise_markers.h"
 #include "image_samples.h"
 #include "message_recorder.h"
+#include "row_workers_force.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,42 @@ TEST(Algorithms_MarkerRoutines, degenerate_inputs) {
             median_filter_fast(d, b3, r3, 1, 11);
         }
         SUCCEED() << c.name;
+    }
+}
+
+TEST(Algorithms_MarkerCell, zone_in_bands_equals_the_discs_one_by_one) {
+    // Random markers (some inactive, off the image or at NaN), random masks,
+    // windows cut by the disc test; one, three and eight workers.
+    std::mt19937 rng(17);
+    struct Case {
+        int nx, ny, h;
+        float r;
+    } const cases[] = {{1, 1, 2, 2.0f}, {9, 1, 3, 2.5f}, {97, 61, 7, 6.5f}, {301, 157, 12, 12.0f}};
+    for (const Case &c : cases) {
+        const bool_store bkgr = samples::random_mask(c.nx, c.ny, rng, 0.1),
+                         roi = samples::random_mask(c.nx, c.ny, rng, 0.9);
+        qor::markersArray markers;
+        for (int k = 0; k < 40; ++k) {
+            const double x = double(rng() % unsigned(c.nx + 20)) - 10 + 0.3,
+                         y = double(rng() % unsigned(c.ny + 20)) - 10 - 0.2;
+            markers.add_xy(k % 13 == 0 ? std::numeric_limits<double>::quiet_NaN() : x, y,
+                           k % 7 != 0, 0);
+        }
+        bool_store plain(c.nx, c.ny);
+        plain.fill(false);
+        for (const marker &m : markers.markers) {
+            algo::marker_cell_t cell;
+            if (algo::usable_marker(m, bkgr, roi, cell))
+                algo::for_disc_pixels(bkgr, roi, cell.x, cell.y, c.h, c.r * c.r,
+                                      [&](int x, int y) { plain(x, y) = true; });
+        }
+        for (int workers : {1, 3, 8}) {
+            const row_workers_force force(workers);
+            bool_store zone(c.nx, c.ny);
+            zone.fill(true);
+            algo::fill_marker_zone(zone, bkgr, roi, markers, c.h, c.r);
+            EXPECT_TRUE(samples::same_bits(zone, plain)) << c.nx << "x" << c.ny << " " << workers;
+        }
     }
 }
 

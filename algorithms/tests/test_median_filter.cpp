@@ -174,16 +174,18 @@ TEST(Algorithms_MedianFilterWhole, large_squares_equal_the_plain_filter_over_sev
         }
 }
 
-TEST(Algorithms_MedianFilterWhole, within_a_mask_equals_the_whole_pass_there) {
-    // Sparse and dense masks of wanted pixels, windows with and without a
-    // selection network, one and three workers.
+TEST(Algorithms_MedianFilterWhole, into_another_store_equals_the_whole_pass) {
+    // Everywhere, and at sparse and dense masks of wanted pixels; windows with
+    // and without a selection network, windows wider than the image, one and
+    // three workers.
     std::mt19937 rng(9);
     struct Case {
         int nx, ny, size;
         double p;
     } const cases[] = {{301, 157, 11, 0.05}, {263, 131, 9, 0.6}, {130, 255, 13, 0.01},
                        {90, 61, 41, 0.3},    {67, 41, 3, 0.4},   {12, 11, 11, 1.0},
-                       {9, 9, 13, 0.5},      {1, 1, 5, 1.0}};
+                       {9, 9, 13, 0.5},      {1, 1, 5, 1.0},     {7, 30, 9, 0.5},
+                       {20, 20, 1, 0.5},     {20, 20, -3, 0.5}};
     for (const Case &c : cases) {
         const float_store d0 = tied_image(c.nx, c.ny, rng);
         const bool_store wanted = samples::random_mask(c.nx, c.ny, rng, c.p);
@@ -191,8 +193,10 @@ TEST(Algorithms_MedianFilterWhole, within_a_mask_equals_the_whole_pass_there) {
         median_filter_whole(whole, wanted, wanted, 1, c.size);
         for (int workers : {1, 3}) {
             const row_workers_force force(workers);
-            float_store within = copy_of(d0);
-            algo::detail::median_whole_within(within, wanted, c.size);
+            float_store within = copy_of(d0), all;
+            algo::detail::median_whole_into(d0, within, &wanted, c.size);
+            algo::detail::median_whole_into(d0, all, nullptr, c.size);
+            ASSERT_TRUE(same_bits(all, whole)) << c.nx << "x" << c.ny << " size " << c.size;
             for (int y = 0; y < c.ny; ++y)
                 for (int x = 0; x < c.nx; ++x) {
                     if (!wanted(x, y))

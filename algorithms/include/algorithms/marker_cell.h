@@ -4,11 +4,14 @@
 // into cell 0.
 
 #include "algorithms/mask_arithmetic.h"
+#include "algorithms/row_workers.h"
 #include "api/markers.h"
 
 #include <algorithm>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace algo {
 
@@ -47,11 +50,12 @@ inline marker_cell_t marker_cell(const marker &m, int nx, int ny) {
 // Calls f(x, y) for the processed pixels of the window of half-size h around
 // (x0, y0), clipped to the image, whose offsets pass the disc test
 // dx^2 + dy^2 <= limit in single precision; rows top down, each left to right.
+// Only the rows from ylo to yhi take part in the second form.
 template <class F>
 void for_disc_pixels(const bool_store &bkgr, const bool_store &roi, int x0, int y0, int h,
-                     float limit, F f) {
+                     float limit, int ylo, int yhi, F f) {
     const int nx = bkgr.size[0], ny = bkgr.size[1];
-    for (int y = std::max(y0 - h, 0); y <= std::min(y0 + h, ny - 1); ++y) {
+    for (int y = std::max({y0 - h, 0, ylo}); y <= std::min({y0 + h, ny - 1, yhi}); ++y) {
         const bool *b = bkgr.row(y), *r = roi.row(y);
         for (int x = std::max(x0 - h, 0); x <= std::min(x0 + h, nx - 1); ++x) {
             const float dx = float(x - x0), dy = float(y - y0);
@@ -59,6 +63,12 @@ void for_disc_pixels(const bool_store &bkgr, const bool_store &roi, int x0, int 
                 f(x, y);
         }
     }
+}
+
+template <class F>
+void for_disc_pixels(const bool_store &bkgr, const bool_store &roi, int x0, int y0, int h,
+                     float limit, F f) {
+    for_disc_pixels(bkgr, roi, x0, y0, h, limit, 0, bkgr.size[1] - 1, f);
 }
 
 // trunc(v) as a window size or count; absurd sizes are clamped to 1e8 (far
@@ -79,15 +89,28 @@ inline bool usable_marker(const marker &m, const bool_store &bkgr, const bool_st
 // The zone of a marker set: cleared, then set at the processed pixels within
 // r (the disc test above) of the window of half-size h around each usable
 // marker's cell.
+// Bands of rows on the workers, each taking the part of every disc that falls
+// in it.
 inline void fill_marker_zone(bool_store &zone, const bool_store &bkgr, const bool_store &roi,
                              const qor::markersArray &markers, int h, float r) {
-    zone.fill(false);
+    const int nx = zone.size[0], ny = zone.size[1];
+    std::vector<marker_cell_t> cells;
     for (const marker &m : markers.markers) {
         marker_cell_t c;
         if (usable_marker(m, bkgr, roi, c))
-            for_disc_pixels(bkgr, roi, c.x, c.y, h, r * r,
-                            [&](int x, int y) { zone(x, y) = true; });
+            cells.push_back(c);
     }
+    constexpr int band = 16;
+    detail::for_rows((ny + band - 1) / band, std::int64_t(nx) * band,
+                     [&](int, int b) {
+                         const int y0 = b * band, y1 = std::min(ny, y0 + band) - 1;
+                         for (int y = y0; y <= y1; ++y)
+                             std::fill(zone.row(y), zone.row(y) + nx, false);
+                         for (const marker_cell_t &c : cells)
+                             for_disc_pixels(bkgr, roi, c.x, c.y, h, r * r, y0, y1,
+                                             [&](int x, int y) { zone(x, y) = true; });
+                     },
+                     [](int) {});
 }
 
 } // namespace algo

@@ -28,8 +28,9 @@ void median_filter_whole(float_store &data, const bool_store &bkgr, const bool_s
 
 namespace algo::detail {
 
-// One pass of median_filter_whole for the pixels where `wanted` (of the
-// data's size) is true; the other pixels are left in any state.
-void median_whole_within(float_store &data, const bool_store &wanted, int size);
+// One pass of median_filter_whole of `in` written to `out` (another store,
+// made of in's size when it is not): everywhere without `wanted`, else at the
+// pixels where wanted (of in's size) is true, the others left in any state.
+void median_whole_into(const float_store &in, float_store &out, const bool_store *wanted, int size);
 
 } // namespace algo::detail
