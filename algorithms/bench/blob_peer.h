@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,16 @@
 #endif
 
 namespace bench {
+
+// The detector takes an image-sized buffer per threshold level. Left to the C
+// library's default, each may be mapped and faulted in afresh, and its time
+// then swings tenfold from run to run on this machine; buffers kept on the
+// heap time it at its best.
+inline const bool blob_peer_heap = [] {
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+    return true;
+}();
 
 // Times ours (which fills `markers`) beside the detector looking for bright
 // blobs of 3 to max_area pixels. with_best_ratio: also the best times taken
