@@ -289,25 +289,6 @@ void run_tile(const float_store &in, float_store &out, int hw, const tile &t, sc
 } // namespace wide
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
-
-bool cpu_has_popcnt() {
-    static const bool yes = [] {
-        __builtin_cpu_init();
-        return bool(__builtin_cpu_supports("popcnt"));
-    }();
-    return yes;
-}
-
-bool cpu_has_wide_counts() {
-    static const bool yes = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vbmi") &&
-               __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-               __builtin_cpu_supports("popcnt");
-    }();
-    return yes;
-}
 #endif
 
 } // namespace
@@ -326,7 +307,7 @@ void square_medians(const float_store &in, float_store &out, int hw, const bool_
     auto run = plain::run_tile;
     int side = std::min(largest_side, std::max(128, 4 * n));
 #ifdef VARNOK_X86_HAND_LANES
-    if (cpu_has_wide_counts() && n <= 15) {
+    if (cpu_has_avx512vbmi_bits() && n <= 15) {
         run = wide::run_tile;
         side = 64;
     } else if (cpu_has_popcnt())

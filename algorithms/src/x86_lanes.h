@@ -35,5 +35,23 @@ inline bool cpu_has_avx512vbmi() {
     return yes;
 }
 
+inline bool cpu_has_popcnt() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return bool(__builtin_cpu_supports("popcnt"));
+    }();
+    return yes;
+}
+
+// The byte permutations above with 64-bit multiplies in the lanes, and the
+// scalar bit counts, scans and deposits.
+inline bool cpu_has_avx512vbmi_bits() {
+    static const bool yes = [] {
+        return cpu_has_avx512vbmi() && cpu_has_popcnt() && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    }();
+    return yes;
+}
+
 } // namespace algo::detail
 #endif
