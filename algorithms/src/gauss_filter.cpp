@@ -229,23 +229,9 @@ void gauss_filter(float_store &data, const bool_store &bkgr, const bool_store &r
         return;
     const kernel k = make_kernel(diameter, std::max(nx, ny));
     const algo::detail::skipped_rows skipped(&bkgr, &roi, ny);
-    // Bands of rows shared among the workers; a row's result is the same in
-    // any band.
-    const int workers = algo::detail::row_workers();
-    algo::detail::banded_rows bands(nx, ny, k.hw, workers > 1 ? 4 * workers : 1);
-    std::vector<std::unique_ptr<gauss_rows>> rows(static_cast<std::size_t>(workers));
-    for (int i = 0; i < iterations; ++i) {
-        algo::detail::for_rows(
-            bands.bands(), std::int64_t(nx) * (ny / bands.bands() + 1) * (4 * k.hw + 4),
-            [&](int worker, int band) {
-                std::unique_ptr<gauss_rows> &r = rows[std::size_t(worker)];
-                if (!r)
-                    r = std::make_unique<gauss_rows>(data, bkgr, roi, k, skipped);
-                r->band(bands, band);
-            },
-            [](int) {});
-        bands.commit(data);
-    }
+    algo::detail::banded_passes<gauss_rows>(data, k.hw, iterations, 4 * k.hw + 4, [&] {
+        return std::make_unique<gauss_rows>(data, bkgr, roi, k, skipped);
+    });
 }
 
 int algo::detail::gauss_half_width(float diameter, int reach) {

@@ -320,27 +320,13 @@ void ranked_pass(const float_store &in, float_store &out, int hw, const bool_sto
     algo::detail::square_medians(in, out, hw, wanted);
 }
 
-// The passes in bands of rows shared among the workers; a row's median is the
-// same in any band.
+// The passes in bands of rows shared among the workers.
 void median_passes(float_store &data, const bool_store *bkgr, const bool_store *roi,
                    const window &w, int iterations) {
-    const int nx = data.size[0], ny = data.size[1];
-    const algo::detail::skipped_rows skipped(bkgr, roi, ny);
-    const int workers = algo::detail::row_workers();
-    algo::detail::banded_rows bands(nx, ny, w.hw, workers > 1 ? 4 * workers : 1);
-    std::vector<std::unique_ptr<median_rows>> rows(static_cast<std::size_t>(workers));
-    for (int i = 0; i < iterations; ++i) {
-        algo::detail::for_rows(
-            bands.bands(), std::int64_t(nx) * (ny / bands.bands() + 1) * (2 * w.count() + 4),
-            [&](int worker, int band) {
-                std::unique_ptr<median_rows> &r = rows[std::size_t(worker)];
-                if (!r)
-                    r = std::make_unique<median_rows>(data, bkgr, roi, w, skipped);
-                r->band(bands, band);
-            },
-            [](int) {});
-        bands.commit(data);
-    }
+    const algo::detail::skipped_rows skipped(bkgr, roi, data.size[1]);
+    algo::detail::banded_passes<median_rows>(data, w.hw, iterations, 2 * w.count() + 4, [&] {
+        return std::make_unique<median_rows>(data, bkgr, roi, w, skipped);
+    });
 }
 
 } // namespace

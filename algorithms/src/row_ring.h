@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace algo::detail {
@@ -81,6 +82,30 @@ class banded_rows {
     std::int64_t _per_band; // kept rows per band: 2 reach, or all rows of the tallest band
     std::vector<float> _kept;
 };
+
+// `iterations` passes over the data in bands of rows shared among the workers,
+// a row's result being the same in any band. Each worker makes its own Rows
+// (make() returns a std::unique_ptr<Rows>) on its first band and rewrites its
+// bands through rows->band(bands, band). cost: about the operations per pixel.
+template <class Rows, class Make>
+void banded_passes(float_store &data, int reach, int iterations, std::int64_t cost, Make make) {
+    const int nx = data.size[0], ny = data.size[1];
+    const int workers = row_workers();
+    banded_rows bands(nx, ny, reach, workers > 1 ? 4 * workers : 1);
+    std::vector<std::unique_ptr<Rows>> rows(static_cast<std::size_t>(workers));
+    for (int i = 0; i < iterations; ++i) {
+        for_rows(
+            bands.bands(), std::int64_t(nx) * (ny / bands.bands() + 1) * cost,
+            [&](int worker, int band) {
+                std::unique_ptr<Rows> &r = rows[std::size_t(worker)];
+                if (!r)
+                    r = make();
+                r->band(bands, band);
+            },
+            [](int) {});
+        bands.commit(data);
+    }
+}
 
 // Pixels of a row that are not processed, from the masks' bytes (0 or 1).
 inline std::int64_t skipped_in_row(const unsigned char *b, const unsigned char *r, int nx) {
