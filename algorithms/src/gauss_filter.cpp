@@ -95,8 +95,10 @@ class gauss_rows {
             return;
         const bool *b = _bkgr.row(y);
         const bool *r = _roi.row(y);
-        for (int x = 0; x < _nx; ++x)
-            _column_skips[std::size_t(x)] += algo::processed(b[x], r[x]) ? 0 : delta;
+        int *skips = _column_skips.data();
+        const int nx = _nx;
+        for (int x = 0; x < nx; ++x)
+            skips[x] += (1 - algo::processed_bit(b[x], r[x])) * delta;
     }
 
     // Column pass of row y into _mid.
@@ -112,8 +114,14 @@ class gauss_rows {
                 return;
             }
         }
-        for (int x = 0; x < _nx; ++x)
-            _column_full[std::size_t(x)] = interior && _column_skips[std::size_t(x)] == 0;
+        {
+            // Locals: the byte stores could alias the members.
+            std::uint8_t *full = _column_full.data();
+            const int *skips = _column_skips.data();
+            const int nx = _nx;
+            for (int x = 0; x < nx; ++x)
+                full[x] = interior && skips[x] == 0;
+        }
         finish(y, _column_full.data(), own, _mid.data(), [&](int x) {
             float s = 0, sw = 0;
             const int t0 = std::max(-_hw, -y), t1 = std::min(_hw, _ny - 1 - y);
@@ -155,15 +163,22 @@ class gauss_rows {
                 return;
             }
         }
-        int left = 0;
-        for (int x = 0; x < _nx; ++x) {
-            left = algo::processed(b[x], m[x]) ? left + 1 : 0;
-            _run[std::size_t(x)] = left;
-        }
-        int right = 0;
-        for (int x = _nx - 1; x >= 0; --x) {
-            right = algo::processed(b[x], m[x]) ? right + 1 : 0;
-            _row_full[std::size_t(x)] = right > _hw && _run[std::size_t(x)] > _hw;
+        {
+            int *run = _run.data();
+            std::uint8_t *full = _row_full.data();
+            const int nx = _nx, hw = _hw;
+            // Runs counted without branches: mask edges come too often to
+            // predict.
+            int left = 0;
+            for (int x = 0; x < nx; ++x) {
+                left = (left + 1) & -algo::processed_bit(b[x], m[x]);
+                run[x] = left;
+            }
+            int right = 0;
+            for (int x = nx - 1; x >= 0; --x) {
+                right = (right + 1) & -algo::processed_bit(b[x], m[x]);
+                full[x] = std::uint8_t((right > hw) & (run[x] > hw));
+            }
         }
         finish(y, _row_full.data(), r, out, partial);
     }
@@ -184,11 +199,12 @@ class gauss_rows {
         const bool *b = _bkgr.row(y);
         const bool *m = _roi.row(y);
         const bool sum_ok = double(_k.full_sum) > 1.0e-10;
+        const int nx = _nx;
         int x = 0;
-        while (x < _nx) {
+        while (x < nx) {
             if (sum_ok && full[x]) {
                 int end = x + 1;
-                while (end < _nx && full[end])
+                while (end < nx && full[end])
                     ++end;
                 full_range(own, out, x, end);
                 x = end;

@@ -89,6 +89,7 @@ class median_rows {
         _reach_rows = masked() && !w.half_row.empty() && 2 * w.hw < _nx && 2 * w.hw < _ny;
         if (_reach_rows) {
             _reach.resize(std::size_t(2 * w.hw + 1) * std::size_t(_nx));
+            _reach_clean.resize(std::size_t(2 * w.hw + 1));
             _left.resize(std::size_t(_nx));
         }
     }
@@ -113,25 +114,34 @@ class median_rows {
         return _reach.data() + std::size_t(y % (2 * _w.hw + 1)) * std::size_t(_nx);
     }
 
+    // The loops below keep the sizes in locals: their byte stores could alias
+    // the members, which would be read again at every pixel.
+    // A row without skipped pixels is only marked: its runs reach the ends.
     void reach_row(int y) {
+        _reach_clean[std::size_t(y % (2 * _w.hw + 1))] = _skipped.in(y, y + 1) == 0;
+        if (_skipped.in(y, y + 1) == 0)
+            return;
         const bool *b = _bkgr->row(y);
         const bool *r = _roi->row(y);
         std::uint8_t *q = reach_of(y);
+        int *left = _left.data();
+        const int nx = _nx;
+        // Without branches: mask edges come too often to predict.
         int run = 0;
-        for (int x = 0; x < _nx; ++x) {
-            run = algo::processed(b[x], r[x]) ? run + 1 : 0;
-            _left[std::size_t(x)] = run;
+        for (int x = 0; x < nx; ++x) {
+            run = (run + 1) & -algo::processed_bit(b[x], r[x]);
+            left[x] = run;
         }
         run = 0;
-        for (int x = _nx - 1; x >= 0; --x) {
-            run = algo::processed(b[x], r[x]) ? run + 1 : 0;
-            q[x] = std::uint8_t(std::min({run, _left[std::size_t(x)], 255}));
+        for (int x = nx - 1; x >= 0; --x) {
+            run = (run + 1) & -algo::processed_bit(b[x], r[x]);
+            q[x] = std::uint8_t(std::min({run, left[x], 255}));
         }
     }
 
     // Which pixels of row y (masked) have every offset inside and used.
     void full_flags(int y) {
-        const int hw = _w.hw;
+        const int hw = _w.hw, nx = _nx;
         std::uint8_t *f = _full.data();
         if (!_reach_rows || y < hw || y + hw >= _ny) {
             std::fill(_full.begin(), _full.end(), 0);
@@ -139,9 +149,15 @@ class median_rows {
         }
         std::fill(_full.begin(), _full.end(), 1);
         for (int dy = -hw; dy <= hw; ++dy) {
-            const std::uint8_t *q = reach_of(y + dy);
             const int need = _w.half_row[std::size_t(dy + hw)];
-            for (int x = 0; x < _nx; ++x)
+            if (_reach_clean[std::size_t((y + dy) % (2 * hw + 1))]) {
+                // The runs of a clean row: x + 1 from the left, nx - x from the right.
+                std::fill(f, f + std::min(need, nx), 0);
+                std::fill(f + std::max(nx - need, 0), f + nx, 0);
+                continue;
+            }
+            const std::uint8_t *q = reach_of(y + dy);
+            for (int x = 0; x < nx; ++x)
                 f[x] &= q[x] > need;
         }
     }
@@ -263,20 +279,22 @@ class median_rows {
             full_run(y, out, hw, _nx - hw);
             return;
         }
-        std::copy_n(_data.row(y), _nx, out);
+        const int nx = _nx;
+        std::copy_n(_data.row(y), nx, out);
         full_flags(y);
         const std::uint8_t *f = _full.data();
+        const bool *b = _bkgr->row(y), *r = _roi->row(y);
         int x = 0;
-        while (x < _nx) {
+        while (x < nx) {
             if (f[x]) {
                 int end = x + 1;
-                while (end < _nx && f[end])
+                while (end < nx && f[end])
                     ++end;
                 full_run(y, out, x, end);
                 x = end;
                 continue;
             }
-            if (used(x, y))
+            if (algo::processed(b[x], r[x]))
                 out[x] = one(x, y);
             ++x;
         }
@@ -292,7 +310,7 @@ class median_rows {
     std::vector<float> _v, _scratch, _ring;
     std::vector<float> _cols, _win, _next; // the sliding square's sorted columns and windows
     std::vector<int> _col_len;
-    std::vector<std::uint8_t> _full, _reach;
+    std::vector<std::uint8_t> _full, _reach, _reach_clean;
     std::vector<int> _left;
     const algo::detail::skipped_rows &_skipped;
 };

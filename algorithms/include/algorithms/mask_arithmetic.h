@@ -49,6 +49,11 @@ inline bool processed(bool bkgr, bool roi) {
     return roi && !bkgr;
 }
 
+// The same as 0 or 1, without a branch (a bool holds 0 or 1).
+inline int processed_bit(bool bkgr, bool roi) {
+    return int(roi) & (int(bkgr) ^ 1);
+}
+
 // Both masks have the store's size.
 template <class Store>
 bool masks_fit(const Store& data, const bool_store& bkgr, const bool_store& roi) {
