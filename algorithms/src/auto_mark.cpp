@@ -9,6 +9,7 @@
 #include "reduced_course.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -249,6 +250,30 @@ void auto_mark_opening(float_store &D, int h, float_store &E) {
     window_along_columns(H, D, 2 * h, 2 * h, ny - 2 * h, 2 * h, nx - 2 * h, greater{});
 }
 
+float ordered_sum_skipping_zeros(const float_store &s) {
+    // Adding a zero of either sign to a sum that starts at +0 changes nothing,
+    // so only the blocks holding another value are summed, in order.
+    constexpr int block = 16;
+    float sum = 0;
+    const int nx = s.size[0], ny = s.size[1];
+    for (int y = 0; y < ny; ++y) {
+        const float *c = s.row(y);
+        int x = 0;
+        for (; x + block <= nx; x += block) {
+            std::uint32_t any = 0;
+            for (int i = 0; i < block; ++i)
+                any |= std::bit_cast<std::uint32_t>(c[x + i]) << 1;
+            if (any == 0)
+                continue;
+            for (int i = 0; i < block; ++i)
+                sum += c[x + i];
+        }
+        for (; x < nx; ++x)
+            sum += c[x];
+    }
+    return sum;
+}
+
 void auto_mark_range(const float_store &D, float &dmin, float &dmax) {
     const int nx = D.size[0], ny = D.size[1];
     dmin = dmax = D.count ? D.data[0] : 0.0f;
@@ -308,18 +333,31 @@ void auto_mark_extraction(float_store &D, float T, int r, int limit,
                     f.push_back({d[x], std::uint32_t(std::int64_t(y) * nx + x)});
         },
         [](int) {});
-    std::vector<entry> heap;
+    std::vector<entry> order, spare;
     for (const std::vector<entry> &f : found)
-        heap.insert(heap.end(), f.begin(), f.end());
-    // Largest value first, then the first in row order.
-    auto below = [](const entry &a, const entry &b) {
-        return a.v < b.v || (a.v == b.v && a.i > b.i);
-    };
-    std::make_heap(heap.begin(), heap.end(), below);
-    while (!heap.empty() && int(picks.size()) < limit) {
-        std::pop_heap(heap.begin(), heap.end(), below);
-        const entry e = heap.back();
-        heap.pop_back();
+        order.insert(order.end(), f.begin(), f.end());
+    // Largest value first, then the first in row order: the candidates, in row
+    // order, sorted stably by falling value. They are all above 0, so their
+    // bits, turned over, rise as the values fall; three passes of 11 bits.
+    spare.resize(order.size());
+    for (int shift = 0; shift < 32; shift += 11) {
+        std::vector<std::uint32_t> start(2049, 0);
+        auto digit = [shift](const entry &e) {
+            return (~std::bit_cast<std::uint32_t>(e.v) >> shift) & 2047u;
+        };
+        for (const entry &e : order)
+            ++start[digit(e) + 1];
+        if (std::find(start.begin() + 1, start.end(), std::uint32_t(order.size())) != start.end())
+            continue; // one digit for all
+        for (int d = 0; d < 2048; ++d)
+            start[std::size_t(d) + 1] += start[std::size_t(d)];
+        for (const entry &e : order)
+            spare[start[digit(e)]++] = e;
+        order.swap(spare);
+    }
+    for (const entry &e : order) {
+        if (int(picks.size()) >= limit)
+            break;
         const int x = int(e.i % std::uint32_t(nx)), y = int(e.i / std::uint32_t(nx));
         if (D.row(y)[x] != e.v)
             continue; // erased by an earlier pick
@@ -345,7 +383,7 @@ void auto_mark(const float_store &data, const bool_store &bkgr, const bool_store
     const algo::detail::auto_mark_sizes z = algo::detail::auto_mark_sizes_for(size);
 
     float_store S, G;
-    S = data;
+    algo::detail::copy_store(S, data);
     if (z.presmooth) {
         // Signal and background start as the same copy smoothed alike: one
         // smoothing serves both.
@@ -357,7 +395,7 @@ void auto_mark(const float_store &data, const bool_store &bkgr, const bool_store
         // to the masks, and the signal's smoothing does nothing.
         algo::detail::median_whole_into(S, G, nullptr, z.window);
     } else {
-        G = S;
+        algo::detail::copy_store(G, S);
         // The large-window filters rewrite the masks they get, and keep quiet
         // about a refused reduction: nothing is shown here.
         bool_store b, o;
@@ -373,7 +411,7 @@ void auto_mark(const float_store &data, const bool_store &bkgr, const bool_store
     float_store &C = G;
     const bool by_contrast = polarity == 1 || polarity == -1;
     if (!by_contrast)
-        C = data;
+        algo::detail::copy_store(C, data);
     algo::detail::for_rows(
         ny, std::int64_t(nx) * 2,
         [&](int, int y) {
@@ -392,13 +430,7 @@ void auto_mark(const float_store &data, const bool_store &bkgr, const bool_store
     zero_border_band(C, z.w);
     gauss_filter(C, bkgr, roi, 1, float(size / 6));
 
-    float sum = 0;
-    for (int y = 0; y < ny; ++y) {
-        const float *c = C.row(y);
-        for (int x = 0; x < nx; ++x)
-            sum += c[x];
-    }
-    const float m = sum / float(std::int64_t(nx) * ny);
+    const float m = algo::detail::ordered_sum_skipping_zeros(C) / float(std::int64_t(nx) * ny);
     algo::detail::for_rows(
         ny, std::int64_t(nx),
         [&](int, int y) {

@@ -41,14 +41,14 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
     bool_store zone(nx, ny);
     algo::fill_marker_zone(zone, bkgr, roi, markers, s.outer, 2 * Rf);
     float_store S, B;
-    S = data;
+    algo::detail::copy_store(S, data);
     if (s.presmooth) {
         // Signal and background start as the same copy smoothed alike: one
         // smoothing serves both.
         median_filter(S, bkgr, zone, 1, 3);
         gauss_filter(S, bkgr, zone, 1, float(radius / 10));
     }
-    B = S;
+    algo::detail::copy_store(B, S);
     if (median_fast_sizes_for(s.background).k >= 1) {
         // The fast median rewrites the masks it is given: it gets copies.
         bool_store b2;
@@ -65,7 +65,7 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
     // The contrast takes the background's store.
     float_store &C = B;
     if (pos_neg != 1 && pos_neg != -1)
-        C = data;
+        algo::detail::copy_store(C, data);
     algo::detail::for_rows(
         ny, std::int64_t(nx) * 2,
         [&](int, int y) {
@@ -87,10 +87,10 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
         [](int) {});
     const float Lc = float(double(s.rc) * 1.44 * s.rc);
     const float Lf = float(double(s.rf) * 1.44 * s.rf);
-    for (marker &m : markers.markers) {
+    auto revise_one = [&](marker &m) {
         algo::marker_cell_t c;
         if (!algo::usable_marker(m, bkgr, roi, c))
-            continue;
+            return;
         float best = -1e30f;
         int mx = c.x, my = c.y;
         algo::for_disc_pixels(bkgr, roi, c.x, c.y, s.D, Rf * Rf, [&](int x, int y) {
@@ -108,7 +108,7 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
             Wy += float(y) * w;
         });
         if (!(W0 >= 1e-6f))
-            continue;
+            return;
         const int ux = int(std::trunc(double(Wx / W0) + 0.5));
         const int uy = int(std::trunc(double(Wy / W0) + 0.5));
         float top = -1e30f, low = 1e30f;
@@ -124,7 +124,7 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
             low = std::min(low, S(x, y));
         });
         if (!any)
-            continue;
+            return;
         float V0 = 0, Vx = 0, Vy = 0;
         algo::for_disc_pixels(bkgr, roi, px, py, s.hf, Lf, [&](int x, int y) {
             const float a = S(x, y) - low;
@@ -134,11 +134,24 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
             Vy += float(y) * w;
         });
         if (!(V0 >= 1e-6f))
-            continue;
+            return;
         const double fx = Vx / V0, fy = Vy / V0;
         if (std::fabs(m.x - fx) < radius)
             m.x = fx;
         if (std::fabs(m.y - fy) < radius)
             m.y = fy;
-    }
+    };
+    // Each marker reads only the fixed stores and writes only itself: the
+    // markers go to the workers in runs.
+    constexpr int run = 16;
+    const int count = int(markers.markers.size());
+    const std::int64_t side = 2 * std::int64_t(std::min(s.D, 4096)) + 1; // the peak's window
+    algo::detail::for_rows(
+        (count + run - 1) / run, run * 16 * side * side,
+        [&](int, int first) {
+            const int end = std::min(count, (first + 1) * run);
+            for (int i = first * run; i < end; ++i)
+                revise_one(markers.markers[std::size_t(i)]);
+        },
+        [](int) {});
 }

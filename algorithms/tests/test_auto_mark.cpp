@@ -117,6 +117,21 @@ TEST(Algorithms_AutoMark, fast_steps_equal_plain_steps_on_random_images) {
                 EXPECT_TRUE(samples::same_bits(a, b))
                     << sh.nx << "x" << sh.ny << " r " << r1 << ".." << r2;
             }
+            {
+                // Zeros of both signs in long runs, tiny and huge values.
+                float_store z = samples::copy_of(C);
+                for (std::uint64_t i = 0; i < z.count; ++i)
+                    if (i % 37 < 20)
+                        z.data[i] = i % 3 ? 0.0f : -0.0f;
+                    else if (i % 37 == 21)
+                        z.data[i] = 1e-30f;
+                float sum = 0;
+                for (std::uint64_t i = 0; i < z.count; ++i)
+                    sum += z.data[i];
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(sum),
+                          std::bit_cast<std::uint32_t>(algo::detail::ordered_sum_skipping_zeros(z)))
+                    << sh.nx << "x" << sh.ny;
+            }
             for (int h = 0; h <= 4; ++h) {
                 float_store a = samples::copy_of(C), b = samples::copy_of(C);
                 algo::detail::auto_mark_opening(a, h);

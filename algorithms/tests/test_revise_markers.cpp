@@ -4,6 +4,7 @@
 #include "api/generic_error.h"
 #include "image_samples.h"
 #include "message_recorder.h"
+#include "row_workers_force.h"
 #include "spot_images.h"
 #include "spot_score_record.h"
 
@@ -178,6 +179,32 @@ TEST(Algorithms_ReviseMarkers, accuracy_on_synthetic_spots) {
         EXPECT_LE(sc.mean_error, noisy ? 0.35 : 0.05);
         if (!noisy) {
             EXPECT_EQ(sc.extra, 0);
+        }
+    }
+}
+
+// The markers are revised in runs on the workers: any split gives the same
+// positions.
+TEST(Algorithms_ReviseMarkers, markers_on_workers_equal_one_worker) {
+    samples::spot_recipe r;
+    r.size = 1.25;
+    r.noise = 5.0f;
+    const samples::spot_image s = make_spot_image(r);
+    for (double R : {5.0, 10.0}) {
+        qor::markersArray one = samples::markers_near_spots(s);
+        {
+            const row_workers_force force(1);
+            revise_markers(s.data, s.bkgr, s.roi, one, 1, R);
+        }
+        for (int workers : {3, 8}) {
+            qor::markersArray m = samples::markers_near_spots(s);
+            const row_workers_force force(workers);
+            revise_markers(s.data, s.bkgr, s.roi, m, 1, R);
+            ASSERT_EQ(m.markers.size(), one.markers.size());
+            for (std::size_t i = 0; i < m.markers.size(); ++i) {
+                EXPECT_EQ(m.markers[i].x, one.markers[i].x) << R << " " << workers << " " << i;
+                EXPECT_EQ(m.markers[i].y, one.markers[i].y) << R << " " << workers << " " << i;
+            }
         }
     }
 }

@@ -44,6 +44,9 @@ void auto_mark_opening(float_store &D, int h);
 // The same with E kept in `scratch` (made nx x ny when it is not).
 void auto_mark_opening(float_store &D, int h, float_store &scratch);
 
+// The sum of all values in row order, in single precision.
+float ordered_sum_skipping_zeros(const float_store &s);
+
 // The smallest and the largest D as a scan from the first pixel in row order
 // finds them (a later pixel wins only when strictly beyond; NaN never wins,
 // and a NaN first pixel is both).
