@@ -190,6 +190,8 @@ void revise_markers_fit(const float_store &data, const bool_store &bkgr, const b
             }
         }
 
+    // The radius of the disc that the fill-up replaced around each marker.
+    const float spot = float(int(4 * radius)) / 2;
     float_store P(nx, ny);
     P.fill(0);
     std::vector<float> tmpl(std::size_t(I) * I);
@@ -201,6 +203,18 @@ void revise_markers_fit(const float_store &data, const bool_store &bkgr, const b
         marker_start st;
         if (!start_marker(s, bkgr, roi, m, tmpl, st) || (mode != 0 && mode != 1))
             continue;
+        // Plain correlation takes the whole spot that the fill-up separated: cut at R,
+        // where the smoothed spot still stands at half its height, the template's edge
+        // held the peak near the cell, and the marker moved only a third to a half of
+        // the way to the spot. Phase-only correlation keeps the disc of R: it aligns
+        // whatever edge the template has, and the faint edge of the wider disc leaves
+        // its peak erratic.
+        if (mode == 1) {
+            std::fill(tmpl.begin(), tmpl.end(), 0.0f);
+            algo::for_disc_pixels(bkgr, roi, st.cx, st.cy, M - 1, spot * spot, [&](int x, int y) {
+                tmpl[std::size_t(y - st.cy + M) * I + std::size_t(x - st.cx + M)] = s.C(x, y);
+            });
+        }
         const float amp = (st.cmax - st.cmin) * 0.5f;
         for (int k = 0; k < I; ++k)
             for (int j = 0; j < I; ++j) {

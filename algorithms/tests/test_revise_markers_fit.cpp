@@ -55,12 +55,12 @@ TEST(Algorithms_ReviseMarkersFit, accuracy_on_a_shifted_spot) {
         int mode;
         bool bounded; // held to 0.05 px clean, 0.3 px at contrast / noise 10
     };
-    // The correlation modes cut the template at the disc of radius R around
-    // the cell, and the smoothed spot reaches well past it: their peak stays
-    // between the cell and the spot. Their errors are recorded; the bound
-    // there only guards against losing the spot.
+    // Phase-only correlation aligns the edge of its template, the disc of
+    // radius R around the cell, and the smoothed spot reaches well past it:
+    // its peak stays between the cell and the spot. Its errors are recorded;
+    // the bound there only guards against losing the spot.
     const row rows[] = {{"phase", revise_markers_fit, 0, false},
-                        {"plain", revise_markers_fit, 1, false},
+                        {"plain", revise_markers_fit, 1, true},
                         {"model", revise_markers_fit_alt, 2, true}};
     for (const row &r : rows)
         for (double R : {3.0, 6.0})
@@ -78,6 +78,24 @@ TEST(Algorithms_ReviseMarkersFit, accuracy_on_a_shifted_spot) {
                                                     (noisy ? "_noisy" : "_clean"),
                                                 std::to_string(err));
             }
+}
+
+// Plain correlation follows the spot, not the cell: with the template cut at
+// R around the cell the marker fell short of the spot by more than half its
+// offset.
+TEST(Algorithms_ReviseMarkersFit, plain_correlation_follows_the_spot_within_the_cell) {
+    const double offsets[][2] = {{0.1, 0},    {0.3, 0},      {0.5, 0},      {0, -0.4},
+                                 {-0.3, 0.2}, {0.25, -0.45}, {-0.45, -0.45}};
+    for (double R : {3.0, 6.0})
+        for (const auto &o : offsets) {
+            const double cx = 30 + o[0], cy = 30 + o[1];
+            scene s = spot(61, cx, cy, R, false);
+            qor::markersArray m;
+            m.add_xy(30, 30, true, 1);
+            revise_markers_fit(s.data, s.bkgr, s.roi, m, 1, R, 1);
+            EXPECT_NEAR(m.markers[0].x, cx, 0.05) << R << " " << o[0] << " " << o[1];
+            EXPECT_NEAR(m.markers[0].y, cy, 0.05) << R << " " << o[0] << " " << o[1];
+        }
 }
 
 // The model search follows the spot wherever it lies in the cell, also for a

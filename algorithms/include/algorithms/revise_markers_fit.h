@@ -20,7 +20,10 @@
 
 // Mode 0 locates the model by phase-only correlation, 1 by plain
 // correlation, and the marker moves to the sub-pixel peak of the smoothed
-// surface; any other mode stops each marker after the weighted centre.
+// surface; any other mode stops each marker after the weighted centre. The
+// phase-only template is the disc of radius R around the cell; the plain one
+// is the whole disc that the fill-up replaced (radius trunc(4R) / 2), so that
+// its edge does not hold the peak near the cell.
 void revise_markers_fit(const float_store &data, const bool_store &bkgr, const bool_store &roi,
                         qor::markersArray &markers, int pos_neg, double radius, int mode);
 
