@@ -7,6 +7,7 @@
 #include "algorithms/row_workers.h"
 #include "count_check.h"
 #include "reduced_course.h"
+#include "x86_lanes.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,22 +33,71 @@ constexpr int direct_reach = 8;
 
 // Row y of a window extreme of half-size h: col takes the extreme of the rows
 // y - h .. y + h in every column, and out(x) for x in [h, nx - h) the extreme of
-// col(x - h .. x + h). Both loops run along whole rows.
+// col(x - h .. x + h). Both loops run along whole rows, two taps a sweep.
 template <class Op>
-void window_row(const float_store &in, int y, int h, float *col, float *out, Op op) {
-    const int nx = in.size[0];
-    std::copy_n(in.row(y - h), nx, col);
-    for (int j = 1; j <= 2 * h; ++j) {
+[[gnu::always_inline]] inline void window_row_body(const float_store &in, int y, int h, float *col,
+                                                   float *out, Op op) {
+    const int nx = in.size[0], n = 2 * h + 1;
+    const float *first = in.row(y - h);
+    int j = 1;
+    if (n == 1)
+        std::copy_n(first, nx, col);
+    else {
+        const float *t = in.row(y - h + 1);
+        for (int x = 0; x < nx; ++x)
+            col[x] = op(first[x], t[x]);
+        j = 2;
+    }
+    for (; j + 1 < n; j += 2) {
+        const float *t = in.row(y - h + j), *u = in.row(y - h + j + 1);
+        for (int x = 0; x < nx; ++x)
+            col[x] = op(op(col[x], t[x]), u[x]);
+    }
+    if (j < n) {
         const float *t = in.row(y - h + j);
         for (int x = 0; x < nx; ++x)
             col[x] = op(col[x], t[x]);
     }
-    std::copy(col, col + nx - 2 * h, out + h);
-    for (int j = 1; j <= 2 * h; ++j) {
-        const float *t = col + j - h;
-        for (int x = h; x < nx - h; ++x)
-            out[x] = op(out[x], t[x]);
+    const int m = nx - 2 * h; // outputs
+    float *o = out + h;
+    j = 1;
+    if (n == 1)
+        std::copy_n(col, m, o);
+    else {
+        for (int x = 0; x < m; ++x)
+            o[x] = op(col[x], col[x + 1]);
+        j = 2;
     }
+    for (; j + 1 < n; j += 2)
+        for (int x = 0; x < m; ++x)
+            o[x] = op(op(o[x], col[x + j]), col[x + j + 1]);
+    if (j < n)
+        for (int x = 0; x < m; ++x)
+            o[x] = op(o[x], col[x + j]);
+}
+
+template <class Op> void window_row_plain(const float_store &in, int y, int h, float *col,
+                                          float *out, Op op) {
+    window_row_body(in, y, h, col, out, op);
+}
+
+#ifdef VARNOK_X86_HAND_LANES
+template <class Op>
+__attribute__((target("avx2"))) void window_row_avx2(const float_store &in, int y, int h,
+                                                     float *col, float *out, Op op) {
+    window_row_body(in, y, h, col, out, op);
+}
+#endif
+
+template <class Op>
+void window_row(const float_store &in, int y, int h, float *col, float *out, Op op) {
+#ifdef VARNOK_X86_HAND_LANES
+    if (algo::detail::cpu_has_avx2()) {
+        window_row_avx2(in, y, h, col, out, op);
+        return;
+    }
+#endif
+    window_row_plain(in, y, h, col, out, op);
 }
 
 // The window minimum or maximum along rows: out(x, y) for x in [x0, x1) takes
@@ -184,18 +234,22 @@ auto_mark_sizes auto_mark_sizes_for(double size) {
 void auto_mark_detection(const float_store &C, const bool_store &bkgr, const bool_store &roi,
                          int r1, int r2, float_store &D) {
     const int nx = C.size[0], ny = C.size[1];
+    // Bands of rows, so that the rows their rings share stay in cache.
+    constexpr int band = 8;
     for_rows(
-        ny, std::int64_t(nx) * 16,
-        [&](int, int y) {
-            const float *c = C.row(y);
-            const bool *b = bkgr.row(y), *o = roi.row(y);
-            float *d = D.row(y);
-            for (int x = 0; x < nx; ++x) {
-                d[x] = 0;
-                if (!algo::processed(b[x], o[x]) || !(c[x] >= 0.001f))
-                    continue;
-                const float low = lowest_ring_max_below(C, x, y, r1, r2, c[x]);
-                d[x] = low < c[x] ? c[x] - low : 0.0f;
+        (ny + band - 1) / band, std::int64_t(nx) * 16 * band,
+        [&](int, int k) {
+            for (int y = k * band; y < std::min(ny, (k + 1) * band); ++y) {
+                const float *c = C.row(y);
+                const bool *b = bkgr.row(y), *o = roi.row(y);
+                float *d = D.row(y);
+                for (int x = 0; x < nx; ++x) {
+                    d[x] = 0;
+                    if (!algo::processed(b[x], o[x]) || !(c[x] >= 0.001f))
+                        continue;
+                    const float low = lowest_ring_max_below(C, x, y, r1, r2, c[x]);
+                    d[x] = low < c[x] ? c[x] - low : 0.0f;
+                }
             }
         },
         [](int) {});
@@ -213,31 +267,36 @@ void auto_mark_opening(float_store &D, int h, float_store &E) {
     if (E.size[0] != nx || E.size[1] != ny)
         E.resize(nx, ny);
     if (h <= direct_reach) {
-        // Row by row on the workers; each keeps a row of column extremes.
+        // Bands of rows on the workers, so that the rows a band's windows share
+        // stay in its cache; each worker keeps a row of column extremes.
         std::vector<std::vector<float>> cols(std::size_t(std::max(row_workers(), 1)),
                                              std::vector<float>(std::size_t(nx)));
-        for_rows(
-            ny, std::int64_t(nx) * (4 * h + 2),
-            [&](int w, int y) {
-                float *e = E.row(y);
-                if (y < h || y >= ny - h) {
-                    std::fill(e, e + nx, 0.0f);
-                    return;
-                }
-                std::fill(e, e + h, 0.0f);
-                std::fill(e + nx - h, e + nx, 0.0f);
-                window_row(D, y, h, cols[std::size_t(w)].data(), e, lesser{});
-            },
-            [](int) {});
+        constexpr int band = 8;
+        auto in_bands = [&](int rows, std::int64_t work, auto row) {
+            for_rows(
+                (rows + band - 1) / band, work * band,
+                [&](int w, int b) {
+                    for (int i = b * band; i < std::min(rows, (b + 1) * band); ++i)
+                        row(cols[std::size_t(w)].data(), i);
+                },
+                [](int) {});
+        };
+        in_bands(ny, std::int64_t(nx) * (4 * h + 2), [&](float *col, int y) {
+            float *e = E.row(y);
+            if (y < h || y >= ny - h) {
+                std::fill(e, e + nx, 0.0f);
+                return;
+            }
+            std::fill(e, e + h, 0.0f);
+            std::fill(e + nx - h, e + nx, 0.0f);
+            window_row(D, y, h, col, e, lesser{});
+        });
         if (nx < 4 * h + 1 || ny < 4 * h + 1)
             return;
-        for_rows(
-            ny - 4 * h, std::int64_t(nx) * (8 * h + 2),
-            [&](int w, int i) {
-                const int y = 2 * h + i;
-                window_row(E, y, 2 * h, cols[std::size_t(w)].data(), D.row(y), greater{});
-            },
-            [](int) {});
+        in_bands(ny - 4 * h, std::int64_t(nx) * (8 * h + 2), [&](float *col, int i) {
+            const int y = 2 * h + i;
+            window_row(E, y, 2 * h, col, D.row(y), greater{});
+        });
         return;
     }
     float_store H(nx, ny);
@@ -252,23 +311,37 @@ void auto_mark_opening(float_store &D, int h, float_store &E) {
 
 float ordered_sum_skipping_zeros(const float_store &s) {
     // Adding a zero of either sign to a sum that starts at +0 changes nothing,
-    // so only the blocks holding another value are summed, in order.
+    // so only the blocks holding another value are summed, in order. The
+    // workers mark those blocks; the sum itself runs on one thread.
     constexpr int block = 16;
-    float sum = 0;
     const int nx = s.size[0], ny = s.size[1];
+    const int blocks = nx / block, words = (blocks + 63) / 64;
+    std::vector<std::uint64_t> marks(std::size_t(ny) * std::size_t(words), 0);
+    for_rows(
+        ny, std::int64_t(nx),
+        [&](int, int y) {
+            const float *c = s.row(y);
+            std::uint64_t *m = marks.data() + std::size_t(y) * std::size_t(words);
+            for (int k = 0; k < blocks; ++k) {
+                std::uint32_t any = 0;
+                for (int i = 0; i < block; ++i)
+                    any |= std::bit_cast<std::uint32_t>(c[k * block + i]) << 1;
+                if (any != 0)
+                    m[k / 64] |= std::uint64_t(1) << (k % 64);
+            }
+        },
+        [](int) {});
+    float sum = 0;
     for (int y = 0; y < ny; ++y) {
         const float *c = s.row(y);
-        int x = 0;
-        for (; x + block <= nx; x += block) {
-            std::uint32_t any = 0;
-            for (int i = 0; i < block; ++i)
-                any |= std::bit_cast<std::uint32_t>(c[x + i]) << 1;
-            if (any == 0)
-                continue;
-            for (int i = 0; i < block; ++i)
-                sum += c[x + i];
-        }
-        for (; x < nx; ++x)
+        const std::uint64_t *m = marks.data() + std::size_t(y) * std::size_t(words);
+        for (int w = 0; w < words; ++w)
+            for (std::uint64_t bits = m[w]; bits != 0; bits &= bits - 1) {
+                const float *b = c + (w * 64 + std::countr_zero(bits)) * block;
+                for (int i = 0; i < block; ++i)
+                    sum += b[i];
+            }
+        for (int x = blocks * block; x < nx; ++x)
             sum += c[x];
     }
     return sum;

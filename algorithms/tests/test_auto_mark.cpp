@@ -101,6 +101,23 @@ float_store rough_image(int nx, int ny, std::mt19937 &rng) {
     return s;
 }
 
+// The sum that skips zeros equals the plain sum in row order, bit for bit,
+// with zeros of both signs in long runs, tiny and huge values.
+void expect_ordered_sum(const float_store &C) {
+    float_store z = samples::copy_of(C);
+    for (std::uint64_t i = 0; i < z.count; ++i)
+        if (i % 37 < 20)
+            z.data[i] = i % 3 ? 0.0f : -0.0f;
+        else if (i % 37 == 21)
+            z.data[i] = 1e-30f;
+    float sum = 0;
+    for (std::uint64_t i = 0; i < z.count; ++i)
+        sum += z.data[i];
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(sum),
+              std::bit_cast<std::uint32_t>(algo::detail::ordered_sum_skipping_zeros(z)))
+        << z.size[0] << "x" << z.size[1];
+}
+
 TEST(Algorithms_AutoMark, fast_steps_equal_plain_steps_on_random_images) {
     std::mt19937 rng(5);
     const samples::shape shapes[] = {{1, 1},  {1, 9},   {2, 3},   {9, 1},
@@ -117,21 +134,7 @@ TEST(Algorithms_AutoMark, fast_steps_equal_plain_steps_on_random_images) {
                 EXPECT_TRUE(samples::same_bits(a, b))
                     << sh.nx << "x" << sh.ny << " r " << r1 << ".." << r2;
             }
-            {
-                // Zeros of both signs in long runs, tiny and huge values.
-                float_store z = samples::copy_of(C);
-                for (std::uint64_t i = 0; i < z.count; ++i)
-                    if (i % 37 < 20)
-                        z.data[i] = i % 3 ? 0.0f : -0.0f;
-                    else if (i % 37 == 21)
-                        z.data[i] = 1e-30f;
-                float sum = 0;
-                for (std::uint64_t i = 0; i < z.count; ++i)
-                    sum += z.data[i];
-                EXPECT_EQ(std::bit_cast<std::uint32_t>(sum),
-                          std::bit_cast<std::uint32_t>(algo::detail::ordered_sum_skipping_zeros(z)))
-                    << sh.nx << "x" << sh.ny;
-            }
+            expect_ordered_sum(C);
             for (int h = 0; h <= 4; ++h) {
                 float_store a = samples::copy_of(C), b = samples::copy_of(C);
                 algo::detail::auto_mark_opening(a, h);
@@ -246,6 +249,8 @@ TEST(Algorithms_AutoMark, threaded_steps_equal_plain_steps) {
         plain_detection(C, bk, roi, 1, 10, plain_d);
         for (int workers : {1, 3, 8}) {
             const row_workers_force force(workers);
+            expect_ordered_sum(C);
+            expect_ordered_sum(rough_image(1100, 5, rng)); // rows of several mark words
             float_store a(sh.nx, sh.ny);
             algo::detail::auto_mark_detection(C, bk, roi, 1, 10, a);
             EXPECT_TRUE(samples::same_bits(a, plain_d)) << sh.nx << "x" << sh.ny << " " << workers;
