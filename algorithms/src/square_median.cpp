@@ -2,6 +2,7 @@
 
 #include "algorithms/row_workers.h"
 #include "algorithms/sorting.h"
+#include "lane_kernels.h"
 #include "x86_lanes.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ struct scratch {
     std::vector<std::uint16_t> rank;
     std::vector<std::uint8_t> column_counts, column_nan;
     std::vector<float> value, heap;
-    std::vector<std::uint32_t> counts;
+    std::vector<std::uint32_t> counts, keys, narrow, narrow_spare;
 };
 
 struct tile {
@@ -107,10 +108,80 @@ float heap_median(const float_store &in, int x, int y, int hw, std::vector<float
     return heap[std::size_t((m + 1) / 2)];
 }
 
+// rank_tile for tiles of at most 4096 cells (the lanes' tiles), in 32-bit
+// items: the cell fits 12 bits, so after a pass on the key's low 12 bits an
+// item is the key's upper 20 bits and the cell; two passes of 10 bits follow,
+// each skipped when its digit is shared by all. The ranks are those of
+// sort_by_key.
+int rank_small_tile(const float_store &in, int hw, const tile &t, scratch &s) {
+    const int W = t.w + 2 * hw, H = t.h + 2 * hw, cells = W * H;
+    s.keys.resize(std::size_t(cells));
+    s.narrow.resize(std::size_t(cells));
+    s.narrow_spare.resize(std::size_t(cells));
+    s.rank.resize(std::size_t(cells));
+    s.value.resize(std::size_t(cells));
+    s.counts.assign(4096 + 2 * 1024, 0);
+    std::uint32_t *low = s.counts.data(), *mid = low + 4096, *high = mid + 1024;
+    std::uint32_t *keys = s.keys.data();
+    std::uint16_t *rank = s.rank.data();
+    int count = 0;
+    for (int r = 0; r < H; ++r) {
+        const float *p = in.row(t.y0 - hw + r) + (t.x0 - hw);
+        std::uint32_t *kr = keys + std::size_t(r) * std::size_t(W);
+        std::uint16_t *q = rank + std::size_t(r) * std::size_t(W);
+        for (int c = 0; c < W; ++c) {
+            const std::uint32_t key = order_key(p[c]);
+            const int ranked = !std::isnan(p[c]);
+            kr[c] = key;
+            q[c] = ranked ? 0 : no_rank;
+            low[key & 4095] += ranked;
+            mid[(key >> 12) & 1023] += ranked;
+            high[key >> 22] += ranked;
+            count += ranked;
+        }
+    }
+    if (count == 0)
+        return 0;
+    std::uint32_t sum = 0;
+    for (int d = 0; d < 4096; ++d)
+        sum += std::exchange(low[d], sum);
+    std::uint32_t *to = s.narrow.data();
+    for (int cell = 0; cell < cells; ++cell)
+        if (rank[cell] != no_rank) {
+            const std::uint32_t key = keys[cell];
+            to[low[key & 4095]++] = (key & ~4095u) | std::uint32_t(cell);
+        }
+    for (int p = 0; p < 2; ++p) {
+        std::uint32_t *c = p ? high : mid;
+        const int shift = p ? 22 : 12;
+        const std::uint32_t *from = s.narrow.data();
+        if (c[(from[0] >> shift) & 1023] == std::uint32_t(count))
+            continue;
+        to = s.narrow_spare.data();
+        sum = 0;
+        for (int d = 0; d < 1024; ++d)
+            sum += std::exchange(c[d], sum);
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t v = from[i];
+            to[c[(v >> shift) & 1023]++] = v;
+        }
+        std::swap(s.narrow, s.narrow_spare);
+    }
+    const std::uint32_t *sorted = s.narrow.data();
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t cell = sorted[i] & 4095;
+        rank[cell] = std::uint16_t(i);
+        s.value[std::size_t(i)] = key_value(keys[cell]);
+    }
+    return count;
+}
+
 // The tile's values ranked: rank[cell] (no_rank for NaN) and value[rank], in
 // cells of the tile's input rows; returns how many values have a rank.
 int rank_tile(const float_store &in, int hw, const tile &t, scratch &s) {
     const int W = t.w + 2 * hw, H = t.h + 2 * hw, cells = W * H;
+    if (cells <= 4096)
+        return rank_small_tile(in, hw, t, s);
     s.items.resize(std::size_t(cells));
     s.spare.resize(std::size_t(cells));
     s.rank.resize(std::size_t(cells));
@@ -289,6 +360,152 @@ void run_tile(const float_store &in, float_store &out, int hw, const tile &t, sc
 } // namespace wide
 #pragma GCC diagnostic pop
 #pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,bmi,bmi2,popcnt")
+namespace with_avx2 {
+
+[[gnu::always_inline]] inline __m256i load(const std::uint8_t *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+// Running sums of the bytes of v within each 16.
+[[gnu::always_inline]] inline __m256i sums_within_halves(__m256i v) {
+    v = _mm256_add_epi8(v, _mm256_slli_si256(v, 1));
+    v = _mm256_add_epi8(v, _mm256_slli_si256(v, 2));
+    v = _mm256_add_epi8(v, _mm256_slli_si256(v, 4));
+    return _mm256_add_epi8(v, _mm256_slli_si256(v, 8));
+}
+
+// Running sums of the 64 bytes of lo then hi (no sum above 255): within each
+// 16 bytes, then the totals of the 16 bytes before added on.
+[[gnu::always_inline]] inline void byte_sums(__m256i &lo, __m256i &hi) {
+    const __m256i last = _mm256_set1_epi8(15);
+    const __m256i a = sums_within_halves(lo), b = sums_within_halves(hi);
+    const __m256i ta = _mm256_shuffle_epi8(a, last), tb = _mm256_shuffle_epi8(b, last);
+    const __m256i lo_total = _mm256_add_epi8(ta, _mm256_permute2x128_si256(ta, ta, 0x01));
+    lo = _mm256_add_epi8(a, _mm256_permute2x128_si256(ta, ta, 0x08));
+    hi = _mm256_add_epi8(_mm256_add_epi8(b, lo_total), _mm256_permute2x128_si256(tb, tb, 0x08));
+}
+
+// The course of wide::run_tile with the 64 group counts in two registers.
+void run_tile(const float_store &in, float_store &out, int hw, const tile &t, scratch &s) {
+    const int n = 2 * hw + 1, W = t.w + 2 * hw;
+    const int count = rank_tile(in, hw, t, s);
+    const int words = (count + 63) / 64;
+    // Room for the four registers read from a window's first word.
+    s.bits.assign(std::size_t(words) * std::size_t(W) + 16, 0);
+    s.column_counts.assign(std::size_t(W) * 64, 0);
+    s.column_nan.assign(std::size_t(W), 0);
+    std::uint64_t *bits = s.bits.data();
+    std::uint8_t *counts = s.column_counts.data(), *nans = s.column_nan.data();
+    const std::uint16_t *rank = s.rank.data();
+    auto turn = [&](int cell, int c, int step) {
+        const int r = rank[cell];
+        if (r == no_rank) {
+            nans[c] = std::uint8_t(nans[c] + step);
+            return;
+        }
+        bits[std::size_t(r >> 6) * std::size_t(W) + std::size_t(c)] ^= std::uint64_t(1) << (r & 63);
+        std::uint8_t &q = counts[std::size_t(c) * 64 + std::size_t(r >> 6)];
+        q = std::uint8_t(q + step);
+    };
+    const int k = (n * n + 1) / 2 - 1;
+    const __m256i kk = _mm256_set1_epi8(char(k));
+    // Per window of a row: the group of its middle rank, and how many of its
+    // ranks each group has below it.
+    constexpr std::uint8_t with_nan = 255;
+    std::uint8_t group_of[64];
+    alignas(32) std::uint8_t below[64][64];
+    // Of the 16 words from a window's first column, its n.
+    __m256i keep[4];
+    for (int i = 0; i < 4; ++i) {
+        auto in_window = [&](int j) { return std::int64_t(4 * i + j < n ? -1 : 0); };
+        keep[i] = _mm256_set_epi64x(in_window(3), in_window(2), in_window(1), in_window(0));
+    }
+    auto word_of = [&](int w, int u) {
+        const auto *p = reinterpret_cast<const __m256i *>(bits + std::size_t(w) * std::size_t(W) +
+                                                          std::size_t(u));
+        const __m256i a = _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(p), keep[0]),
+                                          _mm256_and_si256(_mm256_loadu_si256(p + 1), keep[1]));
+        const __m256i b = _mm256_or_si256(_mm256_and_si256(_mm256_loadu_si256(p + 2), keep[2]),
+                                          _mm256_and_si256(_mm256_loadu_si256(p + 3), keep[3]));
+        const __m256i v = _mm256_or_si256(a, b);
+        __m128i x = _mm_or_si128(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        x = _mm_or_si128(x, _mm_unpackhi_epi64(x, x));
+        return std::uint64_t(_mm_cvtsi128_si64(x));
+    };
+
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < W; ++c)
+            turn(r * W + c, c, 1);
+    for (int v = 0; v < t.h; ++v) {
+        if (v > 0)
+            for (int c = 0; c < W; ++c) {
+                turn((v - 1) * W + c, c, -1);
+                turn((v + n - 1) * W + c, c, 1);
+            }
+        __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
+        int nan = 0;
+        for (int c = 0; c < n; ++c) {
+            lo = _mm256_add_epi8(lo, load(counts + std::size_t(c) * 64));
+            hi = _mm256_add_epi8(hi, load(counts + std::size_t(c) * 64 + 32));
+            nan += nans[c];
+        }
+        // The row in two rounds, so that the steps of neighbouring windows
+        // overlap: first each window's group of the middle rank, with the
+        // ranks below each group; then the rank within the group.
+        const bool *want = t.wanted ? t.wanted->row(t.y0 + v) + t.x0 : nullptr;
+        for (int u = 0;; ++u) {
+            if (!want || want[u]) {
+                if (nan == 0) {
+                    __m256i upto_lo = lo, upto_hi = hi;
+                    byte_sums(upto_lo, upto_hi);
+                    // The groups whose running sum is at most k (unsigned: it
+                    // reaches n^2) come first; the middle rank is in the next.
+                    const unsigned low_lo = unsigned(_mm256_movemask_epi8(
+                        _mm256_cmpeq_epi8(_mm256_min_epu8(upto_lo, kk), upto_lo)));
+                    const unsigned low_hi = unsigned(_mm256_movemask_epi8(
+                        _mm256_cmpeq_epi8(_mm256_min_epu8(upto_hi, kk), upto_hi)));
+                    group_of[u] = std::uint8_t(std::popcount(low_lo) + std::popcount(low_hi));
+                    auto *b = reinterpret_cast<__m256i *>(below[u]);
+                    _mm256_store_si256(b, _mm256_sub_epi8(upto_lo, lo));
+                    _mm256_store_si256(b + 1, _mm256_sub_epi8(upto_hi, hi));
+                } else
+                    group_of[u] = with_nan;
+            }
+            if (u + 1 == t.w)
+                break;
+            const std::uint8_t *enter = counts + std::size_t(u + n) * 64,
+                               *leave = counts + std::size_t(u) * 64;
+            lo = _mm256_sub_epi8(_mm256_add_epi8(lo, load(enter)), load(leave));
+            hi = _mm256_sub_epi8(_mm256_add_epi8(hi, load(enter + 32)), load(leave + 32));
+            nan += nans[u + n] - nans[u];
+        }
+        float *o = out.row(t.y0 + v) + t.x0;
+        for (int u = 0; u < t.w; ++u) {
+            if (want && !want[u])
+                continue;
+            const int group = group_of[u];
+            float m = 0;
+            if (group != with_nan) {
+                const int left = k - below[u][group];
+                const int r =
+                    group * 64 +
+                    int(_tzcnt_u64(_pdep_u64(std::uint64_t(1) << left, word_of(group, u))));
+                m = s.value[std::size_t(r)];
+            }
+            // The sign of a zero middle, and any window with NaN, are the
+            // heap sort's to decide.
+            if (group == with_nan || m == 0.0f)
+                m = heap_median(in, t.x0 + u, t.y0 + v, hw, s.heap);
+            o[u] = m;
+        }
+    }
+}
+
+} // namespace with_avx2
+#pragma GCC pop_options
 #endif
 
 } // namespace
@@ -307,8 +524,13 @@ void square_medians(const float_store &in, float_store &out, int hw, const bool_
     auto run = plain::run_tile;
     int side = std::min(largest_side, std::max(128, 4 * n));
 #ifdef VARNOK_X86_HAND_LANES
-    if (cpu_has_avx512vbmi_bits() && n <= 15) {
+    // Capped like the lane kernels, so that tests can take every course.
+    const int lanes = lane_kernels_for_this_processor().lanes;
+    if (lanes >= 16 && cpu_has_avx512vbmi_bits() && n <= 15) {
         run = wide::run_tile;
+        side = 64;
+    } else if (lanes >= 8 && cpu_has_avx2_bits() && n <= 15) {
+        run = with_avx2::run_tile;
         side = 64;
     } else if (cpu_has_popcnt())
         run = with_popcnt::run_tile;

@@ -53,5 +53,17 @@ inline bool cpu_has_avx512vbmi_bits() {
     return yes;
 }
 
+// The 256-bit lanes with the scalar bit counts, scans and deposits; not on
+// the first two Zen generations, whose deposits run in microcode at up to
+// hundreds of cycles.
+inline bool cpu_has_avx2_bits() {
+    static const bool yes = [] {
+        return cpu_has_avx2() && cpu_has_popcnt() && __builtin_cpu_supports("bmi") &&
+               __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("znver1") &&
+               !__builtin_cpu_is("znver2");
+    }();
+    return yes;
+}
+
 } // namespace algo::detail
 #endif

@@ -1,5 +1,6 @@
 #include "algorithms/median_filter.h"
 
+#include "../src/square_median.h"
 #include "image_samples.h"
 #include "lane_width_limit.h"
 #include "plain_filters.h"
@@ -208,6 +209,55 @@ TEST(Algorithms_MedianFilterWhole, into_another_store_equals_the_whole_pass) {
                 }
         }
     }
+}
+
+TEST(Algorithms_MedianFilterWhole, ranked_squares_of_every_half_size_equal_the_plain_filter) {
+    // The ranked tiles straight, half-sizes 1 to 7 (the widest the vector
+    // lanes' byte counts take) and 8 (past them): a single output, one tile
+    // and several, every lane width, one and three workers, everywhere and at
+    // wanted pixels. Random values with ties, zeros of both signs and NaN, or
+    // values full of them. Pixels without a wanted whole window keep what
+    // they had.
+    std::mt19937 rng(17);
+    struct Case {
+        int hw, nx, ny;
+        double p; // wanted pixels; 1: all, without a mask
+    } const cases[] = {{1, 23, 9, 1.0},     {2, 70, 41, 0.5},  {3, 67, 64, 1.0}, {4, 77, 130, 0.3},
+                       {5, 11, 11, 1.0},    {6, 13, 200, 0.6}, {7, 15, 15, 1.0}, {7, 121, 64, 0.5},
+                       {7, 114, 131, 0.02}, {7, 51, 50, 1.0},  {8, 99, 40, 0.5}};
+    const float kept = 12345.0f;
+    for (const Case &c : cases)
+        for (int kind = 0; kind < 2; ++kind) {
+            float_store d0 = kind ? tied_image(c.nx, c.ny, rng)
+                                  : samples::random_image(c.nx, c.ny, rng, -20.0f, 20.0f);
+            if (!kind)
+                for (int i = 0; i < c.nx * c.ny / 40; ++i) {
+                    const float special[] = {0.0f, -0.0f, 3.0f,
+                                             std::numeric_limits<float>::quiet_NaN()};
+                    d0.data[rng() % d0.count] = special[rng() % (i % 9 ? 3 : 4)];
+                }
+            const bool_store wanted = samples::random_mask(c.nx, c.ny, rng, c.p);
+            const bool_store *mask = c.p < 1 ? &wanted : nullptr;
+            float_store ref = copy_of(d0);
+            plain::median_whole(ref, 1, 2 * c.hw + 1);
+            for (int width : {4, 8, 16})
+                for (int workers : {1, 3}) {
+                    const lane_width_limit limit(width);
+                    const row_workers_force force(workers);
+                    float_store out = filled(c.nx, c.ny, kept);
+                    algo::detail::square_medians(d0, out, c.hw, mask);
+                    for (int y = 0; y < c.ny; ++y)
+                        for (int x = 0; x < c.nx; ++x) {
+                            const bool inside = x >= c.hw && x < c.nx - c.hw && y >= c.hw &&
+                                                y < c.ny - c.hw && (!mask || wanted(x, y));
+                            ASSERT_EQ(std::bit_cast<std::uint32_t>(out(x, y)),
+                                      std::bit_cast<std::uint32_t>(inside ? ref(x, y) : kept))
+                                << c.nx << "x" << c.ny << " hw " << c.hw << " kind " << kind
+                                << " lanes " << width << " workers " << workers << " at " << x
+                                << "," << y;
+                        }
+                }
+        }
 }
 
 // A region of interest of scattered discs covering about a seventh of the image.
