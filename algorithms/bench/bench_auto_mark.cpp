@@ -25,7 +25,7 @@ void BM_auto_mark(benchmark::State &state) {
     state.counters["spots"] = double(s.cx.size());
     qor::markersArray markers;
     auto ours = [&] { auto_mark(s.data, s.bkgr, s.roi, markers, 1, size, 0.5f); };
-    bench::run_with_blob_peer(state, s, float(4 * size * size), ours, markers);
+    bench::run_with_blob_peer(state, s, float(4 * size * size), ours, markers, true);
 }
 
 BENCHMARK(BM_auto_mark)
