@@ -93,12 +93,14 @@ class gauss_rows {
     void count_row(int y, int delta) {
         if (_skipped.in(y, y + 1) == 0)
             return;
-        const bool *b = _bkgr.row(y);
-        const bool *r = _roi.row(y);
+        // The masks' bytes (0 or 1) as numbers, which the compiler turns into
+        // lanes where it does not for bools.
+        const auto *b = reinterpret_cast<const unsigned char *>(_bkgr.row(y));
+        const auto *r = reinterpret_cast<const unsigned char *>(_roi.row(y));
         int *skips = _column_skips.data();
         const int nx = _nx;
         for (int x = 0; x < nx; ++x)
-            skips[x] += (1 - algo::processed_bit(b[x], r[x])) * delta;
+            skips[x] += ((r[x] & (b[x] ^ 1)) ^ 1) * delta;
     }
 
     // Column pass of row y into _mid.
@@ -164,21 +166,25 @@ class gauss_rows {
             }
         }
         {
-            int *run = _run.data();
-            std::uint8_t *full = _row_full.data();
-            const int nx = _nx, hw = _hw;
-            // Runs counted without branches: mask edges come too often to
-            // predict.
-            int left = 0;
-            for (int x = 0; x < nx; ++x) {
-                left = (left + 1) & -algo::processed_bit(b[x], m[x]);
-                run[x] = left;
+            // A pixel has every tap when the n = 2 hw + 1 pixels from x - hw
+            // are processed and inside the row: e(s) = the AND of the flags
+            // from s over widths doubling up to P, the largest power of two
+            // up to n, then two windows of P cover the n.
+            std::uint8_t *e = _run.data(), *full = _row_full.data();
+            const auto *bb = reinterpret_cast<const unsigned char *>(b);
+            const auto *mm = reinterpret_cast<const unsigned char *>(m);
+            const int nx = _nx, hw = _hw, n = 2 * hw + 1;
+            for (int x = 0; x < nx; ++x)
+                e[x] = std::uint8_t(mm[x] & (bb[x] ^ 1));
+            int width = 1;
+            for (; 2 * width <= n; width *= 2) {
+                for (int x = 0; x + width < nx; ++x)
+                    e[x] &= e[x + width];
+                std::fill(e + std::max(nx - width, 0), e + nx, std::uint8_t(0));
             }
-            int right = 0;
-            for (int x = nx - 1; x >= 0; --x) {
-                right = (right + 1) & -algo::processed_bit(b[x], m[x]);
-                full[x] = std::uint8_t((right > hw) & (run[x] > hw));
-            }
+            std::fill(full, full + nx, std::uint8_t(0));
+            for (int x = hw; x + hw < nx; ++x)
+                full[x] = e[x - hw] & e[x - hw + n - width];
         }
         finish(y, _row_full.data(), r, out, partial);
     }
@@ -200,8 +206,9 @@ class gauss_rows {
         const bool *m = _roi.row(y);
         const bool sum_ok = double(_k.full_sum) > 1.0e-10;
         const int nx = _nx;
+        std::copy_n(own, nx, out); // what the pixels not processed keep
         int x = 0;
-        while (x < nx) {
+        while ((x = algo::next_processed(b, m, x, nx)) < nx) {
             if (sum_ok && full[x]) {
                 int end = x + 1;
                 while (end < nx && full[end])
@@ -210,9 +217,7 @@ class gauss_rows {
                 x = end;
                 continue;
             }
-            if (!algo::processed(b[x], m[x]))
-                out[x] = own[x];
-            else if (full[x])
+            if (full[x])
                 out[x] = normalised(_sums[std::size_t(x)], _k.full_sum, own[x]);
             else
                 out[x] = partial(x);
@@ -228,7 +233,7 @@ class gauss_rows {
     const float *_w;                // w[t], t = -hw .. hw
     std::vector<int> _column_skips; // skipped pixels per column in the window's rows
     std::vector<std::uint8_t> _column_full, _row_full;
-    std::vector<int> _run;
+    std::vector<std::uint8_t> _run; // the row's window flags
     std::vector<float> _sums, _mid;
     std::vector<const float *> _rows; // one per tap
     std::vector<float> _ring;

@@ -285,7 +285,7 @@ class median_rows {
         const std::uint8_t *f = _full.data();
         const bool *b = _bkgr->row(y), *r = _roi->row(y);
         int x = 0;
-        while (x < nx) {
+        while ((x = algo::next_processed(b, r, x, nx)) < nx) {
             if (f[x]) {
                 int end = x + 1;
                 while (end < nx && f[end])
@@ -294,8 +294,7 @@ class median_rows {
                 x = end;
                 continue;
             }
-            if (algo::processed(b[x], r[x]))
-                out[x] = one(x, y);
+            out[x] = one(x, y);
             ++x;
         }
     }

@@ -147,7 +147,7 @@ void revise_markers(const float_store &data, const bool_store &bkgr, const bool_
     const int count = int(markers.markers.size());
     const std::int64_t side = 2 * std::int64_t(std::min(s.D, 4096)) + 1; // the peak's window
     algo::detail::for_rows(
-        (count + run - 1) / run, run * 16 * side * side,
+        (count + run - 1) / run, run * 32 * side * side,
         [&](int, int first) {
             const int end = std::min(count, (first + 1) * run);
             for (int i = first * run; i < end; ++i)

@@ -17,8 +17,9 @@ std::atomic<int> forced{0};
 
 // Below this many operations a pass is not worth the threads. The pool's
 // threads are kept and watch for the next pass, so a pass of a millisecond or
-// so on one thread already gains from them.
-constexpr std::int64_t threaded_work = std::int64_t(1) << 20;
+// two on one thread already gains from them; below that, waking them on a
+// busy machine can cost more than the pass.
+constexpr std::int64_t threaded_work = std::int64_t(1) << 22;
 
 int automatic_workers() {
     static const int n = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));

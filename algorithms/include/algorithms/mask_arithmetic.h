@@ -7,6 +7,10 @@
 #include "api/array_store.h"
 #include "api/masked_map.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 using bool_store = qor::arrayStore<bool, 2>;
 using float_store = qor::arrayStore<float, 2>;
 using int_store = qor::arrayStore<int, 2>;
@@ -52,6 +56,22 @@ inline bool processed(bool bkgr, bool roi) {
 // The same as 0 or 1, without a branch (a bool holds 0 or 1).
 inline int processed_bit(bool bkgr, bool roi) {
     return int(roi) & (int(bkgr) ^ 1);
+}
+
+// The first processed pixel of a row at or after x (nx when none), passing
+// over the others eight at a time.
+inline int next_processed(const bool* bkgr, const bool* roi, int x, int nx) {
+    static_assert(std::endian::native == std::endian::little, "the first byte is the lowest");
+    for (; x + 8 <= nx; x += 8) {
+        std::uint64_t b, r;
+        std::memcpy(&b, bkgr + x, 8);
+        std::memcpy(&r, roi + x, 8);
+        if (const std::uint64_t p = r & ~b) // a byte of 1 where processed
+            return x + std::countr_zero(p) / 8;
+    }
+    while (x < nx && !processed(bkgr[x], roi[x]))
+        ++x;
+    return x;
 }
 
 // Both masks have the store's size.
