@@ -242,6 +242,54 @@ using counts = word_counts;
 } // namespace plain
 
 #ifdef VARNOK_X86_HAND_LANES
+// What the lane walks keep per column of a tile's input: the ranks of its n
+// rows of the window as bits (group w of column c at bits[w * W + c], so a
+// window's words lie side by side) and as a byte count per group
+// (counts[c * 64 + w]), and its NaN count.
+class column_ranks {
+  public:
+    column_ranks(scratch &s, int W, std::size_t bit_words) : _rank(s.rank.data()), _W(W) {
+        s.bits.assign(bit_words, 0);
+        s.column_counts.assign(std::size_t(W) * 64, 0);
+        s.column_nan.assign(std::size_t(W), 0);
+        bits = s.bits.data();
+        counts = s.column_counts.data();
+        nans = s.column_nan.data();
+    }
+    // The window's first n rows in.
+    [[gnu::always_inline]] void start(int n) {
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < _W; ++c)
+                turn(r * _W + c, c, 1);
+    }
+    // From the window of output row v - 1 to that of row v.
+    [[gnu::always_inline]] void down(int v, int n) {
+        for (int c = 0; c < _W; ++c) {
+            turn((v - 1) * _W + c, c, -1);
+            turn((v + n - 1) * _W + c, c, 1);
+        }
+    }
+
+    std::uint64_t *bits;
+    std::uint8_t *counts, *nans;
+
+  private:
+    [[gnu::always_inline]] void turn(int cell, int c, int step) {
+        const int r = _rank[cell];
+        if (r == no_rank) {
+            nans[c] = std::uint8_t(nans[c] + step);
+            return;
+        }
+        bits[std::size_t(r >> 6) * std::size_t(_W) + std::size_t(c)] ^= std::uint64_t(1)
+                                                                         << (r & 63);
+        std::uint8_t &q = counts[std::size_t(c) * 64 + std::size_t(r >> 6)];
+        q = std::uint8_t(q + step);
+    }
+
+    const std::uint16_t *_rank;
+    int _W;
+};
+
 #pragma GCC push_options
 #pragma GCC target("popcnt")
 namespace with_popcnt {
@@ -282,22 +330,9 @@ void run_tile(const float_store &in, float_store &out, int hw, const tile &t, sc
     const int count = rank_tile(in, hw, t, s);
     const int words = (count + 63) / 64;
     // Room for a whole register past the last column of the last word.
-    s.bits.assign(std::size_t(words + 1) * std::size_t(W) + 16, 0);
-    s.column_counts.assign(std::size_t(W) * 64, 0);
-    s.column_nan.assign(std::size_t(W), 0);
-    std::uint64_t *bits = s.bits.data();
-    std::uint8_t *counts = s.column_counts.data(), *nans = s.column_nan.data();
-    const std::uint16_t *rank = s.rank.data();
-    auto turn = [&](int cell, int c, int step) {
-        const int r = rank[cell];
-        if (r == no_rank) {
-            nans[c] = std::uint8_t(nans[c] + step);
-            return;
-        }
-        bits[std::size_t(r >> 6) * std::size_t(W) + std::size_t(c)] ^= std::uint64_t(1) << (r & 63);
-        std::uint8_t &q = counts[std::size_t(c) * 64 + std::size_t(r >> 6)];
-        q = std::uint8_t(q + step);
-    };
+    column_ranks columns(s, W, std::size_t(words + 1) * std::size_t(W) + 16);
+    const std::uint64_t *bits = columns.bits;
+    const std::uint8_t *counts = columns.counts, *nans = columns.nans;
     const int k = (n * n + 1) / 2 - 1;
     const __m512i kk = _mm512_set1_epi8(char(k));
     const __mmask8 low = __mmask8(n >= 8 ? 0xFF : (1 << n) - 1);
@@ -309,15 +344,10 @@ void run_tile(const float_store &in, float_store &out, int hw, const tile &t, sc
         return std::uint64_t(_mm512_reduce_or_epi64(_mm512_or_si512(a, b)));
     };
 
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < W; ++c)
-            turn(r * W + c, c, 1);
+    columns.start(n);
     for (int v = 0; v < t.h; ++v) {
         if (v > 0)
-            for (int c = 0; c < W; ++c) {
-                turn((v - 1) * W + c, c, -1);
-                turn((v + n - 1) * W + c, c, 1);
-            }
+            columns.down(v, n);
         __m512i g = _mm512_setzero_si512();
         int nan = 0;
         for (int c = 0; c < n; ++c) {
@@ -394,22 +424,9 @@ void run_tile(const float_store &in, float_store &out, int hw, const tile &t, sc
     const int count = rank_tile(in, hw, t, s);
     const int words = (count + 63) / 64;
     // Room for the four registers read from a window's first word.
-    s.bits.assign(std::size_t(words) * std::size_t(W) + 16, 0);
-    s.column_counts.assign(std::size_t(W) * 64, 0);
-    s.column_nan.assign(std::size_t(W), 0);
-    std::uint64_t *bits = s.bits.data();
-    std::uint8_t *counts = s.column_counts.data(), *nans = s.column_nan.data();
-    const std::uint16_t *rank = s.rank.data();
-    auto turn = [&](int cell, int c, int step) {
-        const int r = rank[cell];
-        if (r == no_rank) {
-            nans[c] = std::uint8_t(nans[c] + step);
-            return;
-        }
-        bits[std::size_t(r >> 6) * std::size_t(W) + std::size_t(c)] ^= std::uint64_t(1) << (r & 63);
-        std::uint8_t &q = counts[std::size_t(c) * 64 + std::size_t(r >> 6)];
-        q = std::uint8_t(q + step);
-    };
+    column_ranks columns(s, W, std::size_t(words) * std::size_t(W) + 16);
+    const std::uint64_t *bits = columns.bits;
+    const std::uint8_t *counts = columns.counts, *nans = columns.nans;
     const int k = (n * n + 1) / 2 - 1;
     const __m256i kk = _mm256_set1_epi8(char(k));
     // Per window of a row: the group of its middle rank, and how many of its
@@ -436,15 +453,10 @@ void run_tile(const float_store &in, float_store &out, int hw, const tile &t, sc
         return std::uint64_t(_mm_cvtsi128_si64(x));
     };
 
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < W; ++c)
-            turn(r * W + c, c, 1);
+    columns.start(n);
     for (int v = 0; v < t.h; ++v) {
         if (v > 0)
-            for (int c = 0; c < W; ++c) {
-                turn((v - 1) * W + c, c, -1);
-                turn((v + n - 1) * W + c, c, 1);
-            }
+            columns.down(v, n);
         __m256i lo = _mm256_setzero_si256(), hi = _mm256_setzero_si256();
         int nan = 0;
         for (int c = 0; c < n; ++c) {
