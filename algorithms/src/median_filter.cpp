@@ -114,12 +114,13 @@ class median_rows {
         return _reach.data() + std::size_t(y % (2 * _w.hw + 1)) * std::size_t(_nx);
     }
 
-    // The loops below keep the sizes in locals: their byte stores could alias
-    // the members, which would be read again at every pixel.
     // A row without skipped pixels is only marked: its runs reach the ends.
+    // The loops here keep the sizes in locals: their byte stores could alias
+    // the members, which would be read again at every pixel.
     void reach_row(int y) {
-        _reach_clean[std::size_t(y % (2 * _w.hw + 1))] = _skipped.in(y, y + 1) == 0;
-        if (_skipped.in(y, y + 1) == 0)
+        const bool clean = _skipped.in(y, y + 1) == 0;
+        _reach_clean[std::size_t(y % (2 * _w.hw + 1))] = clean;
+        if (clean)
             return;
         const bool *b = _bkgr->row(y);
         const bool *r = _roi->row(y);
