@@ -62,21 +62,12 @@ const entry entries[] = {
 plg2dapi_plug_info *build_menu_record(plg2dapi_plug_info &block) {
     block.plugin_name = "2DARE Plugin kel2d";
     block.formats.clear(); // keeps its storage
-    plg2dapiFormatInfo record;
     for (const entry &e : entries) {
-        if (!e.name) {
+        if (!e.name)
             block.formats.push_back(separator_2d(e.group));
-            continue;
-        }
-        record.group = e.group;
-        record.name = e.name;
-        record.description = e.description;
-        record.action = e.action;
-        record.enabled = e.enabled;
-        record.draw = simulate;
-        record.help_file = help_file;
-        record.help_topic = std::string(help_file) + "::/html/" + e.page;
-        block.formats.push_back(record);
+        else
+            block.formats.push_back({e.group, e.name, e.description, e.action, e.enabled, simulate,
+                                     help_file, std::string(help_file) + "::/html/" + e.page});
     }
     block.reserved = 0;
     return &block;

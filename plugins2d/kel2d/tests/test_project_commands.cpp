@@ -155,12 +155,6 @@ TEST_F(Kel2d_ProjectCommands, make_p_images_ready_wants_an_open_project_and_four
 }
 
 TEST_F(Kel2d_ProjectCommands, make_p_images_names_the_result_only_when_it_was_made) {
-    qor::flowFeatures &flow = get_flow();
-    flow.reset();
-    flow.p_unit = "Pa";
-    flow.wind_off_p = 1e5;
-    flow.static_p = 9e4;
-    flow.dynamic_p = 2e4;
     write_int_setting("MakeFieldCp", "verbose", 0);
     int seed = 1;
     for (const char *name : {"wind_off_sens", "wind_on_sens", "wind_off_refe", "wind_on_refe"}) {
