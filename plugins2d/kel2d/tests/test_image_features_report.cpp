@@ -113,6 +113,35 @@ TEST_F(Kel2d_ImageFeaturesReport, no_active_pixel_reads_minus_one_mended) {
     EXPECT_NE(text.find("Maximim = 0 at (-1, -1)\nMean = 0\n\n"), std::string::npos) << text;
 }
 
+// Mended: with every 3 x 3 range 0 the local range keeps (0, 0), which need not
+// be a window's centre; the report names the first counted centre instead.
+TEST_F(Kel2d_ImageFeaturesReport, a_flat_span_names_the_first_counted_centre_mended) {
+    struct span_case {
+        const char *what;
+        std::vector<std::vector<float>> values;
+        std::vector<std::string> mask;
+        const char *span;
+    };
+    const span_case cases[] = {
+        {"flat, the first centre background",
+         {{5, 5, 5, 5}, {5, 5, 5, 5}, {5, 5, 5, 5}, {5, 5, 5, 5}},
+         {"....", ".b..", "....", "...."},
+         "Maximim = 0 at (2, 1)\nMean = 0\n\n"},
+        {"one pixel at (1, 2)",
+         {{1, 1, 1}, {1, 1, 1}, {1, 9, 1}, {1, 1, 1}},
+         {"bbb", "bbb", "b.b", "bbb"},
+         "Maximim = 0 at (1, 2)\nMean = 0\n\n"},
+    };
+    for (const span_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto im = make_image("flat", c.values, c.mask);
+        const std::string text = report(*im);
+        const std::string span = "Data Span for (3x3) template\n";
+        ASSERT_NE(text.find(span), std::string::npos) << text;
+        EXPECT_EQ(text.substr(text.find(span) + span.size()), c.span);
+    }
+}
+
 TEST_F(Kel2d_ImageFeaturesReport, the_action_reports_the_current_image_under_the_wait_cursor) {
     qor::imagesList list(false);
     kel2d::image_features(list); // no image: nothing

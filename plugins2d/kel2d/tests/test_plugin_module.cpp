@@ -14,6 +14,7 @@
 #include "orvex/html_help.h"
 #include "ui/command.h"
 #include "ui/menu.h"
+#include "ui/script_file.h"
 #include "varnok_test/menu_lines.h"
 #include "varnok_test/plugin_module.h"
 
@@ -100,7 +101,18 @@ TEST_F(Kel2d_ProgramMenus, kel_processing_before_help_and_the_report_in_tools) {
     const int in_kel = command_of(kel, "Current Image Processing$Image Features...");
     ASSERT_TRUE(in_tools && in_kel);
     EXPECT_EQ(host.getInfo(in_tools).action, host.getInfo(in_kel).action);
-    EXPECT_NE(bar.find_command(in_tools), nullptr);
+
+    // Every command by its menu path, as scripts name it.
+    plg2dapi_plug_info *info = varnok_test::checked_record<plg2dapi_plug_info>(
+        "kel2d", "2dare", "GetInfo2DAPI", "2DARE Plugin ");
+    ASSERT_NE(info, nullptr);
+    for (const plg2dapiFormatInfo &r : info->formats) {
+        if (r.name.empty())
+            continue;
+        std::string path = r.group + "/" + r.name;
+        std::replace(path.begin(), path.end(), '$', '/');
+        EXPECT_EQ(ui::find_menu_path(bar, path), command_of(r.group, r.name)) << path;
+    }
     frame.destroy_window();
     set_owner_window(nullptr);
 }
