@@ -121,7 +121,7 @@ bool read_calibration_data_files() {
         calculation_camera_slot& slot = p.calculation_cameras[std::size_t(i)];
         slot.calibration_data_ok = 1;
         const std::string path = project_file_path(slot.calibration_data_file);
-        if (!file_exists(path)) {
+        if (!file_present(path)) {
             report_not_found(path);
             slot.calibration_data_ok = 0;
             all = false;

@@ -61,7 +61,7 @@ template <class Slot> bool check_camera_files(std::array<Slot, camera_slots>& sl
         Slot& slot = slots[std::size_t(i)];
         slot.camera_ok = 1;
         const std::string path = project_file_path(slot.camera_file);
-        if (!file_exists(path)) {
+        if (!file_present(path)) {
             report_not_found(path);
             slot.camera_ok = 0;
             all = false;

@@ -21,11 +21,11 @@ bool box_says_yes(const std::string& text) {
     return ui::message_box(text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
 }
 
-bool named_file_exists(const std::string& name) { return file_exists(project_file_path(name)); }
+bool named_file_present(const std::string& name) { return file_present(project_file_path(name)); }
 
 // The existence flag of a named file; a missing one is reported by its name.
 int found(const std::string& name) {
-    if (named_file_exists(name))
+    if (named_file_present(name))
         return 1;
     report_not_found(name);
     return 0;
@@ -49,7 +49,7 @@ bool read_markers(const std::string& name, qor::markersArray& markers) {
 bool image_came(qor::imagesList& list, const std::string& map, const std::string& mark_file,
                 const std::string& image_name) {
     const int before = list.count();
-    const std::string markers = named_file_exists(mark_file) ? project_file_path(mark_file) : "";
+    const std::string markers = named_file_present(mark_file) ? project_file_path(mark_file) : "";
     try {
         read_image(list, project_file_path(map), markers, image_name, qor::qorRect{}, true);
     } catch (const qor::GenericError& e) {
@@ -90,7 +90,7 @@ bool open_calibration_cameras(qor::imagesList& list) {
     // A file that failed the check is still read, but the camera stays unready.
     for (int i = 0; i < n; ++i) {
         calibration_camera_slot& c = slots[std::size_t(i)];
-        if (named_file_exists(c.camera_file))
+        if (named_file_present(c.camera_file))
             read_camera(c.camera_file, c.camera);
         else
             report_not_found(c.camera_file);
@@ -117,7 +117,7 @@ bool open_calibration_cameras(qor::imagesList& list) {
     }
     for (int i = 0; i < n; ++i) {
         calibration_camera_slot& c = slots[std::size_t(i)];
-        c.calibration_data_found = named_file_exists(c.calibration_data_file) ? 1 : 0;
+        c.calibration_data_found = named_file_present(c.calibration_data_file) ? 1 : 0;
     }
     return true;
 }
@@ -133,7 +133,7 @@ void open_calculation_cameras(qor::imagesList& list) {
         qor::message("There Were Some Errors During Reading Calibration Files!", false);
     for (int i = 0; i < n; ++i) {
         calculation_camera_slot& c = slots[std::size_t(i)];
-        if (named_file_exists(c.camera_file)) {
+        if (named_file_present(c.camera_file)) {
             read_camera(c.camera_file, c.camera);
             c.camera_ok = 1;
         } else {
@@ -171,7 +171,7 @@ void open_calculation_cameras(qor::imagesList& list) {
         for (int i = 0; i < n; ++i) {
             calculation_camera_slot& c = slots[std::size_t(i)];
             c.*w.found = found(c.*w.map);
-            if (!named_file_exists(c.*w.mark_file))
+            if (!named_file_present(c.*w.mark_file))
                 report_not_found(c.*w.mark_file);
             if (!image_came(list, c.*w.map, c.*w.mark_file, c.camera_name + w.suffix) &&
                 !box_says_yes("Calculation map contains error. Would you like to continue?"))

@@ -21,6 +21,8 @@ std::string project_file_path(const std::string& name) {
     return full_file_path(name, deformation_project.project_path);
 }
 
+bool file_present(const std::string& path) { return !path.empty() && is_file(path); }
+
 void report_not_found(const std::string& name) {
     qor::message("File Error :  " + name + "   Not Found!", false);
 }

@@ -89,4 +89,18 @@ TEST_F(camera_files, every_camera_is_checked_after_a_bad_one) {
                                         "Wrong cx value"}));
 }
 
+// A folder or a device named as a camera file counts as absent: nothing
+// reads "/dev/zero" without end.
+TEST_F(camera_files, a_device_or_folder_named_as_camera_file_is_not_found) {
+    cameras(true, {good_camera, good_camera});
+    deformation_project.calibration_cameras[0].camera_file = "/dev/zero";
+    deformation_project.calibration_cameras[1].camera_file = project.dir;
+    EXPECT_FALSE(check_calibration_camera_files());
+    EXPECT_EQ(deformation_project.calibration_cameras[0].camera_ok, 0);
+    EXPECT_EQ(deformation_project.calibration_cameras[1].camera_ok, 0);
+    EXPECT_EQ(script.messages(),
+              (std::vector<std::string>{"File Error :  /dev/zero   Not Found!",
+                                        "File Error :  " + project.dir + "   Not Found!"}));
+}
+
 } // namespace

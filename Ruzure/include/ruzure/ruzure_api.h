@@ -121,6 +121,10 @@ extern deformation_project_state deformation_project;
 // project file's folder, absolute ones stay; empty stays empty.
 std::string project_file_path(const std::string& name);
 
+// A file there to be read: a folder or a device (a project may name
+// "/dev/zero") counts as absent.
+bool file_present(const std::string& path);
+
 // "File Error :  " + name + "   Not Found!" through the message of the core.
 void report_not_found(const std::string& name);
 
