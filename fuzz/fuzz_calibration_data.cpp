@@ -4,10 +4,9 @@
 #include "ruzure/calibration_data.h"
 #include "ruzure/ruzure_api.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static const bool quiet =
-        (qor::set_message_hook([](qor::message_kind, const std::string&) { return false; }),
-         true);
+        (qor::set_message_hook([](qor::message_kind, const std::string &) { return false; }), true);
     (void)quiet;
     fuzz::input in(data, size);
     const std::string path = in.file("c.dat", in.all());

@@ -10,15 +10,14 @@
 
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     static const bool quiet =
-        (qor::set_message_hook([](qor::message_kind, const std::string&) { return false; }),
-         true);
+        (qor::set_message_hook([](qor::message_kind, const std::string &) { return false; }), true);
     (void)quiet;
     fuzz::input in(data, size);
     std::string_view rest = in.all();
     std::string_view parts[3];
-    for (std::string_view& part : parts) {
+    for (std::string_view &part : parts) {
         const std::size_t zero = rest.find('\0');
         part = rest.substr(0, zero);
         rest = zero == std::string_view::npos ? std::string_view() : rest.substr(zero + 1);

@@ -31,7 +31,7 @@ struct field {
 };
 
 // Markers on a bent plate of 800 x 300 units, a smooth displacement.
-const field& scene() {
+const field &scene() {
     static const field f = [] {
         field s;
         for (int i = 0; i < markers; ++i) {
@@ -51,14 +51,14 @@ const field& scene() {
 }
 
 void write_ours(int n = markers) {
-    const field& f = scene();
+    const field &f = scene();
     ruzure::write_deformation_field(f.x, f.y, f.z, f.dx, f.dy, f.dz, f.dr, n, ours_path, date);
 }
 
 // The same text, the obvious way.
 void write_peer() {
-    const field& f = scene();
-    FILE* out = std::fopen(peer_path.c_str(), "w");
+    const field &f = scene();
+    FILE *out = std::fopen(peer_path.c_str(), "w");
     if (!out)
         return;
     char buffer[64];
@@ -66,7 +66,7 @@ void write_peer() {
         auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
         std::fwrite(buffer, 1, std::size_t(r.ptr - buffer), out);
     };
-    const auto text = [&](const char* s) { std::fputs(s, out); };
+    const auto text = [&](const char *s) { std::fputs(s, out); };
     text("<?xml version=\"1.0\"?>\n<!--");
     text(date.c_str());
     text("-->\n<ObjectXYZ>\n    <FunctionsNamesList>\n        DX  DY  DZ  DR  \n"
@@ -83,9 +83,9 @@ void write_peer() {
         text("\n");
     }
     text("        </Nodes>\n");
-    const std::pair<const char*, const std::vector<double>*> functions[] = {
+    const std::pair<const char *, const std::vector<double> *> functions[] = {
         {"DX", &f.dx}, {"DY", &f.dy}, {"DZ", &f.dz}, {"DR", &f.dr}};
-    for (const auto& [name, values] : functions) {
+    for (const auto &[name, values] : functions) {
         text("        <Function id=\"");
         text(name);
         text("\">");
@@ -102,26 +102,27 @@ void write_peer() {
     std::fclose(out);
 }
 
-std::string bytes_of(const std::string& path) {
+std::string bytes_of(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void write_field(benchmark::State& state) {
+void write_field(benchmark::State &state) {
     write_ours();
     write_peer();
     if (bytes_of(ours_path) != bytes_of(peer_path)) {
         state.SkipWithError("the peer writes another text");
         return;
     }
-    bench::run_with_peer(state, [] { write_ours(); }, write_peer);
+    bench::run_with_peer(
+        state, [] { write_ours(); }, write_peer);
     state.counters["MB"] = double(bytes_of(ours_path).size()) / 1e6;
     std::remove(peer_path.c_str());
 }
 BENCHMARK(write_field)->Unit(benchmark::kMillisecond);
 
 // The reader triangulates the scattered nodes, which dominates its time.
-void read_back(benchmark::State& state) {
+void read_back(benchmark::State &state) {
     qor::register_plugins("*.3dio", nullptr);
     const int n = int(state.range(0));
     write_ours(n);
@@ -135,7 +136,11 @@ void read_back(benchmark::State& state) {
     }
     std::remove(ours_path.c_str());
 }
-BENCHMARK(read_back)->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10000)->Arg(100000)->Arg(
-    markers);
+BENCHMARK(read_back)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(markers);
 
 } // namespace

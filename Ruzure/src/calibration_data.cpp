@@ -17,20 +17,20 @@ namespace ruzure {
 namespace {
 
 // printf's "%e" and "%f" (six digits after the point), whatever the locale.
-void append(std::string& out, double value, std::chars_format form) {
+void append(std::string &out, double value, std::chars_format form) {
     char buffer[400]; // the longest fixed form of a double with six decimals fits
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, form, 6);
     out.append(buffer, ec == std::errc() ? end : buffer);
 }
 
-void append_line(std::string& out, const char* key, double value) {
+void append_line(std::string &out, const char *key, double value) {
     out += key;
     out += '=';
     append(out, value, std::chars_format::scientific);
     out += '\n';
 }
 
-void append_error(std::string& out, const char* key, double value, const int* point) {
+void append_error(std::string &out, const char *key, double value, const int *point) {
     out += key;
     out += "= ";
     append(out, value, std::chars_format::fixed);
@@ -39,12 +39,14 @@ void append_error(std::string& out, const char* key, double value, const int* po
     out += '\n';
 }
 
-const char* const x_keys[8] = {"a0x", "a1x", "a2x", "a3x", "a4x", "a5x", "a6x", "a7x"};
-const char* const y_keys[8] = {"a0y", "a1y", "a2y", "a3y", "a4y", "a5y", "a6y", "a7y"};
+const char *const x_keys[8] = {"a0x", "a1x", "a2x", "a3x", "a4x", "a5x", "a6x", "a7x"};
+const char *const y_keys[8] = {"a0y", "a1y", "a2y", "a3y", "a4y", "a5y", "a6y", "a7y"};
 
 // An absent key reads as the default 2e30; text that is no finite number is as
 // wrong as an absent key.
-bool coefficient_wrong(float value) { return !std::isfinite(value) || value > 1e30f; }
+bool coefficient_wrong(float value) {
+    return !std::isfinite(value) || value > 1e30f;
+}
 
 // The flag becomes an int: only values an int holds are taken.
 bool flag_wrong(double value) {
@@ -53,12 +55,12 @@ bool flag_wrong(double value) {
 
 // One camera's file into its slot; false, with the message given, at the
 // first wrong value.
-bool read_one_file(calculation_camera_slot& slot, const std::string& path) {
+bool read_one_file(calculation_camera_slot &slot, const std::string &path) {
     slot.calibration_version = ini_get_string(path, "head", "version", "");
     calibration_coefficients model{};
     for (int k = 0; k < 8; ++k)
         for (int row = 0; row < 2; ++row) {
-            const char* key = row == 0 ? x_keys[k] : y_keys[k];
+            const char *key = row == 0 ? x_keys[k] : y_keys[k];
             const float value = read_double_key(path, "calibration", key, 2e30f);
             if (coefficient_wrong(value)) {
                 qor::message(std::string("Wrong ") + key + " value", false);
@@ -67,7 +69,7 @@ bool read_one_file(calculation_camera_slot& slot, const std::string& path) {
             model[std::size_t((row == 0 ? model_x : model_y) + k)] = value;
         }
     for (int d = 0; d < 2; ++d) {
-        const char* key = d == 0 ? "d0" : "d1";
+        const char *key = d == 0 ? "d0" : "d1";
         const float value = read_double_key(path, "calibration", key, 2e30f);
         if (coefficient_wrong(value)) {
             qor::message(std::string("Wrong ") + key + " value", false);
@@ -87,7 +89,7 @@ bool read_one_file(calculation_camera_slot& slot, const std::string& path) {
 
 } // namespace
 
-std::string calibration_data_text(const calibration_data& data) {
+std::string calibration_data_text(const calibration_data &data) {
     std::string out = "[head]\nversion=3.0\n\n[calibration]\n";
     for (int k = 0; k < 8; ++k) {
         append_line(out, x_keys[k], data.ax[std::size_t(k)]);
@@ -104,21 +106,25 @@ std::string calibration_data_text(const calibration_data& data) {
     return out;
 }
 
-bool write_calibration_data_file(const std::string& path, const calibration_data& data) {
+bool write_calibration_data_file(const std::string &path, const calibration_data &data) {
     if (replace_file_contents(path, calibration_data_text(data)))
         return true;
     const int error = errno;
-    get_log().set_level(2).write("Calibration data file not written: ").write(path).write(": ")
+    get_log()
+        .set_level(2)
+        .write("Calibration data file not written: ")
+        .write(path)
+        .write(": ")
         .write(std::strerror(error));
     errno = error;
     return false;
 }
 
 bool read_calibration_data_files() {
-    deformation_project_state& p = deformation_project;
+    deformation_project_state &p = deformation_project;
     bool all = true;
     for (int i = 0; i < p.calculation_camera_count && i < camera_slots; ++i) {
-        calculation_camera_slot& slot = p.calculation_cameras[std::size_t(i)];
+        calculation_camera_slot &slot = p.calculation_cameras[std::size_t(i)];
         slot.calibration_data_ok = 1;
         const std::string path = project_file_path(slot.calibration_data_file);
         if (!file_present(path)) {

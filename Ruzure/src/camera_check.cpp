@@ -15,14 +15,14 @@ namespace {
 enum class kind { length, size, centre };
 
 struct camera_key {
-    const char* key;
+    const char *key;
     kind what;
 };
 
 const camera_key camera_keys[] = {
-    {"focus", kind::length}, {"dx", kind::length},   {"dy", kind::length},
-    {"ncx", kind::size},     {"ncy", kind::size},    {"nfx", kind::size},
-    {"nfy", kind::size},     {"cx", kind::centre},   {"cy", kind::centre},
+    {"focus", kind::length}, {"dx", kind::length}, {"dy", kind::length},
+    {"ncx", kind::size},     {"ncy", kind::size},  {"nfx", kind::size},
+    {"nfy", kind::size},     {"cx", kind::centre}, {"cy", kind::centre},
 };
 
 // Absent keys read as their defaults (2e30, 2e10 for sizes), which are wrong
@@ -43,8 +43,8 @@ bool wrong(double value, kind what) {
 }
 
 // The first wrong key of the file, reported; true when there is none.
-bool camera_file_passes(const std::string& path) {
-    for (const camera_key& k : camera_keys) {
+bool camera_file_passes(const std::string &path) {
+    for (const camera_key &k : camera_keys) {
         const double absent = k.what == kind::size ? 2e10 : 2e30;
         if (wrong(ini_get_double(path, "camera", k.key, absent), k.what)) {
             qor::message(std::string("Wrong ") + k.key + " value", false);
@@ -55,10 +55,10 @@ bool camera_file_passes(const std::string& path) {
 }
 
 // Every slot is checked, whatever the slots before it gave.
-template <class Slot> bool check_camera_files(std::array<Slot, camera_slots>& slots, int count) {
+template <class Slot> bool check_camera_files(std::array<Slot, camera_slots> &slots, int count) {
     bool all = true;
     for (int i = 0; i < count && i < camera_slots; ++i) {
-        Slot& slot = slots[std::size_t(i)];
+        Slot &slot = slots[std::size_t(i)];
         slot.camera_ok = 1;
         const std::string path = project_file_path(slot.camera_file);
         if (!file_present(path)) {

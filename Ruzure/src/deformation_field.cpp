@@ -10,12 +10,12 @@ namespace ruzure {
 
 namespace {
 
-const char* const source = "deformation_field";
+const char *const source = "deformation_field";
 
 // The text goes out in pieces of about a megabyte; the first failure sticks.
 class field_text {
-public:
-    explicit field_text(const std::string& path) : file_(path) {
+  public:
+    explicit field_text(const std::string &path) : file_(path) {
         if (!file_.ok())
             qor::raise<qor::FileError>(source, __LINE__);
         text_.reserve(chunk + 512);
@@ -28,8 +28,8 @@ public:
     // "%g": six significant digits in the shorter of fixed and exponent form.
     void put(double v) {
         char buffer[32];
-        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v,
-                                       std::chars_format::general, 6);
+        auto [end, ec] =
+            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6);
         put(std::string_view(buffer, ec == std::errc() ? std::size_t(end - buffer) : 0));
     }
     void finish() {
@@ -38,7 +38,7 @@ public:
             qor::raise<qor::FileError>(source, __LINE__);
     }
 
-private:
+  private:
     static constexpr std::size_t chunk = 1 << 20;
     void flush() {
         ok_ = file_.write(text_) && ok_;
@@ -56,15 +56,15 @@ const std::string blanks4(4, ' '), blanks8(8, ' '), blanks12(12, ' ');
 void write_deformation_field(std::span<const double> x, std::span<const double> y,
                              std::span<const double> z, std::span<const double> dx,
                              std::span<const double> dy, std::span<const double> dz,
-                             std::span<const double> dr, int n, const std::string& path) {
+                             std::span<const double> dr, int n, const std::string &path) {
     write_deformation_field(x, y, z, dx, dy, dz, dr, n, path, date_string());
 }
 
 void write_deformation_field(std::span<const double> x, std::span<const double> y,
                              std::span<const double> z, std::span<const double> dx,
                              std::span<const double> dy, std::span<const double> dz,
-                             std::span<const double> dr, int n, const std::string& path,
-                             const std::string& date) {
+                             std::span<const double> dr, int n, const std::string &path,
+                             const std::string &date) {
     const std::size_t count = n < 0 ? 0 : std::size_t(n);
     for (std::span<const double> a : {x, y, z, dx, dy, dz, dr})
         if (n < 0 || a.size() < count)
@@ -86,9 +86,9 @@ void write_deformation_field(std::span<const double> x, std::span<const double> 
         out.put("\n");
     }
     out.put(blanks8 + "</Nodes>\n");
-    const std::pair<const char*, std::span<const double>> functions[] = {
+    const std::pair<const char *, std::span<const double>> functions[] = {
         {"DX", dx}, {"DY", dy}, {"DZ", dz}, {"DR", dr}};
-    for (const auto& [name, values] : functions) {
+    for (const auto &[name, values] : functions) {
         out.put(blanks8 + "<Function id=\"" + name + "\">");
         for (std::size_t j = 0; j < count; ++j) {
             if (j % 6 == 0) {
@@ -100,9 +100,8 @@ void write_deformation_field(std::span<const double> x, std::span<const double> 
         }
         out.put("\n" + blanks8 + "</Function>\n");
     }
-    out.put(blanks8 + "<Topology>\n" + blanks12 + "<Scattering>\n" + blanks12 +
-            "</Scattering>\n" + blanks8 + "</Topology>\n" + blanks4 + "</BlockXYZ>\n" +
-            "</ObjectXYZ>");
+    out.put(blanks8 + "<Topology>\n" + blanks12 + "<Scattering>\n" + blanks12 + "</Scattering>\n" +
+            blanks8 + "</Topology>\n" + blanks4 + "</BlockXYZ>\n" + "</ObjectXYZ>");
     out.finish();
 }
 

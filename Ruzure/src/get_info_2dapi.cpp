@@ -12,6 +12,6 @@ const bool bars_shown = (algo::install_ui_progress(), true);
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) plg2dapi_plug_info* GetInfo2DAPI() {
+extern "C" __attribute__((visibility("default"))) plg2dapi_plug_info *GetInfo2DAPI() {
     return ruzure::build_menu_record(block);
 }

@@ -10,21 +10,21 @@ namespace ruzure {
 
 namespace {
 
-const char* const group = "3D Deformations";
-const char* const help_file = "Kestrion.chm";
+const char *const group = "3D Deformations";
+const char *const help_file = "Kestrion.chm";
 
 struct entry {
-    const char* name = nullptr; // null: a separator
-    const char* description = nullptr;
-    void (*action)(qor::imagesList&) = nullptr;
-    bool (*enabled)(const qor::imagesList&) = nullptr;
-    const char* page = nullptr;
+    const char *name = nullptr; // null: a separator
+    const char *description = nullptr;
+    void (*action)(qor::imagesList &) = nullptr;
+    bool (*enabled)(const qor::imagesList &) = nullptr;
+    const char *page = nullptr;
 };
 
 const entry entries[] = {
     {},
-    {"Open Project", "Open project for calculation of model deformations",
-     open_deformation_project, open_project_enabled, "Kestrion_open.htm"},
+    {"Open Project", "Open project for calculation of model deformations", open_deformation_project,
+     open_project_enabled, "Kestrion_open.htm"},
     {},
     {"Calibration...", "Specific Cameras Calibration", for_calibration, calibration_enabled,
      "Kestrion_calibr.htm"},
@@ -37,10 +37,10 @@ const entry entries[] = {
 
 } // namespace
 
-plg2dapi_plug_info* build_menu_record(plg2dapi_plug_info& block) {
+plg2dapi_plug_info *build_menu_record(plg2dapi_plug_info &block) {
     block.plugin_name = "2DARE Plugin Ruzure";
     block.formats.clear();
-    for (const entry& e : entries) {
+    for (const entry &e : entries) {
         plg2dapiFormatInfo record = separator_2d(group);
         if (e.name) {
             record.name = e.name;

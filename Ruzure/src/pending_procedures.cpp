@@ -11,7 +11,7 @@ namespace ruzure {
 
 namespace {
 
-void not_available(const std::string& item_text) {
+void not_available(const std::string &item_text) {
     const std::string text = item_text + " is not available yet";
     get_log().set_level(3).write(text);
     qor::message(text, false);
@@ -19,8 +19,12 @@ void not_available(const std::string& item_text) {
 
 } // namespace
 
-void for_calibration(qor::imagesList&) { not_available("Calibration..."); }
+void for_calibration(qor::imagesList &) {
+    not_available("Calibration...");
+}
 
-void for_deformation(qor::imagesList&) { not_available("Calculation..."); }
+void for_deformation(qor::imagesList &) {
+    not_available("Calculation...");
+}
 
 } // namespace ruzure

@@ -11,35 +11,35 @@ namespace {
 // The project file read once and asked key by key, as ini_get_string answers:
 // an absent key or a file the INI class cannot read gives an empty text.
 class project_reader {
-public:
-    explicit project_reader(const std::string& path) {
+  public:
+    explicit project_reader(const std::string &path) {
         try {
             ini_.open(path, true);
             ok_ = true;
-        } catch (const qor::GenericError&) {
+        } catch (const qor::GenericError &) {
         }
     }
-    std::string get(const std::string& section, const std::string& key) {
+    std::string get(const std::string &section, const std::string &key) {
         if (!ok_)
             return {};
         try {
             return ini_.get_value(section, key, "");
-        } catch (const qor::GenericError&) {
+        } catch (const qor::GenericError &) {
             return {};
         }
     }
 
-private:
+  private:
     qor_ini_file ini_;
     bool ok_ = false;
 };
 
 template <class Slot, std::size_t N>
-bool read_section(project_reader& in, const std::string& section, Slot& slot,
+bool read_section(project_reader &in, const std::string &section, Slot &slot,
                   const section_key<Slot> (&keys)[N]) {
     bool complete = true;
     for (std::size_t k = 0; k < N; ++k) {
-        std::string& field = slot.*keys[k].field;
+        std::string &field = slot.*keys[k].field;
         field = in.get(section, keys[k].key);
         if (k > 0 && field.empty())
             complete = false;
@@ -47,13 +47,15 @@ bool read_section(project_reader& in, const std::string& section, Slot& slot,
     return complete;
 }
 
-bool slot_valid(int slot) { return slot >= 0 && slot < camera_slots; }
+bool slot_valid(int slot) {
+    return slot >= 0 && slot < camera_slots;
+}
 
 // Sections "<stem>1" ... "<stem>9" into the slots; the count of complete ones
 // before the first incomplete one.
 template <class Slot, std::size_t N>
-int read_sections(project_reader& in, const std::string& stem,
-                  std::array<Slot, camera_slots>& slots, const section_key<Slot> (&keys)[N]) {
+int read_sections(project_reader &in, const std::string &stem,
+                  std::array<Slot, camera_slots> &slots, const section_key<Slot> (&keys)[N]) {
     for (int n = 1; n <= camera_sections; ++n)
         if (!read_section(in, stem + std::to_string(n), slots[std::size_t(n - 1)], keys))
             return n - 1;
@@ -62,7 +64,7 @@ int read_sections(project_reader& in, const std::string& stem,
 
 } // namespace
 
-bool read_calibration_camera_section(const std::string& path, const std::string& section,
+bool read_calibration_camera_section(const std::string &path, const std::string &section,
                                      int slot) {
     if (!slot_valid(slot))
         return false;
@@ -71,7 +73,7 @@ bool read_calibration_camera_section(const std::string& path, const std::string&
                         calibration_keys);
 }
 
-bool read_calculation_camera_section(const std::string& path, const std::string& section,
+bool read_calculation_camera_section(const std::string &path, const std::string &section,
                                      int slot) {
     if (!slot_valid(slot))
         return false;
@@ -80,8 +82,8 @@ bool read_calculation_camera_section(const std::string& path, const std::string&
                         calculation_keys);
 }
 
-bool read_deformation_project(const std::string& path) {
-    deformation_project_state& p = deformation_project;
+bool read_deformation_project(const std::string &path) {
+    deformation_project_state &p = deformation_project;
     project_reader in(path);
     p.test_id = in.get("test", "test_id");
     p.model_id = in.get("test", "model_id");

@@ -70,11 +70,12 @@ struct calibration_files : testing::Test {
 
 TEST_F(calibration_files, the_text_is_sixteen_formats_and_reads_back_in_single_precision) {
     EXPECT_EQ(calibration_data_text(ruzure_test::sample_calibration()), sample_text);
-    ASSERT_TRUE(write_calibration_data_file(project.at("c1.dat"), ruzure_test::sample_calibration()));
+    ASSERT_TRUE(
+        write_calibration_data_file(project.at("c1.dat"), ruzure_test::sample_calibration()));
     EXPECT_EQ(varnok_test::read_file(project.at("c1.dat")), sample_text);
     use(1);
     ASSERT_TRUE(read_calibration_data_files());
-    const calculation_camera_slot& s = deformation_project.calculation_cameras[0];
+    const calculation_camera_slot &s = deformation_project.calculation_cameras[0];
     EXPECT_EQ(ok(0), 1);
     EXPECT_EQ(s.calibration_model, sample_model());
     EXPECT_EQ(s.distort_yesno, 1);
@@ -110,9 +111,9 @@ TEST_F(calibration_files, comma_decimals_and_a_file_without_errors_read_like_the
 
 TEST_F(calibration_files, a_wrong_value_ends_the_reading_and_later_cameras_stay_without_data) {
     struct wrong_case {
-        const char* name;
+        const char *name;
         std::string from, to; // replaced in the sample's text
-        const char* message;
+        const char *message;
     };
     const wrong_case cases[] = {
         {"d1 missing", "d1=-2.500000e-06\n", "", "Wrong d1 value"},
@@ -128,7 +129,7 @@ TEST_F(calibration_files, a_wrong_value_ends_the_reading_and_later_cameras_stay_
         {"distort_yesno beyond an int", "distort_yesno=1", "distort_yesno=-1e300",
          "Wrong Distort_YesNo value"},
     };
-    for (const wrong_case& c : cases) {
+    for (const wrong_case &c : cases) {
         SCOPED_TRACE(c.name);
         script->clear_shown();
         std::string text = sample_text;

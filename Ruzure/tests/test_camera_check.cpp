@@ -14,7 +14,7 @@ using ruzure_test::project_folder;
 const std::string good_camera = "[camera]\nfocus=0,016\ndx=6e-06\ndy=6e-06\nncx=1536\nncy=1024\n"
                                 "nfx=1536\nnfy=1024\ncx=768\ncy=-512\n";
 
-std::string with(const std::string& from, const std::string& to) {
+std::string with(const std::string &from, const std::string &to) {
     std::string text = good_camera;
     text.replace(text.find(from), from.size(), to);
     return text;
@@ -29,7 +29,7 @@ struct camera_files : testing::Test {
         deformation_project.project_path = project.imd;
     }
     // Camera files "c1.cam" ... of the texts (an empty text: no file).
-    void cameras(bool calibration, const std::vector<std::string>& texts) {
+    void cameras(bool calibration, const std::vector<std::string> &texts) {
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const std::string name = std::string("c") + std::to_string(i + 1) + ".cam";
             if (!texts[i].empty())
@@ -46,9 +46,9 @@ struct camera_files : testing::Test {
 
 TEST_F(camera_files, the_first_wrong_key_of_a_file_is_reported) {
     struct key_case {
-        const char* name;
+        const char *name;
         std::string text;
-        const char* message; // null: passes
+        const char *message; // null: passes
     };
     const key_case cases[] = {
         {"complete", good_camera, nullptr},
@@ -64,7 +64,7 @@ TEST_F(camera_files, the_first_wrong_key_of_a_file_is_reported) {
         {"cx above 1e30", with("cx=768", "cx=1e31"), "Wrong cx value"},
         {"dy not a number", with("dy=6e-06", "dy=nan"), "Wrong dy value"},
     };
-    for (const key_case& c : cases) {
+    for (const key_case &c : cases) {
         SCOPED_TRACE(c.name);
         script->clear_shown();
         cameras(true, {c.text});

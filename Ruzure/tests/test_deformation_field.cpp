@@ -21,7 +21,7 @@ using ruzure::write_deformation_field;
 struct nodes {
     std::vector<double> x, y, z, dx, dy, dz, dr;
     int n() const { return int(x.size()); }
-    void write(const std::string& path) const {
+    void write(const std::string &path) const {
         write_deformation_field(x, y, z, dx, dy, dz, dr, n(), path, "07/04/25");
     }
 };
@@ -78,26 +78,26 @@ TEST(Ruzure_DeformationField, seven_markers_give_six_values_a_line) {
     seven().write(dir / "f.xyz");
     const std::string b12(12, ' '), b4(4, ' ');
     std::string nodes_text;
-    const char* const lines[] = {"0", "0", "0",   "800", "0",   "0.5", "0",   "300", "1",   "800",
-                                 "300", "1.5", "400", "150", "2", "200", "75", "2.5", "600", "225",
-                                 "3"};
+    const char *const lines[] = {"0",   "0",   "0",   "800", "0",   "0.5", "0",
+                                 "300", "1",   "800", "300", "1.5", "400", "150",
+                                 "2",   "200", "75",  "2.5", "600", "225", "3"};
     for (int i = 0; i < 7; ++i)
         nodes_text += b12 + lines[3 * i] + b12 + lines[3 * i + 1] + b12 + lines[3 * i + 2] + "\n";
-    const auto function = [&](const char* name, const std::vector<const char*>& v) {
+    const auto function = [&](const char *name, const std::vector<const char *> &v) {
         std::string s = std::string("        <Function id=\"") + name + "\">";
         for (std::size_t j = 0; j < v.size(); ++j)
             s += (j % 6 == 0 ? "\n" + b12 : "") + v[j] + b4;
         return s + "\n        </Function>\n";
     };
-    EXPECT_EQ(varnok_test::read_file(dir / "f.xyz"),
-              head + "        <NodesNumber>7</NodesNumber>\n        <Nodes>\n" + nodes_text +
-                  "        </Nodes>\n" +
-                  function("DX", {"1e-07", "0.125", "0.25", "0.375", "0.5", "0.625", "0.75"}) +
-                  function("DY", {"-0.5", "2.5e+06", "-0.5", "-0.5", "-0.5", "-0.5", "-0.5"}) +
-                  function("DZ", {"0", "1", "2", "3", "4", "5", "6"}) +
-                  function("DR", {"-1e+10", "-1e+10", "-1e+10", "-1e+10", "-1e+10", "-1e+10",
-                                  "-1e+10"}) +
-                  tail);
+    EXPECT_EQ(
+        varnok_test::read_file(dir / "f.xyz"),
+        head + "        <NodesNumber>7</NodesNumber>\n        <Nodes>\n" + nodes_text +
+            "        </Nodes>\n" +
+            function("DX", {"1e-07", "0.125", "0.25", "0.375", "0.5", "0.625", "0.75"}) +
+            function("DY", {"-0.5", "2.5e+06", "-0.5", "-0.5", "-0.5", "-0.5", "-0.5"}) +
+            function("DZ", {"0", "1", "2", "3", "4", "5", "6"}) +
+            function("DR", {"-1e+10", "-1e+10", "-1e+10", "-1e+10", "-1e+10", "-1e+10", "-1e+10"}) +
+            tail);
 }
 
 TEST(Ruzure_DeformationField, reads_back_as_one_block_of_scattered_nodes) {
@@ -112,17 +112,17 @@ TEST(Ruzure_DeformationField, reads_back_as_one_block_of_scattered_nodes) {
     ASSERT_EQ(master.nodes_number(0), 7);
     const nodes back = seven();
     for (int i = 0; i < 7; ++i) {
-        const qor::xyzVec<double>& p = master.nodes[0].data[i];
+        const qor::xyzVec<double> &p = master.nodes[0].data[i];
         EXPECT_EQ(p.x, back.x[std::size_t(i)]) << i;
         EXPECT_EQ(p.y, back.y[std::size_t(i)]) << i;
         EXPECT_EQ(p.z, back.z[std::size_t(i)]) << i;
     }
-    const std::pair<const char*, const std::vector<double>*> functions[] = {
+    const std::pair<const char *, const std::vector<double> *> functions[] = {
         {"DX", &back.dx}, {"DY", &back.dy}, {"DZ", &back.dz}, {"DR", &back.dr}};
-    for (const auto& [name, values] : functions) {
+    for (const auto &[name, values] : functions) {
         SCOPED_TRACE(name);
-        const auto* f =
-            dynamic_cast<const qor::Field<double, qor::xyzVec<double>>*>(master.find_field(name));
+        const auto *f =
+            dynamic_cast<const qor::Field<double, qor::xyzVec<double>> *>(master.find_field(name));
         ASSERT_NE(f, nullptr);
         ASSERT_TRUE(f->has_data(0));
         ASSERT_EQ(f->blocks[0].size, 7);
@@ -140,17 +140,18 @@ TEST(Ruzure_DeformationField, an_unwritable_file_throws_and_the_previous_one_sta
     varnok_test::write_file(dir / "f.xyz", "previous");
     ASSERT_EQ(chmod((dir / "f.xyz").c_str(), 0444), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
-    for (const std::string& path : {dir / "f.xyz", dir / "new.xyz", std::string("/no/such/x.xyz")}) {
+    for (const std::string &path :
+         {dir / "f.xyz", dir / "new.xyz", std::string("/no/such/x.xyz")}) {
         SCOPED_TRACE(path);
         varnok_test::log_capture log;
         try {
             seven().write(path);
             ADD_FAILURE() << "nothing thrown";
-        } catch (const qor::FileError& e) {
+        } catch (const qor::FileError &e) {
             EXPECT_STREQ(e.what, "File error!");
-            EXPECT_EQ(log.texts(2), std::vector<std::string>{"File error! in:" +
-                                                             std::string(e.file) + ":" +
-                                                             std::to_string(e.line)});
+            EXPECT_EQ(log.texts(2),
+                      std::vector<std::string>{"File error! in:" + std::string(e.file) + ":" +
+                                               std::to_string(e.line)});
             EXPECT_STREQ(e.file, "deformation_field");
         }
     }

@@ -24,9 +24,12 @@ const std::string geometry_question =
     "Geometry mark file contains error. Would you like to continue?";
 const std::string image_marks_question =
     "Image mark file contains error. Would you like to continue?";
-const std::string remove_question = "All previous data will be removed.\nWould you like to continue?";
+const std::string remove_question =
+    "All previous data will be removed.\nWould you like to continue?";
 
-std::string not_found(const std::string& name) { return "File Error :  " + name + "   Not Found!"; }
+std::string not_found(const std::string &name) {
+    return "File Error :  " + name + "   Not Found!";
+}
 
 struct Ruzure_OpenProject : testing::Test {
     static void SetUpTestSuite() { qor::register_plugins("*.2dio", nullptr); }
@@ -62,14 +65,14 @@ struct Ruzure_OpenProject : testing::Test {
         return out;
     }
     std::vector<std::string> messages() { return script.messages(); }
-    bool shown(const std::string& text) {
+    bool shown(const std::string &text) {
         const std::vector<std::string> m = messages();
         return std::find(m.begin(), m.end(), text) != m.end();
     }
-    static const calibration_camera_slot& calibration(int slot) {
+    static const calibration_camera_slot &calibration(int slot) {
         return deformation_project.calibration_cameras[std::size_t(slot)];
     }
-    static const calculation_camera_slot& calculation(int slot) {
+    static const calculation_camera_slot &calculation(int slot) {
         return deformation_project.calculation_cameras[std::size_t(slot)];
     }
 };
@@ -91,8 +94,8 @@ TEST_F(Ruzure_OpenProject, a_whole_project_opens_every_camera_ready_with_its_ima
     // The calibration data file of a calibration camera is made by the calibration.
     EXPECT_EQ(calibration(0).map_markers_found, 1);
     EXPECT_EQ(calibration(0).calibration_data_found, 0);
-    EXPECT_EQ(names(), (std::vector<std::string>{"cal1", "cal2", "left_off", "right_off",
-                                                 "top_off", "left_on", "right_on", "top_on"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"cal1", "cal2", "left_off", "right_off", "top_off",
+                                                 "left_on", "right_on", "top_on"}));
     EXPECT_EQ(list.at(0)->data()(1, 0), 101.0f);
     EXPECT_EQ(list.at(7)->data()(0, 0), 3500.0f);
     EXPECT_EQ(list.at(6)->markers.size(), 4);
@@ -109,7 +112,7 @@ TEST_F(Ruzure_OpenProject, the_same_project_opens_alike_from_any_current_folder)
     full_project();
     varnok_test::current_folder_guard keep;
     varnok_test::temp_folder elsewhere;
-    for (const std::string& cwd : {project.dir, elsewhere.path(), std::string("/")}) {
+    for (const std::string &cwd : {project.dir, elsewhere.path(), std::string("/")}) {
         SCOPED_TRACE(cwd);
         ASSERT_EQ(chdir(cwd.c_str()), 0);
         close_deformation_project(list);
@@ -255,11 +258,11 @@ TEST_F(Ruzure_OpenProject, a_missing_wind_on_image_asks_and_yes_goes_on) {
     fs::remove(project.at("left_on.mrk"));
     script->answer(ui::IDYES, calculation_map_question);
     open();
-    EXPECT_EQ(messages(), (std::vector<std::string>{not_found("left_on.imp"),
-                                                    not_found("left_on.mrk"),
-                                                    calculation_map_question}));
-    EXPECT_EQ(names(), (std::vector<std::string>{"cal1", "cal2", "left_off", "right_off",
-                                                 "top_off", "right_on", "top_on"}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{not_found("left_on.imp"), not_found("left_on.mrk"),
+                                        calculation_map_question}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"cal1", "cal2", "left_off", "right_off", "top_off",
+                                                 "right_on", "top_on"}));
     EXPECT_FALSE(calculation_camera_ready(0));
     EXPECT_TRUE(calculation_camera_ready(1));
 }
@@ -281,10 +284,9 @@ TEST_F(Ruzure_OpenProject, the_camera_after_a_bad_one_is_still_checked) {
     ASSERT_TRUE(ini_set_string(project.at("right.cam"), "camera", "ncy", ""));
     ASSERT_TRUE(ini_set_string(project.at("top.cam"), "camera", "focus", "-3"));
     open();
-    EXPECT_EQ(messages(),
-              (std::vector<std::string>{"Wrong ncy value", "Wrong focus value",
-                                        "There Were Some Errors During Reading Camera "
-                                        "Parameters Files!"}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{"Wrong ncy value", "Wrong focus value",
+                                                    "There Were Some Errors During Reading Camera "
+                                                    "Parameters Files!"}));
     EXPECT_TRUE(calculation_camera_ready(0));
     EXPECT_FALSE(calculation_camera_ready(1));
     EXPECT_FALSE(calculation_camera_ready(2));
@@ -294,8 +296,8 @@ TEST_F(Ruzure_OpenProject, a_missing_camera_file_is_reported_by_its_path_and_by_
     full_project();
     fs::remove(project.at("cal2.cam"));
     open();
-    EXPECT_EQ(messages(), (std::vector<std::string>{not_found(project.at("cal2.cam")),
-                                                    not_found("cal2.cam")}));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{not_found(project.at("cal2.cam")), not_found("cal2.cam")}));
     EXPECT_FALSE(calibration_camera_ready(1));
 }
 
@@ -303,10 +305,9 @@ TEST_F(Ruzure_OpenProject, a_broken_calibration_data_file_leaves_the_later_camer
     full_project();
     ASSERT_TRUE(ini_set_string(project.at("right.dat"), "calibration", "d1", ""));
     open();
-    EXPECT_EQ(messages(),
-              (std::vector<std::string>{"Wrong d1 value",
-                                        "There Were Some Errors During Reading Calibration "
-                                        "Files!"}));
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              "Wrong d1 value", "There Were Some Errors During Reading Calibration "
+                                                "Files!"}));
     EXPECT_TRUE(calculation_camera_ready(0));
     EXPECT_FALSE(calculation_camera_ready(1));
     EXPECT_FALSE(calculation_camera_ready(2));

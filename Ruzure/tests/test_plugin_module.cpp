@@ -14,8 +14,8 @@
 
 namespace {
 
-int id_of(const std::string& name) {
-    for (const auto& [id, r] : qor::get_2dare()->commands)
+int id_of(const std::string &name) {
+    for (const auto &[id, r] : qor::get_2dare()->commands)
         if (r.group == "3D Deformations" && r.name == name)
             return id;
     ADD_FAILURE() << "no operation " << name;
@@ -24,29 +24,30 @@ int id_of(const std::string& name) {
 
 TEST(Ruzure_PluginModule, gives_its_seven_records_at_one_address) {
     qor::register_plugins("Ruzure.2dare", VARNOK_BIN_DIR);
-    const qor::plugin_module* m = varnok_test::loaded_module("Ruzure", "2dare");
+    const qor::plugin_module *m = varnok_test::loaded_module("Ruzure", "2dare");
     ASSERT_NE(m, nullptr);
-    using get_info_fn = plg2dapi_plug_info* (*)();
+    using get_info_fn = plg2dapi_plug_info *(*)();
     auto get_info = reinterpret_cast<get_info_fn>(dlsym(m->handle, "GetInfo2DAPI"));
     ASSERT_NE(get_info, nullptr);
-    plg2dapi_plug_info* first = get_info();
+    plg2dapi_plug_info *first = get_info();
     EXPECT_EQ(first, m->info);
     EXPECT_EQ(get_info(), first);
-    const plg2dapi_plug_info& block = *first;
+    const plg2dapi_plug_info &block = *first;
     EXPECT_EQ(block.reserved, 0u);
     EXPECT_EQ(block.plugin_name, "2DARE Plugin Ruzure");
 
     struct record_case {
-        const char* name;
-        const char* description;
-        const char* topic;
+        const char *name;
+        const char *description;
+        const char *topic;
     };
     const record_case records[] = {
         {"", "", ""},
         {"Open Project", "Open project for calculation of model deformations",
          "Kestrion.chm::/html/Kestrion_open.htm"},
         {"", "", ""},
-        {"Calibration...", "Specific Cameras Calibration", "Kestrion.chm::/html/Kestrion_calibr.htm"},
+        {"Calibration...", "Specific Cameras Calibration",
+         "Kestrion.chm::/html/Kestrion_calibr.htm"},
         {"Calculation...", "Calculates Deformation Vectors At Marker Points",
          "Kestrion.chm::/html/Kestrion_calcul.htm"},
         {"", "", ""},
@@ -57,7 +58,7 @@ TEST(Ruzure_PluginModule, gives_its_seven_records_at_one_address) {
     qor::imagesList list;
     for (std::size_t i = 0; i < std::size(records); ++i) {
         SCOPED_TRACE(i + 1);
-        const plg2dapiFormatInfo& r = block.formats[i];
+        const plg2dapiFormatInfo &r = block.formats[i];
         EXPECT_EQ(r.group, "3D Deformations");
         EXPECT_EQ(r.name, records[i].name);
         EXPECT_EQ(r.description, records[i].description);
@@ -85,7 +86,7 @@ TEST(Ruzure_PluginModule, the_host_routes_open_project_and_close_project) {
     project.calculation_camera(1, "left");
     project.calculation_camera(2, "right");
 
-    qor::Plug2DAPI& host = *qor::get_2dare();
+    qor::Plug2DAPI &host = *qor::get_2dare();
     const int open = id_of("Open Project"), close = id_of("Close Project");
     const int calibration = id_of("Calibration..."), calculation = id_of("Calculation...");
     EXPECT_EQ(calibration, open + 2);

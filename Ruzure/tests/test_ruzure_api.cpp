@@ -9,18 +9,18 @@ namespace {
 
 using namespace ruzure;
 
-void make_calibration_ready(calibration_camera_slot& c) {
+void make_calibration_ready(calibration_camera_slot &c) {
     c.name_ok = c.camera_ok = c.geometry_ok = c.image_markers_ok = c.map_found = 1;
 }
 
-void make_calculation_ready(calculation_camera_slot& c) {
+void make_calculation_ready(calculation_camera_slot &c) {
     c.name_ok = c.camera_ok = c.geometry_ok = c.image_markers_ok = 1;
     c.wind_off_map_found = c.wind_on_map_found = c.calibration_data_ok = 1;
 }
 
 TEST(Ruzure_Readiness, enable_tests_count_the_ready_cameras_of_the_counted_slots) {
     struct readiness_case {
-        const char* name;
+        const char *name;
         int calibration_count;
         int calibration_ready; // the first so many counted slots are ready
         int calculation_count;
@@ -37,7 +37,7 @@ TEST(Ruzure_Readiness, enable_tests_count_the_ready_cameras_of_the_counted_slots
         {"nine of each, all ready", 9, 9, 9, 9, true, true},
     };
     qor::imagesList list;
-    for (const readiness_case& c : cases) {
+    for (const readiness_case &c : cases) {
         SCOPED_TRACE(c.name);
         ruzure_test::reset_state();
         deformation_project.calibration_camera_count = c.calibration_count;
@@ -54,7 +54,7 @@ TEST(Ruzure_Readiness, enable_tests_count_the_ready_cameras_of_the_counted_slots
 
 TEST(Ruzure_Readiness, each_flag_of_a_camera_counts_but_the_map_markers_and_data_file) {
     ruzure_test::reset_state();
-    calibration_camera_slot& c = deformation_project.calibration_cameras[0];
+    calibration_camera_slot &c = deformation_project.calibration_cameras[0];
     make_calibration_ready(c);
     c.map_markers_found = 0;
     c.calibration_data_found = 0;
@@ -67,14 +67,13 @@ TEST(Ruzure_Readiness, each_flag_of_a_camera_counts_but_the_map_markers_and_data
         EXPECT_FALSE(calibration_camera_ready(0));
         c.*flag = 1;
     }
-    calculation_camera_slot& d = deformation_project.calculation_cameras[0];
+    calculation_camera_slot &d = deformation_project.calculation_cameras[0];
     make_calculation_ready(d);
     EXPECT_TRUE(calculation_camera_ready(0));
     for (int calculation_camera_slot::*flag :
          {&calculation_camera_slot::name_ok, &calculation_camera_slot::camera_ok,
           &calculation_camera_slot::geometry_ok, &calculation_camera_slot::image_markers_ok,
-          &calculation_camera_slot::wind_off_map_found,
-          &calculation_camera_slot::wind_on_map_found,
+          &calculation_camera_slot::wind_off_map_found, &calculation_camera_slot::wind_on_map_found,
           &calculation_camera_slot::calibration_data_ok}) {
         d.*flag = 0;
         EXPECT_FALSE(calculation_camera_ready(0));
@@ -88,7 +87,7 @@ TEST(Ruzure_Readiness, each_flag_of_a_camera_counts_but_the_map_markers_and_data
 
 TEST(Ruzure_Readiness, close_project_empties_the_counts_the_names_and_the_list) {
     ruzure_test::reset_state();
-    deformation_project_state& p = deformation_project;
+    deformation_project_state &p = deformation_project;
     p.project_path = "/data/run7.imd";
     p.test_id = "T7";
     p.mach = "0.8";
@@ -133,11 +132,11 @@ TEST(Ruzure_Names, names_resolve_in_the_project_folder_and_camera_names_hold_no_
     EXPECT_EQ(project_file_path(""), "");
 
     const struct {
-        const char* name;
+        const char *name;
         bool usable;
-    } names[] = {{"left", true},     {"cam 1", true},  {"", false},      {"a/b", false},
-                 {"a\\b", false},    {"..", false},    {"x..y", false},  {"/left", false}};
-    for (const auto& n : names)
+    } names[] = {{"left", true},  {"cam 1", true}, {"", false},     {"a/b", false},
+                 {"a\\b", false}, {"..", false},   {"x..y", false}, {"/left", false}};
+    for (const auto &n : names)
         EXPECT_EQ(camera_name_usable(n.name), n.usable) << n.name;
 }
 

@@ -18,7 +18,7 @@ struct Ruzure_Script : testing::Test {
     std::string cwd = project.root / "elsewhere", home = project.root / "home";
 
     void SetUp() override {
-        for (const std::string& d : {cwd, home})
+        for (const std::string &d : {cwd, home})
             fs::create_directories(d);
         project.calibration_camera(1, "cal1");
         project.calibration_camera(2, "cal2");
@@ -26,7 +26,7 @@ struct Ruzure_Script : testing::Test {
         project.calculation_camera(2, "right");
     }
     // The script lies beside the project's folder; the program runs elsewhere.
-    pictra_test::run_result run(const std::string& text) {
+    pictra_test::run_result run(const std::string &text) {
         varnok_test::write_file(project.root / "run.txt", text);
         return pictra_test::run_program(pictra_test::bin_dir + "/Pictra", cwd, home,
                                         project.root / "stderr.txt",
@@ -45,7 +45,7 @@ TEST_F(Ruzure_Script, opens_a_project_twice_and_saves_the_first_calibration_imag
     EXPECT_EQ(r.err.find("Not Found"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("All previous data will be removed."), std::string::npos) << r.err;
     qor::imagesList list(false);
-    const qor::image* im =
+    const qor::image *im =
         read_image(list, project.root / "cal1.imp", "", "", qor::qorRect{}, true);
     ASSERT_NE(im, nullptr);
     EXPECT_EQ(im->nx, 8);

@@ -27,14 +27,14 @@ struct calibration_data {
 
 // The file's text: [head] version 3.0, [calibration] with the coefficients in
 // exponent form and distort_yesno, [errors] in fixed form.
-std::string calibration_data_text(const calibration_data& data);
+std::string calibration_data_text(const calibration_data &data);
 // Replaces the file with the text; false (the previous file as it was, errno
 // saying why) when it cannot be written.
-bool write_calibration_data_file(const std::string& path, const calibration_data& data);
+bool write_calibration_data_file(const std::string &path, const calibration_data &data);
 
 // The key as a float of six significant digits, "," taken as ".".
-inline float read_double_key(const std::string& path, const std::string& section,
-                             const std::string& key, float default_value) {
+inline float read_double_key(const std::string &path, const std::string &section,
+                             const std::string &key, float default_value) {
     return read_float_key(path, section, key, default_value);
 }
 

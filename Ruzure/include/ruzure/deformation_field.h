@@ -14,12 +14,12 @@ namespace ruzure {
 void write_deformation_field(std::span<const double> x, std::span<const double> y,
                              std::span<const double> z, std::span<const double> dx,
                              std::span<const double> dy, std::span<const double> dz,
-                             std::span<const double> dr, int n, const std::string& path);
+                             std::span<const double> dr, int n, const std::string &path);
 // The same with the date of the header's comment given ("07/04/25").
 void write_deformation_field(std::span<const double> x, std::span<const double> y,
                              std::span<const double> z, std::span<const double> dx,
                              std::span<const double> dy, std::span<const double> dz,
-                             std::span<const double> dr, int n, const std::string& path,
-                             const std::string& date);
+                             std::span<const double> dr, int n, const std::string &path,
+                             const std::string &date);
 
 } // namespace ruzure

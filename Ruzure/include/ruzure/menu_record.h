@@ -7,6 +7,6 @@
 namespace ruzure {
 
 // Empties the block, fills it and answers its address.
-plg2dapi_plug_info* build_menu_record(plg2dapi_plug_info& block);
+plg2dapi_plug_info *build_menu_record(plg2dapi_plug_info &block);
 
 } // namespace ruzure

@@ -18,8 +18,8 @@ constexpr int camera_sections = 9;
 
 // a0x ... a7x, a0y ... a7y, d0, d1 of a calibrated camera.
 using calibration_coefficients = std::array<float, 18>;
-constexpr int model_x = 0;  // a0x is entry 0, a7x entry 7
-constexpr int model_y = 8;  // a0y is entry 8, a7y entry 15
+constexpr int model_x = 0; // a0x is entry 0, a7x entry 7
+constexpr int model_y = 8; // a0y is entry 8, a7y entry 15
 constexpr int model_d0 = 16;
 constexpr int model_d1 = 17;
 
@@ -75,7 +75,7 @@ struct calculation_camera_slot {
 // The keys of a camera section and the fields they fill, in reading order:
 // camera_name, then the file names that make a section complete.
 template <class Slot> struct section_key {
-    const char* key;
+    const char *key;
     std::string Slot::*field;
 };
 inline constexpr section_key<calibration_camera_slot> calibration_keys[] = {
@@ -119,32 +119,32 @@ extern deformation_project_state deformation_project;
 
 // A name of the project file as a path: relative names are taken in the
 // project file's folder, absolute ones stay; empty stays empty.
-std::string project_file_path(const std::string& name);
+std::string project_file_path(const std::string &name);
 
 // A file there to be read: a folder or a device (a project may name
 // "/dev/zero") counts as absent.
-bool file_present(const std::string& path);
+bool file_present(const std::string &path);
 
 // "File Error :  " + name + "   Not Found!" through the message of the core.
-void report_not_found(const std::string& name);
+void report_not_found(const std::string &name);
 
 // A camera name becomes the name of files and images: none with a folder
 // separator or "..".
-bool camera_name_usable(const std::string& name);
+bool camera_name_usable(const std::string &name);
 
 bool calibration_camera_ready(int slot);
 bool calculation_camera_ready(int slot);
 
-bool open_project_enabled(const qor::imagesList& list);
+bool open_project_enabled(const qor::imagesList &list);
 // At least one ready calibration camera.
-bool calibration_enabled(const qor::imagesList& list);
+bool calibration_enabled(const qor::imagesList &list);
 // At least two ready calculation cameras.
-bool calculation_enabled(const qor::imagesList& list);
+bool calculation_enabled(const qor::imagesList &list);
 
 // Empties the texts, the file names and both counts; names, camera records,
 // markers, flags and models stay, out of reach of the counts.
 void reset_deformation_project();
 // Reset, then the images list emptied with its undo history.
-void close_deformation_project(qor::imagesList& list);
+void close_deformation_project(qor::imagesList &list);
 
 } // namespace ruzure
