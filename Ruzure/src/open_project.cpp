@@ -87,8 +87,8 @@ void read_camera(const std::string &name, qor::cameraFeatures &camera) {
 // One marker file of each counted slot into its markers, setting its flag;
 // false when `go_on` answers No for a file that cannot be read.
 template <class Slot, class Ask>
-bool read_marker_files(table<Slot> &slots, int count, std::string Slot::*file,
-                       qor::markersArray Slot::*markers, int Slot::*flag, Ask go_on) {
+bool read_marker_files(table<Slot> &slots, int count, std::string camera_slot::*file,
+                       qor::markersArray camera_slot::*markers, int camera_slot::*flag, Ask go_on) {
     for (int i = 0; i < count; ++i) {
         Slot &c = slots[std::size_t(i)];
         c.*flag = read_markers(c.*file, c.*markers) ? 1 : 0;
@@ -104,9 +104,8 @@ const char *const image_marks_error = "Image mark file contains error. Would you
 // False when the user chose to end the action.
 bool open_calibration_cameras(qor::imagesList &list) {
     using slot = calibration_camera_slot;
-    deformation_project_state &p = deformation_project;
-    const int n = p.calibration_camera_count;
-    auto &slots = p.calibration_cameras;
+    auto &slots = deformation_project.calibration_cameras;
+    const int n = deformation_project.calibration_camera_count;
     start_table(slots, n, "Camera Name Error!");
     check_calibration_camera_files();
     // A file that failed the check is still read, but the camera stays unready.
@@ -145,9 +144,8 @@ bool open_calibration_cameras(qor::imagesList &list) {
 
 void open_calculation_cameras(qor::imagesList &list) {
     using slot = calculation_camera_slot;
-    deformation_project_state &p = deformation_project;
-    const int n = p.calculation_camera_count;
-    auto &slots = p.calculation_cameras;
+    auto &slots = deformation_project.calculation_cameras;
+    const int n = deformation_project.calculation_camera_count;
     start_table(slots, n, "Calculation Camera Name Error!");
     if (!read_calibration_data_files())
         qor::message("There Were Some Errors During Reading Calibration Files!", false);

@@ -59,10 +59,11 @@ TEST(Ruzure_Readiness, each_flag_of_a_camera_counts_but_the_map_markers_and_data
     c.map_markers_found = 0;
     c.calibration_data_found = 0;
     EXPECT_TRUE(calibration_camera_ready(0));
-    for (int calibration_camera_slot::*flag :
-         {&calibration_camera_slot::name_ok, &calibration_camera_slot::camera_ok,
-          &calibration_camera_slot::geometry_ok, &calibration_camera_slot::image_markers_ok,
-          &calibration_camera_slot::map_found}) {
+    using calibration_flag = int calibration_camera_slot::*;
+    for (calibration_flag flag : std::initializer_list<calibration_flag>{
+             &calibration_camera_slot::name_ok, &calibration_camera_slot::camera_ok,
+             &calibration_camera_slot::geometry_ok, &calibration_camera_slot::image_markers_ok,
+             &calibration_camera_slot::map_found}) {
         c.*flag = 0;
         EXPECT_FALSE(calibration_camera_ready(0));
         c.*flag = 1;
@@ -70,11 +71,13 @@ TEST(Ruzure_Readiness, each_flag_of_a_camera_counts_but_the_map_markers_and_data
     calculation_camera_slot &d = deformation_project.calculation_cameras[0];
     make_calculation_ready(d);
     EXPECT_TRUE(calculation_camera_ready(0));
-    for (int calculation_camera_slot::*flag :
-         {&calculation_camera_slot::name_ok, &calculation_camera_slot::camera_ok,
-          &calculation_camera_slot::geometry_ok, &calculation_camera_slot::image_markers_ok,
-          &calculation_camera_slot::wind_off_map_found, &calculation_camera_slot::wind_on_map_found,
-          &calculation_camera_slot::calibration_data_ok}) {
+    using calculation_flag = int calculation_camera_slot::*;
+    for (calculation_flag flag : std::initializer_list<calculation_flag>{
+             &calculation_camera_slot::name_ok, &calculation_camera_slot::camera_ok,
+             &calculation_camera_slot::geometry_ok, &calculation_camera_slot::image_markers_ok,
+             &calculation_camera_slot::wind_off_map_found,
+             &calculation_camera_slot::wind_on_map_found,
+             &calculation_camera_slot::calibration_data_ok}) {
         d.*flag = 0;
         EXPECT_FALSE(calculation_camera_ready(0));
         d.*flag = 2; // set means 1

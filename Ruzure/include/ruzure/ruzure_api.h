@@ -23,14 +23,12 @@ constexpr int model_y = 8; // a0y is entry 8, a7y entry 15
 constexpr int model_d0 = 16;
 constexpr int model_d1 = 17;
 
-struct calibration_camera_slot {
+// What a calibration and a calculation camera slot both hold.
+struct camera_slot {
     std::string camera_name;
     std::string camera_file;
     std::string mesh_mark_file;
     std::string image_mark_file;
-    std::string calibration_map;
-    std::string calibration_mark_file;
-    std::string calibration_data_file;
     qor::cameraFeatures camera;
     qor::markersArray geometry_markers; // 3-D, of the model
     qor::markersArray image_markers;    // 2-D, of the camera image
@@ -38,6 +36,12 @@ struct calibration_camera_slot {
     int camera_ok = 0;
     int geometry_ok = 0;
     int image_markers_ok = 0;
+};
+
+struct calibration_camera_slot : camera_slot {
+    std::string calibration_map;
+    std::string calibration_mark_file;
+    std::string calibration_data_file;
     int map_found = 0;
     int map_markers_found = 0;
     int calibration_data_found = 0;
@@ -45,23 +49,12 @@ struct calibration_camera_slot {
     void clear_flags();
 };
 
-struct calculation_camera_slot {
-    std::string camera_name;
-    std::string camera_file;
-    std::string mesh_mark_file;
-    std::string image_mark_file;
+struct calculation_camera_slot : camera_slot {
     std::string wind_off_map;
     std::string wind_off_mark_file;
     std::string wind_on_map;
     std::string wind_on_mark_file;
     std::string calibration_data_file;
-    qor::cameraFeatures camera;
-    qor::markersArray geometry_markers;
-    qor::markersArray image_markers;
-    int name_ok = 0;
-    int camera_ok = 0;
-    int geometry_ok = 0;
-    int image_markers_ok = 0;
     int wind_off_map_found = 0;
     int wind_on_map_found = 0;
     int calibration_data_ok = 0;
