@@ -50,6 +50,8 @@ bool read_markers(const std::string &name, qor::markersArray &markers) {
 // them, and counts as not come so that the user is asked.
 bool image_came(qor::imagesList &list, const std::string &map, const std::string &mark_file,
                 const std::string &image_name) {
+    if (!named_file_present(map))
+        return false;
     const int before = list.count();
     const std::string markers = named_file_present(mark_file) ? project_file_path(mark_file) : "";
     try {
