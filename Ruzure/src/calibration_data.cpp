@@ -1,7 +1,6 @@
 #include "ruzure/calibration_data.h"
 
 #include "api/log.h"
-#include "api/path_utils.h"
 #include "api/qor_ini_file.h"
 #include "api/replacement_file.h"
 #include "daxo/messages.h"

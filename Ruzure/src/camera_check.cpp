@@ -1,7 +1,6 @@
 #include "ruzure/camera_check.h"
 
 #include "api/ini_values.h"
-#include "api/path_utils.h"
 #include "daxo/messages.h"
 #include "ruzure/ruzure_api.h"
 
