@@ -26,8 +26,8 @@ struct nodes {
     }
 };
 
-// Seven markers of a plate, off its plane a little, with the displacements
-// the Part's number forms call for.
+// Seven markers of a plate, off its plane a little, with displacements that
+// need the exponent form (1e-07, 2.5e+06) and the fixed one (0.125).
 nodes seven() {
     nodes s;
     const double px[] = {0, 800, 0, 800, 400, 200, 600};
