@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -156,16 +154,14 @@ TEST_F(calibration_files, a_missing_file_is_reported_and_the_next_camera_read) {
     EXPECT_EQ(ok(1), 1);
 }
 
-TEST_F(calibration_files, an_unwritable_file_keeps_the_previous_one) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes anywhere";
+TEST_F(calibration_files, a_file_that_cannot_be_written_keeps_the_previous_one) {
     project.calibration("c1.dat");
-    ASSERT_EQ(chmod(project.at("c1.dat").c_str(), 0444), 0);
-    ASSERT_EQ(chmod(project.dir.c_str(), 0555), 0);
-    calibration_data d;
-    EXPECT_FALSE(write_calibration_data_file(project.at("c1.dat"), d));
-    chmod(project.dir.c_str(), 0755);
+    {
+        ruzure_test::file_size_limit limit(100);
+        EXPECT_FALSE(write_calibration_data_file(project.at("c1.dat"), calibration_data{}));
+    }
     EXPECT_EQ(varnok_test::read_file(project.at("c1.dat")), sample_text);
+    EXPECT_FALSE(write_calibration_data_file("/no/such/c1.dat", calibration_data{}));
 }
 
 } // namespace

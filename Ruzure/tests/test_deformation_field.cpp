@@ -4,14 +4,12 @@
 
 #include "daxo/field_io.h"
 #include "daxo/plugins.h"
-#include "varnok_test/expect_error.h"
+#include "ruzure_fixtures.h"
 #include "varnok_test/log_capture.h"
 #include "varnok_test/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -131,17 +129,11 @@ TEST(Ruzure_DeformationField, reads_back_as_one_block_of_scattered_nodes) {
     }
 }
 
-// Mended: a failed write throws after its log entry and the previous file
-// stays as it was.
-TEST(Ruzure_DeformationField, an_unwritable_file_throws_and_the_previous_one_stays) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes anywhere";
+// Mended: a write that cannot be made throws after its log entry.
+TEST(Ruzure_DeformationField, an_unwritable_path_throws_after_its_log_entry) {
     varnok_test::temp_folder dir;
-    varnok_test::write_file(dir / "f.xyz", "previous");
-    ASSERT_EQ(chmod((dir / "f.xyz").c_str(), 0444), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
     for (const std::string &path :
-         {dir / "f.xyz", dir / "new.xyz", std::string("/no/such/x.xyz")}) {
+         {std::string("/no/such/x.xyz"), dir.path(), std::string("/dev/full")}) {
         SCOPED_TRACE(path);
         varnok_test::log_capture log;
         try {
@@ -149,15 +141,28 @@ TEST(Ruzure_DeformationField, an_unwritable_file_throws_and_the_previous_one_sta
             ADD_FAILURE() << "nothing thrown";
         } catch (const qor::FileError &e) {
             EXPECT_STREQ(e.what, "File error!");
+            EXPECT_STREQ(e.file, "deformation_field");
             EXPECT_EQ(log.texts(2),
                       std::vector<std::string>{"File error! in:" + std::string(e.file) + ":" +
                                                std::to_string(e.line)});
-            EXPECT_STREQ(e.file, "deformation_field");
         }
     }
-    chmod(dir.path().c_str(), 0755);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
+}
+
+// Mended: a write that fails part way, as on a full disk, leaves the
+// previous file as it was and no other file beside it.
+TEST(Ruzure_DeformationField, a_write_failing_part_way_keeps_the_previous_file) {
+    varnok_test::temp_folder dir;
+    varnok_test::write_file(dir / "f.xyz", "previous");
+    {
+        ruzure_test::file_size_limit limit(100);
+        EXPECT_THROW(seven().write(dir / "f.xyz"), qor::FileError);
+    }
     EXPECT_EQ(varnok_test::read_file(dir / "f.xyz"), "previous");
-    EXPECT_FALSE(std::filesystem::exists(dir / "new.xyz"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(Ruzure_DeformationField, short_arrays_are_refused) {
