@@ -20,6 +20,7 @@
 #include "nidor/io_spe.h"
 #include "plugins2d/Ruvel/tests/photonics_fixture.h"
 #include "plugins2d/Vintra/tests/crw_fixture.h"
+#include "ruzure/calibration_data.h"
 #include "samples/paint_scene.h"
 
 #include <cstdio>
@@ -177,6 +178,48 @@ void grid_seeds() {
     seed("grid_dat", "field", bytes_of(work / "g.dat"));
 }
 
+// A deformation project of one calibration and one calculation camera naming
+// "c.cam" and "c.dat", laid out as fuzz_imd reads it, and its calibration data.
+void deformation_seeds() {
+    const fs::path imd = work / "p.imd";
+    ini_set_string(imd, "test", "test_id", "T7");
+    ini_set_string(imd, "test_point", "mach", "0,8");
+    const char* const calibration_keys[] = {"mesh_mark_file", "image_mark_file",
+                                            "calibration_map", "calibration_mark_file"};
+    const char* const calculation_keys[] = {"mesh_mark_file", "image_mark_file", "wind_off_map",
+                                            "wind_off_mark_file", "wind_on_map",
+                                            "wind_on_mark_file"};
+    for (const char* key : calibration_keys)
+        ini_set_string(imd, "calibration_camera1", key, std::string(key) + ".mrk");
+    for (const char* key : calculation_keys)
+        ini_set_string(imd, "calculation_camera1", key, std::string(key) + ".mrk");
+    for (const char* section : {"calibration_camera1", "calculation_camera1"}) {
+        ini_set_string(imd, section, "camera_name", "left");
+        ini_set_string(imd, section, "camera_file", "c.cam");
+        ini_set_string(imd, section, "calibration_data_file", "c.dat");
+    }
+    ini_set_string(imd, "deformation", "deformation_data_file", "p_deformation.dat");
+    qor::cameraFeatures camera;
+    camera.camera_name = "left";
+    write_camera_file(work / "c.cam", camera);
+    ruzure::calibration_data data;
+    for (int k = 0; k < 8; ++k) {
+        data.ax[std::size_t(k)] = 0.5 + k;
+        data.ay[std::size_t(k)] = -0.25 * k;
+    }
+    data.d0 = 1.5e-3;
+    data.distort_yesno = 1;
+    ruzure::write_calibration_data_file(work / "c.dat", data);
+    const std::string dat = bytes_of(work / "c.dat");
+    seed("imd", "project", bytes_of(imd) + '\0' + bytes_of(work / "c.cam") + '\0' + dat);
+    seed("calibration_data", "written", dat);
+    std::string comma = dat.substr(0, dat.find("\n[errors]"));
+    for (std::size_t at = comma.find('.', comma.find("[calibration]")); at != std::string::npos;
+         at = comma.find('.', at))
+        comma[at] = ',';
+    seed("calibration_data", "comma_without_errors", comma);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n");
@@ -193,6 +236,7 @@ int main(int argc, char** argv) {
     project_seeds();
     table_seeds();
     grid_seeds();
+    deformation_seeds();
     fs::remove_all(work);
     return 0;
 }
