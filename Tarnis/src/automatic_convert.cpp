@@ -13,7 +13,7 @@
 #include "tarnis/source_alignment.h"
 #include "tarnis/source_corrections.h"
 
-#include "algorithms/quiet_mode.h"
+#include "algorithms/core/quiet_mode.h"
 #include "api/log.h"
 #include "api/number_text.h"
 #include "api/settings.h"

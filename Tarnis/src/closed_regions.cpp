@@ -1,6 +1,6 @@
 #include "tarnis/single_paint_references.h"
 
-#include "algorithms/row_workers.h"
+#include "algorithms/core/row_workers.h"
 #include "api/wide_loops.h"
 
 #include <algorithm>

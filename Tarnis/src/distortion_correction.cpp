@@ -3,7 +3,7 @@
 #include "tarnis/operation_frame.h"
 #include "tarnis/pipeline_frame.h"
 
-#include "algorithms/correct_optical_distortion.h"
+#include "algorithms/camera/correct_optical_distortion.h"
 #include "api/camera_features.h"
 #include "kel/kel_globals.h"
 

@@ -7,10 +7,10 @@
 #include "tarnis/intensity_dialogs.h"
 #include "two_image_body.h"
 
-#include "algorithms/fill_up_8connected.h"
-#include "algorithms/flip_rotate.h"
-#include "algorithms/image_arithmetic_bm.h"
-#include "algorithms/mask_arithmetic.h"
+#include "algorithms/core/flip_rotate.h"
+#include "algorithms/core/image_arithmetic_bm.h"
+#include "algorithms/core/mask_arithmetic.h"
+#include "algorithms/markers/fill_up_8connected.h"
 
 #include <algorithm>
 

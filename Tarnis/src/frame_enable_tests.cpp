@@ -1,7 +1,7 @@
 // The enable tests of the plug-in's own records.
 #include "tarnis/operation_frame.h"
 
-#include "algorithms/mask_arithmetic.h"
+#include "algorithms/core/mask_arithmetic.h"
 #include "kel/kel_globals.h"
 
 bool undo_snapshot_present(const qor::imagesList& list) {

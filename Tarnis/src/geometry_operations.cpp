@@ -6,10 +6,10 @@
 #include "plain_body.h"
 #include "tarnis/geometry_dialogs.h"
 
-#include "algorithms/image_crop.h"
-#include "algorithms/image_resize.h"
-#include "algorithms/mask_arithmetic.h"
-#include "algorithms/scale_rotate.h"
+#include "algorithms/core/image_crop.h"
+#include "algorithms/core/mask_arithmetic.h"
+#include "algorithms/markers/image_resize.h"
+#include "algorithms/markers/scale_rotate.h"
 
 #include <algorithm>
 

@@ -7,12 +7,12 @@
 #include "stopwatch.h"
 #include "two_image_body.h"
 
-#include "algorithms/cross_correlation.h"
-#include "algorithms/gradient_3x3.h"
-#include "algorithms/polar_log.h"
-#include "algorithms/power_spectrum.h"
-#include "algorithms/scale_rotate.h"
-#include "algorithms/subpixel_peak.h"
+#include "algorithms/core/cross_correlation.h"
+#include "algorithms/core/polar_log.h"
+#include "algorithms/core/power_spectrum.h"
+#include "algorithms/core/subpixel_peak.h"
+#include "algorithms/markers/scale_rotate.h"
+#include "algorithms/morphology/gradient_3x3.h"
 #include "api/number_text.h"
 #include "daxo/messages.h"
 

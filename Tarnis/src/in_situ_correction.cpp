@@ -6,7 +6,7 @@
 #include "tarnis/pipeline_frame.h"
 #include "tarnis/pressure_port_dialogs.h"
 
-#include "algorithms/pressure_ports.h"
+#include "algorithms/core/pressure_ports.h"
 #include "api/log.h"
 #include "api/path_utils.h"
 #include "api/units.h"

@@ -7,15 +7,15 @@
 #include "tarnis/operation_body.h"
 #include "tarnis/operation_frame.h"
 
-#include "algorithms/align_by_triangles.h"
-#include "algorithms/auto_mark.h"
-#include "algorithms/fill_up_markers.h"
-#include "algorithms/marker_shift_cc.h"
-#include "algorithms/marker_triangulation.h"
-#include "algorithms/markers_statistics.h"
-#include "algorithms/markers_stats.h"
-#include "algorithms/revise_marker_centers.h"
-#include "algorithms/revise_markers.h"
+#include "algorithms/markers/align_by_triangles.h"
+#include "algorithms/markers/auto_mark.h"
+#include "algorithms/markers/fill_up_markers.h"
+#include "algorithms/markers/marker_shift_cc.h"
+#include "algorithms/markers/marker_triangulation.h"
+#include "algorithms/markers/markers_statistics.h"
+#include "algorithms/markers/markers_stats.h"
+#include "algorithms/markers/revise_marker_centers.h"
+#include "algorithms/markers/revise_markers.h"
 
 #include <algorithm>
 #include <string>

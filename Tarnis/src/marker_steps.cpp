@@ -8,11 +8,11 @@
 
 #include "step_frame.h"
 
-#include "algorithms/align_by_triangles.h"
-#include "algorithms/automark_driver.h"
-#include "algorithms/fill_up_markers.h"
-#include "algorithms/marker_numbering.h"
-#include "algorithms/revise_markers.h"
+#include "algorithms/markers/align_by_triangles.h"
+#include "algorithms/markers/automark_driver.h"
+#include "algorithms/markers/fill_up_markers.h"
+#include "algorithms/markers/marker_numbering.h"
+#include "algorithms/markers/revise_markers.h"
 #include "api/marker_files.h"
 #include "kel/kel_globals.h"
 #include "ui/cursor.h"

@@ -7,7 +7,7 @@
 #include "tarnis/operation_body.h"
 #include "tarnis/operation_frame.h"
 
-#include "algorithms/copy_bms.h"
+#include "algorithms/core/copy_bms.h"
 
 #include <cmath>
 

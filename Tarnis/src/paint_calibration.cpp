@@ -1,6 +1,6 @@
 #include "tarnis/paint_calibration.h"
 
-#include "algorithms/quiet_mode.h"
+#include "algorithms/core/quiet_mode.h"
 
 #include <algorithm>
 #include <cmath>

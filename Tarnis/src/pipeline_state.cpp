@@ -1,7 +1,7 @@
 // The pipeline's state for the life of the process.
 #include "tarnis/pipeline_state.h"
 
-#include "algorithms/quiet_mode.h"
+#include "algorithms/core/quiet_mode.h"
 
 namespace tarnis {
 

@@ -1,7 +1,7 @@
 // The pressure-port correction's parameters and its report.
 #include "tarnis/pressure_port_dialogs.h"
 
-#include "algorithms/pressure_ports.h"
+#include "algorithms/core/pressure_ports.h"
 
 #include "ui/dialog_template.h"
 

@@ -2,7 +2,7 @@
 
 // The range of the processed values shown in a dialog's MIN and MAX before it
 // opens.
-#include "algorithms/mask_arithmetic.h"
+#include "algorithms/core/mask_arithmetic.h"
 #include "api/image.h"
 
 namespace tarnis {

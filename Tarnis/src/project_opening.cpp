@@ -8,8 +8,8 @@
 #include "tarnis/save_results.h"
 #include "tarnis/step_parameters.h"
 
-#include "algorithms/progress.h"
-#include "algorithms/quiet_mode.h"
+#include "algorithms/core/progress.h"
+#include "algorithms/core/quiet_mode.h"
 #include "api/generic_error.h"
 #include "api/log.h"
 #include "api/path_utils.h"

@@ -1,6 +1,6 @@
 #include "tarnis/resection_steps.h"
 
-#include "algorithms/resect_image.h"
+#include "algorithms/camera/resect_image.h"
 #include "api/log.h"
 #include "daxo/field_data.h"
 #include "daxo/messages.h"

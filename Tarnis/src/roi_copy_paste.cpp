@@ -4,12 +4,12 @@
 #include "tarnis/image_chooser.h"
 #include "tarnis/operation_frame.h"
 
-#include "algorithms/align_by_triangles.h"
-#include "algorithms/image_alignment.h"
-#include "algorithms/image_arithmetic.h"
-#include "algorithms/mask_arithmetic.h"
-#include "algorithms/poly_map.h"
-#include "algorithms/quiet_mode.h"
+#include "algorithms/core/image_arithmetic.h"
+#include "algorithms/core/mask_arithmetic.h"
+#include "algorithms/core/quiet_mode.h"
+#include "algorithms/markers/align_by_triangles.h"
+#include "algorithms/markers/image_alignment.h"
+#include "algorithms/markers/poly_map.h"
 #include "daxo/messages.h"
 #include "ui/cursor.h"
 

@@ -6,7 +6,7 @@
 #include "tarnis/project_grid.h"
 #include "tarnis/step_parameters.h"
 
-#include "algorithms/mask_arithmetic.h"
+#include "algorithms/core/mask_arithmetic.h"
 #include "api/marker_files.h"
 #include "api/path_utils.h"
 #include "daxo/image_io.h"

@@ -3,7 +3,7 @@
 #include "tarnis/operation_frame.h"
 #include "tarnis/pipeline_frame.h"
 
-#include "algorithms/image_arithmetic.h"
+#include "algorithms/core/image_arithmetic.h"
 #include "api/generic_error.h"
 #include "api/log.h"
 #include "api/number_text.h"

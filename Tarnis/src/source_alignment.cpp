@@ -5,9 +5,9 @@
 
 #include "step_frame.h"
 
-#include "algorithms/align_by_triangles.h"
-#include "algorithms/image_alignment.h"
-#include "algorithms/quiet_mode.h"
+#include "algorithms/core/quiet_mode.h"
+#include "algorithms/markers/align_by_triangles.h"
+#include "algorithms/markers/image_alignment.h"
 #include "ui/cursor.h"
 
 #include <utility>

@@ -7,11 +7,11 @@
 
 #include "step_frame.h"
 
-#include "algorithms/background_compensate.h"
-#include "algorithms/flat_field_correction.h"
-#include "algorithms/foreground.h"
-#include "algorithms/gauss_filter.h"
-#include "algorithms/image_arithmetic.h"
+#include "algorithms/core/background_compensate.h"
+#include "algorithms/core/gauss_filter.h"
+#include "algorithms/core/image_arithmetic.h"
+#include "algorithms/markers/flat_field_correction.h"
+#include "algorithms/morphology/foreground.h"
 #include "ui/cursor.h"
 
 #include <utility>

@@ -3,7 +3,7 @@
 
 #include "two_camera_output.h"
 
-#include "algorithms/camera_model.h"
+#include "algorithms/camera/camera_model.h"
 #include "api/number_text.h"
 #include "tarnis/pipeline_state.h"
 

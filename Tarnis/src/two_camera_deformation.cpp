@@ -3,8 +3,8 @@
 
 #include "two_camera_output.h"
 
-#include "algorithms/camera_model.h"
-#include "algorithms/least_squares.h"
+#include "algorithms/camera/camera_model.h"
+#include "algorithms/core/least_squares.h"
 #include "tarnis/pipeline_state.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 // What the two-camera calibration and deformation share: their messages, the
 // project's result file names, the images' markers and the C formats of the
 // files.
-#include "algorithms/quiet_mode.h"
+#include "algorithms/core/quiet_mode.h"
 #include "api/images_list.h"
 #include "api/markers.h"
 #include "api/path_utils.h"

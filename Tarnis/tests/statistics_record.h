@@ -1,7 +1,7 @@
 #pragma once
 
 // A statistics record made by hand for the report tests.
-#include "algorithms/image_stats.h"
+#include "algorithms/core/image_stats.h"
 
 namespace tarnis_test {
 

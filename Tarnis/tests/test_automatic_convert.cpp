@@ -4,7 +4,7 @@
 #include "tarnis/pipeline_frame.h"
 #include "tarnis/scenario_dialog.h"
 
-#include "algorithms/quiet_mode.h"
+#include "algorithms/core/quiet_mode.h"
 #include "api/generic_error.h"
 #include "api/settings.h"
 #include "pipeline_fixtures.h"

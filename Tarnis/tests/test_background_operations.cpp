@@ -6,9 +6,9 @@
 
 #include "operation_fixtures.h"
 
-#include "algorithms/background_compensate.h"
-#include "algorithms/foreground.h"
-#include "algorithms/mask_morphology.h"
+#include "algorithms/core/background_compensate.h"
+#include "algorithms/morphology/foreground.h"
+#include "algorithms/morphology/mask_morphology.h"
 #include "daxo/image_io.h"
 #include "daxo/plugins.h"
 

@@ -2,7 +2,7 @@
 
 #include "tarnis/pipeline_frame.h"
 
-#include "algorithms/correct_optical_distortion.h"
+#include "algorithms/camera/correct_optical_distortion.h"
 #include "kel/kel_globals.h"
 #include "pipeline_fixtures.h"
 

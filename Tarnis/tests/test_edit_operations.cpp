@@ -4,10 +4,10 @@
 
 #include "operation_fixtures.h"
 
-#include "algorithms/fill_up_8connected.h"
-#include "algorithms/flip_rotate.h"
-#include "algorithms/image_arithmetic_bm.h"
-#include "algorithms/mask_arithmetic.h"
+#include "algorithms/core/flip_rotate.h"
+#include "algorithms/core/image_arithmetic_bm.h"
+#include "algorithms/core/mask_arithmetic.h"
+#include "algorithms/markers/fill_up_8connected.h"
 
 namespace {
 

@@ -5,17 +5,17 @@
 
 #include "operation_fixtures.h"
 
-#include "algorithms/crimmins_speckle_removal.h"
-#include "algorithms/deinterlace.h"
-#include "algorithms/dip1_enhancement.h"
-#include "algorithms/filter_set_3x3.h"
-#include "algorithms/gradient_3x3.h"
-#include "algorithms/histogram_equalization.h"
-#include "algorithms/image_arithmetic.h"
-#include "algorithms/morph_filter_set.h"
-#include "algorithms/speckle_filters.h"
-#include "algorithms/steep_thinning.h"
-#include "algorithms/unsharp_mask.h"
+#include "algorithms/core/deinterlace.h"
+#include "algorithms/core/image_arithmetic.h"
+#include "algorithms/filters/dip1_enhancement.h"
+#include "algorithms/filters/filter_set_3x3.h"
+#include "algorithms/filters/histogram_equalization.h"
+#include "algorithms/filters/speckle_filters.h"
+#include "algorithms/filters/unsharp_mask.h"
+#include "algorithms/morphology/crimmins_speckle_removal.h"
+#include "algorithms/morphology/gradient_3x3.h"
+#include "algorithms/morphology/morph_filter_set.h"
+#include "algorithms/morphology/steep_thinning.h"
 
 #include <functional>
 

@@ -4,9 +4,9 @@
 
 #include "operation_fixtures.h"
 
-#include "algorithms/image_crop.h"
-#include "algorithms/image_resize.h"
-#include "algorithms/scale_rotate.h"
+#include "algorithms/core/image_crop.h"
+#include "algorithms/markers/image_resize.h"
+#include "algorithms/markers/scale_rotate.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 
 #include "operation_fixtures.h"
 
-#include "algorithms/align_by_triangles.h"
-#include "algorithms/auto_mark.h"
-#include "algorithms/fill_up_markers.h"
-#include "algorithms/marker_shift_cc.h"
-#include "algorithms/marker_triangulation.h"
-#include "algorithms/markers_statistics.h"
-#include "algorithms/revise_marker_centers.h"
-#include "algorithms/revise_markers.h"
+#include "algorithms/markers/align_by_triangles.h"
+#include "algorithms/markers/auto_mark.h"
+#include "algorithms/markers/fill_up_markers.h"
+#include "algorithms/markers/marker_shift_cc.h"
+#include "algorithms/markers/marker_triangulation.h"
+#include "algorithms/markers/markers_statistics.h"
+#include "algorithms/markers/revise_marker_centers.h"
+#include "algorithms/markers/revise_markers.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 
 #include "dialog_fixtures.h"
 
-#include "algorithms/quiet_mode.h"
+#include "algorithms/core/quiet_mode.h"
 
 #include <gtest/gtest.h>
 

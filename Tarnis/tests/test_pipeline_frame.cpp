@@ -2,7 +2,7 @@
 // images' list flag and the state's reset.
 #include "tarnis/pipeline_frame.h"
 
-#include "algorithms/quiet_mode.h"
+#include "algorithms/core/quiet_mode.h"
 #include "pipeline_fixtures.h"
 #include "varnok_test/log_capture.h"
 

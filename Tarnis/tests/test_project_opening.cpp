@@ -6,7 +6,7 @@
 #include "tarnis/automatic_convert.h"
 #include "tarnis/pipeline_frame.h"
 
-#include "algorithms/quiet_mode.h"
+#include "algorithms/core/quiet_mode.h"
 #include "api/generic_error.h"
 #include "api/path_utils.h"
 #include "api/settings.h"

@@ -3,7 +3,7 @@
 #include "tarnis/alignment_dialog.h"
 #include "tarnis/operation_frame.h"
 
-#include "algorithms/quiet_mode.h"
+#include "algorithms/core/quiet_mode.h"
 #include "dialog_fixtures.h"
 #include "spot_fixtures.h"
 #include "tarnis_fixtures.h"

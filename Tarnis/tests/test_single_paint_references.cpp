@@ -5,7 +5,7 @@
 
 #include "pipeline_fixtures.h"
 
-#include "algorithms/row_workers.h"
+#include "algorithms/core/row_workers.h"
 #include "api/number_text.h"
 #include "daxo/image_io.h"
 #include "daxo/plugins.h"

@@ -3,8 +3,8 @@
 #include "tarnis/operation_frame.h"
 #include "tarnis/pipeline_frame.h"
 
-#include "algorithms/gauss_filter.h"
-#include "algorithms/quiet_mode.h"
+#include "algorithms/core/gauss_filter.h"
+#include "algorithms/core/quiet_mode.h"
 #include "pipeline_fixtures.h"
 #include "varnok_test/log_capture.h"
 

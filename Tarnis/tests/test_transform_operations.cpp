@@ -5,11 +5,11 @@
 
 #include "operation_fixtures.h"
 
-#include "algorithms/cross_correlation.h"
-#include "algorithms/fourier_filters.h"
-#include "algorithms/polar_log.h"
-#include "algorithms/power_spectrum.h"
-#include "algorithms/subpixel_peak.h"
+#include "algorithms/core/cross_correlation.h"
+#include "algorithms/core/fourier_filters.h"
+#include "algorithms/core/polar_log.h"
+#include "algorithms/core/power_spectrum.h"
+#include "algorithms/core/subpixel_peak.h"
 #include "api/number_text.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "tarnis/two_camera_calibration.h"
 
-#include "algorithms/quiet_mode.h"
+#include "algorithms/core/quiet_mode.h"
 #include "api/number_text.h"
 #include "two_camera_fixtures.h"
 

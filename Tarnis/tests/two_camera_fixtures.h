@@ -5,7 +5,7 @@
 // from either side, written as two-camera models.
 #include "tarnis/pipeline_frame.h"
 
-#include "algorithms/camera_model.h"
+#include "algorithms/camera/camera_model.h"
 #include "api/markers.h"
 #include "daxo/field_data.h"
 #include "pipeline_fixtures.h"

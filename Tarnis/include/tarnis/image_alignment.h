@@ -3,7 +3,7 @@
 // The two alignments of one image onto another (op_shift_only_alignment and
 // op_mellin_alignment, transform_operations.h), and the pieces of the
 // scale-and-rotation search that depend on the image size alone.
-#include "algorithms/mask_arithmetic.h"
+#include "algorithms/core/mask_arithmetic.h"
 
 namespace tarnis {
 

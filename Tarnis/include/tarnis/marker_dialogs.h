@@ -7,7 +7,7 @@
 #include "tarnis/operation_dialog.h"
 #include "tarnis/report_dialog.h"
 
-#include "algorithms/markers_stats.h"
+#include "algorithms/markers/markers_stats.h"
 
 #include <array>
 

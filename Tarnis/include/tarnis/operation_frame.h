@@ -34,7 +34,7 @@ struct memory_cell {
 
 // Live while the plug-in is loaded; free and empty at load. The silent flag
 // that operations set around a step is the image library's quiet_mode
-// (algorithms/quiet_mode.h, with algo::quiet_guard).
+// (algorithms/core/quiet_mode.h, with algo::quiet_guard).
 extern memory_cell MemoryCell;
 extern qor::markersArray MarkersBuffer;
 extern qor::arrayStore<bool, 2> RoiBuffer;

@@ -5,7 +5,7 @@
 // result image (a card) in place and answers whether it filled the card; a
 // refusal is told through the image library's messages (silent under
 // quiet_mode, with one exception) and leaves the card as the table below says.
-#include "algorithms/mask_arithmetic.h"
+#include "algorithms/core/mask_arithmetic.h"
 #include "api/image.h"
 #include "api/markers.h"
 #include "kel/project_record.h"

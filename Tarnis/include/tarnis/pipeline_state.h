@@ -2,14 +2,14 @@
 
 // What the paint conversion pipeline keeps for the life of the process, in one
 // object. The steps' silent flag is not here: it is the image library's
-// quiet_mode (algorithms/quiet_mode.h), the one flag its routines test.
+// quiet_mode (algorithms/core/quiet_mode.h), the one flag its routines test.
 //
 // Later state joins this struct with its load value as the member's default,
 // so that reset_pipeline_state covers it: the primary markers, the
 // single-paint reference and its regions with their flags, the convert
 // report, the enable states of the scenario's boxes.
-#include "algorithms/camera_model.h"
-#include "algorithms/mask_arithmetic.h"
+#include "algorithms/camera/camera_model.h"
+#include "algorithms/core/mask_arithmetic.h"
 #include "api/markers.h"
 
 #include <array>

@@ -5,7 +5,7 @@
 #include "tarnis/operation_dialog.h"
 #include "tarnis/report_dialog.h"
 
-#include "algorithms/pport_table.h"
+#include "algorithms/core/pport_table.h"
 
 struct ppstart_statics {
     float m_diameter = 7.0f; // gage disc in pixels

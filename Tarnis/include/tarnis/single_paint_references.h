@@ -1,7 +1,7 @@
 #pragma once
 
 // The reference regions of a single-paint project.
-#include "algorithms/mask_arithmetic.h"
+#include "algorithms/core/mask_arithmetic.h"
 #include "api/images_list.h"
 
 void bconvert_references_action(qor::imagesList &list);

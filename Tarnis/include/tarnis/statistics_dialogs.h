@@ -5,7 +5,7 @@
 #include "tarnis/operation_dialog.h"
 #include "tarnis/report_dialog.h"
 
-#include "algorithms/image_stats.h"
+#include "algorithms/core/image_stats.h"
 
 struct statstart_statics {
     int advanced = 0; // 0 quick, 1 full, 2 without trend
