@@ -1,5 +1,5 @@
 // The one entry of the plug-in.
-#include "algorithms/ui_progress.h"
+#include "algorithms/core/ui_progress.h"
 #include "ruzure/menu_record.h"
 
 namespace {
