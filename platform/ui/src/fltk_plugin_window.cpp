@@ -57,19 +57,22 @@ std::string window_name(const Fl_Window &w) {
     return name;
 }
 
-// A widget the user can reach; anything else fails the script.
+// A widget the user can reach. A missing one fails the script; an inactive one
+// ignores the action as it ignores the user, and fails a script that asks for
+// reachable widgets only.
 template <class W>
 W *widget(Fl_Window &w, const std::string &kind, const std::string &label, int n = 1) {
+    script &s = headless_script();
     int left = n;
     W *found = n >= 1 ? find<W>(w, label, left) : nullptr;
     const std::string what =
         kind + " \"" + label + "\"" + (n > 1 ? " number " + std::to_string(n) : "");
     if (!found)
-        headless_script().fail("no " + what + " in window " + window_name(w));
-    else if (!found->active_r())
-        headless_script().fail(what + " in window " + window_name(w) + " is inactive");
-    else
+        s.fail("no " + what + " in window " + window_name(w));
+    else if (found->active_r())
         return found;
+    else if (s.reachable_only())
+        s.fail(what + " in window " + window_name(w) + " is inactive");
     return nullptr;
 }
 

@@ -23,18 +23,20 @@ property_sheet *sheet_of(window &w) {
     return dynamic_cast<property_sheet *>(&w);
 }
 
-// The dialog holding the control an action names. A wrong id, or a control the
-// user could not reach (disabled, hidden), is a script failure.
+// The dialog holding the control an action names. A wrong id is a script
+// failure; so is a control the user could not reach (disabled, hidden) when
+// the script asks for reachable controls only.
 dialog *holder(window &w, int id) {
+    script &s = headless_script();
     dialog *d = target(w);
     const control *c = d ? d->item(id) : nullptr;
     const std::string where = std::to_string(id) + " in dialog \"" + w.window_text() + "\"";
     if (!c)
-        headless_script().fail("no control " + where);
-    else if (!c->enabled())
-        headless_script().fail("control " + where + " is disabled");
-    else if (!c->visible())
-        headless_script().fail("control " + where + " is hidden");
+        s.fail("no control " + where);
+    else if (s.reachable_only() && !c->enabled())
+        s.fail("control " + where + " is disabled");
+    else if (s.reachable_only() && !c->visible())
+        s.fail("control " + where + " is hidden");
     else
         return d;
     return nullptr;

@@ -180,6 +180,7 @@ class runner {
             };
         s_.clear();
         s_.set_in_order(false);
+        s_.set_reachable_only(true);
         s_.set_failure_handler([this](const std::string &text) {
             if (failure_.reason.empty()) {
                 failure_.line = action_line_;
@@ -199,6 +200,7 @@ class runner {
     ~runner() {
         s_.clear();
         s_.set_in_order(true);
+        s_.set_reachable_only(false);
         s_.set_failure_handler(nullptr);
         s_.set_shown_handler(nullptr);
     }

@@ -136,6 +136,11 @@ class UI_API script {
     // the caption aside); what finds no entry takes the default answer.
     void set_in_order(bool on) { in_order_ = on; }
     bool in_order() const { return in_order_; }
+    // Reachable only (off by default): an action on a disabled or hidden control
+    // is a failure, where otherwise the control ignores it as it ignores the
+    // user's input then.
+    void set_reachable_only(bool on) { reachable_only_ = on; }
+    bool reachable_only() const { return reachable_only_; }
     // Where the last entry made came from ("script.txt:4"), for the reports.
     void tag_last(const std::string &source);
     // Called with every record as it is kept (the scripted runs echo them).
@@ -178,6 +183,7 @@ class UI_API script {
     std::function<void(const std::string &)> failure_;
     std::function<void(const shown_record &)> shown_handler_;
     bool in_order_ = true;
+    bool reachable_only_ = false;
 };
 
 UI_API script &headless_script();
