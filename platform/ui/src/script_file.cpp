@@ -3,6 +3,7 @@
 #include "ui/common_dialogs.h"
 
 #include "api/path_utils.h"
+#include "api/string_utils.h"
 #include "text_trim.h"
 
 #include <cctype>
@@ -79,16 +80,6 @@ const struct {
 // Pictures larger than this each way are refused (the whole picture is in memory).
 constexpr int largest_picture = 8192;
 
-bool same_text(const std::string &a, const std::string &b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // Blank-separated words; double quotes keep blanks inside one word. False for
 // an unclosed quote.
 bool split_words(const std::string &s, std::vector<std::string> &words) {
@@ -161,7 +152,8 @@ bool parse_key(const std::string &text, msg &m) {
         found = false;
         for (const auto &p : modifiers) {
             const std::string prefix = p.prefix;
-            if (rest.size() > prefix.size() && same_text(rest.substr(0, prefix.size()), prefix)) {
+            if (rest.size() > prefix.size() &&
+                same_ascii_case(rest.substr(0, prefix.size()), prefix)) {
                 m.modifiers |= p.modifier;
                 rest.erase(0, prefix.size());
                 found = true;
@@ -181,7 +173,7 @@ bool parse_key(const std::string &text, msg &m) {
         return true;
     }
     for (const auto &k : key_names)
-        if (same_text(rest, k.name)) {
+        if (same_ascii_case(rest, k.name)) {
             m.key = k.key;
             return true;
         }

@@ -110,34 +110,19 @@ int find_in(const menu &m, const std::string &rest) {
 // The mouse buttons held after the event; the event carries them, as the
 // system's flag word does (a press includes its button, a release no longer).
 mouse_event with_buttons(mouse_event e, unsigned &held) {
-    unsigned button = 0;
-    bool release = false;
-    switch (e.kind) {
-    case mouse_kind::left_up:
-        release = true;
-        [[fallthrough]];
-    case mouse_kind::left_down:
-    case mouse_kind::left_double:
-        button = MK_LBUTTON;
-        break;
-    case mouse_kind::right_up:
-        release = true;
-        [[fallthrough]];
-    case mouse_kind::right_down:
-    case mouse_kind::right_double:
-        button = MK_RBUTTON;
-        break;
-    case mouse_kind::middle_up:
-        release = true;
-        [[fallthrough]];
-    case mouse_kind::middle_down:
-        button = MK_MBUTTON;
-        break;
-    case mouse_kind::move:
-    case mouse_kind::wheel:
-        break;
-    }
-    held = release ? held & ~button : held | button;
+    static const struct {
+        mouse_kind kind;
+        unsigned button;
+        bool release;
+    } buttons[] = {
+        {mouse_kind::left_down, MK_LBUTTON, false},    {mouse_kind::left_double, MK_LBUTTON, false},
+        {mouse_kind::left_up, MK_LBUTTON, true},       {mouse_kind::right_down, MK_RBUTTON, false},
+        {mouse_kind::right_double, MK_RBUTTON, false}, {mouse_kind::right_up, MK_RBUTTON, true},
+        {mouse_kind::middle_down, MK_MBUTTON, false},  {mouse_kind::middle_up, MK_MBUTTON, true},
+    };
+    for (const auto &b : buttons)
+        if (b.kind == e.kind)
+            held = b.release ? held & ~b.button : held | b.button;
     e.flags |= held;
     return e;
 }

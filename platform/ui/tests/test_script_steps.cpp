@@ -100,37 +100,39 @@ TEST_F(Ui_ScriptSteps, a_window_block_fills_and_presses_the_widgets_of_a_plugin_
                                "params  16 0.000000 0 0"}));
 }
 
-struct window_error {
+struct step_error {
     const char *name;
-    const char *lines;
+    const char *text;
     const char *report;
 };
 
-const window_error window_errors[] = {
-    {"no_widget", "  press Cancel\n",
-     "/runs/s.txt:2: press Cancel: no button \"Cancel\" in window \"Params\""},
-    {"no_fourth", "  press ... 4\n",
-     "/runs/s.txt:2: press ... 4: no button \"...\" number 4 in window \"Params\""},
-    {"inactive", "  press Help\n",
-     "/runs/s.txt:2: press Help: button \"Help\" in window \"Params\" is inactive"},
-    {"no_item", "  choose Type: Linear\n",
-     "/runs/s.txt:2: choose Type: Linear: no item \"Linear\" in choice \"Type:\""},
-    {"no_index", "  choose Type: 2\n",
-     "/runs/s.txt:2: choose Type: 2: no item 2 in choice \"Type:\""},
-    {"not_an_input", "  set Ok 3\n",
-     "/runs/s.txt:2: set Ok 3: no input \"Ok\" in window \"Params\""},
-    {"lines_after_closing", "  press Ok\n  press ... 1\n",
-     "/runs/s.txt:2: press Ok: window \"Params\" closed with 1 script actions left"},
-};
+// Each failure is one line: the script, the line, the step and the reason.
+void expect_errors(Ui_ScriptSteps &t, const std::vector<step_error> &errors) {
+    for (const auto &e : errors) {
+        SCOPED_TRACE(e.name);
+        t.reports.clear();
+        EXPECT_FALSE(t.run(e.text));
+        ASSERT_FALSE(t.reports.empty());
+        EXPECT_EQ(t.reports.back(), e.report);
+    }
+}
 
 TEST_F(Ui_ScriptSteps, window_errors_name_the_line_and_the_widget) {
-    for (const auto &e : window_errors) {
-        SCOPED_TRACE(e.name);
-        reports.clear();
-        EXPECT_FALSE(run(std::string("window Params\n") + e.lines + "command 33030\n"));
-        ASSERT_FALSE(reports.empty());
-        EXPECT_EQ(reports.back(), e.report);
-    }
+    expect_errors(
+        *this, {{"no_widget", "window Params\n  press Cancel\ncommand 33030\n",
+                 "/runs/s.txt:2: press Cancel: no button \"Cancel\" in window \"Params\""},
+                {"no_fourth", "window Params\n  press ... 4\ncommand 33030\n",
+                 "/runs/s.txt:2: press ... 4: no button \"...\" number 4 in window \"Params\""},
+                {"inactive", "window Params\n  press Help\ncommand 33030\n",
+                 "/runs/s.txt:2: press Help: button \"Help\" in window \"Params\" is inactive"},
+                {"no_item", "window Params\n  choose Type: Linear\ncommand 33030\n",
+                 "/runs/s.txt:2: choose Type: Linear: no item \"Linear\" in choice \"Type:\""},
+                {"no_index", "window Params\n  choose Type: 2\ncommand 33030\n",
+                 "/runs/s.txt:2: choose Type: 2: no item 2 in choice \"Type:\""},
+                {"not_an_input", "window Params\n  set Ok 3\ncommand 33030\n",
+                 "/runs/s.txt:2: set Ok 3: no input \"Ok\" in window \"Params\""},
+                {"lines_after_closing", "window Params\n  press Ok\n  press ... 1\ncommand 33030\n",
+                 "/runs/s.txt:2: press Ok: window \"Params\" closed with 1 script actions left"}});
 }
 
 TEST_F(Ui_ScriptSteps, the_mouse_and_keys_reach_the_active_view_with_the_buttons_held) {
@@ -194,39 +196,26 @@ TEST_F(Ui_ScriptSteps, color_and_font_answer_the_next_chooser) {
                                 "/runs/s.txt:2: dialog \"Font\": scripted answer not used"}));
 }
 
-struct step_error {
-    const char *name;
-    const char *text;
-    const char *report;
-};
-
-// Each failure is one line: the script, the line, the step and the reason.
-const step_error step_errors[] = {
-    {"unknown_control", "dialog Select\n  click 1234\n  ok\ncommand 33010\n",
-     "/runs/s.txt:2: click 1234: no control 1234 in dialog \"Select\""},
-    {"disabled_control", "dialog Select\n  click 1007\n  ok\ncommand 33010\n",
-     "/runs/s.txt:2: click 1007: control 1007 in dialog \"Select\" is disabled"},
-    {"tab_in_a_dialog", "dialog Select\n  tab 1\ncommand 33010\n",
-     "/runs/s.txt:2: tab 1: dialog \"Select\" has no pages"},
-    {"tab_beyond_the_pages", "dialog Options\n  tab 2\ncommand 33012\n",
-     "/runs/s.txt:2: tab 2: no page 2 in \"Options\" (pages 0 to 1)"},
-    {"unknown_command", "command 33099\n", "/runs/s.txt:1: command 33099: no command 33099"},
-    {"disabled_command", "command 33021\n",
-     "/runs/s.txt:1: command 33021: command 33021 is disabled"},
-    {"no_window_of_that_label", "window Fenwa\n  press Ok\ncommand 33030\n",
-     "/runs/s.txt:1: FLTK window \"Fenwa\": scripted answer not used"},
-    {"picture_without_a_hook", "picture a.png\n",
-     "/runs/s.txt:1: picture a.png: this program writes no pictures of its view"},
-};
-
 TEST_F(Ui_ScriptSteps, every_error_is_one_line_with_the_script_and_its_line) {
-    for (const auto &e : step_errors) {
-        SCOPED_TRACE(e.name);
-        reports.clear();
-        EXPECT_FALSE(run(e.text));
-        ASSERT_FALSE(reports.empty());
-        EXPECT_EQ(reports.back(), e.report);
-    }
+    expect_errors(*this,
+                  {
+                      {"unknown_control", "dialog Select\n  click 1234\n  ok\ncommand 33010\n",
+                       "/runs/s.txt:2: click 1234: no control 1234 in dialog \"Select\""},
+                      {"disabled_control", "dialog Select\n  click 1007\n  ok\ncommand 33010\n",
+                       "/runs/s.txt:2: click 1007: control 1007 in dialog \"Select\" is disabled"},
+                      {"tab_in_a_dialog", "dialog Select\n  tab 1\ncommand 33010\n",
+                       "/runs/s.txt:2: tab 1: dialog \"Select\" has no pages"},
+                      {"tab_beyond_the_pages", "dialog Options\n  tab 2\ncommand 33012\n",
+                       "/runs/s.txt:2: tab 2: no page 2 in \"Options\" (pages 0 to 1)"},
+                      {"unknown_command", "command 33099\n",
+                       "/runs/s.txt:1: command 33099: no command 33099"},
+                      {"disabled_command", "command 33021\n",
+                       "/runs/s.txt:1: command 33021: command 33021 is disabled"},
+                      {"no_window_of_that_label", "window Fenwa\n  press Ok\ncommand 33030\n",
+                       "/runs/s.txt:1: FLTK window \"Fenwa\": scripted answer not used"},
+                      {"picture_without_a_hook", "picture a.png\n",
+                       "/runs/s.txt:1: picture a.png: this program writes no pictures of its view"},
+                  });
 }
 
 TEST_F(Ui_ScriptSteps, view_steps_without_an_active_view_fail) {
