@@ -14,7 +14,7 @@ namespace script_sample {
 
 // Controls of "Select".
 constexpr int name_edit = 1001, count_edit = 1002, apply_button = 1003, visible_check = 1004,
-              level_slider = 1005, hot_spot = 1006, locked_button = 1007;
+              level_slider = 1005, hot_spot = 1006, locked_button = 1007, hidden_button = 1008;
 
 // "Select": the name's change handler writes it in capitals, the count takes
 // digits only, a picture takes the mouse. Each handler adds a line to `seen`:
@@ -34,7 +34,8 @@ class select_dialog : public ui::dialog {
             {ui::edit(name_edit, "Name"), ui::edit(count_edit, "Count", 0, ui::style::number),
              ui::button(apply_button, "Apply"), ui::check_box(visible_check, "Visible"),
              ui::slider(level_slider, "Level"), ui::picture(hot_spot),
-             ui::button(locked_button, "Locked", 0, ui::style::disabled), ui::ok_button(),
+             ui::button(locked_button, "Locked", 0, ui::style::disabled),
+             ui::button(hidden_button, "Apply", 0, ui::style::hidden), ui::ok_button(),
              ui::cancel_button()}};
         return t;
     }

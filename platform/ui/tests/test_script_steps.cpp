@@ -197,25 +197,28 @@ TEST_F(Ui_ScriptSteps, color_and_font_answer_the_next_chooser) {
 }
 
 TEST_F(Ui_ScriptSteps, every_error_is_one_line_with_the_script_and_its_line) {
-    expect_errors(*this,
-                  {
-                      {"unknown_control", "dialog Select\n  click 1234\n  ok\ncommand 33010\n",
-                       "/runs/s.txt:2: click 1234: no control 1234 in dialog \"Select\""},
-                      {"disabled_control", "dialog Select\n  click 1007\n  ok\ncommand 33010\n",
-                       "/runs/s.txt:2: click 1007: control 1007 in dialog \"Select\" is disabled"},
-                      {"tab_in_a_dialog", "dialog Select\n  tab 1\ncommand 33010\n",
-                       "/runs/s.txt:2: tab 1: dialog \"Select\" has no pages"},
-                      {"tab_beyond_the_pages", "dialog Options\n  tab 2\ncommand 33012\n",
-                       "/runs/s.txt:2: tab 2: no page 2 in \"Options\" (pages 0 to 1)"},
-                      {"unknown_command", "command 33099\n",
-                       "/runs/s.txt:1: command 33099: no command 33099"},
-                      {"disabled_command", "command 33021\n",
-                       "/runs/s.txt:1: command 33021: command 33021 is disabled"},
-                      {"no_window_of_that_label", "window Fenwa\n  press Ok\ncommand 33030\n",
-                       "/runs/s.txt:1: FLTK window \"Fenwa\": scripted answer not used"},
-                      {"picture_without_a_hook", "picture a.png\n",
-                       "/runs/s.txt:1: picture a.png: this program writes no pictures of its view"},
-                  });
+    expect_errors(
+        *this,
+        {
+            {"unknown_control", "dialog Select\n  click 1234\n  ok\ncommand 33010\n",
+             "/runs/s.txt:2: click 1234: no control 1234 in dialog \"Select\""},
+            {"disabled_control", "dialog Select\n  click 1007\n  ok\ncommand 33010\n",
+             "/runs/s.txt:2: click 1007: control 1007 in dialog \"Select\" is disabled"},
+            {"hidden_control", "dialog Select\n  set 1001 a\n  click 1008\n  ok\ncommand 33010\n",
+             "/runs/s.txt:3: click 1008: control 1008 in dialog \"Select\" is hidden"},
+            {"tab_in_a_dialog", "dialog Select\n  tab 1\ncommand 33010\n",
+             "/runs/s.txt:2: tab 1: dialog \"Select\" has no pages"},
+            {"tab_beyond_the_pages", "dialog Options\n  tab 2\ncommand 33012\n",
+             "/runs/s.txt:2: tab 2: no page 2 in \"Options\" (pages 0 to 1)"},
+            {"unknown_command", "command 33099\n",
+             "/runs/s.txt:1: command 33099: no command 33099"},
+            {"disabled_command", "command 33021\n",
+             "/runs/s.txt:1: command 33021: command 33021 is disabled"},
+            {"no_window_of_that_label", "window Fenwa\n  press Ok\ncommand 33030\n",
+             "/runs/s.txt:1: FLTK window \"Fenwa\": scripted answer not used"},
+            {"picture_without_a_hook", "picture a.png\n",
+             "/runs/s.txt:1: picture a.png: this program writes no pictures of its view"},
+        });
 }
 
 TEST_F(Ui_ScriptSteps, view_steps_without_an_active_view_fail) {
