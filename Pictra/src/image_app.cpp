@@ -5,6 +5,7 @@
 #include "pictra/main_frame.h"
 #include "pictra/resources.h"
 #include "pictra/snapshot.h"
+#include "pictra/view_export.h"
 #include "pictra/view_settings.h"
 
 #include "api/file_dialogs.h"
@@ -119,6 +120,15 @@ void ImageApp::run_script() {
     // the folder as typed and entered.
     hooks.folder = [](ui::script& s, const std::string& folder) {
         s.dialog("Choose Folder").set(1010, folder).ok();
+    };
+    // The view's bitmap export, as a PNG.
+    hooks.picture = [](ui::view& v, const std::string& path) {
+        auto* view = dynamic_cast<ImageView*>(&v);
+        if (!view || !qor::get_images().current())
+            qor::raise<qor::StateError>("image_app", __LINE__, "No image is open");
+        if (!ui::write_png(path, view_picture(*view)))
+            qor::raise<qor::FileError>("image_app", __LINE__,
+                                       qor::keep_text("Cannot write " + path));
     };
     if (!ui::run_script(script_, hooks))
         exit_code_ = 1;

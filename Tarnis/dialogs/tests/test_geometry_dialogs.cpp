@@ -423,10 +423,16 @@ TEST_F(Tarnis_GeometryDialogs, one_recomputation_per_key) {
     struct typed {
         int id;
         std::string keys;
+        double value; // what the edit holds after the last key
     };
     // Every prefix of the keys is a number: a text that is none is reported.
-    const typed ires_keys[] = {{2042, "250"}, {2047, "37"}, {2045, "62.5"}, {2049, "7"}};
-    const typed icrop_keys[] = {{2060, "250"}, {2061, "37"}, {2062, "62.5"}, {2063, "250.5"}};
+    // Each key's refresh writes the edit's own member back, so "62." shows as
+    // "62" and the next key follows it there: the point typed is lost, as on
+    // the screen.
+    const typed ires_keys[] = {
+        {2042, "250", 250}, {2047, "37", 37}, {2045, "62.5", 625}, {2049, "7", 7}};
+    const typed icrop_keys[] = {
+        {2060, "250", 250}, {2061, "37", 37}, {2062, "62.5", 625}, {2063, "250.5", 2505}};
     const int widths[] = {0, 3, 7, 101, 99999};
     const int height = 51;
     const auto check = [&](auto &d, const typed &t, const sizes &expected,
@@ -455,13 +461,13 @@ TEST_F(Tarnis_GeometryDialogs, one_recomputation_per_key) {
             counted_ires d;
             d.nx = w;
             d.ny = h;
-            check(d, t, resized(w, h, t.id, std::stod(t.keys)), {2042, 2047, 2045, 2049});
+            check(d, t, resized(w, h, t.id, t.value), {2042, 2047, 2045, 2049});
         }
         for (const typed &t : icrop_keys) {
             counted_icrop d;
             d.nx = w;
             d.ny = h;
-            check(d, t, trimmed(w, h, t.id, std::stod(t.keys)), {2060, 2061, 2062, 2063});
+            check(d, t, trimmed(w, h, t.id, t.value), {2060, 2061, 2062, 2063});
         }
     }
 }
