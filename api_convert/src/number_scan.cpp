@@ -131,6 +131,38 @@ bool scan_int(const char*& p, const char* end, int& value) {
     return true;
 }
 
+bool scan_uint64(const char*& p, const char* end, std::uint64_t& value) {
+    while (p != end && is_stream_space(*p))
+        ++p;
+    if (p == end)
+        return false;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        ++p;
+    }
+    const char* digits = p;
+    std::uint64_t magnitude = 0;
+    bool overflow = false;
+    for (; p != end && is_digit(*p); ++p) {
+        const unsigned d = unsigned(*p - '0');
+        if (magnitude > (UINT64_MAX - d) / 10)
+            overflow = true;
+        else
+            magnitude = magnitude * 10 + d;
+    }
+    if (p == digits) {
+        value = 0;
+        return false;
+    }
+    if (overflow) {
+        value = UINT64_MAX;
+        return false;
+    }
+    value = negative ? std::uint64_t(0) - magnitude : magnitude;
+    return true;
+}
+
 bool digits_value(const char* first, const char* last, std::int64_t& value) {
     auto r = std::from_chars(first, last, value);
     return r.ec == std::errc() && r.ptr == last && value >= 0;

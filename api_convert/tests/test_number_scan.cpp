@@ -83,6 +83,14 @@ TEST(NumberScan_ScanInt, values_failures_and_stops_as_a_stream) {
         same_as_stream<int>(text, scan_int);
 }
 
+TEST(NumberScan_ScanUint64, values_failures_and_stops_as_a_stream) {
+    for (const char* text : {"0", "-1", "-2", "+3", "18446744073709551615", "18446744073709551616",
+                             "-18446744073709551615", "-18446744073709551616",
+                             "99999999999999999999999", "1.5", "x", "", " ", "-", "+", " \n007",
+                             "0x1f", "-0", "--1", "12]", "1,2"})
+        same_as_stream<std::uint64_t>(text, scan_uint64);
+}
+
 TEST(NumberScan_DigitsValue, counts_up_to_63_bits) {
     struct Case {
         const char* text;
