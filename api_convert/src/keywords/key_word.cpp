@@ -3,27 +3,57 @@
 #include "api_convert/field_file_text.h"
 #include "api_convert/whole_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-// The file read as text: each CR LF pair becomes its LF, the rest stays, and
-// blanks pad it to its length in bytes (a read in text mode gives fewer
-// characters than the file has bytes).
-template <class Map> void append_as_text(const std::string &bytes, std::string &text, Map map) {
-    const std::size_t length = bytes.size();
-    text.reserve(text.size() + length);
-    std::size_t produced = 0;
-    for (std::size_t k = 0; k < length; ++k) {
-        char c = bytes[k];
-        if (c == '\r' && k + 1 < length && bytes[k + 1] == '\n')
-            continue;
-        if (!map(c))
-            return;
-        text += c;
-        ++produced;
+// Tab, line feed, carriage return and 0xFF as a blank; a select without a
+// branch, so that the loops over a whole file vectorise.
+inline char blanked(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const unsigned char blank = static_cast<unsigned char>(
+        -static_cast<int>((u == '\t') | (u == '\n') | (u == '\r') | (u == 0xff)));
+    return static_cast<char>(u ^ ((u ^ ' ') & blank));
+}
+
+// The file read as text in place, after the two blanks already in front of
+// it: each CR LF pair becomes its LF, and blanks pad it to its length in
+// bytes, as a read in text mode gives fewer characters than the file has
+// bytes. For the scan text line ends, tabs and 0xFF become blanks and a NUL
+// ends it.
+void map_as_text(std::string &text, bool scan) {
+    char *const first = text.data() + 2;
+    const char *end = text.data() + text.size();
+    const char *nul = scan ? static_cast<const char *>(std::memchr(first, '\0', std::size_t(end - first)))
+                           : nullptr;
+    const char *const stop = nul ? nul : end;
+    char *out = first;
+    if (!std::memchr(first, '\r', std::size_t(stop - first))) {
+        // One for one, which the compiler can vectorise.
+        if (scan)
+            for (char *c = first; c != stop; ++c)
+                *c = blanked(*c);
+        out += stop - first;
+    } else {
+        for (const char *in = first; in != stop; ++in) {
+            if (*in == '\r' && in + 1 != end && in[1] == '\n')
+                continue;
+            *out++ = scan ? blanked(*in) : *in;
+        }
     }
-    text.append(length - produced, ' ');
+    if (nul)
+        text.resize(std::size_t(out - text.data()));
+    else
+        std::fill(out, text.data() + text.size(), ' ');
+}
+
+// The file's bytes after two blanks; false when it cannot be read.
+bool read_after_blanks(const std::string &path, std::string &text) {
+    if (!read_whole_file(path, text, 2))
+        return false;
+    text[0] = text[1] = ' ';
+    return true;
 }
 
 } // namespace
@@ -56,9 +86,13 @@ bool key_word::find_keyword(std::string_view text, std::span<const std::string> 
     if (!read_count(table, k))
         return false;
     const std::string &keyword = table[std::size_t(k)];
-    const std::size_t at = keyword.empty() ? std::string_view::npos : text.find(keyword);
+    const void *found = keyword.empty() ? nullptr
+                                        : ::memmem(text.data(), text.size(), keyword.data(),
+                                                   keyword.size());
+    const std::size_t at =
+        found ? std::size_t(static_cast<const char *>(found) - text.data()) : 0;
     // The search ends at the text's first NUL.
-    if (at == std::string_view::npos || std::memchr(text.data(), '\0', at + keyword.size())) {
+    if (!found || std::memchr(text.data(), '\0', at + keyword.size())) {
         position = std::string_view::npos;
         return false;
     }
@@ -118,11 +152,9 @@ bool key_word::read_quoted_names(const std::string &text, std::span<std::string>
 }
 
 bool key_word::load_text(const std::string &path, std::string &text) {
-    std::string bytes;
-    if (!read_whole_file(path, bytes))
+    if (!read_after_blanks(path, text))
         return false;
-    text.assign(2, ' ');
-    append_as_text(bytes, text, [](char &) { return true; });
+    map_as_text(text, false);
     return true;
 }
 
@@ -137,21 +169,14 @@ void replace_all(std::string &text, const std::string &from, const std::string &
 }
 
 bool load_scan_text(const std::string &path, const std::string &first_word, std::string &text) {
-    text.clear();
-    std::string bytes;
-    if (!read_whole_file(path, bytes))
+    if (!read_after_blanks(path, text))
         return false;
-    const char *p = bytes.data();
+    const char *p = text.data();
     std::string_view w;
-    if (!scan_word(p, bytes.data() + bytes.size(), w) || w != first_word)
+    if (!scan_word(p, p + text.size(), w) || w != first_word) {
+        text.clear();
         return false;
-    text.assign(2, ' ');
-    append_as_text(bytes, text, [](char &c) {
-        if (c == '\0')
-            return false;
-        if (c == '\t' || c == '\n' || c == '\r' || c == '\xff')
-            c = ' ';
-        return true;
-    });
+    }
+    map_as_text(text, true);
     return true;
 }

@@ -1,42 +1,14 @@
-// Writing and reading a 1000 x 1000 structured block as VRML (two triangles a
-// cell, precision 17 scientific), the read beside a plain loop that reads the same
-// bytes and parses every number with std::from_chars, reported as "ratio".
-#include "field_file_bench.h"
+// The VRML benchmarks of surface_bench.h: two triangles a cell at precision 17
+// scientific.
+#include "surface_bench.h"
 #include "wenlo/io_wenlo.h"
-
-#include <benchmark/benchmark.h>
-#include <cstdio>
-#include <string>
-#include <unistd.h>
 
 namespace {
 
-using field_bench::master_t;
+const surface_bench::format vrml = {write_vrml, read_vrml, surface_bench::scratch("wrl"), 17, true};
 
-const std::string path = "/tmp/varnok_bench_wenlo_" + std::to_string(getpid()) + ".wrl";
-
-void write(master_t &m) {
-    qor::ambient_flow<double> flow;
-    qor::mesh_features<double> features;
-    write_vrml(path, m, flow, features, 17, true);
-}
-
-void write_grid(benchmark::State &state) {
-    master_t m = field_bench::structured(1000);
-    for (auto _ : state)
-        write(m);
-    std::remove(path.c_str());
-}
-
-void read_grid(benchmark::State &state) {
-    {
-        master_t m = field_bench::structured(1000);
-        write(m);
-    }
-    field_bench::read_beside_plain(
-        state, path, [&](auto &m, auto &flow, auto &features) { read_vrml(path, m, flow, features); },
-        [&] { return field_bench::plain_word_numbers(path); });
-}
+void write_grid(benchmark::State &state) { surface_bench::write_grid(state, vrml); }
+void read_grid(benchmark::State &state) { surface_bench::read_grid(state, vrml); }
 
 } // namespace
 
