@@ -4,9 +4,14 @@
 // with scratch flow and features, and every cut and changed copy of a good
 // file read.
 #include "field_fixture.h"
+#include "master_outline.h"
 #include "shown_messages.h"
+#include "varnok_test/expect_error.h"
+#include "varnok_test/plugin_3dio.h"
 #include "varnok_test/temp_folder.h"
+#include "write_past_limit.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -31,6 +36,106 @@ inline void write_with(write_function write, const std::string &path, master_t &
     qor::ambient_flow<double> flow;
     qor::mesh_features<double> features;
     write(path, m, flow, features, precision, scientific);
+}
+
+// The loaded plug-in's one record: unstructured blocks without values, read,
+// and written when can_write.
+inline void expect_surface_record(const std::string &plugin, const char *extension,
+                                  const char *description, bool can_write) {
+    plg3dPlugInfo *record = varnok_test::checked_3dio_record(plugin);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->formats.size(), 1u);
+    const plg3dFormatInfo &f = record->formats[0];
+    EXPECT_TRUE(!f.structured && f.unstructured && !f.values && f.can_read);
+    EXPECT_EQ(f.can_write, can_write);
+    EXPECT_EQ(f.extension, extension);
+    EXPECT_EQ(f.description, description);
+    EXPECT_EQ(f.write != nullptr, can_write);
+    EXPECT_NE(f.read, nullptr);
+}
+
+// A read of the file at path into an empty master returns (line 0) or throws
+// the FileError of source and line; then the master's outline and the
+// messages shown (after the path, joined by '|').
+inline void expect_read(read_function read, const std::string &path, const char *source, int line,
+                        const std::string &outline, const std::string &shown_after_path) {
+    master_t m;
+    shown_messages shown;
+    if (line)
+        EXPECT_TRUE(varnok_test::throws<qor::FileError>([&] { read_with(read, path, m); }, source,
+                                                        line, "File error!"));
+    else
+        EXPECT_NO_THROW(read_with(read, path, m));
+    EXPECT_EQ(master_outline::outline(m), outline);
+    EXPECT_EQ(shown.after_path(path, "|"), shown_after_path);
+}
+
+// " x,y,z" in the shortest exact form.
+inline std::string point_text(double x, double y, double z) {
+    return " " + master_outline::number(x) + "," + master_outline::number(y) + "," +
+           master_outline::number(z);
+}
+
+// What a read of the keyword readers gives: a line "block" and its nodes per
+// block, then "absent" (the FileError of absent_line) or "illegal <block>
+// <face>" (illegal_line, from its message).
+inline std::string read_as_lines(read_function read, const std::string &path, int absent_line,
+                                 int illegal_line) {
+    master_t m;
+    std::string out;
+    shown_messages quiet;
+    try {
+        read_with(read, path, m);
+    } catch (const qor::FileError &e) {
+        if (e.line == absent_line) {
+            out = "absent";
+        } else if (e.line == illegal_line) {
+            const std::string shown = quiet.after_path(path);
+            out = "illegal " + shown.substr(shown.find('=') + 1);
+            out.replace(out.find(" Face="), 6, " ");
+        } else {
+            out = "line " + std::to_string(e.line);
+        }
+    }
+    std::string blocks;
+    for (int b = 0; b < m.blocks_number(); ++b) {
+        blocks += "block";
+        for (int j = 0; j < m.nodes_number(b); ++j) {
+            const V &p = m.nodes[b].data[j];
+            blocks += point_text(p.x, p.y, p.z);
+        }
+        blocks += "\n";
+    }
+    return blocks + out;
+}
+
+// A writer's failures at its source's lines, each leaving an older file byte
+// for byte: a master without blocks (and no file made), a folder that does not
+// exist, a block without topology (the core's StateError passes) and a write
+// cut short.
+inline void expect_failures_keep_an_older_file(write_function write, const char *source,
+                                               int no_block, int no_file, int failed,
+                                               const std::string &extension) {
+    varnok_test::temp_folder dir;
+    const std::string path = dir / ("old." + extension);
+    varnok_test::write_file(path, "old");
+    master_t empty;
+    EXPECT_TRUE(varnok_test::throws<qor::FileError>(
+        [&] { write_with(write, dir / ("new." + extension), empty); }, source, no_block,
+        "File error!"));
+    EXPECT_FALSE(std::filesystem::exists(dir / ("new." + extension)));
+    master_t m;
+    plane(m, 0, 2, 2, V(), V(1, 0, 0), V(0, 1, 0));
+    EXPECT_TRUE(varnok_test::throws<qor::FileError>(
+        [&] { write_with(write, dir / ("no/such/f." + extension), m); }, source, no_file,
+        "File error!"));
+    master_t bare = m;
+    bare.set_nodes_number(1, 3);
+    EXPECT_THROW(write_with(write, path, bare), qor::StateError);
+    master_t big;
+    plane(big, 0, 60, 60, V(), V(1, 0, 0), V(0, 1, 0));
+    write_past_limit::expect_file_error([&] { write_with(write, path, big, 17, true); }, failed);
+    EXPECT_EQ(varnok_test::read_file(path), "old");
 }
 
 // Every block the reader made is a triangle block that addresses only its

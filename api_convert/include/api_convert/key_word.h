@@ -57,6 +57,34 @@ class key_word {
     bool read_count(std::span<const std::string> table, int k);
 };
 
+// A reader's current text: the scan text from a position on, which each
+// keyword found moves. What a reader reads after a keyword (from rest())
+// does not move it.
+class scan_walk {
+  public:
+    explicit scan_walk(const std::string &text) : text_(text) {}
+    std::string_view rest() const { return std::string_view(text_).substr(at_); }
+    // Keyword k of the table in the current text, which then begins at the
+    // keyword's last blank; false, nothing moved, when it is absent.
+    bool to_keyword(key_word &scanner, std::span<const std::string> table, int k) {
+        std::size_t found;
+        if (!scanner.find_keyword(rest(), table, k, found))
+            return false;
+        at_ += found;
+        return true;
+    }
+
+  private:
+    const std::string &text_;
+    std::size_t at_ = 0;
+};
+
+// What the keyword readers show for content they cannot read.
+inline std::string illegal_data_text(const std::string &path, int block, long long face) {
+    return path + "\n\nILLEGAL DATA !\nBlock=" + std::to_string(block) +
+           " Face=" + std::to_string(face);
+}
+
 // Every occurrence of from replaced by to, the search going on after each
 // replacement; an empty from changes nothing.
 void replace_all(std::string &text, const std::string &from, const std::string &to);

@@ -94,13 +94,5 @@ void zSTLReader::read_facet(word_stream &in) {
 }
 
 void zSTLReader::make_block(master_t &master) {
-    if (!fits_block(points.size(), triangles.size()))
-        qor::raise<qor::ValueError>(source, 326);
-    const int b = master.blocks_number();
-    try {
-        master.resize(b + 1);
-    } catch (...) {
-        qor::raise<qor::SystemError>(source, 328);
-    }
-    fill_triangle_block(master, b, points, triangles);
+    append_triangle_block(master, points, triangles, source, 326, 328);
 }

@@ -1,5 +1,7 @@
 #include "api_convert/surface_blocks.h"
 
+#include "api/generic_error.h"
+
 #include <memory>
 
 namespace {
@@ -23,6 +25,20 @@ void fill_triangle_block(qor::FieldMaster<qor::xyzVec<double>> &master, int b,
             mesh->elements[e][std::size_t(k)] =
                 int(std::uint32_t(triangles[e].corners[std::size_t(k)]));
     master.set_topology(b, mesh.release());
+}
+
+void append_triangle_block(qor::FieldMaster<qor::xyzVec<double>> &master,
+                           std::span<const zPoint> points, std::span<const zTriangle> triangles,
+                           const char *source, int too_large, int no_room) {
+    if (!fits_block(points.size(), triangles.size()))
+        qor::raise<qor::ValueError>(source, too_large);
+    const int b = master.blocks_number();
+    try {
+        master.resize(b + 1);
+    } catch (...) {
+        qor::raise<qor::SystemError>(source, no_room);
+    }
+    fill_triangle_block(master, b, points, triangles);
 }
 
 void fill_facet_block(qor::FieldMaster<qor::xyzVec<double>> &master, int b,

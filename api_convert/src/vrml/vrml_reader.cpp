@@ -259,13 +259,5 @@ void zVRMLReader::make_block(master_t &master) {
         triangulator.triangulate(ring_, points, triangles);
         first = end;
     }
-    if (!fits_block(points.size(), triangles.size()))
-        qor::raise<qor::ValueError>(source, 476);
-    const int b = master.blocks_number();
-    try {
-        master.resize(b + 1);
-    } catch (...) {
-        qor::raise<qor::SystemError>(source, 482);
-    }
-    fill_triangle_block(master, b, points, triangles);
+    append_triangle_block(master, points, triangles, source, 476, 482);
 }

@@ -17,9 +17,7 @@ const std::string keywords[] = {" 6 ",      " MODEL ",  " OBJECT ", " TILE ",
                                 " ENDPOL ", " ENDOBJ ", " ENDMOD "};
 
 [[noreturn]] void illegal_data(const std::string &path, int block, long long tile) {
-    qor::message(path + "\n\nILLEGAL DATA !\nBlock=" + std::to_string(block) +
-                     " Face=" + std::to_string(tile),
-                 false);
+    qor::message(illegal_data_text(path, block, tile), false);
     qor::raise<qor::FileError>(source, 84);
 }
 
@@ -31,25 +29,20 @@ void read_medusa(const std::string &path, qor::FieldMaster<qor::xyzVec<double>> 
     std::string text;
     if (!load_scan_text(path, "MODEL", text))
         qor::raise<qor::FileError>(source, 38);
-    // The current text is the loaded text from here on.
-    std::size_t at = 0;
-    const auto rest = [&] { return std::string_view(text).substr(at); };
+    scan_walk current(text);
     std::string_view last;
     int made = 0;
     std::vector<zPoint> points;
-    std::size_t found;
     while (last != "ENDMOD") {
         const int b = master.blocks_number();
-        if (!scanner.find_keyword(rest(), keywords, 2, found))
+        if (!current.to_keyword(scanner, keywords, 2))
             break;
-        at += found;
         long long tiles = 0;
         points.clear();
-        if (!scanner.find_keyword(rest(), keywords, 3, found))
+        if (!current.to_keyword(scanner, keywords, 3))
             break;
-        at += found;
         // The tiles are read on; the next object is sought from the first tile.
-        word_stream in(rest());
+        word_stream in(current.rest());
         last = "TILE";
         while (last == "TILE") {
             int ignored;

@@ -4,7 +4,6 @@
 #include "master_outline.h"
 #include "surface_files.h"
 #include "varnok_test/expect_error.h"
-#include "varnok_test/plugin_3dio.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -31,15 +30,7 @@ std::string nodes(int z) {
 
 TEST(Emvo_Record, one_record_that_reads_only) {
     qor::register_plugins("*.3dio", nullptr);
-    plg3dPlugInfo *record = varnok_test::checked_3dio_record("Emvo");
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(record->formats.size(), 1u);
-    const plg3dFormatInfo &f = record->formats[0];
-    EXPECT_TRUE(!f.structured && f.unstructured && !f.values && !f.can_write && f.can_read);
-    EXPECT_EQ(f.extension, "asc");
-    EXPECT_EQ(f.description, "Medusa");
-    EXPECT_EQ(f.write, nullptr);
-    EXPECT_NE(f.read, nullptr);
+    expect_surface_record("Emvo", "asc", "Medusa", false);
 }
 
 TEST(Emvo_ReadMedusa, objects_and_faults) {
@@ -89,15 +80,7 @@ TEST(Emvo_ReadMedusa, objects_and_faults) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         varnok_test::write_file(path, c.file);
-        master_t m;
-        shown_messages shown;
-        if (c.line)
-            EXPECT_TRUE(throws<qor::FileError>([&] { read_with(read_medusa, path, m); }, "IO_emvo",
-                                               c.line, "File error!"));
-        else
-            EXPECT_NO_THROW(read_with(read_medusa, path, m));
-        EXPECT_EQ(outline(m), c.outline);
-        EXPECT_EQ(shown.after_path(path, "|"), c.shown);
+        expect_read(read_medusa, path, "IO_emvo", c.line, c.outline, c.shown);
     }
 }
 
@@ -136,8 +119,7 @@ std::string plain_medusa(const std::string &text) {
                 double x, y, z;
                 if (!(in >> w >> x >> y >> z >> w))
                     return out + "illegal " + std::to_string(made) + " " + std::to_string(tiles);
-                points += " " + master_outline::number(x) + "," + master_outline::number(y) + "," +
-                          master_outline::number(z);
+                points += point_text(x, y, z);
             }
             ++tiles;
             if (!(in >> w >> w >> last))
@@ -147,31 +129,6 @@ std::string plain_medusa(const std::string &text) {
         ++made;
     }
     return made ? out : out + "absent";
-}
-
-std::string walked_medusa(const std::string &path) {
-    master_t m;
-    std::string out;
-    shown_messages quiet;
-    try {
-        read_with(read_medusa, path, m);
-    } catch (const qor::FileError &e) {
-        const std::string shown = quiet.after_path(path);
-        out = e.line == 106 ? "absent" : "illegal " + shown.substr(shown.find('=') + 1);
-        if (e.line == 84)
-            out.replace(out.find(" Face="), 6, " ");
-    }
-    std::string blocks;
-    for (int b = 0; b < m.blocks_number(); ++b) {
-        blocks += "block";
-        for (int j = 0; j < m.nodes_number(b); ++j) {
-            const V &p = m.nodes[b].data[j];
-            blocks += " " + master_outline::number(p.x) + "," + master_outline::number(p.y) + "," +
-                      master_outline::number(p.z);
-        }
-        blocks += "\n";
-    }
-    return blocks + out;
 }
 
 TEST(Emvo_ReadMedusa, the_walk_equals_the_copying_reading) {
@@ -192,7 +149,7 @@ TEST(Emvo_ReadMedusa, the_walk_equals_the_copying_reading) {
         varnok_test::write_file(dir / "f.asc", file);
         std::string text;
         ASSERT_TRUE(load_scan_text(dir / "f.asc", "MODEL", text));
-        const std::string walked = walked_medusa(dir / "f.asc");
+        const std::string walked = read_as_lines(read_medusa, dir / "f.asc", 106, 84);
         EXPECT_EQ(walked, plain_medusa(text)) << file;
         blocks += walked.rfind("block", 0) == 0;
         faults += walked.find("illegal") != std::string::npos;

@@ -7,7 +7,6 @@
 #include "varnok_test/expect_error.h"
 #include "varnok_test/le_bytes.h"
 #include "varnok_test/log_capture.h"
-#include "varnok_test/plugin_3dio.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +31,7 @@ const std::string triangle_b = facet(vertex(1, 0, 0) + vertex(1, 1, 0) + vertex(
 
 TEST(Ublo_Record, one_record) {
     qor::register_plugins("*.3dio", nullptr);
-    plg3dPlugInfo *record = varnok_test::checked_3dio_record("Ublo");
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(record->formats.size(), 1u);
-    const plg3dFormatInfo &f = record->formats[0];
-    EXPECT_TRUE(!f.structured && f.unstructured && !f.values && f.can_write && f.can_read);
-    EXPECT_EQ(f.extension, "stl");
-    EXPECT_EQ(f.description, "Stereolithography");
-    EXPECT_NE(f.write, nullptr);
-    EXPECT_NE(f.read, nullptr);
+    expect_surface_record("Ublo", "stl", "Stereolithography", true);
 }
 
 TEST(Ublo_ReadStl, solids_and_facets) {

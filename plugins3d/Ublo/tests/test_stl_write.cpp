@@ -3,9 +3,7 @@
 #include "ublo/io_ublo.h"
 #include "ui/cursor.h"
 #include "varnok_test/expect_error.h"
-#include "write_past_limit.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,28 +114,8 @@ TEST(Ublo_WriteStl, files_read_back) {
 }
 
 TEST(Ublo_WriteStl, failures_keep_an_older_file) {
-    temp_folder dir;
-    const std::string path = dir / "old.stl";
-    varnok_test::write_file(path, "old");
-    master_t empty;
-    EXPECT_TRUE(throws<qor::FileError>([&] { write_with(write_stl, dir / "new.stl", empty); },
-                                       "IO_ublo", 31, "File error!"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "new.stl"));
-    master_t m;
-    plane(m, 0, 2, 2, V(), V(1, 0, 0), V(0, 1, 0));
-    EXPECT_TRUE(throws<qor::FileError>(
-        [&] { write_with(write_stl, dir / "no/such/f.stl", m); }, "IO_ublo", 37, "File error!"));
-    // A block without topology: the core's error passes, the old file stays.
-    master_t bare = m;
-    bare.set_nodes_number(1, 3);
-    EXPECT_THROW(write_with(write_stl, path, bare), qor::StateError);
-    EXPECT_EQ(varnok_test::read_file(path), "old");
+    expect_failures_keep_an_older_file(write_stl, "IO_ublo", 31, 37, 139, "stl");
     EXPECT_EQ(ui::wait_cursor_count(), 0);
-
-    master_t big;
-    plane(big, 0, 60, 60, V(), V(1, 0, 0), V(0, 1, 0));
-    write_past_limit::expect_file_error([&] { write_with(write_stl, path, big, 17, true); }, 139);
-    EXPECT_EQ(varnok_test::read_file(path), "old");
 }
 
 // A corner beyond its block's nodes would have been read out of the node

@@ -4,7 +4,6 @@
 #include "ui/cursor.h"
 #include "varnok_test/expect_error.h"
 #include "varnok_test/log_capture.h"
-#include "varnok_test/plugin_3dio.h"
 #include "wenlo/io_wenlo.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +27,7 @@ std::string face_set(const std::string &points, const std::string &faces,
 
 TEST(Wenlo_Record, one_record) {
     qor::register_plugins("*.3dio", nullptr);
-    plg3dPlugInfo *record = varnok_test::checked_3dio_record("Wenlo");
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(record->formats.size(), 1u);
-    const plg3dFormatInfo &f = record->formats[0];
-    EXPECT_TRUE(!f.structured && f.unstructured && !f.values && f.can_write && f.can_read);
-    EXPECT_EQ(f.extension, "wrl");
-    EXPECT_EQ(f.description, "VRML V1.0&2.0");
-    EXPECT_NE(f.write, nullptr);
-    EXPECT_NE(f.read, nullptr);
+    expect_surface_record("Wenlo", "wrl", "VRML V1.0&2.0", true);
 }
 
 TEST(Wenlo_ReadVrml, face_sets) {

@@ -2,9 +2,7 @@
 #include "surface_files.h"
 #include "varnok_test/expect_error.h"
 #include "wenlo/io_wenlo.h"
-#include "write_past_limit.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
 
@@ -116,24 +114,7 @@ TEST(Wenlo_WriteVrml, files_read_back) {
 }
 
 TEST(Wenlo_WriteVrml, failures_keep_an_older_file) {
-    temp_folder dir;
-    const std::string path = dir / "old.wrl";
-    varnok_test::write_file(path, "old");
-    master_t empty;
-    EXPECT_TRUE(throws<qor::FileError>([&] { write_with(write_vrml, dir / "new.wrl", empty); },
-                                       "IO_wenlo", 30, "File error!"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "new.wrl"));
-    master_t m;
-    plane(m, 0, 2, 2, V(), V(1, 0, 0), V(0, 1, 0));
-    EXPECT_TRUE(throws<qor::FileError>(
-        [&] { write_with(write_vrml, dir / "no/such/f.wrl", m); }, "IO_wenlo", 47, "File error!"));
-    master_t bare = m;
-    bare.set_nodes_number(1, 3);
-    EXPECT_THROW(write_with(write_vrml, path, bare), qor::StateError);
-    master_t big;
-    plane(big, 0, 60, 60, V(), V(1, 0, 0), V(0, 1, 0));
-    write_past_limit::expect_file_error([&] { write_with(write_vrml, path, big, 17, true); }, 135);
-    EXPECT_EQ(varnok_test::read_file(path), "old");
+    expect_failures_keep_an_older_file(write_vrml, "IO_wenlo", 30, 47, 135, "wrl");
 }
 
 // "nan" or "inf" in the point list would not read back: the write fails.

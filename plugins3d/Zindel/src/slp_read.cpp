@@ -13,13 +13,11 @@ namespace {
 
 constexpr const char *source = "IO_zindel";
 
-const std::string keywords[] = {" 7 ",       " solid ",    " loop ",    " normal ",
-                                " vertex ",  " endloop ",  " endfacet ", " endsolid "};
+const std::string keywords[] = {" 7 ",      " solid ",   " loop ",     " normal ",
+                                " vertex ", " endloop ", " endfacet ", " endsolid "};
 
 [[noreturn]] void illegal_data(const std::string &path, int block, long long facet) {
-    qor::message(path + "\n\nILLEGAL DATA !\nBlock=" + std::to_string(block) +
-                     " Face=" + std::to_string(facet),
-                 false);
+    qor::message(illegal_data_text(path, block, facet), false);
     qor::raise<qor::FileError>(source, 81);
 }
 
@@ -31,24 +29,17 @@ void read_slp(const std::string &path, qor::FieldMaster<qor::xyzVec<double>> &ma
     std::string text;
     if (!load_scan_text(path, "solid", text))
         qor::raise<qor::FileError>(source, 39);
-    // The current text is the loaded text from here on.
-    std::size_t at = 0;
-    const auto rest = [&] { return std::string_view(text).substr(at); };
+    scan_walk current(text);
     int b = master.blocks_number();
     int made = 0;
     std::vector<zPoint> points;
-    std::size_t found;
-    bool solid = scanner.find_keyword(rest(), keywords, 1, found);
+    bool solid = current.to_keyword(scanner, keywords, 1);
     while (solid) {
-        at += found;
         points.clear();
         long long facets = 0;
         std::string_view last = "facet";
-        while (last == "facet") {
-            if (!scanner.find_keyword(rest(), keywords, 2, found))
-                break;
-            at += found;
-            word_stream in(rest());
+        while (last == "facet" && current.to_keyword(scanner, keywords, 2)) {
+            word_stream in(current.rest());
             std::string_view w;
             for (int corner = 0; corner < 3; ++corner) {
                 zPoint p;
@@ -69,7 +60,7 @@ void read_slp(const std::string &path, qor::FieldMaster<qor::xyzVec<double>> &ma
         fill_facet_block(master, b, points);
         ++made;
         b = master.blocks_number();
-        solid = scanner.find_keyword(rest(), keywords, 1, found);
+        solid = current.to_keyword(scanner, keywords, 1);
     }
     if (made == 0) {
         qor::message(path + "\n\nGeometry is absent !", false);

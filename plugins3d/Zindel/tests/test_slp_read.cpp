@@ -3,7 +3,6 @@
 #include "master_outline.h"
 #include "surface_files.h"
 #include "varnok_test/expect_error.h"
-#include "varnok_test/plugin_3dio.h"
 #include "zindel/io_zindel.h"
 
 #include <gtest/gtest.h>
@@ -34,15 +33,7 @@ std::string solid(int b, const std::string &facets) {
 
 TEST(Zindel_Record, one_record) {
     qor::register_plugins("*.3dio", nullptr);
-    plg3dPlugInfo *record = varnok_test::checked_3dio_record("Zindel");
-    ASSERT_NE(record, nullptr);
-    ASSERT_EQ(record->formats.size(), 1u);
-    const plg3dFormatInfo &f = record->formats[0];
-    EXPECT_TRUE(!f.structured && f.unstructured && !f.values && f.can_write && f.can_read);
-    EXPECT_EQ(f.extension, "slp");
-    EXPECT_EQ(f.description, "Render");
-    EXPECT_NE(f.write, nullptr);
-    EXPECT_NE(f.read, nullptr);
+    expect_surface_record("Zindel", "slp", "Render", true);
 }
 
 TEST(Zindel_ReadSlp, solids_and_faults) {
@@ -94,15 +85,7 @@ TEST(Zindel_ReadSlp, solids_and_faults) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         varnok_test::write_file(path, c.file);
-        master_t m;
-        shown_messages shown;
-        if (c.line)
-            EXPECT_TRUE(throws<qor::FileError>([&] { read_with(read_slp, path, m); }, "IO_zindel",
-                                               c.line, "File error!"));
-        else
-            EXPECT_NO_THROW(read_with(read_slp, path, m));
-        EXPECT_EQ(outline(m), c.outline);
-        EXPECT_EQ(shown.after_path(path, "|"), c.shown);
+        expect_read(read_slp, path, "IO_zindel", c.line, c.outline, c.shown);
     }
     master_t m;
     EXPECT_TRUE(throws<qor::FileError>([&] { read_with(read_slp, dir / "none.slp", m); },
@@ -148,8 +131,7 @@ std::string plain_slp(const std::string &text) {
                 double x, y, z;
                 if (!(in >> w >> x >> y >> z))
                     return out + "illegal " + std::to_string(made) + " " + std::to_string(facets);
-                points += " " + master_outline::number(x) + "," + master_outline::number(y) + "," +
-                          master_outline::number(z);
+                points += point_text(x, y, z);
                 ++nodes;
             }
             ++facets;
@@ -163,31 +145,6 @@ std::string plain_slp(const std::string &text) {
         at = current.find(" solid ");
     }
     return made ? out : out + "absent";
-}
-
-std::string walked_slp(const std::string &path) {
-    master_t m;
-    std::string out;
-    shown_messages quiet;
-    try {
-        read_with(read_slp, path, m);
-    } catch (const qor::FileError &e) {
-        const std::string shown = quiet.after_path(path);
-        out = e.line == 105 ? "absent" : "illegal " + shown.substr(shown.find('=') + 1);
-        if (e.line == 81)
-            out.replace(out.find(" Face="), 6, " ");
-    }
-    std::string blocks;
-    for (int b = 0; b < m.blocks_number(); ++b) {
-        blocks += "block";
-        for (int j = 0; j < m.nodes_number(b); ++j) {
-            const V &p = m.nodes[b].data[j];
-            blocks += " " + master_outline::number(p.x) + "," + master_outline::number(p.y) + "," +
-                      master_outline::number(p.z);
-        }
-        blocks += "\n";
-    }
-    return blocks + out;
 }
 
 TEST(Zindel_ReadSlp, the_walk_equals_the_copying_reading) {
@@ -209,7 +166,7 @@ TEST(Zindel_ReadSlp, the_walk_equals_the_copying_reading) {
         varnok_test::write_file(dir / "f.slp", file);
         std::string text;
         ASSERT_TRUE(load_scan_text(dir / "f.slp", "solid", text));
-        const std::string walked = walked_slp(dir / "f.slp");
+        const std::string walked = read_as_lines(read_slp, dir / "f.slp", 105, 81);
         EXPECT_EQ(walked, plain_slp(text)) << file;
         blocks += walked.rfind("block", 0) == 0;
         faults += walked.find("illegal") != std::string::npos;

@@ -1,10 +1,8 @@
 #include "master_outline.h"
 #include "surface_files.h"
 #include "varnok_test/expect_error.h"
-#include "write_past_limit.h"
 #include "zindel/io_zindel.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,27 +91,19 @@ TEST(Zindel_WriteSlpMend, quadrilaterals_become_two_triangular_facets) {
 }
 
 TEST(Zindel_WriteSlp, failures_keep_an_older_file) {
+    expect_failures_keep_an_older_file(write_slp, "IO_zindel", 116, 133, 223, "slp");
+}
+
+// A corner beyond its block's nodes would have been read out of the node
+// array; the write fails instead.
+TEST(Zindel_WriteSlpMend, a_corner_outside_the_nodes_fails_the_write) {
     temp_folder dir;
     const std::string path = dir / "old.slp";
     varnok_test::write_file(path, "old");
-    master_t empty;
-    EXPECT_TRUE(throws<qor::FileError>([&] { write_with(write_slp, dir / "new.slp", empty); },
-                                       "IO_zindel", 116, "File error!"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "new.slp"));
-    master_t m;
-    plane(m, 0, 2, 2, V(), V(1, 0, 0), V(0, 1, 0));
-    EXPECT_TRUE(throws<qor::FileError>([&] { write_with(write_slp, dir / "no/such/f.slp", m); },
-                                       "IO_zindel", 133, "File error!"));
-    master_t bare = m;
-    bare.set_nodes_number(1, 3);
-    EXPECT_THROW(write_with(write_slp, path, bare), qor::StateError);
     master_t outside;
     elements<3>(outside, 0, {V(), V(), V()}, {{0, 1, -1}});
     EXPECT_TRUE(throws<qor::FileError>([&] { write_with(write_slp, path, outside); }, "IO_zindel",
                                        190, "File error!"));
-    master_t big;
-    plane(big, 0, 40, 40, V(), V(1, 0, 0), V(0, 1, 0));
-    write_past_limit::expect_file_error([&] { write_with(write_slp, path, big, 17, true); }, 223);
     EXPECT_EQ(varnok_test::read_file(path), "old");
 }
 
