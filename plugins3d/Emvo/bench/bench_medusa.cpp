@@ -1,20 +1,17 @@
 // Reading a Medusa file of one object with 1,000,000 tile corners (a wavy
-// surface cut into triangles), beside a plain loop that reads the same bytes
-// and parses every number with std::from_chars, reported as "ratio".
+// surface cut into triangles), beside the plain loop of surface_bench.h.
 #include "emvo/io_emvo.h"
-#include "field_file_bench.h"
+#include "surface_bench.h"
 
 #include <benchmark/benchmark.h>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-const std::string path = "/tmp/varnok_bench_emvo_" + std::to_string(getpid()) + ".asc";
+const std::string path = surface_bench::scratch("asc");
 
 void write_model(int tiles) {
     std::ofstream out(path, std::ios::binary);
@@ -41,10 +38,7 @@ void write_model(int tiles) {
 
 void read_model(benchmark::State &state) {
     write_model(333334);
-    field_bench::read_beside_plain(
-        state, path,
-        [&](auto &m, auto &flow, auto &features) { read_medusa(path, m, flow, features); },
-        [&] { return field_bench::plain_word_numbers(path); });
+    surface_bench::read_beside_plain(state, path, read_medusa);
 }
 
 } // namespace

@@ -61,6 +61,10 @@ TEST(Ublo_WriteStl, normals_numbers_and_empty_blocks) {
     n->blocks[0].data[1] = V(0, 3, 0);
     n->blocks[0].data[2] = V(0, 0, 6);
     EXPECT_NE(written(m, dir / "f.stl").find("  facet normal 1.0   1.0   2.0\n"), std::string::npos);
+    // A block on which "$_N" holds no normals takes (0, 0, 1) as without the field.
+    elements<3>(m, 3, {V(1, 0, 0), V(0, 1, 0), V(0, 0, 1)}, {{0, 1, 2}});
+    const std::string text = written(m, dir / "f.stl");
+    EXPECT_NE(text.find("solid Patch_3\n  facet normal 0.0   0.0   1.0\n"), std::string::npos);
     EXPECT_NE(written(m, dir / "f.stl", 2, true).find("      vertex 1.00e+00   0.00e+00   0.00e+00\n"),
               std::string::npos);
 }
