@@ -72,6 +72,8 @@ inline void read_beside_plain(benchmark::State &state, const std::string &path,
         best_plain = std::min(best_plain, seconds(plain));
         best_ours = std::min(best_ours, seconds(ours));
     }
+    state.counters["ours_ms"] = 1e3 * best_ours;
+    state.counters["plain_ms"] = 1e3 * best_plain;
     state.counters["ratio"] = best_ours / best_plain;
     std::remove(path.c_str());
 }
