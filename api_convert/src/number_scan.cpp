@@ -62,7 +62,9 @@ bool scan_double(const char*& p, const char* end, double& value) {
     // Most numbers from_chars takes exactly as the stream does: those that
     // begin with a digit (or a point and a digit) and do not stop at an
     // exponent mark, which the stream would take and fail on.
-    if (body != end && (is_digit(*body) || (*body == '.' && body + 1 != end && is_digit(body[1])))) {
+    const bool digit_first =
+        body != end && (is_digit(*body) || (*body == '.' && body + 1 != end && is_digit(body[1])));
+    if (digit_first) {
         auto r = std::from_chars(negative ? start : body, end, value);
         if (r.ec == std::errc() && (r.ptr == end || (*r.ptr != 'e' && *r.ptr != 'E'))) {
             p = r.ptr;

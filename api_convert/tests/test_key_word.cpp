@@ -35,8 +35,9 @@ TEST(KeyWord_LoadScanText, blanks_padding_and_first_word) {
     const Case cases[] = {
         {"line ends and tabs", "solid a\tb\nc\rd", "solid", "  solid a b c d"},
         {"CR LF is one line end, padded", "solid a\r\nb\r\n", "solid", "  solid a b   "},
-        {"byte 0xFF", "solid \xff"
-                      "x",
+        {"byte 0xFF",
+         "solid \xff"
+         "x",
          "solid", "  solid  x"},
         {"NUL ends the text", std::string("solid a\0 b\r\n", 12), "solid", "  solid a"},
         {"white space before the first word", "\n\t solid", "solid", "     solid"},
@@ -168,7 +169,7 @@ TEST(KeyWord_ReplaceAll, every_occurrence_once) {
     };
     const Case cases[] = {
         {"a,b,,c", ",", " ", "a b  c"}, {"aaa", "a", "aa", "aaaaaa"}, {"abab", "ab", "", ""},
-        {"xyz", "q", "w", "xyz"},        {"", "a", "b", ""},          {"abc", "", "x", "abc"},
+        {"xyz", "q", "w", "xyz"},       {"", "a", "b", ""},           {"abc", "", "x", "abc"},
     };
     for (const Case &c : cases) {
         std::string text = c.text;
@@ -193,8 +194,8 @@ TEST(KeyWord_QuotedWords, count_read_and_names) {
         const char *word;
     };
     const Case cases[] = {
-        {" \"Cp\" rest", true, "p:Cp"}, {"\"a\"b\"", true, "p:a"},  {"\"\"", true, "p:"},
-        {"plain", false, "p:"},         {"", false, "p:"},          {"\"open x", false, "p:open"},
+        {" \"Cp\" rest", true, "p:Cp"}, {"\"a\"b\"", true, "p:a"}, {"\"\"", true, "p:"},
+        {"plain", false, "p:"},         {"", false, "p:"},         {"\"open x", false, "p:open"},
         {"\"a b\"", false, "p:a"},
     };
     for (const Case &c : cases) {

@@ -96,8 +96,11 @@ TEST(ZPoint_Scaled, a_factor_that_is_not_finite_fails) {
     const zPoint n = zPoint::unit_normal({2, 0, 0}, {0, 3, 0});
     EXPECT_EQ(n.x, 0);
     EXPECT_EQ(n.z, 1);
-    EXPECT_TRUE(throws<qor::InfinityError>([] { zPoint::unit_normal({1, 1, 1}, {2, 2, 2}); },
-                                           "zTriangulator", 31, "Infinity Error", 6));
+    EXPECT_TRUE(throws<qor::InfinityError>(
+        [] {
+            zPoint::unit_normal({1, 1, 1}, {2, 2, 2});
+        },
+        "zTriangulator", 31, "Infinity Error", 6));
 }
 
 TEST(ZTriangulator_Triangulate, rings_of_points) {
@@ -112,17 +115,18 @@ TEST(ZTriangulator_Triangulate, rings_of_points) {
         {"nearly triangular four corners",
          {{0, 0, 0}, {2, 0, 0}, {1.0, 1.0 - 1e-6, 0}, {0, 2, 0}},
          "(2 3 0)(2 0 1)"},
-        {"square: the first of equal corners", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+        {"square: the first of equal corners",
+         {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
          "(0 1 2)(0 2 3)"},
         {"five corners from the widest",
          {{0, 0, 0}, {2, 0, 0}, {2.5, 1, 0}, {2, 2, 0}, {0, 2, 0}},
          "(2 3 4)(2 4 0)(2 0 1)"},
         // A zero edge at the first corner: its choice stands.
-        {"first corner at a zero edge", {{0, 0, 0}, {0, 0, 0}, {2, 1, 0}, {1, 3, 0}},
+        {"first corner at a zero edge",
+         {{0, 0, 0}, {0, 0, 0}, {2, 1, 0}, {1, 3, 0}},
          "(0 1 2)(0 2 3)"},
         // A zero edge elsewhere: those corners are never taken.
-        {"zero edge later", {{0, 0, 0}, {4, 0, 0}, {4, 0, 0}, {2, 0.1, 0}},
-         "(3 0 1)(3 1 2)"},
+        {"zero edge later", {{0, 0, 0}, {4, 0, 0}, {4, 0, 0}, {2, 0.1, 0}}, "(3 0 1)(3 1 2)"},
     };
     const zTriangulator cut;
     for (const Case &c : cases) {
@@ -144,8 +148,8 @@ TEST(ZTriangulator_Triangulate, short_rings_fail) {
                                            "zSTLReader", 170, "Algorithm error!", 9));
     }
     zPolygon empty;
-    EXPECT_TRUE(throws<qor::IndexError>([&] { cut.triangulate(empty, points, out); },
-                                        "zSTLReader", 50, "Index error!", 1));
+    EXPECT_TRUE(throws<qor::IndexError>([&] { cut.triangulate(empty, points, out); }, "zSTLReader",
+                                        50, "Index error!", 1));
     EXPECT_TRUE(out.empty());
 }
 
@@ -168,8 +172,8 @@ TEST(SurfaceBlocks_FitsBlock, counts_up_to_int) {
 }
 
 TEST(SurfaceFacets_CycleColour, eight_entries_from_the_block_after) {
-    const char *expected[] = {"0 0 1", "0 1 0", "0 1 1", "9 0 0",
-                              "9 0 1", "9 1 0", "9 1 1", "0 0 0", "0 0 1"};
+    const char *expected[] = {"0 0 1", "0 1 0", "0 1 1", "9 0 0", "9 0 1",
+                              "9 1 0", "9 1 1", "0 0 0", "0 0 1"};
     for (int b = 0; b < 9; ++b) {
         const surface_colour c = cycle_colour(b, 9);
         EXPECT_EQ(std::to_string(int(c.red)) + " " + std::to_string(int(c.green)) + " " +

@@ -36,8 +36,8 @@ class zPolygon {
     void append_range(std::uint64_t a, std::uint64_t b); // line 33 when b < a
     void push_back(std::uint64_t v);
     void clear();
-    void reset();                 // cursor 0; line 50 for an empty ring
-    void seek(std::uint64_t v);   // cursor at the first v; line 59 when there is none
+    void reset();                   // cursor 0; line 50 for an empty ring
+    void seek(std::uint64_t v);     // cursor at the first v; line 59 when there is none
     std::uint64_t next() const;     // 66
     std::uint64_t previous() const; // 77
     std::uint64_t current() const;  // 86

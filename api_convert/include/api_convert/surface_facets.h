@@ -18,8 +18,7 @@ surface_colour cycle_colour(int b, double high);
 
 // The node normals "$_N" holds on block b (the master's first field of that
 // name), null when there is none for every node of the block.
-const qor::xyzVec<double> *node_normals(const qor::FieldMaster<qor::xyzVec<double>> &master,
-                                        int b);
+const qor::xyzVec<double> *node_normals(const qor::FieldMaster<qor::xyzVec<double>> &master, int b);
 
 // A grid under 2 x 2 nodes, no element or elements of fewer than two corners
 // give no facet.

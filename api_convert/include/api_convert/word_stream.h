@@ -13,7 +13,8 @@ class word_stream {
   public:
     explicit word_stream(const std::string &bytes)
         : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
-    explicit word_stream(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+    explicit word_stream(std::string_view text)
+        : p_(text.data()), end_(text.data() + text.size()) {}
 
     bool good() const { return !failed_ && !eof_; }
     bool failed() const { return failed_; }

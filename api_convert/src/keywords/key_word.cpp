@@ -25,8 +25,9 @@ inline char blanked(char c) {
 void map_as_text(std::string &text, bool scan) {
     char *const first = text.data() + 2;
     const char *end = text.data() + text.size();
-    const char *nul = scan ? static_cast<const char *>(std::memchr(first, '\0', std::size_t(end - first)))
-                           : nullptr;
+    const char *nul =
+        scan ? static_cast<const char *>(std::memchr(first, '\0', std::size_t(end - first)))
+             : nullptr;
     const char *const stop = nul ? nul : end;
     char *out = first;
     if (!std::memchr(first, '\r', std::size_t(stop - first))) {
@@ -86,11 +87,10 @@ bool key_word::find_keyword(std::string_view text, std::span<const std::string> 
     if (!read_count(table, k))
         return false;
     const std::string &keyword = table[std::size_t(k)];
-    const void *found = keyword.empty() ? nullptr
-                                        : ::memmem(text.data(), text.size(), keyword.data(),
-                                                   keyword.size());
-    const std::size_t at =
-        found ? std::size_t(static_cast<const char *>(found) - text.data()) : 0;
+    const void *found = keyword.empty()
+                            ? nullptr
+                            : ::memmem(text.data(), text.size(), keyword.data(), keyword.size());
+    const std::size_t at = found ? std::size_t(static_cast<const char *>(found) - text.data()) : 0;
     // The search ends at the text's first NUL.
     if (!found || std::memchr(text.data(), '\0', at + keyword.size())) {
         position = std::string_view::npos;

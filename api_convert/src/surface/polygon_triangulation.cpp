@@ -125,8 +125,8 @@ std::uint64_t zTriangulator::largest_angle_corner(zPolygon &ring,
     std::uint64_t chosen = ring.current();
     double smallest = 0;
     // The first corner stands also without a cosine; nothing compares below it then.
-    const bool first_has_cosine = corner_cosine(points[ring.previous()], points[chosen],
-                                                points[ring.next()], smallest);
+    const bool first_has_cosine =
+        corner_cosine(points[ring.previous()], points[chosen], points[ring.next()], smallest);
     for (std::size_t k = 1; k < ring.size(); ++k) {
         const std::uint64_t c = ring.advance();
         double cosine;

@@ -12,9 +12,8 @@ const qor::xyzVec<double> *node_normals(const qor::FieldMaster<qor::xyzVec<doubl
     const int k = master.field_index("$_N");
     if (k < 0 || master.fields[std::size_t(k)]->element() != qor::field_element::vector)
         return nullptr;
-    const auto *normals =
-        static_cast<const qor::Field<qor::xyzVec<double>, qor::xyzVec<double>> *>(
-            master.fields[std::size_t(k)]);
+    const auto *normals = static_cast<const qor::Field<qor::xyzVec<double>, qor::xyzVec<double>> *>(
+        master.fields[std::size_t(k)]);
     if (!normals->has_data(b) || normals->blocks[b].size < master.nodes_number(b))
         return nullptr;
     return normals->blocks[b].data;

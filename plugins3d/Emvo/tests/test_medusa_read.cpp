@@ -51,16 +51,17 @@ TEST(Emvo_ReadMedusa, objects_and_faults) {
         {"two objects whatever closes them",
          "MODEL m\nOBJECT a\n" + tile(0) + "ENDOBJ\nOBJECT b\n" + tile(1) + "x y z\nOBJECT c\n" +
              tile(2) + "OBJECT",
-         "E 3x1 [0 1 2]:" + nodes(0) + "\nE 3x1 [0 1 2]:" + nodes(1) + "\nE 3x1 [0 1 2]:" +
-             nodes(2) + "\n"},
+         "E 3x1 [0 1 2]:" + nodes(0) + "\nE 3x1 [0 1 2]:" + nodes(1) +
+             "\nE 3x1 [0 1 2]:" + nodes(2) + "\n"},
         {"ENDMOD after a tile ends the reading",
          "MODEL m\nOBJECT a\n" + tile(0) + "ENDMOD\nOBJECT b\n" + tile(1) + "ENDOBJ\n",
          "E 3x1 [0 1 2]:" + nodes(0) + "\n"},
         {"an object without tiles passed over",
          "MODEL m\nOBJECT a\nENDOBJ\nOBJECT b\n" + tile(4) + "ENDOBJ\nENDMOD\n",
          "E 3x1 [0 1 2]:" + nodes(4) + "\n"},
-        {"tabs and CR LF", "MODEL\tm\r\nOBJECT\ta\r\nTILE 3\r\n\tP 0 0 0 N\r\n\tP 1 0 0 N\r\n"
-                           "\tP 0 1 0 N\r\nENDPOL 0\r\nENDOBJ\r\nENDMOD\r\n",
+        {"tabs and CR LF",
+         "MODEL\tm\r\nOBJECT\ta\r\nTILE 3\r\n\tP 0 0 0 N\r\n\tP 1 0 0 N\r\n"
+         "\tP 0 1 0 N\r\nENDPOL 0\r\nENDOBJ\r\nENDMOD\r\n",
          "E 3x1 [0 1 2]:" + nodes(0) + "\n"},
         {"a word for a coordinate",
          "MODEL m\nOBJECT a\n" + tile(0) + "ENDOBJ\nOBJECT b\n" + tile(1) +
@@ -68,8 +69,8 @@ TEST(Emvo_ReadMedusa, objects_and_faults) {
          "E 3x1 [0 1 2]:" + nodes(0) + "\n", 84, "\n\nILLEGAL DATA !\nBlock=1 Face=1"},
         {"a word for the number after TILE", "MODEL m\nOBJECT a\nTILE three\n", "", 84,
          "\n\nILLEGAL DATA !\nBlock=0 Face=0"},
-        {"objects without TILE", "MODEL m\nOBJECT a\nENDOBJ\nOBJECT b\nENDOBJ\nENDMOD\n", "",
-         106, "\n\nGeometry is absent !"},
+        {"objects without TILE", "MODEL m\nOBJECT a\nENDOBJ\nOBJECT b\nENDOBJ\nENDMOD\n", "", 106,
+         "\n\nGeometry is absent !"},
         {"no object", "MODEL m\nTILE 3\n", "", 106, "\n\nGeometry is absent !"},
         {"first word in lower case", "model m\nOBJECT a\n" + tile(0), "", 38},
         {"another first word", "M MODEL\n", "", 38},
@@ -159,11 +160,10 @@ TEST(Emvo_ReadMedusa, the_walk_equals_the_copying_reading) {
 }
 
 TEST(Emvo_ReadMedusa, cut_and_changed_files_read_or_fail_cleanly) {
-    expect_cut_and_changed_read_cleanly(
-        read_medusa,
-        "MODEL m\nOBJECT a\n" + tile(0) + tile(1) + "ENDOBJ\nOBJECT b\n" + tile(2) +
-            "ENDOBJ\nENDMOD\n",
-        " \n0123456789-+.eExOBJECTILENDMOD", 1000, 2);
+    expect_cut_and_changed_read_cleanly(read_medusa,
+                                        "MODEL m\nOBJECT a\n" + tile(0) + tile(1) +
+                                            "ENDOBJ\nOBJECT b\n" + tile(2) + "ENDOBJ\nENDMOD\n",
+                                        " \n0123456789-+.eExOBJECTILENDMOD", 1000, 2);
 }
 
 } // namespace

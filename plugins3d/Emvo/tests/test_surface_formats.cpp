@@ -34,8 +34,8 @@ TEST_F(Surface_Formats, dialogs_offer_them_by_their_flags) {
     set_file_dialog_observer([&](const ui::file_dialog &d) { seen.push_back(d); });
     // The field formats of the suite, in load order; others are left out.
     auto offered = [&] {
-        const strings ours = {"*.dat", "*.asc", "*.fld", "*.apt", "*.i3d", "*.scat",
-                              "*.xyz", "*.stl", "*.wrl", "*.slp"};
+        const strings ours = {"*.dat",  "*.asc", "*.fld", "*.apt", "*.i3d",
+                              "*.scat", "*.xyz", "*.stl", "*.wrl", "*.slp"};
         strings out;
         for (const auto &f : seen.back().filters)
             if (f.label.rfind("Available", 0) != 0 &&

@@ -7,8 +7,12 @@ namespace {
 
 const surface_bench::format stl = {write_stl, read_stl, surface_bench::scratch("stl"), 6, false};
 
-void write_grid(benchmark::State &state) { surface_bench::write_grid(state, stl); }
-void read_grid(benchmark::State &state) { surface_bench::read_grid(state, stl); }
+void write_grid(benchmark::State &state) {
+    surface_bench::write_grid(state, stl);
+}
+void read_grid(benchmark::State &state) {
+    surface_bench::read_grid(state, stl);
+}
 
 } // namespace
 

@@ -1,6 +1,6 @@
+#include "api_convert/stl_reader.h"
 #include "daxo/format_managers.h"
 #include "master_outline.h"
-#include "api_convert/stl_reader.h"
 #include "surface_files.h"
 #include "ublo/io_ublo.h"
 #include "ui/cursor.h"
@@ -66,12 +66,13 @@ TEST(Ublo_ReadStl, solids_and_facets) {
          "solid a\n  facet normal 0 q 1\n outer loop\n" + vertex(1, 1, 1) + vertex(2, 2, 2) +
              vertex(3, 3, 3) + " endloop\n endfacet\n" + triangle_a + "endsolid a\n",
          "E 3x1 [0 1 2]: 0,0,0 1,0,0 0,1,0\n"},
-        {"two solids", "solid a\n" + triangle_a + "endsolid a\nsolid b\n" + triangle_b +
-                           "endsolid b\n",
+        {"two solids",
+         "solid a\n" + triangle_a + "endsolid a\nsolid b\n" + triangle_b + "endsolid b\n",
          "E 3x1 [0 1 2]: 0,0,0 1,0,0 0,1,0\nE 3x1 [0 1 2]: 1,0,0 1,1,0 0,1,0\n"},
         {"a solid without facets", "solid a\nendsolid a\nsolid b\n" + triangle_b + "endsolid b\n",
          "E 3x1 [0 1 2]: 1,0,0 1,1,0 0,1,0\n"},
-        {"text before and between solids", "note solid\n" + triangle_a + "endsolid\nx y\n", "E 3x1 [0 1 2]: 0,0,0 1,0,0 0,1,0\n"},
+        {"text before and between solids", "note solid\n" + triangle_a + "endsolid\nx y\n",
+         "E 3x1 [0 1 2]: 0,0,0 1,0,0 0,1,0\n"},
         {"a solid that the file ends", "solid a\n" + triangle_a,
          "E 3x1 [0 1 2]: 0,0,0 1,0,0 0,1,0\n"},
         {"CR LF lines", "solid a\r\n" + triangle_b + "endsolid a\r\n",
@@ -119,8 +120,8 @@ TEST(Ublo_ReadStl, a_missing_file_logs_the_reader_then_fails) {
     temp_folder dir;
     master_t m;
     varnok_test::log_capture log;
-    EXPECT_TRUE(throws<qor::FileError>([&] { read_with(read_stl, dir / "none.stl", m); },
-                                       "IO_ublo", 19, "File error!"));
+    EXPECT_TRUE(throws<qor::FileError>([&] { read_with(read_stl, dir / "none.stl", m); }, "IO_ublo",
+                                       19, "File error!"));
     EXPECT_EQ(log.texts(2), (std::vector<std::string>{"File error! in:zSTLReader:301",
                                                       "File error! in:IO_ublo:19"}));
     EXPECT_EQ(ui::wait_cursor_count(), 0);
@@ -137,8 +138,8 @@ TEST(Ublo_ReadStlMend, binary_stl_is_refused_with_a_message) {
     master_t m;
     shown_messages shown;
     varnok_test::log_capture log;
-    EXPECT_TRUE(
-        throws<qor::FileError>([&] { read_with(read_stl, path, m); }, "IO_ublo", 19, "File error!"));
+    EXPECT_TRUE(throws<qor::FileError>([&] { read_with(read_stl, path, m); }, "IO_ublo", 19,
+                                       "File error!"));
     EXPECT_EQ(shown.after_path(path), "\n\nbinary STL is not supported");
     EXPECT_TRUE(log.contains("binary STL is not supported in:zSTLReader:303"));
     EXPECT_EQ(m.blocks_number(), 0);

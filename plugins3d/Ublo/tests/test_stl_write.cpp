@@ -60,13 +60,15 @@ TEST(Ublo_WriteStl, normals_numbers_and_empty_blocks) {
     n->blocks[0].data[0] = V(3, 0, 0);
     n->blocks[0].data[1] = V(0, 3, 0);
     n->blocks[0].data[2] = V(0, 0, 6);
-    EXPECT_NE(written(m, dir / "f.stl").find("  facet normal 1.0   1.0   2.0\n"), std::string::npos);
+    EXPECT_NE(written(m, dir / "f.stl").find("  facet normal 1.0   1.0   2.0\n"),
+              std::string::npos);
     // A block on which "$_N" holds no normals takes (0, 0, 1) as without the field.
     elements<3>(m, 3, {V(1, 0, 0), V(0, 1, 0), V(0, 0, 1)}, {{0, 1, 2}});
     const std::string text = written(m, dir / "f.stl");
     EXPECT_NE(text.find("solid Patch_3\n  facet normal 0.0   0.0   1.0\n"), std::string::npos);
-    EXPECT_NE(written(m, dir / "f.stl", 2, true).find("      vertex 1.00e+00   0.00e+00   0.00e+00\n"),
-              std::string::npos);
+    EXPECT_NE(
+        written(m, dir / "f.stl", 2, true).find("      vertex 1.00e+00   0.00e+00   0.00e+00\n"),
+        std::string::npos);
 }
 
 // Four-corner facets were written as such, which STL does not have and which
@@ -81,11 +83,12 @@ TEST(Ublo_WriteStlMend, quadrilaterals_become_two_triangular_facets) {
     for (int k = 0; k < 4; ++k)
         n->blocks[0].data[k] = V(0, 0, 3 * k);
     // The widest corner is corner 2: facets (2, 3, 0) and (2, 0, 1).
-    EXPECT_EQ(written(m, dir / "f.stl"),
-              "solid Patch_0\n" +
-                  facet("0.0   0.0   5.0", {"2.0   1.0   0.0", "1.0   2.0   0.0", "0.0   0.0   0.0"}) +
-                  facet("0.0   0.0   3.0", {"2.0   1.0   0.0", "0.0   0.0   0.0", "2.0   0.0   0.0"}) +
-                  "endsolid Patch_0\n");
+    EXPECT_EQ(
+        written(m, dir / "f.stl"),
+        "solid Patch_0\n" +
+            facet("0.0   0.0   5.0", {"2.0   1.0   0.0", "1.0   2.0   0.0", "0.0   0.0   0.0"}) +
+            facet("0.0   0.0   3.0", {"2.0   1.0   0.0", "0.0   0.0   0.0", "2.0   0.0   0.0"}) +
+            "endsolid Patch_0\n");
     master_t back;
     read_with(read_stl, dir / "f.stl", back);
     EXPECT_EQ(outline(back), "E 3x2 [0 1 2 3 4 5]: 2,1,0 1,2,0 0,0,0 2,1,0 0,0,0 2,0,0\n");
@@ -135,8 +138,8 @@ TEST(Ublo_WriteStlMend, a_corner_outside_the_nodes_fails_the_write) {
     master_t grid;
     plane(grid, 0, 2, 2, V(), V(1, 0, 0), V(0, 1, 0));
     grid.set_topology(0, new qor::StructMesh(3, 2));
-    EXPECT_TRUE(throws<qor::FileError>([&] { write_with(write_stl, path, grid); }, "IO_ublo",
-                                       120, "File error!"));
+    EXPECT_TRUE(throws<qor::FileError>([&] { write_with(write_stl, path, grid); }, "IO_ublo", 120,
+                                       "File error!"));
     EXPECT_EQ(varnok_test::read_file(path), "old");
 }
 

@@ -7,8 +7,12 @@ namespace {
 
 const surface_bench::format vrml = {write_vrml, read_vrml, surface_bench::scratch("wrl"), 17, true};
 
-void write_grid(benchmark::State &state) { surface_bench::write_grid(state, vrml); }
-void read_grid(benchmark::State &state) { surface_bench::read_grid(state, vrml); }
+void write_grid(benchmark::State &state) {
+    surface_bench::write_grid(state, vrml);
+}
+void read_grid(benchmark::State &state) {
+    surface_bench::read_grid(state, vrml);
+}
 
 } // namespace
 

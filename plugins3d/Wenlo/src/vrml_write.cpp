@@ -63,32 +63,36 @@ void write_points(surface_out &out, const V *nodes, int n) {
     }
 }
 
+// The header, every block with faces, the empty last line.
+void write_blocks(surface_out &out, const std::string &path, qor::FieldMaster<V> &master,
+                  int blocks) {
+    out.text(header_line(path));
+    out.check();
+    for (int b = 0; b < blocks; ++b) {
+        qor::TopologyBase *topology = master.topology(b); // StateError when it has none
+        if (!has_facets(topology))
+            continue;
+        out.text("\tShape {\n\tappearance Appearance {\n\tmaterial Material {\ndiffuseColor ");
+        // VRML colours lie within 0 ... 1.
+        out.colour(cycle_colour(b, 1.0));
+        out.text("  shininess 0.1}}\n\tgeometry IndexedFaceSet {\n\tcoordIndex [\n");
+        out.check();
+        write_faces(out, topology);
+        out.text("\t\t]\n");
+        out.check();
+        out.text("\t coord Coordinate{\n\tpoint [\n");
+        out.check();
+        write_points(out, master.nodes[b].data, master.nodes_number(b));
+        out.text("\t\t]\n\t\t}\n\t\t} }\n");
+        out.check();
+    }
+    out.text("\n");
+}
+
 } // namespace
 
 void write_vrml(const std::string &path, qor::FieldMaster<V> &master, qor::ambient_flow<double> &,
                 qor::mesh_features<double> &, int precision, bool scientific) {
     write_surface(path, master, precision, scientific, source, {30, 47, 135},
-                  [&](surface_out &out, int blocks) {
-        out.text(header_line(path));
-        out.check();
-        for (int b = 0; b < blocks; ++b) {
-            qor::TopologyBase *topology = master.topology(b); // StateError when it has none
-            if (!has_facets(topology))
-                continue;
-            out.text("\tShape {\n\tappearance Appearance {\n\tmaterial Material {\ndiffuseColor ");
-            // VRML colours lie within 0 ... 1.
-            out.colour(cycle_colour(b, 1.0));
-            out.text("  shininess 0.1}}\n\tgeometry IndexedFaceSet {\n\tcoordIndex [\n");
-            out.check();
-            write_faces(out, topology);
-            out.text("\t\t]\n");
-            out.check();
-            out.text("\t coord Coordinate{\n\tpoint [\n");
-            out.check();
-            write_points(out, master.nodes[b].data, master.nodes_number(b));
-            out.text("\t\t]\n\t\t}\n\t\t} }\n");
-            out.check();
-        }
-        out.text("\n");
-    });
+                  [&](surface_out &out, int blocks) { write_blocks(out, path, master, blocks); });
 }

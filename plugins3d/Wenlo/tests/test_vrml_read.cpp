@@ -42,8 +42,7 @@ TEST(Wenlo_ReadVrml, face_sets) {
         {"two triangles", v2 + face_set(square, "0 1 2 -1 0 2 3 -1"), two},
         {"a quadrilateral by the fan", v2 + face_set(square, "0 1 2 3 -1"), two},
         {"the last face without -1", v2 + face_set(square, "0 1 2 -1 0 2 3"), two},
-        {"a -1 without a face passed over", v2 + face_set(square, "-1 0 1 2 -1 -1 0 2 3 -1"),
-         two},
+        {"a -1 without a face passed over", v2 + face_set(square, "-1 0 1 2 -1 -1 0 2 3 -1"), two},
         {"version 1", "#VRML V1.0 ascii\n" + face_set(square, "0 1 2 3 -1"), two},
         {"lower case header", "#vrml v2.0 utf8\n" + face_set(square, "0 1 2 3 -1"), two},
         {"CR LF header", "#VRML V2.0 utf8\r\n" + face_set(square, "0 1 2 3 -1"), two},
@@ -62,11 +61,13 @@ TEST(Wenlo_ReadVrml, face_sets) {
         {"nested brackets of one kind", v2 + face_set(square, "0 1 2 3 -1", "x { a { b } { c } }"),
          two},
         {"words inside Coordinate passed over",
-         v2 + "IndexedFaceSet { coord Coordinate { a b point [ " + square + " ] c } coordIndex [ 0 1 2 3 ] }",
+         v2 + "IndexedFaceSet { coord Coordinate { a b point [ " + square +
+             " ] c } coordIndex [ 0 1 2 3 ] }",
          two},
         {"text, comments and other nodes between face sets",
-         v2 + "# Info IndexedFace\nDEF Ix Transform { children [\n" + face_set(square, "0 1 2 3 -1") +
-             "] }\nInline { url \"I\" }\n" + face_set("0 0 5 1 0 5 0 1 5", "0 1 2"),
+         v2 + "# Info IndexedFace\nDEF Ix Transform { children [\n" +
+             face_set(square, "0 1 2 3 -1") + "] }\nInline { url \"I\" }\n" +
+             face_set("0 0 5 1 0 5 0 1 5", "0 1 2"),
          two + "E 3x1 [0 1 2]: 0,0,5 1,0,5 0,1,5\n"},
         {"all points become nodes", v2 + face_set(square + " 9 9 9", "0 1 2"),
          "E 3x1 [0 1 2]: 0,0,0 1,0,0 1,1,0 0,1,0 9,9,9\n"},
@@ -79,11 +80,10 @@ TEST(Wenlo_ReadVrml, face_sets) {
          "Input-Output Error"},
         {"no brace after IndexedFaceSet", v2 + "IndexedFaceSet [ ]\n" + face_set(square, "0 1 2 3"),
          two, "Input-Output Error"},
-        {"a field value of another kind", v2 + face_set(square, "0 1 2 3", "x \"s\"") +
-                                              face_set(square, "0 1 2 3", "x Node y"),
-         "", "Input-Output Error"},
-        {"a skipped node the file ends", v2 + "IndexedFaceSet { x [ 1 2", "",
-         "Unexpected EOF"},
+        {"a field value of another kind",
+         v2 + face_set(square, "0 1 2 3", "x \"s\"") + face_set(square, "0 1 2 3", "x Node y"), "",
+         "Input-Output Error"},
+        {"a skipped node the file ends", v2 + "IndexedFaceSet { x [ 1 2", "", "Unexpected EOF"},
         {"a Coordinate the file ends", v2 + "IndexedFaceSet { coord Coordinate { point [ 1 2 3 ]",
          "", "Unexpected EOF"},
         {"a face set the file ends", v2 + "IndexedFaceSet { coordIndex [ 0 ]", "",
@@ -126,14 +126,20 @@ TEST(Wenlo_ReadVrml, failures_of_the_file) {
         std::vector<std::string> log;
     };
     const Case cases[] = {
-        {"a face of two corners", v2 + face_set(square, "0 1 2 -1 0 1 -1"),
+        {"a face of two corners",
+         v2 + face_set(square, "0 1 2 -1 0 1 -1"),
          {"Algorithm error! in:zSTLReader:170", "File error! in:IO_wenlo:19"}},
-        {"no blank after the version", "#VRML V2.0\n" + face_set(square, "0 1 2"),
+        {"no blank after the version",
+         "#VRML V2.0\n" + face_set(square, "0 1 2"),
          {"Is not a valid VRML file in:zVRMLReader:294", "File error! in:IO_wenlo:19"}},
-        {"not VRML", "solid a\n", {"Is not a valid VRML file in:zVRMLReader:294",
-                                   "File error! in:IO_wenlo:19"}},
-        {"empty", "", {"Is not a valid VRML file in:zVRMLReader:294", "File error! in:IO_wenlo:19"}},
-        {"version 3", "#VRML V3.0 utf8\n" + face_set(square, "0 1 2"),
+        {"not VRML",
+         "solid a\n",
+         {"Is not a valid VRML file in:zVRMLReader:294", "File error! in:IO_wenlo:19"}},
+        {"empty",
+         "",
+         {"Is not a valid VRML file in:zVRMLReader:294", "File error! in:IO_wenlo:19"}},
+        {"version 3",
+         "#VRML V3.0 utf8\n" + face_set(square, "0 1 2"),
          {"Unsupported version of VRML file in:zVRMLReader:30", "File error! in:IO_wenlo:19"}},
     };
     temp_folder dir;

@@ -17,8 +17,9 @@ using varnok_test::throws;
 std::string written(master_t &m, const std::string &path, int precision = 1) {
     write_with(write_vrml, path, m, precision);
     const std::string text = varnok_test::read_file(path);
-    const std::regex header("#VRML V2\\.0 utf8 WorldInfo \\{ info \"Drevant export VRML 2\\.0,  "
-                            "Varnok   Date: \\d\\d/\\d\\d/\\d\\d \ttitle \"from file: ([^\n]*)\"  \\}\n");
+    const std::regex header(
+        "#VRML V2\\.0 utf8 WorldInfo \\{ info \"Drevant export VRML 2\\.0,  "
+        "Varnok   Date: \\d\\d/\\d\\d/\\d\\d \ttitle \"from file: ([^\n]*)\"  \\}\n");
     std::smatch found;
     EXPECT_TRUE(std::regex_search(text, found, header)) << text.substr(0, 200);
     EXPECT_EQ(found.position(0), 0);
@@ -26,7 +27,8 @@ std::string written(master_t &m, const std::string &path, int precision = 1) {
 }
 
 std::string shape(const char *colour, const std::string &faces, const std::string &points) {
-    return std::string("\tShape {\n\tappearance Appearance {\n\tmaterial Material {\ndiffuseColor ") +
+    return std::string(
+               "\tShape {\n\tappearance Appearance {\n\tmaterial Material {\ndiffuseColor ") +
            colour + "  shininess 0.1}}\n\tgeometry IndexedFaceSet {\n\tcoordIndex [\n" + faces +
            "\t\t]\n\t coord Coordinate{\n\tpoint [\n" + points + "\t\t]\n\t\t}\n\t\t} }\n";
 }
@@ -36,14 +38,15 @@ TEST(Wenlo_WriteVrml, a_grid_and_elements) {
     master_t m;
     plane(m, 0, 3, 2, V(0, 0, 0), V(1, 0, 0), V(0, 1, 0));
     elements<4>(m, 1, {V(0, 0, 1), V(1, 0, 1), V(1, 1, 1), V(0, 1, 1)}, {{0, 1, 2, 3}});
-    EXPECT_EQ(written(m, dir / "f.wrl"),
-              "HEADER\n" +
-                  shape("0.0 0.0 1.0", "0 1 3 -1\n3 1 4 -1\n1 2 4 -1\n4 2 5 -1\n",
-                        " 0.0   0.0   0.0\n 1.0   0.0   0.0\n 2.0   0.0   0.0\n"
-                        " 0.0   1.0   0.0\n 1.0   1.0   0.0\n 2.0   1.0   0.0\n") +
-                  shape("0.0 1.0 0.0", " 0  1  2  3  -1\n",
-                        " 0.0   0.0   1.0\n 1.0   0.0   1.0\n 1.0   1.0   1.0\n 0.0   1.0   1.0\n") +
-                  "\n");
+    EXPECT_EQ(
+        written(m, dir / "f.wrl"),
+        "HEADER\n" +
+            shape("0.0 0.0 1.0", "0 1 3 -1\n3 1 4 -1\n1 2 4 -1\n4 2 5 -1\n",
+                  " 0.0   0.0   0.0\n 1.0   0.0   0.0\n 2.0   0.0   0.0\n"
+                  " 0.0   1.0   0.0\n 1.0   1.0   0.0\n 2.0   1.0   0.0\n") +
+            shape("0.0 1.0 0.0", " 0  1  2  3  -1\n",
+                  " 0.0   0.0   1.0\n 1.0   0.0   1.0\n 1.0   1.0   1.0\n 0.0   1.0   1.0\n") +
+            "\n");
 }
 
 TEST(Wenlo_WriteVrml, skipped_blocks_keep_their_colour) {
@@ -55,7 +58,8 @@ TEST(Wenlo_WriteVrml, skipped_blocks_keep_their_colour) {
         elements<3>(m, b, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {});
     elements<3>(m, 8, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {{0, 1, 2}});
     const std::string points = " 0.0   0.0   0.0\n 1.0   0.0   0.0\n 0.0   1.0   0.0\n";
-    EXPECT_EQ(written(m, dir / "f.wrl"), "HEADER\n" + shape("0.0 1.0 0.0", " 0  1  2  -1\n", points) +
+    EXPECT_EQ(written(m, dir / "f.wrl"), "HEADER\n" +
+                                             shape("0.0 1.0 0.0", " 0  1  2  -1\n", points) +
                                              shape("0.0 0.0 1.0", " 0  1  2  -1\n", points) + "\n");
 
     master_t skipped;

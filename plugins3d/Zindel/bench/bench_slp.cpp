@@ -7,8 +7,12 @@ namespace {
 
 const surface_bench::format slp = {write_slp, read_slp, surface_bench::scratch("slp"), 6, false};
 
-void write_grid(benchmark::State &state) { surface_bench::write_grid(state, slp); }
-void read_grid(benchmark::State &state) { surface_bench::read_grid(state, slp); }
+void write_grid(benchmark::State &state) {
+    surface_bench::write_grid(state, slp);
+}
+void read_grid(benchmark::State &state) {
+    surface_bench::read_grid(state, slp);
+}
 
 } // namespace
 

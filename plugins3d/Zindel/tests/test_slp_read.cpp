@@ -21,8 +21,10 @@ std::string facet(const std::string &corners) {
            corners + "    endloop\n  endfacet\n";
 }
 
-const std::string triangle_a = facet("      vertex 0 0 0\n      vertex 1 0 0\n      vertex 0 1 0\n");
-const std::string triangle_b = facet("      vertex 1 0 0\n      vertex 1 1 0\n      vertex 0 1 0\n");
+const std::string triangle_a =
+    facet("      vertex 0 0 0\n      vertex 1 0 0\n      vertex 0 1 0\n");
+const std::string triangle_b =
+    facet("      vertex 1 0 0\n      vertex 1 1 0\n      vertex 0 1 0\n");
 const std::string nodes_a = "0,0,0 1,0,0 0,1,0";
 const std::string nodes_b = "1,0,0 1,1,0 0,1,0";
 
@@ -64,12 +66,14 @@ TEST(Zindel_ReadSlp, solids_and_faults) {
          "E 3x1 [0 1 2]: 100,-0.25,3 0,0,0 1,1,1\n"},
         {"an empty solid takes the next one's facets",
          "solid a\nendsolid a\n" + solid(1, triangle_a), "E 3x1 [0 1 2]: 0,0,0 1,0,0 0,1,0\n"},
-        {"CR LF lines", "solid a\r\n  facet\r\n    outer loop\r\n vertex 0 0 0\r\n vertex 1 0 0\r\n"
-                        " vertex 0 1 0\r\n endloop\r\n endfacet\r\nendsolid a\r\n",
+        {"CR LF lines",
+         "solid a\r\n  facet\r\n    outer loop\r\n vertex 0 0 0\r\n vertex 1 0 0\r\n"
+         " vertex 0 1 0\r\n endloop\r\n endfacet\r\nendsolid a\r\n",
          "E 3x1 [0 1 2]: 0,0,0 1,0,0 0,1,0\n"},
         {"a word for a number",
          solid(0, triangle_a) +
-             solid(1, triangle_b + facet("      vertex 0 0 0\n      vertex 1 x 0\n      vertex 0 1 0\n")),
+             solid(1, triangle_b +
+                          facet("      vertex 0 0 0\n      vertex 1 x 0\n      vertex 0 1 0\n")),
          "E 3x1 [0 1 2]: 0,0,0 1,0,0 0,1,0\n", 81, "\n\nILLEGAL DATA !\nBlock=1 Face=1"},
         {"a vertex of two numbers", solid(0, "  facet\n outer loop\n vertex 1 2"), "", 81,
          "\n\nILLEGAL DATA !\nBlock=0 Face=0"},
@@ -99,10 +103,11 @@ TEST(Zindel_ReadSlp, blocks_go_after_those_held) {
     plane(m, 0, 2, 1, V(7, 7, 7), V(1, 0, 0), V(0, 1, 0));
     shown_messages shown;
     read_with(read_slp, dir / "f.slp", m);
-    EXPECT_EQ(outline(m), "S 2x1: 7,7,7 8,7,7\nE 3x1 [0 1 2]: " + nodes_a + "\nE 3x1 [0 1 2]: " +
-                              nodes_b + "\n");
+    EXPECT_EQ(outline(m), "S 2x1: 7,7,7 8,7,7\nE 3x1 [0 1 2]: " + nodes_a +
+                              "\nE 3x1 [0 1 2]: " + nodes_b + "\n");
     // The illegal data names the block the solid would have been.
-    varnok_test::write_file(dir / "g.slp", solid(0, triangle_a) + solid(1, "  facet outer loop vertex 1 2 q"));
+    varnok_test::write_file(dir / "g.slp",
+                            solid(0, triangle_a) + solid(1, "  facet outer loop vertex 1 2 q"));
     EXPECT_THROW(read_with(read_slp, dir / "g.slp", m), qor::FileError);
     EXPECT_EQ(shown.after_path(dir / "g.slp"), "\n\nILLEGAL DATA !\nBlock=4 Face=0");
     EXPECT_EQ(m.blocks_number(), 4);
@@ -148,9 +153,9 @@ std::string plain_slp(const std::string &text) {
 }
 
 TEST(Zindel_ReadSlp, the_walk_equals_the_copying_reading) {
-    const char *pieces[] = {"solid ", "loop ", "endloop ", "facet ", "vertex ", "endsolid ",
-                            "1 ",     "2.5 ",  "-3e1 ",    "x ",     "\n",      "\t",
-                            "outer ", "endfacet "};
+    const char *pieces[] = {"solid ",    "loop ", "endloop ", "facet ",   "vertex ",
+                            "endsolid ", "1 ",    "2.5 ",     "-3e1 ",    "x ",
+                            "\n",        "\t",    "outer ",   "endfacet "};
     std::mt19937 random(3);
     temp_folder dir;
     int blocks = 0, faults = 0;
@@ -176,9 +181,9 @@ TEST(Zindel_ReadSlp, the_walk_equals_the_copying_reading) {
 }
 
 TEST(Zindel_ReadSlp, cut_and_changed_files_read_or_fail_cleanly) {
-    expect_cut_and_changed_read_cleanly(
-        read_slp, solid(0, triangle_a + triangle_b) + solid(1, triangle_b),
-        " \n0123456789-+.eExsolidloopfacetvertex", 1000, 2);
+    expect_cut_and_changed_read_cleanly(read_slp,
+                                        solid(0, triangle_a + triangle_b) + solid(1, triangle_b),
+                                        " \n0123456789-+.eExsolidloopfacetvertex", 1000, 2);
 }
 
 } // namespace

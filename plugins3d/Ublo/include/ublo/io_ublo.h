@@ -13,8 +13,8 @@
 // corner outside its block's nodes) or 139 (a write failed); a block without
 // topology lets qor::StateError pass.
 void write_stl(const std::string &path, qor::FieldMaster<qor::xyzVec<double>> &master,
-               qor::ambient_flow<double> &flow, qor::mesh_features<double> &features,
-               int precision, bool scientific);
+               qor::ambient_flow<double> &flow, qor::mesh_features<double> &features, int precision,
+               bool scientific);
 
 // Adds a block per solid of the file under the wait cursor; any failure
 // becomes qor::FileError at IO_ublo 19, after the reader's own log entry.

@@ -14,8 +14,8 @@
 // 190 (a corner outside its block's nodes) or 223 (a write failed); a block
 // without topology lets qor::StateError pass.
 void write_slp(const std::string &path, qor::FieldMaster<qor::xyzVec<double>> &master,
-               qor::ambient_flow<double> &flow, qor::mesh_features<double> &features,
-               int precision, bool scientific);
+               qor::ambient_flow<double> &flow, qor::mesh_features<double> &features, int precision,
+               bool scientific);
 
 // Adds a block per solid with facets, three nodes and a triangle a facet.
 // qor::FileError at IO_zindel 39 (the file cannot be read or does not begin
