@@ -221,6 +221,8 @@ void deformation_seeds() {
          at = comma.find('.', at))
         comma[at] = ',';
     seed("calibration_data", "comma_without_errors", comma);
+}
+
 // A grid, a quadrilateral and a triangle block through the surface writers; a
 // small binary STL file, which the reader refuses, and a Medusa model written
 // here, since the suite only reads the format.
