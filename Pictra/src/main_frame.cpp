@@ -1,13 +1,11 @@
 #include "pictra/main_frame.h"
 #include "pictra/resources.h"
 
-#include "orvex/html_help.h"
+#include "orvex/help_routing.h"
 #include "orvex/plugin_menus.h"
 
 #include "api/file_dialogs.h"
-#include "api/generic_error.h"
 #include "daxo/plug2dapi.h"
-#include "ui/cursor.h"
 #include "ui/menu.h"
 
 #include <vector>
@@ -62,31 +60,6 @@ int MainFrame::on_create() {
 }
 
 void MainFrame::win_help(unsigned long data, unsigned command) {
-    ui::wait_cursor wait;
     leave_context_help();
-    ui::window* owner = ui::main_window();
-    auto show = [&](const std::string& topic) {
-        html_help(owner, help_collection, HH_DISPLAY_TOPIC, topic.c_str());
-    };
-    if (command != ui::HELP_CONTEXT) {
-        html_help(owner, help_collection, HH_DISPLAY_TOPIC, nullptr);
-        return;
-    }
-    const qor::Plug2DAPI& plugins = *qor::get_2dare();
-    if (data >= ui::HID_BASE_COMMAND && data < ui::HID_BASE_RESOURCE) {
-        try {
-            const plg2dapiFormatInfo& record = plugins.getInfo(int(data - ui::HID_BASE_COMMAND));
-            show(!record.help_topic.empty() ? record.help_topic
-                                            : record.help_file + "::/html/default.htm");
-        } catch (const qor::FileError&) {
-            show(help_map.lookup(std::uint32_t(data)));
-        }
-        return;
-    }
-    if (data >= ui::HID_BASE_RESOURCE && data < 0x30000)
-        if (const plg2dapiFormatInfo* running = plugins.getActivePlugin()) {
-            show(running->help_topic);
-            return;
-        }
-    show(help_map.lookup(std::uint32_t(data)));
+    route_help(*qor::get_2dare(), help_map, help_collection, data, command);
 }

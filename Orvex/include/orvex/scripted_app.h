@@ -1,0 +1,61 @@
+#pragma once
+
+// What both programs' application objects share beside the framework's: the
+// test runs' "--snapshot FILE.png" and "--script FILE" on the command line, the
+// script read whole before anything runs and its steps run once the main window
+// is up, the report of a file the command line could not open, and the exit code.
+#include "ui/application.h"
+#include "ui/script_file.h"
+
+#include <string>
+
+namespace ui {
+class frame_window;
+class window;
+} // namespace ui
+
+class scripted_app : public ui::application {
+public:
+    explicit scripted_app(const std::string& name);
+
+    // Takes the two options out of the arguments (a script runs headless) and
+    // runs the program; "--script" without a file fails at once.
+    int run_with_options(int argc, char** argv);
+
+    // The framework's exit, or 1 when a step of ours failed.
+    int exit_instance() override;
+
+    // Test runs: after the first full paint the main window is saved here as a
+    // PNG, with a text dump of its widgets beside it, and the program ends.
+    std::string snapshot_path;
+    // "--script FILE": the file's steps run once the main window is up, then the
+    // program ends; the exit code tells whether every step ran.
+    std::string script_path;
+
+protected:
+    // First in start-up: false (the failing line on stderr) when the script
+    // cannot be read or parsed, and nothing runs.
+    bool load_script();
+    // Last in start-up: the snapshot and the script posted to the main window.
+    void post_runs(ui::window* main);
+    // What the program adds to the script's steps (the suite's folder chooser
+    // is answered for both).
+    virtual void add_script_hooks(ui::script_hooks&) {}
+    // The command line's file could not be opened; `shown` is what the document
+    // said (empty: it said nothing). Logged, on stderr headless; the exit code 1.
+    void report_open_failure(const std::string& path, const std::string& shown);
+    void set_failed() { exit_code_ = 1; }
+
+private:
+    int exit_code_ = 0;
+    ui::script_file script_;
+};
+
+// The test runs' picture of the main window: a PNG of what the window shows and,
+// beside it with the extension ".txt", a dump of its real widgets. Needs the fltk
+// backend; false (and logged) when the window is not shown or a file cannot be
+// written.
+bool take_snapshot(ui::frame_window& frame, const std::string& png_path);
+
+// "shot.png" -> "shot.txt"; another name gets ".txt" added.
+std::string dump_path_of(const std::string& png_path);

@@ -1,0 +1,83 @@
+#include "orvex/orvex_app.h"
+#include "orvex/dlg_about.h"
+#include "orvex/main_frame.h"
+#include "orvex/orvex_doc.h"
+#include "orvex/orvex_view.h"
+#include "orvex/resources.h"
+
+#include "api/file_dialogs.h"
+#include "api/generic_error.h"
+#include "api/path_utils.h"
+#include "api/shared_ptr.h"
+#include "daxo/field_io.h"
+#include "daxo/plugins.h"
+#include "ui/document.h"
+#include "ui/frame.h"
+#include "ui/script.h"
+#include "ui/window.h"
+
+orvex_services orvex_services::standard() {
+    orvex_services s;
+    s.set_interactive = [](bool on) { qor::set_interactive(on); };
+    s.register_plugins = [](const char* pattern, const char* folder) {
+        qor::register_plugins(pattern, folder);
+    };
+    s.set_owner_window = [](ui::window* w) { ::set_owner_window(w); };
+    s.program_folder = module_folder();
+    return s;
+}
+
+OrvexApp::OrvexApp() : scripted_app("Orvex") {
+    version = ORVEX_VERSION;
+    orvex::load_resources();
+}
+
+bool OrvexApp::init_instance() {
+    if (!load_script())
+        return false;
+    // No ActiveX container to enable: the view-angle slider is the framework's.
+    services.set_interactive(true);
+    // The frame reads the operations' table: the plug-ins come first.
+    for (const char* pattern : {"*.2dio", "*.3dio", "*.3zari"})
+        services.register_plugins(pattern, nullptr);
+    set_registry_key("Varnok");
+    load_std_profile_settings(8);
+
+    const std::string folder = services.program_folder;
+    add_doc_template(std::make_unique<ui::doc_template>(
+        orvex::IDR_MAINFRAME, orvex::template_string, [] { return std::make_unique<OrvexDoc>(); },
+        [folder] { return std::make_unique<MainFrame>(folder); },
+        [] { return std::make_unique<OrvexView>(); }));
+    // No shell registration and no dropped files.
+
+    ui::command_line_info info;
+    parse_command_line(info);
+    last_read_failure().clear();
+    if (!process_shell_command(info)) {
+        if (info.command == ui::command_line_info::file_open)
+            report_open_failure(info.file_name, last_read_failure());
+        else if (info.command != ui::command_line_info::file_print)
+            set_failed();
+        return false;
+    }
+    ui::window* main = ui::main_window();
+    if (main) {
+        main->show_window(true);
+        main->update_window();
+    }
+    services.set_owner_window(main);
+    post_runs(main);
+    return true;
+}
+
+void OrvexApp::on_app_about() { dlgAbout(orvex::IDR_MAINFRAME, nullptr).do_modal(); }
+
+void OrvexApp::add_script_hooks(ui::script_hooks& hooks) {
+    hooks.save = [this](const std::string& path) {
+        ui::doc_template* t = get_doc_template();
+        auto* doc = t ? dynamic_cast<OrvexDoc*>(t->get_document()) : nullptr;
+        if (!doc || doc->master.blocks_number() == 0)
+            qor::raise<qor::StateError>("orvex_app", __LINE__, "No field to save");
+        write_field(*doc, path);
+    };
+}
