@@ -10,7 +10,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
@@ -54,10 +53,7 @@ int MainFrame::on_create() {
     std::unique_ptr<ui::menu> bar = orvex::load_main_menu();
     if (!bar)
         return -1;
-    std::vector<plugin_menu_entry> entries;
-    for (const auto& [id, record] : qor::get_3zari()->commands)
-        entries.push_back({id, record.group, record.name});
-    add_plugin_menus(*bar, entries);
+    add_plugin_menus(*bar, plugin_menu_entries(*qor::get_3zari()));
     set_menu(std::move(bar));
     load_accel_table(orvex::main_accelerators());
 

@@ -6,12 +6,11 @@
 #include "ui/dc.h"
 #include "ui/fltk_backend.h"
 #include "ui/framework.h"
+#include "varnok_test/png_picture.h"
 #include "varnok_test/program_run.h"
 
 #include <FL/Fl_Widget.H>
 #include <algorithm>
-#include <cairo.h>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -21,24 +20,7 @@ namespace {
 
 const std::string shots = std::string(VARNOK_BUILD_DIR) + "/screenshots";
 
-// A PNG file as cairo reads it.
-struct picture {
-    cairo_surface_t* s;
-    explicit picture(const std::string& png)
-        : s(cairo_image_surface_create_from_png(png.c_str())) {}
-    ~picture() { cairo_surface_destroy(s); }
-    picture(const picture&) = delete;
-    picture& operator=(const picture&) = delete;
-    bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
-    ui::colorref at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) ||
-            y >= cairo_image_surface_get_height(s))
-            return 0xFFFFFFFF;
-        const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(
-            cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
-        return ui::rgb(int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF);
-    }
-};
+using picture = varnok_test::png_picture;
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

@@ -8,8 +8,6 @@
 #include "daxo/plug2dapi.h"
 #include "ui/menu.h"
 
-#include <vector>
-
 namespace {
 
 MainFrame* the_frame = nullptr;
@@ -44,10 +42,7 @@ int MainFrame::on_create() {
     std::unique_ptr<ui::menu> bar = pictra::load_main_menu();
     if (!bar)
         return -1;
-    std::vector<plugin_menu_entry> entries;
-    for (const auto& [id, record] : qor::get_2dare()->commands)
-        entries.push_back({id, record.group, record.name});
-    add_plugin_menus(*bar, entries);
+    add_plugin_menus(*bar, plugin_menu_entries(*qor::get_2dare()));
     set_menu(std::move(bar));
 
     ui::tool_bar& tools = add_tool_bar("", pictra::toolbar_buttons());
