@@ -36,9 +36,8 @@ bool parse_window_placement(const std::string& text, ui::rect& normal) {
     return true;
 }
 
-MainFrame::MainFrame(const std::string& program_folder) : frame_window(orvex::IDR_MAINFRAME) {
-    help_collection = program_folder + "Orvex.col";
-    help_map.load(program_folder + "Orvex.map", "Orvex.chm::/html/default.htm");
+MainFrame::MainFrame(const std::string& program_folder)
+    : help_frame(orvex::IDR_MAINFRAME, program_folder, "Orvex") {
     qor::make3dapi_col(*qor::get_3zari(), help_collection);
 }
 

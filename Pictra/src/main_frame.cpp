@@ -25,9 +25,8 @@ ui::tool_bar* main_tool_bar() {
 
 ui::menu* main_menu_bar() { return the_frame ? the_frame->get_menu() : nullptr; }
 
-MainFrame::MainFrame(const std::string& program_folder) : frame_window(pictra::IDR_MAINFRAME) {
-    help_collection = program_folder + "Pictra.col";
-    help_map.load(program_folder + "Pictra.map", "Pictra.chm::/html/default.htm");
+MainFrame::MainFrame(const std::string& program_folder)
+    : help_frame(pictra::IDR_MAINFRAME, program_folder, "Pictra") {
     qor::make2dapi_col(*qor::get_2dare(), help_collection);
 }
 

@@ -3,13 +3,11 @@
 // The field viewer's main window: menu 128 with the 3-D operations added, its
 // accelerators, the three tool bars in the one bar row, the status bar, the
 // stored placement, and the help routing to the program's one collection.
-#include "orvex/help_map.h"
-
-#include "ui/frame.h"
+#include "orvex/help_frame.h"
 
 #include <string>
 
-class MainFrame : public ui::frame_window {
+class MainFrame : public help_frame {
 public:
     // The program folder ends with '/'; it holds "Orvex.map" and receives "Orvex.col".
     explicit MainFrame(const std::string& program_folder);
@@ -19,9 +17,6 @@ public:
     // Context requests (HELP_CONTEXT) show a plug-in's topic or the map's; any
     // other command opens the collection at its start.
     void win_help(unsigned long data, unsigned command) override;
-
-    std::string help_collection;
-    HelpMap help_map;
 };
 
 // Set while the frame exists, for the document and the view.
