@@ -5,27 +5,12 @@
 #include "orvex/orvex_view.h"
 #include "orvex/resources.h"
 
-#include "api/file_dialogs.h"
 #include "api/generic_error.h"
-#include "api/path_utils.h"
-#include "api/shared_ptr.h"
 #include "daxo/field_io.h"
-#include "daxo/plugins.h"
 #include "ui/document.h"
 #include "ui/frame.h"
 #include "ui/script.h"
 #include "ui/window.h"
-
-orvex_services orvex_services::standard() {
-    orvex_services s;
-    s.set_interactive = [](bool on) { qor::set_interactive(on); };
-    s.register_plugins = [](const char* pattern, const char* folder) {
-        qor::register_plugins(pattern, folder);
-    };
-    s.set_owner_window = [](ui::window* w) { ::set_owner_window(w); };
-    s.program_folder = module_folder();
-    return s;
-}
 
 OrvexApp::OrvexApp() : scripted_app("Orvex") {
     version = ORVEX_VERSION;

@@ -1,6 +1,10 @@
 #include "orvex/scripted_app.h"
 
+#include "api/file_dialogs.h"
 #include "api/log.h"
+#include "api/path_utils.h"
+#include "api/shared_ptr.h"
+#include "daxo/plugins.h"
 #include "ui/common_dialogs.h"
 #include "ui/events.h"
 #include "ui/fltk_backend.h"
@@ -13,6 +17,17 @@
 #include <cstring>
 #include <fstream>
 #include <vector>
+
+program_services program_services::standard() {
+    program_services s;
+    s.set_interactive = [](bool on) { qor::set_interactive(on); };
+    s.register_plugins = [](const char* pattern, const char* folder) {
+        qor::register_plugins(pattern, folder);
+    };
+    s.set_owner_window = [](ui::window* w) { ::set_owner_window(w); };
+    s.program_folder = module_folder();
+    return s;
+}
 
 scripted_app::scripted_app(const std::string& name) : application(name) {}
 

@@ -7,12 +7,26 @@
 #include "ui/application.h"
 #include "ui/script_file.h"
 
+#include <functional>
 #include <string>
 
 namespace ui {
 class frame_window;
 class window;
 } // namespace ui
+
+// What both programs' start-ups call outside the framework, in one place so
+// that tests can watch the order.
+struct program_services {
+    std::function<void(bool)> set_interactive;
+    std::function<void(const char* pattern, const char* folder)> register_plugins;
+    std::function<void(ui::window*)> set_owner_window;
+    // Ends with '/': holds the help files and the plug-ins.
+    std::string program_folder;
+
+    // The program's own: the core's flag and loader, the running program's folder.
+    static program_services standard();
+};
 
 class scripted_app : public ui::application {
 public:
