@@ -65,23 +65,23 @@ inline void write_grid(const std::string& path, const std::vector<double>& bases
                     std::ios::fixed);
 }
 
-// The "Cp" values of block b, in node order.
-inline std::vector<double> values_of(master_t& m, int b) {
-    const int k = m.field_index("Cp");
+// The values of block b of the function (by default "Cp"), in node order.
+inline std::vector<double> values_of(master_t& m, int b, const std::string& name = "Cp") {
+    const int k = m.field_index(name);
     if (k < 0 || !m.fields[size_t(k)]->has_data(b))
         return {};
     auto* f = static_cast<scalar_field*>(m.fields[size_t(k)]);
     return std::vector<double>(f->blocks[b].data, f->blocks[b].data + f->blocks[b].size);
 }
 
-// The "Cp" values of every block of a file.
-inline std::vector<double> file_values(const std::string& path) {
+// The values of the function (by default "Cp") on every block of a file.
+inline std::vector<double> file_values(const std::string& path, const std::string& name = "Cp") {
     qor::field_data<double> data;
     if (!read_field(data, path))
         return {};
     std::vector<double> out;
     for (int b = 0; b < data.master.blocks_number(); ++b)
-        for (double v : values_of(data.master, b))
+        for (double v : values_of(data.master, b, name))
             out.push_back(v);
     return out;
 }

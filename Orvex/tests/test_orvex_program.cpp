@@ -14,6 +14,23 @@ namespace {
 namespace fs = std::filesystem;
 using varnok_test::run_result;
 
+// The README's example script of the field viewer: the indented block after
+// the paragraph that begins with its command.
+std::string readme_example() {
+    std::ifstream in(VARNOK_README);
+    std::string line, text;
+    bool found = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("`Orvex --script", 0) == 0)
+            found = true;
+        else if (found && line.rfind("    ", 0) == 0)
+            text += line.substr(4) + "\n";
+        else if (found && !text.empty())
+            break;
+    }
+    return text;
+}
+
 struct Orvex_Program : testing::Test {
     static void SetUpTestSuite() { qor::register_plugins("*.3dio", nullptr); }
 
@@ -55,6 +72,19 @@ TEST_F(Orvex_Program, a_script_opens_a_grid_runs_an_operation_and_saves_the_resu
     EXPECT_EQ(r.err.find("not scripted"), std::string::npos) << r.err;
     EXPECT_EQ(orvex_test::file_values(files + "/out.xyz"),
               (std::vector<double>{1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16}));
+}
+
+TEST_F(Orvex_Program, the_readme_example_runs) {
+    qor::field_data<double> data;
+    orvex_test::add_block(data.master, 3, 2, 0, 5);
+    write_field(data, files + "/wing.dat");
+    const std::string example = readme_example();
+    ASSERT_NE(example.find("save wing.xyz"), std::string::npos) << example;
+    const run_result r = run_script(example);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The name comes back from the Tecplot file in lower case.
+    EXPECT_EQ(orvex_test::file_values(files + "/wing.xyz", "cp"),
+              (std::vector<double>{5, 6, 7, 8, 9, 10}));
 }
 
 TEST_F(Orvex_Program, a_failing_script_names_the_step_and_its_line_and_exits_1) {
