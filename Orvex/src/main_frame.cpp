@@ -2,7 +2,6 @@
 #include "orvex/resources.h"
 
 #include "orvex/help_routing.h"
-#include "orvex/plugin_menus.h"
 
 #include "daxo/plug3dapi.h"
 #include "ui/application.h"
@@ -47,13 +46,9 @@ MainFrame::~MainFrame() {
 }
 
 int MainFrame::on_create() {
-    if (frame_window::on_create() == -1)
+    if (frame_window::on_create() == -1 ||
+        !set_plugin_menu(orvex::load_main_menu(), plugin_menu_entries(*qor::get_3zari())))
         return -1;
-    std::unique_ptr<ui::menu> bar = orvex::load_main_menu();
-    if (!bar)
-        return -1;
-    add_plugin_menus(*bar, plugin_menu_entries(*qor::get_3zari()));
-    set_menu(std::move(bar));
     load_accel_table(orvex::main_accelerators());
 
     // Read, never written.

@@ -35,21 +35,9 @@ bool OrvexApp::init_instance() {
         [] { return std::make_unique<OrvexView>(); }));
     // No shell registration and no dropped files.
 
-    ui::command_line_info info;
-    parse_command_line(info);
-    last_read_failure().clear();
-    if (!process_shell_command(info)) {
-        if (info.command == ui::command_line_info::file_open)
-            report_open_failure(info.file_name, last_read_failure());
-        else if (info.command != ui::command_line_info::file_print)
-            set_failed();
+    if (!open_from_command_line(last_read_failure()))
         return false;
-    }
-    ui::window* main = ui::main_window();
-    if (main) {
-        main->show_window(true);
-        main->update_window();
-    }
+    ui::window* main = show_main_window();
     services.set_owner_window(main);
     post_runs(main);
     return true;

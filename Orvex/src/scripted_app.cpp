@@ -99,6 +99,28 @@ int scripted_app::exit_instance() {
     return exit_code_ != 0 ? exit_code_ : code;
 }
 
+bool scripted_app::open_from_command_line(std::string& shown) {
+    ui::command_line_info info;
+    parse_command_line(info);
+    shown.clear();
+    if (process_shell_command(info))
+        return true;
+    if (info.command == ui::command_line_info::file_open)
+        report_open_failure(info.file_name, shown);
+    else if (info.command != ui::command_line_info::file_print)
+        exit_code_ = 1;
+    return false;
+}
+
+ui::window* scripted_app::show_main_window() {
+    ui::window* main = ui::main_window();
+    if (main) {
+        main->show_window(true);
+        main->update_window();
+    }
+    return main;
+}
+
 void scripted_app::report_open_failure(const std::string& path, const std::string& shown) {
     std::string text = shown;
     if (text.empty()) {

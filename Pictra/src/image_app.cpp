@@ -46,21 +46,9 @@ bool ImageApp::init_instance() {
         [] { return std::make_unique<PictraView>(); }));
     // No shell registration: the desktop's file types come with the packaging.
 
-    ui::command_line_info info;
-    parse_command_line(info);
-    last_open_failure().clear();
-    if (!process_shell_command(info)) {
-        if (info.command == ui::command_line_info::file_open)
-            report_open_failure(info.file_name, last_open_failure());
-        else if (info.command != ui::command_line_info::file_print)
-            set_failed();
+    if (!open_from_command_line(last_open_failure()))
         return false;
-    }
-    ui::window* main = ui::main_window();
-    if (main) {
-        main->show_window(true);
-        main->update_window();
-    }
+    ui::window* main = show_main_window();
     services.set_owner_window(main);
     if (main)
         main->drag_accept_files(true);

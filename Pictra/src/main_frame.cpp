@@ -2,7 +2,6 @@
 #include "pictra/resources.h"
 
 #include "orvex/help_routing.h"
-#include "orvex/plugin_menus.h"
 
 #include "api/file_dialogs.h"
 #include "daxo/plug2dapi.h"
@@ -36,13 +35,9 @@ MainFrame::~MainFrame() {
 }
 
 int MainFrame::on_create() {
-    if (frame_window::on_create() == -1)
+    if (frame_window::on_create() == -1 ||
+        !set_plugin_menu(pictra::load_main_menu(), plugin_menu_entries(*qor::get_2dare())))
         return -1;
-    std::unique_ptr<ui::menu> bar = pictra::load_main_menu();
-    if (!bar)
-        return -1;
-    add_plugin_menus(*bar, plugin_menu_entries(*qor::get_2dare()));
-    set_menu(std::move(bar));
 
     ui::tool_bar& tools = add_tool_bar("", pictra::toolbar_buttons());
     tools.set_pictures(pictra::toolbar_pictures());

@@ -55,12 +55,15 @@ protected:
     // What the program adds to the script's steps (the suite's folder chooser
     // is answered for both).
     virtual void add_script_hooks(ui::script_hooks&) {}
-    // The command line's file could not be opened; `shown` is what the document
-    // said (empty: it said nothing). Logged, on stderr headless; the exit code 1.
-    void report_open_failure(const std::string& path, const std::string& shown);
-    void set_failed() { exit_code_ = 1; }
+    // Carries out the command line; false ends start-up. A file that could not
+    // be opened is reported with what the document said of it (`shown`, which
+    // the document sets; empty: nothing), logged, on stderr headless; exit 1.
+    bool open_from_command_line(std::string& shown);
+    // Shows the main window, when there is one, and answers it.
+    ui::window* show_main_window();
 
 private:
+    void report_open_failure(const std::string& path, const std::string& shown);
     int exit_code_ = 0;
     ui::script_file script_;
 };
