@@ -13,6 +13,7 @@
 #include "daxo/field_io.h"
 #include "daxo/plugins.h"
 #include "ui/frame.h"
+#include "varnok_test/app_run.h"
 #include "varnok_test/temp_folder.h"
 #include "varnok_test/ui_script.h"
 
@@ -109,9 +110,7 @@ struct app_fixture : testing::Test {
         app.services.register_plugins = [](const char*, const char*) {};
         app.services.set_owner_window = [](ui::window*) {};
         app.services.program_folder = home.path() + "/";
-        std::string name = "Orvex", headless = "--headless";
-        char* argv[] = {name.data(), headless.data(), nullptr};
-        app.run(2, argv);
+        varnok_test::run_app(app, "Orvex", {"--headless"});
         doc = dynamic_cast<OrvexDoc*>(app.get_doc_template()->get_document());
         view = dynamic_cast<OrvexView*>(app.get_doc_template()->get_view());
         ASSERT_NE(doc, nullptr);

@@ -11,6 +11,7 @@
 #include "ui/command.h"
 #include "ui/document.h"
 #include "ui/frame.h"
+#include "varnok_test/app_run.h"
 #include "varnok_test/menu_lines.h"
 #include "varnok_test/temp_folder.h"
 #include "varnok_test/ui_script.h"
@@ -22,12 +23,7 @@
 namespace {
 
 int run(OrvexApp& app, std::vector<std::string> args) {
-    args.insert(args.begin(), "Orvex");
-    std::vector<char*> argv;
-    for (auto& s : args)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    return app.run(int(args.size()), argv.data());
+    return varnok_test::run_app(app, "Orvex", std::move(args));
 }
 
 struct program : testing::Test {
