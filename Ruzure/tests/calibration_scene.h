@@ -32,16 +32,15 @@ struct calibration_scene {
         camera.cx = 760.5;
         camera.cy = 515.25;
 
-        const double a = 0.1, b = about_y, f = camera.focus;
-        const double R[9] = {std::cos(b),
-                             std::sin(b) * std::sin(a),
-                             std::sin(b) * std::cos(a),
-                             0,
-                             std::cos(a),
-                             -std::sin(a),
-                             -std::sin(b),
-                             std::cos(b) * std::sin(a),
-                             std::cos(b) * std::cos(a)};
+        // Turned about Y, tilted about X and rolled about Z: R = Rz Rx Ry.
+        const double b = about_y, a = 0.1, c = 0.05, f = camera.focus;
+        const std::array<double, 9> Ry{std::cos(b),  0, std::sin(b), 0, 1, 0,
+                                       -std::sin(b), 0, std::cos(b)};
+        const std::array<double, 9> Rx{1, 0,           0,          0, std::cos(a), -std::sin(a),
+                                       0, std::sin(a), std::cos(a)};
+        const std::array<double, 9> Rz{
+            std::cos(c), -std::sin(c), 0, std::sin(c), std::cos(c), 0, 0, 0, 1};
+        const std::array<double, 9> R = product(Rz, product(Rx, Ry));
         const double T[3] = {15, 40, 2000}, r9 = R[8];
         truth = {f * T[0] / r9, f * T[1] / r9, f * R[0] / r9, f * R[3] / r9,
                  f * R[1] / r9, f * R[4] / r9, f * R[2] / r9, f * R[5] / r9,
@@ -56,6 +55,16 @@ struct calibration_scene {
             }
         x.assign(X.size(), 0);
         y.assign(X.size(), 0);
+    }
+
+    static std::array<double, 9> product(const std::array<double, 9> &p,
+                                         const std::array<double, 9> &q) {
+        std::array<double, 9> out{};
+        for (std::size_t r = 0; r < 3; ++r)
+            for (std::size_t k = 0; k < 3; ++k)
+                for (std::size_t m = 0; m < 3; ++m)
+                    out[3 * r + k] += p[3 * r + m] * q[3 * m + k];
+        return out;
     }
 
     // Into a fresh state; the measured pixels become the truth's own

@@ -186,12 +186,18 @@ double start_value(const camera_scene &scene, const resect_camera &rows) {
     return rms * rms;
 }
 
-TEST_F(Algorithms_RefineCalibration, written_back_when_the_best_is_at_most_the_start) {
-    const camera_scene scene(5, 4);
+// The scene's camera moved off its truth.
+resect_camera perturbed(const camera_scene &scene) {
     resect_camera off = scene.truth;
     off.x_row[0] += 20;
     off.y_row[3] *= 1.002;
     off.distortion[0] *= 0.7;
+    return off;
+}
+
+TEST_F(Algorithms_RefineCalibration, written_back_when_the_best_is_at_most_the_start) {
+    const camera_scene scene(5, 4);
+    const resect_camera off = perturbed(scene);
     struct Case {
         const char *name;
         resect_camera start;
@@ -229,16 +235,11 @@ TEST_F(Algorithms_RefineCalibration, regression_no_finite_value_keeps_the_rows) 
     EXPECT_EQ(rows, scene.truth);
 }
 
-} // namespace
-
 // The refinement's results, pinned bit for bit: its faster or extended forms
 // must give the same rows and best value.
 TEST_F(Algorithms_RefineCalibration, results_are_kept_bit_for_bit) {
     const camera_scene scene(5, 4);
-    resect_camera rows = scene.truth;
-    rows.x_row[0] += 20;
-    rows.y_row[3] *= 1.002;
-    rows.distortion[0] *= 0.7;
+    resect_camera rows = perturbed(scene);
     refine_calibration(scene.X, scene.Y, scene.Z, scene.x, scene.y, scene.size(), scene.camera,
                        rows);
     const resect_camera expected{
@@ -265,3 +266,5 @@ TEST_F(Algorithms_RefineCalibration, results_are_kept_bit_for_bit) {
     EXPECT_EQ(rows, expected) << hex(rows);
     EXPECT_EQ(Refinement.best_value, 0x1.c671b741ec995p-27) << hex(rows);
 }
+
+} // namespace
