@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <random>
 #include <vector>
 
 namespace {
@@ -180,6 +182,80 @@ TEST_F(Ruzure_CalibrationMethods, the_quasi_newton_method_refines_a_perturbed_mo
     parameters v = scene.perturbed(1e-4);
     EXPECT_EQ(quasi_newton_minimize_dlt(11, 6, 30, v, report), qn_evaluation_limit);
     EXPECT_EQ(report.evaluations, Calibration.evaluations);
+}
+
+// Measured pixels with noise, scenes of odd sizes and random starts, run as
+// the calibration runs them: the simplex, its best restored, then the
+// quasi-Newton. The fit must reach at least the truth's own value, and its
+// model must lie near the truth's where the markers are.
+TEST_F(Ruzure_CalibrationMethods, noisy_pairs_refine_to_the_truth_within_the_noise) {
+    struct Case {
+        unsigned seed;
+        int columns, rows;
+        double about_y, sigma;
+    };
+    const Case cases[] = {
+        {1, 7, 5, 0.35, 0.25}, {2, 9, 3, -0.2, 0.5}, {3, 5, 7, 0.6, 0.1}, {4, 11, 6, 0.1, 0.33}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.seed);
+        calibration_scene noisy(c.columns, c.rows, c.about_y);
+        noisy.load();
+        const std::vector<double> true_x = noisy.x, true_y = noisy.y;
+        std::mt19937 rng(c.seed);
+        std::normal_distribution<double> noise(0, c.sigma);
+        for (int i = 0; i < noisy.size(); ++i) {
+            noisy.x[std::size_t(i)] += noise(rng);
+            noisy.y[std::size_t(i)] += noise(rng);
+        }
+        set_calibration_points(noisy.x, noisy.y, noisy.X, noisy.Y, noisy.Z, noisy.size());
+        const double at_truth = dlt_objective(noisy.truth);
+
+        std::uniform_real_distribution<double> off(-1e-3, 1e-3);
+        parameters x = noisy.truth;
+        for (double &v : x)
+            v *= 1 + off(rng);
+        reset_calibration_state();
+        set_calibration_camera(noisy.camera);
+        set_calibration_points(noisy.x, noisy.y, noisy.X, noisy.Y, noisy.Z, noisy.size());
+        const double at_start = dlt_objective(x);
+        Calibration.evaluations = Calibration.evaluation_at_best = 0;
+        int limit = 50000;
+        double root = 0;
+        simplex(x, limit, root);
+        const double after_simplex = Refinement.best_value;
+        restore_best_parameters();
+        store_parameters_short(x);
+        dlt_objective(x);
+        Calibration.evaluations = Calibration.evaluation_at_best = 0;
+        quasi_newton_report report;
+        quasi_newton_minimize_dlt(11, 6, 400000, x, report);
+        restore_best_parameters();
+
+        // The fitted model against the truth at the markers.
+        parameters best{};
+        store_parameters_short(best);
+        dlt_objective(best);
+        double worst = 0, sum = 0;
+        for (int i = 0; i < noisy.size(); ++i) {
+            const std::size_t k = std::size_t(i);
+            const double d = std::hypot(Calibration.x_computed[k] - true_x[k],
+                                        Calibration.y_computed[k] - true_y[k]);
+            worst = std::max(worst, d);
+            sum += d * d;
+        }
+        const double model_rms = std::sqrt(sum / noisy.size());
+        std::printf("seed %u, %d pairs, noise %.2f px: rms start %.3f, simplex %.4f (%d steps), "
+                    "quasi-Newton %.4f (code %d, %d evaluations), truth %.4f px; model off the "
+                    "truth rms %.4f, max %.4f px\n",
+                    c.seed, noisy.size(), c.sigma, std::sqrt(at_start), std::sqrt(after_simplex),
+                    limit, std::sqrt(Refinement.best_value), report.code, report.evaluations,
+                    std::sqrt(at_truth), model_rms, worst);
+        EXPECT_EQ(limit, 49999) << "negative entries";
+        EXPECT_LE(Refinement.best_value, after_simplex);
+        EXPECT_LE(Refinement.best_value, at_truth * (1 + 1e-9));
+        EXPECT_LT(model_rms, c.sigma);
+        EXPECT_LT(worst, 3 * c.sigma);
+    }
 }
 
 } // namespace
