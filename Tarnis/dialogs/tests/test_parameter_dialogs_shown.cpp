@@ -16,7 +16,7 @@ namespace {
 struct run {
     ui::dialog *d = nullptr;
     const char *name = "";
-    tarnis_test::shown_look look;
+    tarnis_test::shown_look look{};
     bool diameter_active = true;
 };
 
