@@ -2,16 +2,15 @@
 #include "fenwa/fenwa_io.h"
 
 #include "api/generic_error.h"
+#include "api/number_writer.h"
 #include "api/path_utils.h"
 #include "api/replacement_file.h"
 #include "api/string_utils.h"
 #include "daxo/image_io.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string_view>
 
 namespace fenwa {
@@ -23,61 +22,23 @@ constexpr const char *write_error = "Error writing file";
 constexpr int text_line = 102;
 constexpr int append_line = 44;
 
-// Text gathered in one buffer and handed on in large pieces; numbers in the
-// digits of "%d" and "%f".
-class chunked_text {
-  public:
-    using sink = std::function<bool(std::string_view)>;
-    explicit chunked_text(sink s) : sink_(std::move(s)), buf_(new char[capacity]) {}
+// NaN and infinity would make the file unreadable: they are written as 0.
+double readable(double v) {
+    return std::isfinite(v) ? v : 0.0;
+}
 
-    void text(std::string_view s) {
-        while (!s.empty()) {
-            if (used_ == capacity)
-                drain();
-            const std::size_t n = std::min(s.size(), capacity - used_);
-            std::copy_n(s.data(), n, buf_.get() + used_);
-            used_ += n;
-            s.remove_prefix(n);
-        }
-    }
-    void integer(int v) {
-        room();
-        used_ += std::size_t(std::to_chars(end(), buf_.get() + capacity, v).ptr - end());
-    }
-    // NaN and infinity would make the file unreadable: they are written as 0.
-    void real(double v) {
-        room();
-        const double readable = std::isfinite(v) ? v : 0.0;
-        const auto r =
-            std::to_chars(end(), buf_.get() + capacity, readable, std::chars_format::fixed, 6);
-        used_ += std::size_t(r.ptr - end());
-    }
-    // False when some piece could not be handed on.
-    bool finish() {
-        drain();
-        return !failed_;
-    }
-
-  private:
-    static constexpr std::size_t capacity = std::size_t(1) << 16;
-    static constexpr std::size_t number_room = 330; // any finite double in "%f"
-
-    char *end() { return buf_.get() + used_; }
-    void room() {
-        if (capacity - used_ < number_room)
-            drain();
-    }
-    void drain() {
-        if (used_ > 0 && !failed_ && !sink_(std::string_view(buf_.get(), used_)))
-            failed_ = true;
-        used_ = 0;
-    }
-
-    sink sink_;
-    std::unique_ptr<char[]> buf_;
-    std::size_t used_ = 0;
-    bool failed_ = false;
-};
+// "x y u v l" with the separator; l the single-precision length.
+void put_node(number_writer &out, int x, int y, float u, float v, std::string_view sep) {
+    out.integer(x);
+    out.text(sep);
+    out.integer(y);
+    out.text(sep);
+    out.real(readable(u));
+    out.text(sep);
+    out.real(readable(v));
+    out.text(sep);
+    out.real(readable(std::sqrt(u * u + v * v)));
+}
 
 const masked_vector_map &field_of(const fenwa_result &r, int line) {
     if (!r.field)
@@ -87,7 +48,7 @@ const masked_vector_map &field_of(const fenwa_result &r, int line) {
 
 // The zone header, then one line per node from row and column 1, columns
 // fastest: x y u v l, then the mean intensity and the flag, or the flag.
-void write_displacement_zone(chunked_text &out, const fenwa_result &r, const masked_vector_map &f,
+void write_displacement_zone(number_writer &out, const fenwa_result &r, const masked_vector_map &f,
                              bool intensity) {
     const int nx = f.nx(), ny = f.ny(), s = r.step;
     out.text("ZONE T=\"");
@@ -103,23 +64,13 @@ void write_displacement_zone(chunked_text &out, const fenwa_result &r, const mas
         const qor::idx<2, float> *values = f.values.row(j);
         const bool *invalid = f.background.row(j);
         for (int i = 1; i < nx; ++i) {
-            const float u = values[i][0], v = values[i][1];
-            const float l = std::sqrt(u * u + v * v);
-            out.integer(i * s);
-            out.text(" ");
-            out.integer(j * s);
-            out.text(" ");
-            out.real(u);
-            out.text(" ");
-            out.real(v);
-            out.text(" ");
-            out.real(l);
+            put_node(out, i * s, j * s, values[i][0], values[i][1], " ");
             double mean = 0.0;
             if (!intensity) {
                 out.text(invalid[i] ? " 0\n" : " 1\n");
             } else if (!invalid[i] && node_mean_intensity(r.image, i, j, s, mean)) {
                 out.text(" ");
-                out.real(mean);
+                out.real(readable(mean));
                 out.text(" 1\n");
             } else {
                 out.text(" 0.0 0\n");
@@ -128,7 +79,7 @@ void write_displacement_zone(chunked_text &out, const fenwa_result &r, const mas
     }
 }
 
-void write_headers(chunked_text &out, bool intensity) {
+void write_headers(number_writer &out, bool intensity) {
     out.text("TITLE=\"Displacement Map\"\n");
     out.text(intensity ? "VARIABLES =\"x\" \"y\" \"u\" \"v\" \"l\" \"i\" \"g\"\n"
                        : "VARIABLES =\"x\" \"y\" \"u\" \"v\" \"l\" \"g\"\n");
@@ -136,11 +87,11 @@ void write_headers(chunked_text &out, bool intensity) {
 
 // The text through a replacement file: a failure leaves the previous file.
 void replace_with(const std::string &path, int line,
-                  const std::function<void(chunked_text &)> &write) {
+                  const std::function<void(number_writer &)> &write) {
     replacement_file file(path);
     if (!file.ok())
         qor::raise<qor::FileError>(source, line, write_error);
-    chunked_text out([&file](std::string_view piece) { return file.write(piece); });
+    number_writer out(file, 6, std::ios::fixed);
     write(out);
     if (!out.finish() || !file.commit())
         qor::raise<qor::FileError>(source, line, write_error);
@@ -201,7 +152,7 @@ void write_displacement(const fenwa_result &r, const std::string &path, bool int
 
 void write_displacement_text(const fenwa_result &r, const std::string &path, bool intensity) {
     const masked_vector_map &f = field_of(r, text_line);
-    replace_with(path, text_line, [&](chunked_text &out) {
+    replace_with(path, text_line, [&](number_writer &out) {
         write_headers(out, intensity);
         write_displacement_zone(out, r, f, intensity);
     });
@@ -212,9 +163,11 @@ void append_displacement_zone(const fenwa_result &r, const std::string &path, bo
     std::FILE *file = std::fopen(path.c_str(), "a");
     if (!file)
         qor::raise<qor::FileError>(source, append_line, write_error);
-    chunked_text out([file](std::string_view piece) {
-        return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
-    });
+    number_writer out(
+        [file](std::string_view piece) {
+            return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+        },
+        6, std::ios::fixed);
     write_displacement_zone(out, r, f, intensity);
     const bool written = out.finish();
     if (std::fclose(file) != 0 || !written)
@@ -224,21 +177,12 @@ void append_displacement_zone(const fenwa_result &r, const std::string &path, bo
 void write_displacement_csv(const qor::arrayStore<qor::fftw_complex, 2> &field, int step, int k,
                             const std::string &path) {
     const int every = std::max(k, 1);
-    replace_with(path, text_line, [&](chunked_text &out) {
+    replace_with(path, text_line, [&](number_writer &out) {
         out.text("x,y,u,v,l\n");
         for (int j = 0; j < field.size[1]; j += every) {
             const qor::fftw_complex *row = field.row(j);
             for (int i = 0; i < field.size[0]; i += every) {
-                const float u = row[i].re, v = row[i].im;
-                out.integer(i * step);
-                out.text(",");
-                out.integer(j * step);
-                out.text(",");
-                out.real(u);
-                out.text(",");
-                out.real(v);
-                out.text(",");
-                out.real(std::sqrt(u * u + v * v));
+                put_node(out, i * step, j * step, row[i].re, row[i].im, ",");
                 out.text("\n");
             }
         }

@@ -5,20 +5,6 @@
 
 namespace fenwa {
 
-namespace {
-
-void on_choose_file_list(Fl_Widget *w, void *) {
-    widgets::record_of<fenwa_massive_window>(w).choose_file_list();
-}
-void on_choose_output_file(Fl_Widget *w, void *) {
-    widgets::record_of<fenwa_massive_window>(w).choose_output_file();
-}
-void on_choose_displacement(Fl_Widget *w, void *) {
-    widgets::record_of<fenwa_massive_window>(w).choose_displacement_file();
-}
-
-} // namespace
-
 std::unique_ptr<Fl_Double_Window> make_fenwa_massive_window(fenwa_massive_window &w) {
     using namespace widgets;
     auto win = window(357, 325);
@@ -37,9 +23,12 @@ std::unique_ptr<Fl_Double_Window> make_fenwa_massive_window(fenwa_massive_window
     button({295, 295, 55, 25}, "Cancel", on_cancel<fenwa_massive_window>);
     w.file_list = text_input({116, 5, 210, 25}, "File List:");
     w.output_file = text_input({116, 30, 210, 25}, "Output File:");
-    button({330, 5, 25, 25}, "...", on_choose_file_list);
-    button({330, 30, 25, 25}, "...", on_choose_output_file);
-    button({330, 205, 25, 25}, "...", on_choose_displacement);
+    button({330, 5, 25, 25}, "...",
+           on_press<fenwa_massive_window, &fenwa_massive_window::choose_file_list>);
+    button({330, 30, 25, 25}, "...",
+           on_press<fenwa_massive_window, &fenwa_massive_window::choose_output_file>);
+    button({330, 205, 25, 25}, "...",
+           on_press<fenwa_massive_window, &fenwa_massive_window::choose_displacement_file>);
     finish(*win, w);
     return win;
 }

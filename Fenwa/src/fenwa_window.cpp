@@ -7,14 +7,6 @@
 
 namespace fenwa {
 
-namespace {
-
-void on_choose_displacement(Fl_Widget *w, void *) {
-    widgets::record_of<fenwa_window>(w).choose_displacement_file();
-}
-
-} // namespace
-
 std::unique_ptr<Fl_Double_Window> make_fenwa_window(fenwa_window &w) {
     using namespace widgets;
     auto win = window(408, 331);
@@ -27,8 +19,9 @@ std::unique_ptr<Fl_Double_Window> make_fenwa_window(fenwa_window &w) {
     w.iterations = int_input({114, 153, 60, 25}, "Iterations:");
     w.background_level = value_input({114, 178, 60, 25}, "Background Level:");
     w.displacement_map = text_input({114, 203, 251, 25}, "Displacement map:");
-    w.displacement_button =
-        button({368, 202, 25, 25}, "...", on_choose_displacement, "Select Displacement File");
+    w.displacement_button = button({368, 202, 25, 25}, "...",
+                                   on_press<fenwa_window, &fenwa_window::choose_displacement_file>,
+                                   "Select Displacement File");
     w.type = choice({114, 228, 280, 25}, "Type:");
     w.type->add("Multiscale");
     w.type->add("Pyramid");

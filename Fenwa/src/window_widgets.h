@@ -43,6 +43,11 @@ template <class Record> Record &record_of(Fl_Widget *w) {
     return *static_cast<Record *>(w->window()->user_data());
 }
 
+// A button that runs a member of its window's record.
+template <class Record, void (Record::*Member)()> void on_press(Fl_Widget *w, void *) {
+    (record_of<Record>(w).*Member)();
+}
+
 // "Ok": hidden, then accepted. "Defaults": filled again from the record.
 // "Cancel": hidden, not accepted.
 template <class Record> void on_ok(Fl_Widget *w, void *) {

@@ -6,30 +6,20 @@
 
 #include "daxo/image_io.h"
 #include "daxo/plugins.h"
+#include "varnok_test/file_size_limit.h"
 #include "varnok_test/log_capture.h"
 #include "varnok_test/temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <sstream>
-
-#include <sys/resource.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using fenwa::fenwa_result;
-
-std::string read_text(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Values x * x + 1000 * y * y: a window's mean tells where it lay and how
 // wide it was.
@@ -70,7 +60,7 @@ TEST(Fenwa_WriteDisplacementText, a_3x3_field_gives_four_points_columns_fastest)
     result_fixture f(3, 3);
     f.r.field->background(2, 2) = true;
     fenwa::write_displacement_text(f.r, dir / "field.dat", false);
-    EXPECT_EQ(read_text(dir / "field.dat"),
+    EXPECT_EQ(varnok_test::read_file(dir / "field.dat"),
               std::string(title) + "VARIABLES =\"x\" \"y\" \"u\" \"v\" \"l\" \"g\"\n" + zone_3x3);
 }
 
@@ -86,7 +76,7 @@ TEST(Fenwa_WriteDisplacementText, the_intensity_column_holds_the_mean_around_the
             f.image->bkgr()(x, y) = true; // all of node (1, 1)'s window
     f.r.field->background(3, 2) = true;
     fenwa::write_displacement(f.r, dir / "field.dat", true);
-    EXPECT_EQ(read_text(dir / "field.dat"),
+    EXPECT_EQ(varnok_test::read_file(dir / "field.dat"),
               std::string(title) +
                   "VARIABLES =\"x\" \"y\" \"u\" \"v\" \"l\" \"i\" \"g\"\n"
                   "ZONE T=\"Pyramid Fenwa stepSize=8 cell=16 iter=1 of=1\" I=4,J=2,K=1,F=POINT\n"
@@ -136,7 +126,7 @@ TEST(Fenwa_WriteDisplacementText, the_length_is_the_single_precision_root) {
     result_fixture f(2, 2);
     f.r.field->values(1, 1) = qor::idx<2, float>(3000.1f, 4000.3f);
     fenwa::write_displacement_text(f.r, dir / "l.dat", false);
-    const std::string text = read_text(dir / "l.dat");
+    const std::string text = varnok_test::read_file(dir / "l.dat");
     // In double precision the root would print 5000.300099.
     EXPECT_NE(text.find("\n8 8 3000.100098 4000.300049 5000.299805 1\n"), std::string::npos)
         << text;
@@ -151,7 +141,7 @@ TEST(Fenwa_WriteDisplacementText, non_finite_numbers_are_written_as_zero) {
     f.r.field->values(2, 1) = qor::idx<2, float>(3e38f, 1.0f); // the length overflows
     f.r.field->background(1, 1) = true;
     fenwa::write_displacement_text(f.r, dir / "nan.dat", false);
-    const std::string text = read_text(dir / "nan.dat");
+    const std::string text = varnok_test::read_file(dir / "nan.dat");
     EXPECT_NE(text.find("\n8 8 0.000000 2.000000 0.000000 0\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" 1.000000 0.000000 1\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("nan"), std::string::npos);
@@ -164,33 +154,12 @@ TEST(Fenwa_AppendDisplacementZone, adds_a_second_zone) {
     f.r.field->background(2, 2) = true;
     fenwa::write_displacement_text(f.r, dir / "two.dat", false);
     fenwa::append_displacement_zone(f.r, dir / "two.dat", false);
-    EXPECT_EQ(read_text(dir / "two.dat"), std::string(title) +
-                                              "VARIABLES =\"x\" \"y\" \"u\" \"v\" \"l\" \"g\"\n" +
-                                              zone_3x3 + zone_3x3);
+    EXPECT_EQ(varnok_test::read_file(dir / "two.dat"),
+              std::string(title) + "VARIABLES =\"x\" \"y\" \"u\" \"v\" \"l\" \"g\"\n" + zone_3x3 +
+                  zone_3x3);
     fenwa::append_displacement_zone(f.r, dir / "new.dat", false); // created
-    EXPECT_EQ(read_text(dir / "new.dat"), zone_3x3);
+    EXPECT_EQ(varnok_test::read_file(dir / "new.dat"), zone_3x3);
 }
-
-// Files written while it lives stop at the size, as on a full disk.
-class file_size_limit {
-  public:
-    explicit file_size_limit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, old_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~file_size_limit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    file_size_limit(const file_size_limit &) = delete;
-    file_size_limit &operator=(const file_size_limit &) = delete;
-
-  private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-};
 
 void expect_write_error(const std::function<void()> &write, const std::string &entry) {
     varnok_test::log_capture log;
@@ -230,11 +199,11 @@ TEST(Fenwa_WriteDisplacement, a_full_device_raises_and_keeps_the_previous_file) 
     const std::string path = dir / "field.dat";
     std::ofstream(path) << "previous";
     {
-        file_size_limit limit(4096);
+        varnok_test::file_size_limit limit(4096);
         expect_write_error([&] { fenwa::write_displacement_text(f.r, path, true); },
                            "Error writing file in:fenwa_io:102");
     }
-    EXPECT_EQ(read_text(path), "previous");
+    EXPECT_EQ(varnok_test::read_file(path), "previous");
     expect_write_error([&] { fenwa::append_displacement_zone(f.r, "/dev/full", true); },
                        "Error writing file in:fenwa_io:44");
 }
@@ -246,13 +215,13 @@ TEST(Fenwa_WriteDisplacementCsv, every_kth_row_and_column) {
         for (int i = 0; i < 5; ++i)
             store(i, j) = {float(i) + 0.5f, 1.0f - float(j)};
     fenwa::write_displacement_csv(store, 8, 2, dir / "f.csv");
-    EXPECT_EQ(read_text(dir / "f.csv"), "x,y,u,v,l\n"
-                                        "0,0,0.500000,1.000000,1.118034\n"
-                                        "16,0,2.500000,1.000000,2.692582\n"
-                                        "32,0,4.500000,1.000000,4.609772\n"
-                                        "0,16,0.500000,-1.000000,1.118034\n"
-                                        "16,16,2.500000,-1.000000,2.692582\n"
-                                        "32,16,4.500000,-1.000000,4.609772\n");
+    EXPECT_EQ(varnok_test::read_file(dir / "f.csv"), "x,y,u,v,l\n"
+                                                     "0,0,0.500000,1.000000,1.118034\n"
+                                                     "16,0,2.500000,1.000000,2.692582\n"
+                                                     "32,0,4.500000,1.000000,4.609772\n"
+                                                     "0,16,0.500000,-1.000000,1.118034\n"
+                                                     "16,16,2.500000,-1.000000,2.692582\n"
+                                                     "32,16,4.500000,-1.000000,4.609772\n");
 }
 
 struct image_form : testing::Test {
@@ -288,7 +257,9 @@ TEST_F(image_form, the_extension_imp_writes_the_u_and_v_images) {
 
     fs::create_directories(dir / "data.impact");
     fenwa::write_displacement(f.r, dir / "data.impact/run.dat", true);
-    EXPECT_EQ(read_text(dir / "data.impact/run.dat").rfind("TITLE=\"Displacement Map\"\n", 0), 0u);
+    EXPECT_EQ(varnok_test::read_file(dir / "data.impact/run.dat")
+                  .rfind("TITLE=\"Displacement Map\"\n", 0),
+              0u);
     EXPECT_FALSE(fs::exists(dir / "data.impact/run_u.dat"));
 }
 

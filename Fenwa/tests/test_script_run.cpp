@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -41,12 +40,7 @@ struct Fenwa_Script : testing::Test {
                                         120);
     }
     // The program's log, as the driver wrote it.
-    std::string log() const {
-        std::ifstream in(home + "/log.txt");
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string log() const { return varnok_test::read_file(home + "/log.txt"); }
 };
 
 TEST_F(Fenwa_Script, the_window_hands_its_values_to_the_driver) {
