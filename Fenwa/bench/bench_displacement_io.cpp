@@ -1,21 +1,24 @@
 // A displacement field of 1000 x 1000 nodes written as a Tecplot point file
 // by write_displacement_text, beside the same text written by a plain loop of
-// std::to_chars and fwrite ("ratio" = ours / peer): without the intensity
-// column, and with it (the peer then prints means found beforehand, so the
-// ratio also holds the averaging of 4 x 4 pixels per node).
+// std::to_chars and fwrite ("ratio" = our best time over the peer's, the two
+// timed in turns): without the intensity column, and with it (the peer then
+// prints means found beforehand, so the ratio also holds the averaging of
+// 4 x 4 pixels per node).
 #include "fenwa/fenwa_io.h"
 #include "fenwa/fenwa_params.h"
-#include "peer.h"
+#include "best_ratio.h"
 
 #include <benchmark/benchmark.h>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -70,27 +73,35 @@ scene &the_scene() {
     return s;
 }
 
-// The same text, the obvious way.
+// The same text, the plain way: std::to_chars into a buffer that fwrite
+// empties whenever less than a line's room is left.
 void write_peer(bool intensity) {
     const scene &s = the_scene();
     FILE *out = std::fopen(peer_path.c_str(), "w");
     if (!out)
         return;
-    char buffer[400];
+    constexpr std::size_t size = std::size_t(1) << 16, line_room = 1024;
+    std::vector<char> buffer(size);
+    char *at = buffer.data();
+    const auto drain = [&] {
+        std::fwrite(buffer.data(), 1, std::size_t(at - buffer.data()), out);
+        at = buffer.data();
+    };
     const auto real = [&](double v) {
-        auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 6);
-        std::fwrite(buffer, 1, std::size_t(r.ptr - buffer), out);
+        at = std::to_chars(at, at + 400, v, std::chars_format::fixed, 6).ptr;
     };
-    const auto integer = [&](int v) {
-        auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-        std::fwrite(buffer, 1, std::size_t(r.ptr - buffer), out);
+    const auto integer = [&](int v) { at = std::to_chars(at, at + 16, v).ptr; };
+    const auto text = [&](std::string_view t) {
+        if (std::size_t(buffer.data() + size - at) < t.size() + line_room)
+            drain();
+        std::memcpy(at, t.data(), t.size());
+        at += t.size();
     };
-    const auto text = [&](const char *t) { std::fputs(t, out); };
     text("TITLE=\"Displacement Map\"\n");
     text(intensity ? "VARIABLES =\"x\" \"y\" \"u\" \"v\" \"l\" \"i\" \"g\"\n"
                    : "VARIABLES =\"x\" \"y\" \"u\" \"v\" \"l\" \"g\"\n");
     text("ZONE T=\"");
-    text(s.result.description.c_str());
+    text(s.result.description);
     text("\" I=");
     integer(nodes - 1);
     text(",J=");
@@ -121,6 +132,7 @@ void write_peer(bool intensity) {
                 text(" 0.0 0\n");
             }
         }
+    drain();
     std::fclose(out);
 }
 
@@ -141,7 +153,9 @@ void write_tecplot(benchmark::State &state) {
         state.SkipWithError("the peer writes another text");
         return;
     }
-    bench::run_with_peer(state, ours, [intensity] { write_peer(intensity); });
+    for (auto _ : state)
+        ours();
+    state.counters["ratio"] = bench::best_ratio(ours, [intensity] { write_peer(intensity); });
     state.counters["MB"] = double(written.size()) / 1e6;
     std::remove(ours_path.c_str());
     std::remove(peer_path.c_str());

@@ -1,8 +1,8 @@
 // "Pictra --script": the image program of the build's program folder, with
 // this module among its plug-ins, running the operations' windows.
-#include "program_run.h"
-
 #include "fenwa_fixtures.h"
+
+#include "varnok_test/program_run.h"
 
 #include "daxo/image_io.h"
 #include "daxo/plugins.h"
@@ -29,13 +29,13 @@ struct Fenwa_Script : testing::Test {
                         root / (name + std::string(".imp")), "", true);
     }
     // The script lies beside the images; the program runs elsewhere.
-    pictra_test::run_result run(const std::string &steps) {
+    varnok_test::run_result run(const std::string &steps) {
         std::ofstream(root / "run.txt") << "file a_off_sens.imp\n"
                                            "menu File/Open...\n"
                                            "file b_on_sens.imp\n"
                                            "menu File/Open...\n"
                                         << steps;
-        return pictra_test::run_program(pictra_test::bin_dir + "/Pictra", cwd, home,
+        return varnok_test::run_program(varnok_test::bin_dir + "/Pictra", cwd, home,
                                         root / "stderr.txt", {"--script", root / "run.txt"}, false,
                                         120);
     }
@@ -44,7 +44,7 @@ struct Fenwa_Script : testing::Test {
 };
 
 TEST_F(Fenwa_Script, the_window_hands_its_values_to_the_driver) {
-    const pictra_test::run_result r = run("window Fenwa\n"
+    const varnok_test::run_result r = run("window Fenwa\n"
                                           "  set \"Cell size:\" 32\n"
                                           "  press Ok\n"
                                           "menu Fenwa/Fenwa\n");
@@ -56,7 +56,7 @@ TEST_F(Fenwa_Script, the_window_hands_its_values_to_the_driver) {
 }
 
 TEST_F(Fenwa_Script, the_choosers_answer_from_the_script) {
-    const pictra_test::run_result r = run("window Fenwa\n"
+    const varnok_test::run_result r = run("window Fenwa\n"
                                           "  press \"...\"\n"
                                           "  press Ok\n"
                                           "file out.dat\n"

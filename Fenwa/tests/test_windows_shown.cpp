@@ -7,10 +7,10 @@
 #include "ui/fltk_backend.h"
 #include "ui/frame.h"
 #include "ui/framework.h"
+#include "varnok_test/png_picture.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
-#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,11 +68,8 @@ void user(void *data) {
 }
 
 int png_width(const std::string &path) {
-    cairo_surface_t *s = cairo_image_surface_create_from_png(path.c_str());
-    const int w =
-        cairo_surface_status(s) == CAIRO_STATUS_SUCCESS ? cairo_image_surface_get_width(s) : -1;
-    cairo_surface_destroy(s);
-    return w;
+    const varnok_test::png_picture png(path);
+    return png.ok() ? png.width() : -1;
 }
 
 TEST(Fenwa_WindowsShown, the_window_is_modal_over_the_disabled_main_window) {
