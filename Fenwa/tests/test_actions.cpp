@@ -51,7 +51,7 @@ struct driver_calls {
     }
 };
 
-struct actions : testing::Test {
+struct Fenwa_Actions : testing::Test {
     varnok_test::ui_script script;
     varnok_test::log_capture log;
     ui::frame_window main{100};
@@ -71,7 +71,7 @@ struct actions : testing::Test {
     }
 };
 
-TEST_F(actions, cancel_or_the_close_box_change_nothing) {
+TEST_F(Fenwa_Actions, cancel_or_the_close_box_change_nothing) {
     driver_calls calls;
     script->fltk_window("Fenwa").set("Cell size:", "99").press("Cancel");
     fenwa::run_fenwa_action(list, calls.recorder());
@@ -84,7 +84,7 @@ TEST_F(actions, cancel_or_the_close_box_change_nothing) {
     EXPECT_TRUE(main.enabled());
 }
 
-TEST_F(actions, ok_pushes_the_checkpoint_and_hands_the_record_to_the_driver) {
+TEST_F(Fenwa_Actions, ok_pushes_the_checkpoint_and_hands_the_record_to_the_driver) {
     driver_calls calls;
     bool main_enabled_meanwhile = true;
     script->fltk_window("Fenwa")
@@ -111,7 +111,7 @@ TEST_F(actions, ok_pushes_the_checkpoint_and_hands_the_record_to_the_driver) {
 }
 
 // The driver that is not built yet only logs; the checkpoint is there all the same.
-TEST_F(actions, ok_pushes_the_checkpoint_even_when_the_driver_only_logs) {
+TEST_F(Fenwa_Actions, ok_pushes_the_checkpoint_even_when_the_driver_only_logs) {
     script->fltk_window("Fenwa").set("Cell size:", "64").press("Ok");
     fenwa::fenwa_action(list);
     EXPECT_EQ(checkpoints(), 1u);
@@ -119,7 +119,7 @@ TEST_F(actions, ok_pushes_the_checkpoint_even_when_the_driver_only_logs) {
     EXPECT_TRUE(script.messages().empty());
 }
 
-TEST_F(actions, a_driver_error_is_shown_and_the_wait_cursor_ends) {
+TEST_F(Fenwa_Actions, a_driver_error_is_shown_and_the_wait_cursor_ends) {
     int cursor_meanwhile = 0;
     auto failing = [&](fenwa_params &, fenwa_result &r, qor::imagesList &) {
         r.field = new masked_vector_map(2, 2); // owned: released after the error
@@ -142,7 +142,7 @@ TEST_F(actions, a_driver_error_is_shown_and_the_wait_cursor_ends) {
     EXPECT_TRUE(log.contains("File error! in:Fenwa:369", 2));
 }
 
-TEST_F(actions, fenwa_massive_pushes_no_checkpoint) {
+TEST_F(Fenwa_Actions, fenwa_massive_pushes_no_checkpoint) {
     driver_calls calls;
     script->fltk_window("Fenwa").set("File List:", "runs.lst").press("Ok");
     fenwa::run_fenwa_massive_action(list, calls.recorder());
@@ -156,7 +156,7 @@ TEST_F(actions, fenwa_massive_pushes_no_checkpoint) {
 }
 
 // Each alignment keeps its own record while the plug-in is loaded.
-TEST_F(actions, accepted_values_come_back_at_the_next_opening_of_that_operation) {
+TEST_F(Fenwa_Actions, accepted_values_come_back_at_the_next_opening_of_that_operation) {
     driver_calls calls;
     std::string shown_two, shown_many, shown_many_again;
     auto cell_text = [](Fl_Window &w, std::string &out) {
@@ -183,7 +183,7 @@ TEST_F(actions, accepted_values_come_back_at_the_next_opening_of_that_operation)
     EXPECT_EQ(calls.count, 3);
 }
 
-TEST_F(actions, the_revisions_record_nothing_and_show_nothing) {
+TEST_F(Fenwa_Actions, the_revisions_record_nothing_and_show_nothing) {
     list.select(1);
     list.current()->markers.add_xy(3.5, 2.5, true, 1);
     using action = void (*)(qor::imagesList &);

@@ -224,13 +224,13 @@ TEST(Fenwa_WriteDisplacementCsv, every_kth_row_and_column) {
                                                      "32,16,4.500000,-1.000000,4.609772\n");
 }
 
-struct image_form : testing::Test {
+struct Fenwa_ImageForm : testing::Test {
     static void SetUpTestSuite() { qor::register_plugins("*.2dio", nullptr); }
     varnok_test::temp_folder dir;
 };
 
 // Only the extension chooses the image form: a folder "data.impact" does not.
-TEST_F(image_form, the_extension_imp_writes_the_u_and_v_images) {
+TEST_F(Fenwa_ImageForm, the_extension_imp_writes_the_u_and_v_images) {
     result_fixture f(5, 3);
     f.with_image(24, 16);
     f.r.field->background(2, 1) = true;
@@ -263,7 +263,7 @@ TEST_F(image_form, the_extension_imp_writes_the_u_and_v_images) {
     EXPECT_FALSE(fs::exists(dir / "data.impact/run_u.dat"));
 }
 
-TEST_F(image_form, the_images_cover_the_node_grid) {
+TEST_F(Fenwa_ImageForm, the_images_cover_the_node_grid) {
     result_fixture f(5, 3);
     f.with_image(24, 16);
     fenwa::displacement_images out;

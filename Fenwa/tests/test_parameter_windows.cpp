@@ -137,7 +137,7 @@ TEST(Fenwa_MakeFenwaMassiveWindow, builds_the_list_window) {
 }
 
 // A record on a list, as the operation hands it to its window.
-struct windows : testing::Test {
+struct Fenwa_Windows : testing::Test {
     qor::imagesList list{false};
     fenwa_params p;
 
@@ -150,7 +150,7 @@ struct windows : testing::Test {
     }
 };
 
-TEST_F(windows, filling_preselects_by_name_and_labels_name_and_file) {
+TEST_F(Fenwa_Windows, filling_preselects_by_name_and_labels_name_and_file) {
     add("a_off_sens", "/runs/wind_off.spe");
     add("b_on_sens", "C:\\runs\\run7.spe");
     add("c_dark", "/runs/dark1.spe");
@@ -193,7 +193,7 @@ TEST_F(windows, filling_preselects_by_name_and_labels_name_and_file) {
 }
 
 // Labels are shown as they are: no menu syntax, and equal labels stay apart.
-TEST_F(windows, labels_with_menu_characters_and_twins_keep_their_places) {
+TEST_F(Fenwa_Windows, labels_with_menu_characters_and_twins_keep_their_places) {
     add("_raw/1&2", "/runs/a_b.spe");
     add("twin", "/runs/t.spe");
     add("twin", "/other/t.imp");
@@ -207,7 +207,7 @@ TEST_F(windows, labels_with_menu_characters_and_twins_keep_their_places) {
     EXPECT_EQ(p.distorted, list.at(2));
 }
 
-TEST_F(windows, an_empty_list_offers_only_no_image_and_accepts_null_images) {
+TEST_F(Fenwa_Windows, an_empty_list_offers_only_no_image_and_accepts_null_images) {
     fenwa_window w;
     w.params = &p;
     auto win = fenwa::make_fenwa_window(w);
@@ -226,7 +226,7 @@ TEST_F(windows, an_empty_list_offers_only_no_image_and_accepts_null_images) {
     EXPECT_EQ(p.flat, nullptr);
 }
 
-TEST_F(windows, accepting_reads_the_texts_as_atoi_does) {
+TEST_F(Fenwa_Windows, accepting_reads_the_texts_as_atoi_does) {
     add("a", "/a.spe");
     fenwa_window w;
     w.params = &p;
@@ -255,7 +255,7 @@ TEST_F(windows, accepting_reads_the_texts_as_atoi_does) {
     EXPECT_EQ(p.reference, nullptr); // nothing chosen
 }
 
-TEST_F(windows, the_list_window_accepts_its_file_texts_and_the_pyramid) {
+TEST_F(Fenwa_Windows, the_list_window_accepts_its_file_texts_and_the_pyramid) {
     add("e_dark", "/e.spe");
     add("f_flat", "/f.spe");
     p.type = 0;
@@ -281,7 +281,7 @@ TEST_F(windows, the_list_window_accepts_its_file_texts_and_the_pyramid) {
 
 // "Defaults" puts back what the record holds, which after an acceptance is no
 // longer the built-in default; the record itself does not change.
-TEST_F(windows, defaults_restores_the_records_values) {
+TEST_F(Fenwa_Windows, defaults_restores_the_records_values) {
     add("a_off_sens", "/a.spe");
     p.cellSize = 32;
     p.opticalFlow = false;
@@ -304,7 +304,7 @@ TEST_F(windows, defaults_restores_the_records_values) {
     EXPECT_FALSE(w.ok);
 }
 
-TEST_F(windows, ok_accepts_cancel_and_the_close_box_do_not) {
+TEST_F(Fenwa_Windows, ok_accepts_cancel_and_the_close_box_do_not) {
     enum class leave { ok, cancel, close };
     for (leave how : {leave::ok, leave::cancel, leave::close}) {
         SCOPED_TRACE(int(how));
