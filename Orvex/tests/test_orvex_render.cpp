@@ -11,6 +11,10 @@
 #include "api/field_selection.h"
 #include "ui/gl.h"
 #include "varnok_test/png_picture.h"
+#include "varnok_test/program_run.h"
+
+#include <filesystem>
+#include <fstream>
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -365,6 +369,156 @@ TEST_F(Orvex_Render, pictures_are_written_as_png_or_bmp_at_the_size_asked) {
     EXPECT_EQ(p.height(), 48);
     EXPECT_EQ(varnok_test::read_file(bmp).substr(0, 2), "BM");
     EXPECT_THROW(view->export_picture(home / "no/such/folder/x.png"), qor::FileError);
+}
+
+} // namespace
+
+namespace {
+
+// The program started with a script and no display, beside the same render
+// made in this process.
+TEST_F(Orvex_Render, a_script_writes_the_picture_the_view_draws) {
+    varnok_test::assembled_program program{"Orvex", {".2dio", ".3dio"}};
+    const std::string files = program.root / "files";
+    std::filesystem::create_directories(files);
+    qor::FieldMaster<V> m;
+    add_block(m, 3, 2, 0, 0);
+    add_block(m, 4, 3, 0.5, 10);
+    for (int i = 0; i < 12; ++i)
+        m.nodes[1].data[i].x += 2.5;
+    write_field_xml(files + "/grid.xyz", m, qor::ambient_flow<double>(),
+                    qor::mesh_features<double>(), 6, std::ios::fixed);
+    std::ofstream(files + "/run.txt") << "file grid.xyz\n"
+                                         "menu File/Open...\n"
+                                         "picture view.png 640 480\n";
+    std::ofstream(files + "/empty.txt") << "picture empty.png\n";
+    const varnok_test::run_result r = varnok_test::run(program, {"--script", "../files/run.txt"}, true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const varnok_test::run_result e =
+        varnok_test::run(program, {"--script", "../files/empty.txt"}, true);
+    ASSERT_EQ(e.status, 0) << e.err;
+
+    ASSERT_TRUE(doc->on_open_document(files + "/grid.xyz"));
+    view->place({0, 0, 640, 480});
+    const std::string here = home / "here.png";
+    view->export_picture(here);
+    const varnok_test::png_picture script(files + "/view.png"), own(here);
+    ASSERT_TRUE(script.ok() && own.ok());
+    ASSERT_EQ(script.width(), 640);
+    ASSERT_EQ(script.height(), 480);
+    int differ = 0, field = 0;
+    for (int y = 0; y < 480; y += 7)
+        for (int x = 0; x < 640; x += 7) {
+            differ += script.at(x, y) != own.at(x, y);
+            field += script.at(x, y) != ui::rgb(0, 51, 115);
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(field, 100) << "the field is in the picture";
+    std::printf("script picture: %d of %d probes on the field, %d differ\n", field,
+                (480 / 7 + 1) * (640 / 7 + 1), differ);
+
+    const varnok_test::png_picture empty(files + "/empty.png");
+    ASSERT_TRUE(empty.ok());
+    for (int y = 0; y < empty.height(); y += 11)
+        for (int x = 0; x < empty.width(); x += 11)
+            ASSERT_EQ(empty.at(x, y), ui::rgb(0, 51, 115)) << x << " " << y;
+}
+
+} // namespace
+
+namespace {
+
+double relative_gap(const qor::matrix4& ours, const double* gl) {
+    double worst = 0;
+    for (int i = 0; i < 16; ++i) {
+        const double scale = std::max(1.0, std::abs(gl[i]));
+        worst = std::max(worst, std::abs(ours[size_t(i)] - gl[i]) / scale);
+    }
+    return worst;
+}
+
+// The camera's own matrices against GL's for the same calls.
+TEST(Orvex_CameraGl, the_matrices_agree_with_gl_within_single_precision) {
+    ui::gl_offscreen gl(80, 60);
+    ASSERT_TRUE(gl.begin()) << gl.error();
+    install_camera_gl_hooks();
+    struct camera_case {
+        bool orthographic;
+        double size, zoom, pan_x, pan_y;
+        double a, b, g; // rotate_xyz
+    } cases[] = {
+        {true, 2, 1, 0, 0, 0, 0, 0},
+        {false, 2, 1, 0, 0, 20, 30, 40},
+        {true, 0.37, 0.25, 13, -7, -100, 45, 170},
+        {false, 1234.5, 3, -40, 22, 5, -80, 1},
+    };
+    double worst = 0;
+    for (const auto& c : cases) {
+        qor::field_viewing<double> v;
+        v.fit(V(1, -2, 3), c.size);
+        v.reset_view();
+        v.projection = c.orthographic;
+        v.set_viewport(80, 60);
+        v.x_scroll = c.pan_x;
+        v.y_scroll = c.pan_y;
+        v.set_zoom(c.zoom);
+        v.rotate_xyz(c.a, c.b, c.g, false);
+        v.apply_model_view();
+
+        const double s = c.size, e = s * v.aspect, t = std::tan(15 * std::acos(-1.0) / 180);
+        const double px = c.pan_x * 2 * e / 80, py = c.pan_y * 2 * s / 60;
+        double l = (px - e) * c.zoom, r = (px + e) * c.zoom, bo = (py - s) * c.zoom,
+               to = (py + s) * c.zoom;
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        if (c.orthographic) {
+            glOrtho(l, r, bo, to, v.z_near, v.z_far);
+        } else {
+            const double k = t * v.z_near / s;
+            glFrustum(l * k, r * k, bo * k, to * k, v.z_near, v.z_far);
+        }
+        double m[16];
+        glGetDoublev(GL_PROJECTION_MATRIX, m);
+        worst = std::max(worst, relative_gap(v.record.projection, m));
+
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslated(1, -2, 3);
+        glTranslated(v.first_translate.x, v.first_translate.y, v.first_translate.z);
+        glRotated(c.g, 0, 0, 1);
+        glRotated(c.b, 0, 1, 0);
+        glRotated(c.a, 1, 0, 0);
+        glTranslated(-1, 2, -3);
+        glGetDoublev(GL_MODELVIEW_MATRIX, m);
+        worst = std::max(worst, relative_gap(v.record.model_view, m));
+    }
+    gl.end();
+    qor::field_viewing_hooks() = nullptr;
+    std::printf("largest relative gap to GL's matrices: %.3g\n", worst);
+    EXPECT_LT(worst, 1e-6);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Orvex_Render, printing_and_preview_put_the_frame_on_the_page) {
+    add_block(doc->master, 3, 2, 0, 0);
+    show("");
+    ASSERT_TRUE(view->print_to(home / "view.pdf"));
+    EXPECT_GT(varnok_test::read_file(home / "view.pdf").size(), 1000u);
+    view->on_file_print_preview();
+    ASSERT_NE(view->preview(), nullptr);
+    ASSERT_GE(view->preview()->page_count(), 1);
+    const ui::dib& page = view->preview()->page(0);
+    // The page's middle shows the field, its top and bottom stay paper.
+    const rgb8 middle = pixel(page, page.width() / 2, page.height() / 2);
+    const rgb8 top = pixel(page, page.width() / 2, page.height() - 2);
+    EXPECT_FALSE(orvex_test::close_to(middle, {255, 255, 255}, 8)) << describe(middle);
+    EXPECT_TRUE(orvex_test::close_to(top, {255, 255, 255}, 8)) << describe(top);
+    EXPECT_EQ(view->gl_error(), "No Error");
+    // The window's camera is as it was.
+    EXPECT_DOUBLE_EQ(doc->view.aspect, 2);
 }
 
 } // namespace
