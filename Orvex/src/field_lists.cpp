@@ -118,6 +118,19 @@ void fieldDraw::emit_vertex(const vertex_colouring& c, int b, int node) {
     g.vertex(p.x, p.y, p.z);
 }
 
+void fieldDraw::open_list(int list) {
+    gl().new_list(GLuint(list));
+    gl().enable(GL_COLOR_MATERIAL);
+    specular_[0] = specular_[1] = specular_[2] = 0;
+    specular_[3] = 1;
+}
+
+void fieldDraw::begin_mesh_lines() {
+    const RGBA& mesh = appearance_options().mesh;
+    gl().disable(GL_LIGHTING);
+    gl().colour(mesh.red, mesh.green, mesh.blue);
+}
+
 void fieldDraw::build_structured_list(int b, int list) {
     qor::StructMesh* grid = master->topology(b)->as_struct();
     if (!grid || !block_shown(b))
@@ -128,10 +141,7 @@ void fieldDraw::build_structured_list(int b, int list) {
         return; // a grid larger than its nodes draws nothing
     const vertex_colouring c = colouring_of(b);
     gl_calls& g = gl();
-    g.new_list(GLuint(list));
-    g.enable(GL_COLOR_MATERIAL);
-    specular_[0] = specular_[1] = specular_[2] = 0;
-    specular_[3] = 1;
+    open_list(list);
     for (int j = 0; j + 1 < nj; ++j) {
         g.begin(GL_QUAD_STRIP);
         for (int i = 0; i < ni; ++i) {
@@ -141,9 +151,7 @@ void fieldDraw::build_structured_list(int b, int list) {
         g.end();
     }
     if (polygon_modes().mesh_overlay) {
-        const RGBA& mesh = appearance_options().mesh;
-        g.disable(GL_LIGHTING);
-        g.colour(mesh.red, mesh.green, mesh.blue);
+        begin_mesh_lines();
         auto strip = [&](int first, int step, int n) {
             g.begin(GL_LINE_STRIP);
             for (int k = 0; k < n; ++k) {
@@ -178,10 +186,7 @@ void fieldDraw::build_unstructured_list(int b, int list) {
     };
     const vertex_colouring c = colouring_of(b);
     gl_calls& g = gl();
-    g.new_list(GLuint(list));
-    g.enable(GL_COLOR_MATERIAL);
-    specular_[0] = specular_[1] = specular_[2] = 0;
-    specular_[3] = 1;
+    open_list(list);
     for (int e = 0; e < elements; ++e) {
         if (!inside(e))
             continue;
@@ -191,9 +196,7 @@ void fieldDraw::build_unstructured_list(int b, int list) {
         g.end();
     }
     if (polygon_modes().mesh_overlay) {
-        const RGBA& mesh = appearance_options().mesh;
-        g.disable(GL_LIGHTING);
-        g.colour(mesh.red, mesh.green, mesh.blue);
+        begin_mesh_lines();
         for (int e = 0; e < elements; ++e) {
             if (!inside(e))
                 continue;

@@ -175,6 +175,28 @@ TEST_F(Orvex_Render, vectors_skip_missing_values_and_start_at_every_node) {
     EXPECT_EQ(vector_sample_cache().masks[0].size(), 25u);
 }
 
+// One piece drawn alone in a 64 x 64 context cleared to a grey, with unit
+// matrices or one model unit a pixel.
+template <class F>
+ui::dib drawn_alone(float grey, bool pixel_units, F draw) {
+    ui::gl_offscreen gl(64, 64);
+    ui::dib d;
+    if (!gl.begin())
+        return d;
+    glClearColor(grey, grey, grey, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (pixel_units)
+        glOrtho(0, 64, 0, 64, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    draw();
+    gl.read_pixels(d);
+    gl.end();
+    return d;
+}
+
 // Width of the white run in a row of the frame.
 int white_run(const ui::dib& d, int y) {
     int n = 0;
@@ -203,19 +225,8 @@ TEST_F(Orvex_Render, printed_vectors_are_twice_as_wide) {
         int line, point;
     } cases[] = {{false, 1, 3}, {true, 2, 6}};
     for (const auto& c : cases) {
-        ui::gl_offscreen gl(64, 64);
-        ASSERT_TRUE(gl.begin()) << gl.error();
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(0, 64, 0, 64, -1, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        draw_block_vectors(fd, 0, {true}, c.printing);
-        ui::dib d;
-        ASSERT_TRUE(gl.read_pixels(d));
-        gl.end();
+        const ui::dib d = drawn_alone(0, true, [&] { draw_block_vectors(fd, 0, {true}, c.printing); });
+        ASSERT_TRUE(d.valid());
         EXPECT_EQ(white_run(d, 30), c.line) << c.printing;
         EXPECT_EQ(white_run(d, 10), c.point) << c.printing;
     }
@@ -254,18 +265,8 @@ TEST_F(Orvex_Render, backdrop_markers_on_or_outside_the_edge_are_not_drawn) {
         bool drawn;
     } cases[] = {{20, 20, true}, {0, 20, false}, {-5, 20, false}, {20, 0, false}, {64, 20, false}};
     for (const auto& c : cases) {
-        ui::gl_offscreen gl(64, 64);
-        ASSERT_TRUE(gl.begin()) << gl.error();
-        glClearColor(0.5f, 0.5f, 0.5f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        draw_backdrop_marker(c.x, c.y, 3);
-        ui::dib d;
-        ASSERT_TRUE(gl.read_pixels(d));
-        gl.end();
+        const ui::dib d = drawn_alone(0.5f, false, [&] { draw_backdrop_marker(c.x, c.y, 3); });
+        ASSERT_TRUE(d.valid());
         int marked = 0;
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x)

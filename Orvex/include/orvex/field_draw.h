@@ -96,6 +96,10 @@ private:
     struct vertex_colouring;
     vertex_colouring colouring_of(int b);
     void emit_vertex(const vertex_colouring& c, int b, int node);
+    // A block's list begun: colour material on, the specular dark.
+    void open_list(int list);
+    // Lighting off, the mesh colour.
+    void begin_mesh_lines();
     void delete_lists();
     void compile_lists();
     float specular_[4] = {0, 0, 0, 1}; // of the list being compiled
