@@ -174,7 +174,7 @@ void fieldDraw::build_unstructured_list(int b, int list) {
     qor::UnstructMeshBase* cells = master->topology(b)->as_unstruct();
     if (!cells || !block_shown(b))
         return;
-    const auto [elements, corners] = cells->size();
+    const int elements = cells->size().first, corners = cells->size().second;
     const int count = master->nodes[b].size;
     auto inside = [&](int e) {
         for (int k = 0; k < corners; ++k) {
