@@ -140,9 +140,6 @@ void OrvexView::DrawBackdrop() {
                 K = int(W / k) / 4 * 4 + 4;
             if (H < R * k)
                 R = int(H / k) + 1;
-            // Never past the image's last column or row.
-            K = std::min(K, w - J);
-            R = std::min(R, h - J2);
             if (J >= 1)
                 cx = L + J * k;
             if (J2 >= 1)

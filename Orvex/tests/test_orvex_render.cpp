@@ -259,6 +259,33 @@ TEST_F(Orvex_Render, a_backdrop_partly_outside_starts_at_its_first_column_inside
     EXPECT_TRUE(orvex_test::close_to(pixel(d, 5, 10), {24, 100, 16}, 1)) << describe(pixel(d, 5, 10));
 }
 
+TEST_F(Orvex_Render, a_backdrop_of_odd_width_keeps_its_rows_packed) {
+    add_block(doc->master, 2, 2, 0, 0, "hidden");
+    show("");
+    doc->field_draw.axes_tripod = false;
+    backdrop_state& b = backdrop();
+    b.width = 7; // 21 bytes a row: no row starts on a multiple of 4
+    b.height = 5;
+    b.pixels.resize(3, 7, 5);
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 7; ++j) {
+            unsigned char* p = b.pixels.data + 3 * (j + 7 * i);
+            p[0] = static_cast<unsigned char>(30 * j);
+            p[1] = static_cast<unsigned char>(40 * i);
+            p[2] = 200;
+        }
+    b.changed = true;
+    const ui::dib d = frame();
+    // k = 20: the picture is 140 x 100 from x = 30, drawn from the corner plus one.
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 7; ++j) {
+            const int x = 30 + 1 + 20 * j + 10, y = 1 + 20 * i + 10;
+            const rgb8 want{30 * j, 40 * i, 200};
+            EXPECT_TRUE(orvex_test::close_to(pixel(d, x, y), want, 1))
+                << j << " " << i << " " << describe(pixel(d, x, y));
+        }
+}
+
 TEST_F(Orvex_Render, backdrop_markers_on_or_outside_the_edge_are_not_drawn) {
     struct marker_case {
         double x, y;
