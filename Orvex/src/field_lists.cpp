@@ -38,6 +38,21 @@ RGBA palette_colour(const palette& p, double v) {
     return c;
 }
 
+// Red points of a size, lighting off around them; nothing without points.
+void red_points(const std::vector<qor::xyzVec<double>>& points, float size) {
+    if (points.empty())
+        return;
+    gl_calls& g = gl();
+    g.disable(GL_LIGHTING);
+    g.point_size(size);
+    g.colour(1, 0, 0, 1);
+    g.begin(GL_POINTS);
+    for (const auto& p : points)
+        g.vertex(p.x, p.y, p.z);
+    g.end();
+    g.enable(GL_LIGHTING);
+}
+
 // Fields of more nodes than this show their progress while compiled.
 constexpr long long large_field_nodes = 1'000'000;
 
@@ -279,17 +294,7 @@ void fieldDraw::draw_selected_nodes(float size) {
             if (flags.blocks[b].data[i])
                 points.push_back(lifted_node(b, i));
     }
-    if (points.empty())
-        return;
-    gl_calls& g = gl();
-    g.disable(GL_LIGHTING);
-    g.point_size(size);
-    g.colour(1, 0, 0, 1);
-    g.begin(GL_POINTS);
-    for (const auto& p : points)
-        g.vertex(p.x, p.y, p.z);
-    g.end();
-    g.enable(GL_LIGHTING);
+    red_points(points, size);
 }
 
 void fieldDraw::draw_marker(int b, int n, float size) {
@@ -314,19 +319,11 @@ void fieldDraw::draw_marker(int b, int n, float size) {
 void fieldDraw::draw_node_points(const std::vector<int>& blocks, const std::vector<int>& nodes,
                                  float size) {
     const size_t n = std::min(blocks.size(), nodes.size());
-    if (n == 0)
-        return;
-    gl_calls& g = gl();
-    g.disable(GL_LIGHTING);
-    g.point_size(size);
-    g.colour(1, 0, 0, 1);
-    g.begin(GL_POINTS);
-    for (size_t k = 0; k < n; ++k) {
-        const qor::xyzVec<double> p = lifted_node(blocks[k], nodes[k]);
-        g.vertex(p.x, p.y, p.z);
-    }
-    g.end();
-    g.enable(GL_LIGHTING);
+    std::vector<qor::xyzVec<double>> points;
+    points.reserve(n);
+    for (size_t k = 0; k < n; ++k)
+        points.push_back(lifted_node(blocks[k], nodes[k]));
+    red_points(points, size);
 }
 
 void fieldDraw::apply_appearance() {
