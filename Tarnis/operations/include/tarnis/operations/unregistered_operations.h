@@ -50,6 +50,8 @@ bool op_plane_disturbance(qor::imagesList &list);
 bool op_circular_disturbance(qor::imagesList &list);
 bool op_clear_image(qor::imagesList &list);
 bool op_clear_markers(qor::imagesList &list);
+// The current image turned, scaled and shifted onto a reference the user picks.
+bool op_rotation_scale_registration(qor::imagesList &list);
 bool op_draw_gauss_shape(qor::imagesList &list);
 bool op_draw_circle(qor::imagesList &list);
 bool op_draw_disc(qor::imagesList &list);
