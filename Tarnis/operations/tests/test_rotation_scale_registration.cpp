@@ -136,10 +136,9 @@ TEST_F(Tarnis_RotationScaleRegistration, cancel_and_refusals_change_nothing) {
         ASSERT_EQ(list.snapshot.size(), 1u);
         EXPECT_EQ(list.snapshot[0]->nx, 2);
         EXPECT_EQ(list.current_index(), 0);
-        if (c.text)
-            EXPECT_EQ(messages(), std::vector<std::string>{c.text});
-        else
-            EXPECT_TRUE(messages().empty());
+        const std::vector<std::string> shown =
+            c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{};
+        EXPECT_EQ(messages(), shown);
     }
 }
 

@@ -126,3 +126,32 @@ bool action_kuwahara_symmetric(qor::imagesList &list);
 bool action_canny_contour(qor::imagesList &list);
 bool action_local_contrast(qor::imagesList &list);
 bool action_adaptive_unsharp(qor::imagesList &list);
+
+// One of six morphology steps (kind 1 to 6) on the ROI mask (roi 1), the
+// inverted ROI mask (roi 0), or with roi -1 on the background mask (bg 1) or
+// the inverted background mask (bg 0).
+bool op_mask_regions_by_mode(qor::imagesList &list, int roi, int bg, int kind);
+bool action_mask_regions_roi_1(qor::imagesList &list);
+bool action_mask_regions_roi_2(qor::imagesList &list);
+bool action_mask_regions_roi_3(qor::imagesList &list);
+bool action_mask_regions_roi_4(qor::imagesList &list);
+bool action_mask_regions_roi_5(qor::imagesList &list);
+bool action_mask_regions_roi_6(qor::imagesList &list);
+bool action_mask_regions_not_roi_1(qor::imagesList &list);
+bool action_mask_regions_not_roi_2(qor::imagesList &list);
+bool action_mask_regions_not_roi_3(qor::imagesList &list);
+bool action_mask_regions_not_roi_4(qor::imagesList &list);
+bool action_mask_regions_not_roi_5(qor::imagesList &list);
+bool action_mask_regions_not_roi_6(qor::imagesList &list);
+bool action_mask_regions_bg_1(qor::imagesList &list);
+bool action_mask_regions_bg_2(qor::imagesList &list);
+bool action_mask_regions_bg_3(qor::imagesList &list);
+bool action_mask_regions_bg_4(qor::imagesList &list);
+bool action_mask_regions_bg_5(qor::imagesList &list);
+bool action_mask_regions_bg_6(qor::imagesList &list);
+bool action_mask_regions_not_bg_1(qor::imagesList &list);
+bool action_mask_regions_not_bg_2(qor::imagesList &list);
+bool action_mask_regions_not_bg_3(qor::imagesList &list);
+bool action_mask_regions_not_bg_4(qor::imagesList &list);
+bool action_mask_regions_not_bg_5(qor::imagesList &list);
+bool action_mask_regions_not_bg_6(qor::imagesList &list);
