@@ -155,3 +155,13 @@ bool action_mask_regions_not_bg_3(qor::imagesList &list);
 bool action_mask_regions_not_bg_4(qor::imagesList &list);
 bool action_mask_regions_not_bg_5(qor::imagesList &list);
 bool action_mask_regions_not_bg_6(qor::imagesList &list);
+
+// Marker searches into the current image's markers.
+bool op_automark_precise(qor::imagesList &list);
+bool op_automark_limited(qor::imagesList &list);
+bool op_automark_by_marker_file(qor::imagesList &list);
+bool op_automark_gauss(qor::imagesList &list);
+bool action_automark_precise(qor::imagesList &list);
+bool action_automark_limited(qor::imagesList &list);
+bool action_automark_by_marker_file(qor::imagesList &list);
+bool action_automark_gauss(qor::imagesList &list);
