@@ -119,12 +119,7 @@ bool op_automark_gauss(qor::imagesList &list) {
     if (dlg.do_modal() != ui::IDOK)
         return true;
     tarnis::record_markers_change(body);
-    automarq_statics &kept = CAutomarq::statics;
-    kept.m_bmr = dlg.m_bmr;
-    kept.th_rel = dlg.th_rel;
-    kept.m_tresh = dlg.m_tresh;
-    kept.m_rel = dlg.m_rel;
-    kept.pos_neg = dlg.pos_neg;
+    tarnis::keep_search_values(dlg);
     body.run([&] {
         automark_search(q, 1.5f * dlg.m_bmr, dlg.pos_neg);
         gauss_filter(q, p->bkgr_const(), p->roi_mask(), 1, 5.001f);

@@ -9,6 +9,7 @@
 #include "api/image.h"
 #include "api/images_list.h"
 #include "daxo/messages.h"
+#include "tarnis/dialogs/marker_dialogs.h"
 #include "tarnis/operations/operation_frame.h"
 #include "ui/types.h"
 
@@ -46,21 +47,24 @@ inline void record_markers_change(operation_body &body) {
     body.list().record_markers_change_of(body.image(), true, "");
 }
 
+struct record_markers {
+    void operator()(operation_body &body) const { record_markers_change(body); }
+};
+
 // plain_body for a routine that changes the markers only.
-template <class Dialog, class Call, class Keep = no_keep, class Prepare = no_prepare>
-bool markers_body(qor::imagesList &list, Call call, Keep keep = {}, Prepare prepare = {}) {
-    operation_body body(list);
-    if (!body.image())
-        return false;
-    Dialog dlg;
-    prepare(dlg, *body.image());
-    if (dlg.do_modal() != ui::IDOK)
-        return false;
-    record_markers_change(body);
-    keep(dlg);
-    qor::image &im = *body.image();
-    body.run([&] { call(dlg, im); });
-    return true;
+template <class Dialog, class Call, class Keep = no_keep>
+bool markers_body(qor::imagesList &list, Call call, Keep keep = {}) {
+    return plain_body<Dialog>(list, call, keep, no_prepare{}, record_markers{});
+}
+
+// What the smoothed-response search remembers of its dialog.
+inline void keep_search_values(const CAutomarq &dlg) {
+    automarq_statics &kept = CAutomarq::statics;
+    kept.m_bmr = dlg.m_bmr;
+    kept.th_rel = dlg.th_rel;
+    kept.m_tresh = dlg.m_tresh;
+    kept.m_rel = dlg.m_rel;
+    kept.pos_neg = dlg.pos_neg;
 }
 
 } // namespace tarnis
