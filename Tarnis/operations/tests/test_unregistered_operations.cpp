@@ -371,12 +371,23 @@ TEST_F(Tarnis_UnregisteredOperations, refusals_come_before_any_dialog) {
 }
 
 TEST_F(Tarnis_UnregisteredOperations, changes_are_recorded_as_checkpoints) {
-    add_random(12, 9, 2);
-    const auto start = list.history().size();
-    EXPECT_TRUE(action_kuwahara_filter(list));
-    ASSERT_GT(list.history().size(), start);
-    EXPECT_TRUE(list.history().back()->is_checkpoint() ||
-                list.history()[list.history().size() - 2]->is_checkpoint());
+    // A pixel body, a marker body and an own body: each pushes one checkpoint
+    // holding the image as it was.
+    for (entry_fn entry :
+         {action_kuwahara_filter, action_revise_markers_fit_b, action_clear_image}) {
+        list.clear();
+        qor::image &im = add_random(12, 9, 2);
+        const qor::image before(im);
+        const auto start = list.history().size();
+        EXPECT_TRUE(entry(list));
+        ASSERT_EQ(list.history().size(), start + 1);
+        const auto *altered =
+            dynamic_cast<const qor::imagesListAltered *>(list.history().back().get());
+        ASSERT_NE(altered, nullptr);
+        EXPECT_TRUE(altered->is_checkpoint());
+        EXPECT_TRUE(same_bits(altered->copy->data_const(), before.data_const()));
+        EXPECT_EQ(altered->copy->markers.size(), before.markers.size());
+    }
 }
 
 TEST_F(Tarnis_UnregisteredOperations, no_current_image_shows_nothing_and_answers_true) {
