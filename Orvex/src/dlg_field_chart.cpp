@@ -1,4 +1,5 @@
 #include "orvex/dlg_field_chart.h"
+#include "orvex/chart_text.h"
 #include "orvex/resources.h"
 
 #include "ui/framework.h"
@@ -123,7 +124,8 @@ void dlgFieldChart::Draw(ui::dc &dc) {
         dc.set_rop2(ui::R2_WHITE);
         dc.rectangle(caption_strip);
         dc.set_rop2(ui::R2_BLACK);
-        text(dc, (plot.left + plot.right) / 2, plot.top, ui::TA_CENTER | ui::TA_BOTTOM, caption);
+        chart_text(dc, {(plot.left + plot.right) / 2, plot.top}, ui::TA_CENTER | ui::TA_BOTTOM,
+                   caption);
     }
     const ui::pen old_pen = dc.select_object(ui::pen{ui::PS_SOLID, 1, ui::rgb(255, 0, 0)});
     dc.set_rop2(ui::R2_COPYPEN);
@@ -154,7 +156,7 @@ void dlgFieldChart::DrawAxes(ui::dc &dc) {
     for (const tick_label &l : xLabels) {
         line(dc, l.position, plot.bottom + h, l.position, plot.bottom - h);
         if (xLabelsShown)
-            text(dc, l.position, plot.bottom + h, ui::TA_CENTER | ui::TA_TOP, l.text);
+            chart_text(dc, {l.position, plot.bottom + h}, ui::TA_CENTER | ui::TA_TOP, l.text);
     }
     if (yLabelsShown) {
         dc.set_rop2(ui::R2_WHITE);
@@ -168,7 +170,7 @@ void dlgFieldChart::DrawAxes(ui::dc &dc) {
         line(dc, plot.left + h, l.position, plot.left - h, l.position);
         // A label this close below the plot's top would stick out of it.
         if (yLabelsShown && l.position > plot.top + 2 * h)
-            text(dc, plot.left - h, l.position + 3, ui::TA_RIGHT | ui::TA_BOTTOM, l.text);
+            chart_text(dc, {plot.left - h, l.position + 3}, ui::TA_RIGHT | ui::TA_BOTTOM, l.text);
     }
 }
 
