@@ -277,6 +277,36 @@ double likely_best_score(const search_context &c, double window) {
     return found.load();
 }
 
+// Calls visit(tx, ty) with the corners of each image triangle that passes the
+// base's tests, in the search's order or backwards, until it returns true.
+template <class Visit>
+void each_passing_triangle(const marker_list &q, const base_triangle &b, const candidate_ranges &r,
+                           bool backwards, Visit visit) {
+    const int m = q.size(), ni = r.first_end - r.first_begin, nj = r.second_end - r.second_begin;
+    const double longest = b.filter.longest_side();
+    for (int a = 0; a < ni; ++a) {
+        const int i = backwards ? r.first_end - 1 - a : r.first_begin + a;
+        for (int e = 0; e < nj; ++e) {
+            const int j = backwards ? r.second_end - 1 - e : r.second_begin + e;
+            const double d12 = distance(q, i, j);
+            if (j == i || !(d12 <= longest))
+                continue;
+            for (int t = 0; t < m; ++t) {
+                const int k = backwards ? m - 1 - t : t;
+                const double d13 = distance(q, i, k);
+                if (k == i || k == j || !(d13 <= longest) ||
+                    !b.filter.passes(q.rx[i], q.ry[i], q.rx[j], q.ry[j], q.rx[k], q.ry[k], d12,
+                                     d13))
+                    continue;
+                const double tx[3] = {q.rx[i], q.rx[j], q.rx[k]};
+                const double ty[3] = {q.ry[i], q.ry[j], q.ry[k]};
+                if (visit(tx, ty))
+                    return;
+            }
+        }
+    }
+}
+
 // The candidates in reverse order until one pairs 6 markers or more: its
 // rms is the one the search in order leaves behind.
 void settle_last_rms(search_state &s, const int base_index[3]) {
@@ -289,30 +319,15 @@ void settle_last_rms(search_state &s, const int base_index[3]) {
     const base_markers markers(s.pattern, b, std::sqrt(s.limit2));
     const search_context c{s.pattern, q, s.lookup, s.frame, b, markers.pairs, r, nullptr};
     worker w(c, 0);
-    const double longest = b.filter.longest_side();
     const prune_rule any{-1, -1};
-    for (int i = r.first_end - 1; i >= r.first_begin; --i)
-        for (int j = r.second_end - 1; j >= r.second_begin; --j) {
-            const double d12 = distance(q, i, j);
-            if (j == i || !(d12 <= longest))
-                continue;
-            for (int k = m - 1; k >= 0; --k) {
-                const double d13 = distance(q, i, k);
-                if (k == i || k == j || !(d13 <= longest) ||
-                    !b.filter.passes(q.rx[i], q.ry[i], q.rx[j], q.ry[j], q.rx[k], q.ry[k], d12,
-                                     d13))
-                    continue;
-                const double tx[3] = {q.rx[i], q.rx[j], q.rx[k]};
-                const double ty[3] = {q.ry[i], q.ry[j], q.ry[k]};
-                b.map_onto(tx, ty, w.map);
-                const int pairs =
-                    pair_through_map(w.map, 3, s.pattern, s.lookup, s.frame, w.scratch, &any);
-                if (pairs < 6)
-                    continue;
-                fit_pairs(3, pairs, w.scratch, w.map, s.rms, false);
-                return;
-            }
-        }
+    each_passing_triangle(q, b, r, true, [&](const double tx[3], const double ty[3]) {
+        b.map_onto(tx, ty, w.map);
+        const int pairs = pair_through_map(w.map, 3, s.pattern, s.lookup, s.frame, w.scratch, &any);
+        if (pairs < 6)
+            return false;
+        fit_pairs(3, pairs, w.scratch, w.map, s.rms, false);
+        return true;
+    });
 }
 
 } // namespace
@@ -329,22 +344,12 @@ bool triangle_search(search_state &s) {
     if (!b.fit_ok) {
         // Each fit fails as the base's does and shows why; the zero map it
         // leaves pairs one marker at most.
-        for (int i = r.first_begin; i < r.first_end; ++i)
-            for (int j = r.second_begin; j < r.second_end; ++j) {
-                const double d12 = distance(q, i, j);
-                if (j == i || !(d12 <= longest))
-                    continue;
-                for (int k = 0; k < m; ++k) {
-                    const double d13 = distance(q, i, k);
-                    if (k == i || k == j || !(d13 <= longest) ||
-                        !b.filter.passes(q.rx[i], q.ry[i], q.rx[j], q.ry[j], q.rx[k], q.ry[k], d12,
-                                         d13))
-                        continue;
-                    const double tx[3] = {q.rx[i], q.rx[j], q.rx[k]};
-                    const double ty[3] = {q.ry[i], q.ry[j], q.ry[k]};
-                    ZlMatrix(b.x, b.y, tx, ty, 3, 3, forward_map.cx, forward_map.cy);
-                }
-            }
+        each_passing_triangle(q, b, r, false, [&](const double tx[3], const double ty[3]) {
+            using points = std::span<const double>;
+            ZlMatrix(points(b.x, 3), points(b.y, 3), points(tx, 3), points(ty, 3), 3, 3,
+                     forward_map.cx, forward_map.cy);
+            return false;
+        });
         return s.take_best_pairing();
     }
     const double window = std::sqrt(s.limit2);
