@@ -79,12 +79,18 @@ bool gradient_fit::fit(const std::vector<sample_point> &p, const std::vector<dou
 
 double quadratic_basis(int k, const sample_point &p) {
     switch (k) {
-    case 1: return p.first;
-    case 2: return p.second;
-    case 3: return p.first * p.first;
-    case 4: return p.second * p.second;
-    case 5: return p.first * p.second;
-    default: return 1.0;
+    case 1:
+        return p.first;
+    case 2:
+        return p.second;
+    case 3:
+        return p.first * p.first;
+    case 4:
+        return p.second * p.second;
+    case 5:
+        return p.first * p.second;
+    default:
+        return 1.0;
     }
 }
 

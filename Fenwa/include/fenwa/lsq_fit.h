@@ -12,7 +12,7 @@ using sample_point = std::pair<double, double>;
 
 // Any basis given as a function of the term index and the point.
 class lsq_fit {
-public:
+  public:
     using basis_function = std::function<double(int, const sample_point &)>;
 
     lsq_fit(basis_function basis, int m) : basis_(std::move(basis)), m_(m) {}
@@ -27,14 +27,14 @@ public:
 
     int terms() const { return m_; }
 
-private:
+  private:
     basis_function basis_;
     int m_;
 };
 
 // The fixed basis 1, x, y (any further term 1), inlined for the per-cell use.
 class gradient_fit {
-public:
+  public:
     explicit gradient_fit(int m = 3) : m_(m) {}
 
     bool fit(const std::vector<sample_point> &p, const std::vector<double> &z,
@@ -44,7 +44,7 @@ public:
         return k == 1 ? p.first : k == 2 ? p.second : 1.0;
     }
 
-private:
+  private:
     int m_;
 };
 
