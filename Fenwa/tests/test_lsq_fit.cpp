@@ -23,8 +23,7 @@ TEST(Fenwa_GradientFit, five_samples_of_a_plane_give_its_coefficients) {
 
 TEST(Fenwa_GradientFit, singular_samples_fail_and_leave_c_zero) {
     // Equal x: the x column is a multiple of the constant one; no samples at all.
-    const std::vector<std::vector<sample_point>> cases = {
-        {{2, 0}, {2, 1}, {2, 5}, {2, -3}}, {}};
+    const std::vector<std::vector<sample_point>> cases = {{{2, 0}, {2, 1}, {2, 5}, {2, -3}}, {}};
     for (const auto &p : cases) {
         std::vector<double> z(p.size(), 4.0), c = {7, 7, 7};
         EXPECT_FALSE(fenwa::gradient_fit().fit(p, z, c));
