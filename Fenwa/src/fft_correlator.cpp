@@ -153,8 +153,7 @@ bool fft_correlator::load_masked_window(complex_store &store, const float_store 
 }
 
 template <bool Phase> void fft_correlator::multiply_spectra(int w) {
-    fftwf_execute(forward_a_);
-    fftwf_execute(forward_b_);
+    execute_forward();
     const double s = 1.0 / (double(h2_) * double(w2_));
     for (int i = 0; i < h2_; ++i) {
         qor::fftw_complex *fa = store_fa.row(i);
@@ -178,7 +177,7 @@ template <bool Phase> void fft_correlator::multiply_spectra(int w) {
             fa[j] = {float(re), float(im)};
         }
     }
-    fftwf_execute(backward_);
+    execute_backward();
 }
 
 void fft_correlator::correlate_plain(int w) {

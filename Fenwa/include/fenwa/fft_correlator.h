@@ -54,6 +54,13 @@ class fft_correlator {
     // The first strict maximum in row order; false when the surface never decreases.
     bool find_peak(int &px, int &py) const;
 
+    // The transforms alone: both windows forward, then the product spectrum back.
+    void execute_forward() {
+        fftwf_execute(forward_a_);
+        fftwf_execute(forward_b_);
+    }
+    void execute_backward() { fftwf_execute(backward_); }
+
     int width() const { return w_; }
     int height() const { return h_; }
     bool plans_exist() const { return plans_; }
