@@ -38,30 +38,6 @@ struct image_pair {
     }
 };
 
-struct field_errors {
-    int compared = 0;
-    double rms = 0;
-};
-
-field_errors compare(const masked_vector_map &f, int step, int margin, int nx, int ny,
-                     const motion &u) {
-    field_errors e;
-    double s = 0;
-    for (int v = 0; v < f.ny(); ++v)
-        for (int k = 0; k < f.nx(); ++k) {
-            const int x = k * step, y = v * step;
-            if (f.background(k, v) || x < margin || y < margin || x >= nx - margin ||
-                y >= ny - margin)
-                continue;
-            double dx, dy;
-            true_displacement(u, x, y, dx, dy);
-            s += std::pow(f.values(k, v)[0] - dx, 2) + std::pow(f.values(k, v)[1] - dy, 2);
-            ++e.compared;
-        }
-    e.rms = e.compared ? std::sqrt(s / e.compared) : 0;
-    return e;
-}
-
 double image_rms(const qor::image &a, const qor::image &b, int margin) {
     double s = 0;
     int n = 0;

@@ -34,35 +34,6 @@ void set_surface(fenwa::fft_correlator &c, int j, int i, float v) {
     c.store_a((w + w / 2 + j) % (2 * w), (h + h / 2 + i) % (2 * h)).re = v;
 }
 
-struct field_errors {
-    int valid = 0, compared = 0;
-    double rms = 0, worst = 0;
-};
-
-// Valid nodes at least a cell away from the border against the true motion.
-field_errors compare(const masked_vector_map &f, int step, int cell, int nx, int ny,
-                     const motion &u) {
-    field_errors e;
-    double s = 0;
-    for (int v = 0; v < f.ny(); ++v)
-        for (int k = 0; k < f.nx(); ++k) {
-            if (f.background(k, v))
-                continue;
-            ++e.valid;
-            const int x = k * step, y = v * step;
-            if (x < cell || y < cell || x >= nx - cell || y >= ny - cell)
-                continue;
-            double dx, dy;
-            true_displacement(u, x, y, dx, dy);
-            const double ex = f.values(k, v)[0] - dx, ey = f.values(k, v)[1] - dy;
-            s += ex * ex + ey * ey;
-            e.worst = std::max(e.worst, std::hypot(ex, ey));
-            ++e.compared;
-        }
-    e.rms = e.compared ? std::sqrt(s / e.compared) : 0;
-    return e;
-}
-
 } // namespace
 
 TEST(Fenwa_FftCorrelator, identical_images_peak_at_the_surface_centre) {

@@ -4,6 +4,7 @@
 // pairs of bitmaps related by a known smooth motion.
 #include "api/masked_map.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -91,6 +92,35 @@ inline motion constant_shift(double sx, double sy) {
         dx = sx;
         dy = sy;
     };
+}
+
+struct field_errors {
+    int valid = 0, compared = 0;
+    double rms = 0, worst = 0;
+};
+
+// Valid nodes at least margin pixels away from the border against the true motion.
+inline field_errors compare(const masked_vector_map &f, int step, int margin, int nx, int ny,
+                            const motion &u) {
+    field_errors e;
+    double s = 0;
+    for (int v = 0; v < f.ny(); ++v)
+        for (int k = 0; k < f.nx(); ++k) {
+            if (f.background(k, v))
+                continue;
+            ++e.valid;
+            const int x = k * step, y = v * step;
+            if (x < margin || y < margin || x >= nx - margin || y >= ny - margin)
+                continue;
+            double dx, dy;
+            true_displacement(u, x, y, dx, dy);
+            const double ex = f.values(k, v)[0] - dx, ey = f.values(k, v)[1] - dy;
+            s += ex * ex + ey * ey;
+            e.worst = std::max(e.worst, std::hypot(ex, ey));
+            ++e.compared;
+        }
+    e.rms = e.compared ? std::sqrt(s / e.compared) : 0;
+    return e;
 }
 
 } // namespace fenwa_test
