@@ -67,13 +67,19 @@ bool ImageApp::init_instance() {
     parse_command_line(info);
     last_open_failure().clear();
     if (!process_shell_command(info)) {
-        if (info.command == ui::command_line_info::file_open) {
+        const bool open = info.command == ui::command_line_info::file_open;
+        if (open)
             report_open_failure(info.file_name);
-            exit_code_ = 1;
-        } else if (info.command != ui::command_line_info::file_print) {
-            exit_code_ = 1;
+        // On a display the user has been told and goes on with an empty document;
+        // a run without one (a script, a test) fails.
+        const bool stay = open && script_path.empty() &&
+                          ui::current_backend() != ui::backend_kind::headless &&
+                          process_shell_command(ui::command_line_info{});
+        if (!stay) {
+            if (info.command != ui::command_line_info::file_print)
+                exit_code_ = 1;
+            return false;
         }
-        return false;
     }
     ui::window* main = ui::main_window();
     if (main) {
