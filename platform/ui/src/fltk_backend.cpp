@@ -540,8 +540,8 @@ class fltk_backend final : public detail::backend {
     size screen_size() const override { return {Fl::w(), Fl::h()}; }
 
     int message_box(const std::string &text, const std::string &caption, unsigned type,
-                    window *) override {
-        return show_message_box(text, caption, type);
+                    window *owner) override {
+        return show_message_box(text, caption, type, owner);
     }
 
     detail::file_answer file_dialog(const detail::file_request &r) override {

@@ -366,10 +366,15 @@ void open_frame(native &n) {
     n.win = win;
     n.toolbar = new Fl_Group(0, n.menu_h, r.width(), toolbar_height);
     n.toolbar->end();
+    n.toolbar->resizable(nullptr); // buttons keep their size; layout places the row
     n.statusbar = new Fl_Group(0, r.height() + n.menu_h - status_height, r.width(), status_height);
     n.statusbar->end();
+    n.statusbar->resizable(nullptr);
     win->end();
-    win->resizable(nullptr);
+    // Without a resizable widget FLTK pins the size hints at every resize the
+    // program makes, and the window manager then refuses sizing and maximising.
+    // Every child is placed by layout and the model after each resize.
+    win->resizable(win);
     win->size_range(240, 160);
     win->callback(on_frame_close, &n);
     win->position(r.left, std::max(0, r.top - n.menu_h));

@@ -104,7 +104,8 @@ void forward_mouse(window &w, int fl_event, int ox, int oy);
 int text_width(const std::string &s);
 
 // Common dialogs shown with FLTK.
-int show_message_box(const std::string &text, const std::string &caption, unsigned type);
+int show_message_box(const std::string &text, const std::string &caption, unsigned type,
+                     window *owner);
 
 // Frames (fltk_frame.cpp): window, menu bar, tool bars, status bar.
 void open_frame(native &n);

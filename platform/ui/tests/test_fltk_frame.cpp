@@ -9,6 +9,8 @@
 #include <FL/Fl_Window.H>
 #include <cairo.h>
 #include <gtest/gtest.h>
+// After the test framework: the X headers define None, Bool and the like.
+#include <FL/x.H>
 
 namespace {
 
@@ -81,6 +83,62 @@ TEST(Ui_FltkFrame, a_main_frame_shows_menu_tool_bar_status_bar_and_a_run_time_po
     mb->picked(zoom_item);
     EXPECT_EQ(zoom, 1);
     EXPECT_EQ(f.message_text(), "Ready");
+
+    f.destroy_window();
+    ui::set_main_window(nullptr);
+    ui::stop();
+}
+
+// The window manager sizes and maximises a frame only when its size hints let
+// it; it then resizes the X window, and the view fills the larger client area.
+TEST(Ui_FltkFrame, a_frame_resizes_and_its_view_fills_the_new_client_area) {
+    ui::start(ui::backend_kind::fltk);
+    sample::main_frame f;
+    ASSERT_TRUE(f.load_frame());
+    ui::set_main_window(&f);
+    f.move_window({20, 40, 620, 440});
+    sample::picture_view v;
+    ASSERT_TRUE(v.create(f, nullptr));
+    f.show_window(true);
+    ASSERT_TRUE(ui::fltk::wait_shown(f));
+    f.move_window({20, 40, 700, 500}); // a resize the program makes keeps the hints free
+    ASSERT_TRUE(ui::fltk::wait_shown(f));
+    Fl_Window *win = ui::fltk::native_window(f);
+    ASSERT_NE(win, nullptr);
+
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(fl_display, fl_xid(win), &hints, &supplied));
+    const bool capped = (hints.flags & PMaxSize) && hints.max_width > 0 &&
+                        (hints.max_width <= win->w() || hints.max_height <= win->h());
+    EXPECT_FALSE(capped) << "maximum " << hints.max_width << " x " << hints.max_height;
+
+    const ui::size before = v.client_size();
+    const int W = Fl::w(), H = Fl::h();
+    XMoveResizeWindow(fl_display, fl_xid(win), 0, 0, unsigned(W), unsigned(H));
+    for (int i = 0; i < 100 && win->w() != W; ++i)
+        Fl::wait(0.02);
+    for (int i = 0; i < 10; ++i)
+        Fl::wait(0.02);
+    ASSERT_EQ(win->w(), W);
+    const ui::size after = v.client_size();
+    EXPECT_GT(after.cx, before.cx + 400);
+    EXPECT_GT(after.cy, before.cy + 300);
+    EXPECT_EQ(after.cx, W);
+    EXPECT_EQ(f.window_rect().width(), W);
+
+    const std::string png = std::string(VARNOK_BUILD_DIR) + "/screenshots/frame_maximised.png";
+    ASSERT_TRUE(ui::fltk::save_png(f, png));
+    cairo_surface_t *s = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    // The view's frame line runs round its whole client area: its right and
+    // bottom edges lie at the window's right edge and above the status bar.
+    ui::rect vr = v.window_rect();
+    vr.offset(-win->x(), -win->y());
+    EXPECT_EQ(png_pixel(s, vr.right - 1, (vr.top + vr.bottom) / 2), 0u);
+    EXPECT_EQ(png_pixel(s, (vr.left + vr.right) / 2, vr.bottom - 1), 0u);
+    EXPECT_EQ(png_pixel(s, (vr.left + vr.right) / 2, (vr.top + vr.bottom) / 2), 0xFFFFFFu);
+    cairo_surface_destroy(s);
 
     f.destroy_window();
     ui::set_main_window(nullptr);

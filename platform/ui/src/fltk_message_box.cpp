@@ -1,15 +1,18 @@
-// Message box and file chooser of the fltk backend.
+// Message box of the fltk backend: centred on its owner, every button made
+// before anything can take the focus.
 #include "ui/common_dialogs.h"
+#include "ui/fltk_backend.h"
+#include "ui/framework.h"
 
 #include "backend.h"
 #include "fltk_internal.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Box.H>
-#include <FL/Fl_File_Chooser.H>
 #include <FL/fl_draw.H>
 
-#include <filesystem>
+#include <algorithm>
+#include <vector>
 
 namespace ui::fltk_detail {
 
@@ -58,32 +61,48 @@ void on_close(Fl_Widget *w, void *) {
     }
 }
 
-} // namespace
+struct choice {
+    const char *label;
+    int id;
+};
 
-int show_message_box(const std::string &text, const std::string &caption, unsigned type) {
-    struct choice {
-        const char *label;
-        int id;
-    };
-    std::vector<choice> buttons;
-    int escape = 0;
+std::vector<choice> buttons_of(unsigned type, int &escape) {
     switch (type & MB_TYPEMASK) {
     case MB_OKCANCEL:
-        buttons = {{"OK", IDOK}, {"Cancel", IDCANCEL}};
         escape = IDCANCEL;
-        break;
+        return {{"OK", IDOK}, {"Cancel", IDCANCEL}};
     case MB_YESNO:
-        buttons = {{"Yes", IDYES}, {"No", IDNO}};
-        break;
+        escape = 0;
+        return {{"Yes", IDYES}, {"No", IDNO}};
     case MB_YESNOCANCEL:
-        buttons = {{"Yes", IDYES}, {"No", IDNO}, {"Cancel", IDCANCEL}};
         escape = IDCANCEL;
-        break;
+        return {{"Yes", IDYES}, {"No", IDNO}, {"Cancel", IDCANCEL}};
     default:
-        buttons = {{"OK", IDOK}};
         escape = IDOK;
-        break;
+        return {{"OK", IDOK}};
     }
+}
+
+// The window a box without an owner belongs to: the modal one now running,
+// else the program's main window.
+Fl_Window *owner_of(window *owner) {
+    if (owner)
+        if (Fl_Window *w = fltk::native_window(*owner); w && w->shown())
+            return w;
+    if (Fl_Window *m = Fl::modal(); m && m->shown())
+        return m;
+    if (window *main = main_window())
+        if (Fl_Window *w = fltk::native_window(*main); w && w->shown())
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+int show_message_box(const std::string &text, const std::string &caption, unsigned type,
+                     window *owner) {
+    int escape = 0;
+    const std::vector<choice> buttons = buttons_of(type, escape);
     const char *mark = "i";
     Fl_Color mark_color = FL_BLUE;
     switch (type & MB_ICONMASK) {
@@ -105,80 +124,54 @@ int show_message_box(const std::string &text, const std::string &caption, unsign
     fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
     int tw = 0, th = 0;
     fl_measure(text.c_str(), tw, th, 0);
-    int w = std::max(tw + 90, int(buttons.size()) * 88 + 20);
-    int h = std::max(th, 40) + 70;
+    const int w = std::max(tw + 90, int(buttons.size()) * 88 + 20);
+    const int h = std::max(th, 40) + 70;
     box_state state;
+    Fl_Group::current(nullptr); // a top-level window whatever group is open
     auto *win = new message_window(w, h, caption.c_str(), &state, escape);
+    win->end();
+    // Children are added to the window itself: a focus change that runs other
+    // windows' handlers may move FLTK's current group meanwhile.
     auto *icon = new Fl_Box(12, 12, 40, 40, mark);
+    win->add(icon);
     icon->box(FL_OVAL_BOX);
     icon->color(mark_color);
     icon->labelcolor(FL_WHITE);
     icon->labelfont(FL_HELVETICA_BOLD);
     icon->labelsize(24);
     auto *body = new Fl_Box(64, 12, w - 76, std::max(th, 40));
+    win->add(body);
     body->copy_label(text.c_str());
     body->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
+    std::vector<answer_button *> made;
     int x = w - 10 - int(buttons.size()) * 88 + 8;
-    for (size_t i = 0; i < buttons.size(); ++i) {
-        auto *b = new answer_button(x, h - 36, 80, 26, buttons[i].label, buttons[i].id);
+    for (const choice &c : buttons) {
+        auto *b = new answer_button(x, h - 36, 80, 26, c.label, c.id);
+        win->add(b);
         b->callback(on_answer, &state);
-        if (i == 0)
-            b->take_focus();
+        made.push_back(b);
         x += 88;
     }
-    win->end();
     win->callback(on_close);
     win->set_modal();
+    if (Fl_Window *around = owner_of(owner)) {
+        int sx = 0, sy = 0, sw = 0, sh = 0;
+        Fl::screen_work_area(sx, sy, sw, sh, around->x() + around->w() / 2,
+                             around->y() + around->h() / 2);
+        const int left = around->x() + (around->w() - w) / 2;
+        const int top = around->y() + (around->h() - h) / 2;
+        win->position(std::clamp(left, sx, std::max(sx, sx + sw - w)),
+                      std::clamp(top, sy, std::max(sy, sy + sh - h)));
+    } else {
+        win->position((Fl::w() - w) / 2, (Fl::h() - h) / 2);
+    }
     win->show();
+    made.front()->take_focus();
     while (!state.done && win->shown())
         Fl::wait(0.5);
     win->hide();
     delete win;
     return state.done ? state.answer : (escape ? escape : IDNO);
-}
-
-detail::file_answer choose_files(const detail::file_request &r) {
-    std::string filter;
-    if (r.filters)
-        for (const auto &f : *r.filters) {
-            std::string label = f.label;
-            for (char &c : label)
-                if (c == '(' || c == ')' || c == '\t')
-                    c = c == '(' ? '[' : c == ')' ? ']' : ' ';
-            std::string pattern;
-            if (f.patterns.size() == 1) {
-                pattern = f.patterns[0];
-            } else {
-                pattern = "{";
-                for (size_t i = 0; i < f.patterns.size(); ++i)
-                    pattern += (i ? "," : "") + f.patterns[i];
-                pattern += "}";
-            }
-            if (!filter.empty())
-                filter += "\t";
-            filter += label + " (" + pattern + ")";
-        }
-    int type = r.open ? (r.multi ? Fl_File_Chooser::MULTI : Fl_File_Chooser::SINGLE)
-                      : Fl_File_Chooser::CREATE;
-    std::string start = r.dir;
-    if (!r.name.empty() && r.name[0] != '*')
-        start = (std::filesystem::path(r.dir) / r.name).string();
-    Fl_File_Chooser chooser(start.c_str(), filter.empty() ? "*" : filter.c_str(), type,
-                            r.title.c_str());
-    if (r.filters && r.filter_index >= 1 && r.filter_index <= int(r.filters->size()))
-        chooser.filter_value(r.filter_index - 1);
-    chooser.show();
-    while (chooser.shown())
-        Fl::wait();
-    detail::file_answer a;
-    if (!chooser.value())
-        return a;
-    a.ok = true;
-    for (int i = 1; i <= chooser.count(); ++i)
-        if (const char *v = chooser.value(i))
-            a.names.emplace_back(v);
-    a.filter_index = chooser.filter_value() + 1;
-    return a;
 }
 
 } // namespace ui::fltk_detail
