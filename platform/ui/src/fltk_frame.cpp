@@ -15,6 +15,7 @@
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_RGB_Image.H>
 
+#include <cctype>
 #include <cstdint>
 
 namespace ui::fltk_detail {
@@ -27,11 +28,26 @@ constexpr int status_height = 22;
 constexpr int indicator_width = 56;
 
 // Menu texts as FLTK shows them: the key text after a gap (text only, no binding).
+// '&' before a letter or digit marks the mnemonic and "&&" is one '&', in both;
+// any other '&' ("Align & Copy") is a plain one, which FLTK wants doubled.
 std::string item_label(const std::string &text) {
-    std::string out = detail::to_utf8(text);
-    size_t tab = out.find('\t');
-    if (tab != std::string::npos)
-        out = out.substr(0, tab) + "    " + out.substr(tab + 1);
+    const std::string in = detail::to_utf8(text);
+    std::string out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '\t') {
+            out += "    ";
+        } else if (c != '&') {
+            out += c;
+        } else if (i + 1 < in.size() && in[i + 1] == '&') {
+            out += "&&";
+            ++i;
+        } else if (i + 1 < in.size() && std::isalnum(static_cast<unsigned char>(in[i + 1]))) {
+            out += '&';
+        } else {
+            out += "&&";
+        }
+    }
     return out;
 }
 

@@ -41,7 +41,10 @@ TEST(Ui_FltkFrame, a_main_frame_shows_menu_tool_bar_status_bar_and_a_run_time_po
     v.on_command(sample::zoom_in, [&] { ++zoom; });
     ui::menu &bar = *f.get_menu();
     auto group = std::make_unique<ui::menu>();
-    group->add("# Smooth", 33000);
+    group->add("# Smooth", 33000)
+        .add("# ROI Align & Copy...", 33001)
+        .add("Camera&&Lens", 33002)
+        .add("&Flat", 33003);
     bar.insert_popup(bar.get_menu_item_count() - 1, "Z Eveveva", std::move(group));
     f.show_window(true);
     for (int i = 0; i < 40 && !(ui::fltk::native_window(f) && ui::fltk::native_window(f)->shown());
@@ -78,6 +81,22 @@ TEST(Ui_FltkFrame, a_main_frame_shows_menu_tool_bar_status_bar_and_a_run_time_po
     ASSERT_NE(item, nullptr);
     mb->picked(item);
     EXPECT_EQ(smooth, 1);
+    // FLTK draws "&&" as one '&' and "&x" as an underlined x: the texts hold a
+    // plain '&' doubled, a mnemonic as it was.
+    const struct {
+        int id;
+        const char *shown;
+    } texts[] = {{33001, "# ROI Align && Copy..."}, {33002, "Camera&&Lens"}, {33003, "&Flat"}};
+    for (const auto &t : texts) {
+        const Fl_Menu_Item *found = nullptr;
+        for (int i = 0; i < mb->size(); ++i)
+            if (const Fl_Menu_Item *it = mb->menu() + i;
+                it->text && !(it->flags & FL_SUBMENU) &&
+                int(reinterpret_cast<std::intptr_t>(it->user_data())) == t.id)
+                found = it;
+        ASSERT_NE(found, nullptr) << t.id;
+        EXPECT_STREQ(found->text, t.shown);
+    }
     const Fl_Menu_Item *zoom_item = mb->find_item("&View/Zoom &In");
     ASSERT_NE(zoom_item, nullptr);
     mb->picked(zoom_item);
