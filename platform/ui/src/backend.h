@@ -58,6 +58,9 @@ class backend {
     // Layout measure of a text in pixels.
     virtual int text_width(const std::string &s) const { return 7 * int(s.size()); }
     virtual size screen_size() const { return {1280, 1024}; }
+    // The window manager's frame round a top-level window's client area: the
+    // widths of its left, top, right and bottom sides.
+    virtual rect frame_margins() const { return {}; }
 
     virtual int message_box(const std::string &text, const std::string &caption, unsigned type,
                             window *owner) = 0;

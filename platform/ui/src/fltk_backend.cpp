@@ -538,6 +538,7 @@ class fltk_backend final : public detail::backend {
     int text_width(const std::string &s) const override { return fltk_detail::text_width(s); }
 
     size screen_size() const override { return {Fl::w(), Fl::h()}; }
+    rect frame_margins() const override { return fltk_detail::frame_margins(); }
 
     int message_box(const std::string &text, const std::string &caption, unsigned type,
                     window *owner) override {

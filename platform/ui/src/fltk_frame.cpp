@@ -4,6 +4,7 @@
 #include "ui/dispatcher.h"
 #include "ui/fltk_backend.h"
 #include "ui/frame.h"
+#include "ui/framework.h"
 #include "ui/menu.h"
 #include "ui/view.h"
 
@@ -14,6 +15,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_RGB_Image.H>
+#include <FL/x.H>
 
 #include <cctype>
 #include <cstdint>
@@ -486,6 +488,31 @@ int popup_menu(menu &m, int x, int y) {
     const int dx = Fl::event_x_root() - Fl::event_x(), dy = Fl::event_y_root() - Fl::event_y();
     const Fl_Menu_Item *picked = scratch.menu_items.data()->popup(x - dx, y - dy);
     return picked ? int(reinterpret_cast<std::intptr_t>(picked->user_data())) : 0;
+}
+
+rect frame_margins() {
+    window *main = main_window();
+    Fl_Window *win = main ? fltk::native_window(*main) : nullptr;
+    if (!win || !win->shown() || win->parent() || !fl_display)
+        return {};
+    // The window manager reparents a framed window into its frame window.
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    const ::Window xid = fl_xid(win);
+    if (!XQueryTree(fl_display, xid, &root, &parent, &children, &count))
+        return {};
+    if (children)
+        XFree(children);
+    if (parent == root || parent == 0)
+        return {};
+    XWindowAttributes frame{};
+    int left = 0, top = 0;
+    ::Window child = 0;
+    if (!XGetWindowAttributes(fl_display, parent, &frame) ||
+        !XTranslateCoordinates(fl_display, xid, parent, 0, 0, &left, &top, &child))
+        return {};
+    return {left, top, std::max(0, frame.width - left - win->w()),
+            std::max(0, frame.height - top - win->h())};
 }
 
 } // namespace ui::fltk_detail

@@ -99,6 +99,21 @@ Fl_Window *owner_of(window *owner) {
 
 } // namespace
 
+void centre_on_owner(Fl_Window &win, window *owner) {
+    const int w = win.w(), h = win.h();
+    if (Fl_Window *around = owner_of(owner)) {
+        int sx = 0, sy = 0, sw = 0, sh = 0;
+        Fl::screen_work_area(sx, sy, sw, sh, around->x() + around->w() / 2,
+                             around->y() + around->h() / 2);
+        const int left = around->x() + (around->w() - w) / 2;
+        const int top = around->y() + (around->h() - h) / 2;
+        win.position(std::clamp(left, sx, std::max(sx, sx + sw - w)),
+                     std::clamp(top, sy, std::max(sy, sy + sh - h)));
+    } else {
+        win.position((Fl::w() - w) / 2, (Fl::h() - h) / 2);
+    }
+}
+
 int show_message_box(const std::string &text, const std::string &caption, unsigned type,
                      window *owner) {
     int escape = 0;
@@ -154,17 +169,7 @@ int show_message_box(const std::string &text, const std::string &caption, unsign
     }
     win->callback(on_close);
     win->set_modal();
-    if (Fl_Window *around = owner_of(owner)) {
-        int sx = 0, sy = 0, sw = 0, sh = 0;
-        Fl::screen_work_area(sx, sy, sw, sh, around->x() + around->w() / 2,
-                             around->y() + around->h() / 2);
-        const int left = around->x() + (around->w() - w) / 2;
-        const int top = around->y() + (around->h() - h) / 2;
-        win->position(std::clamp(left, sx, std::max(sx, sx + sw - w)),
-                      std::clamp(top, sy, std::max(sy, sy + sh - h)));
-    } else {
-        win->position((Fl::w() - w) / 2, (Fl::h() - h) / 2);
-    }
+    centre_on_owner(*win, owner);
     win->show();
     made.front()->take_focus();
     while (!state.done && win->shown())

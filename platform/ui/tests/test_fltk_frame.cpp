@@ -164,4 +164,37 @@ TEST(Ui_FltkFrame, a_frame_resizes_and_its_view_fills_the_new_client_area) {
     ui::stop();
 }
 
+// A window manager puts each framed window into a frame window of its own;
+// whole-window places (the chart at the screen's corner) count that frame.
+TEST(Ui_FltkFrame, the_window_rectangle_adds_the_window_managers_frame) {
+    ui::start(ui::backend_kind::fltk);
+    sample::main_frame f;
+    ASSERT_TRUE(f.load_frame());
+    ui::set_main_window(&f);
+    f.move_window({100, 100, 500, 400});
+    f.show_window(true);
+    ASSERT_TRUE(ui::fltk::wait_shown(f));
+    const ui::rect client{0, 0, 280, 250};
+    EXPECT_EQ(ui::adjust_window_rect(client), client); // no window manager yet
+
+    Fl_Window *win = ui::fltk::native_window(f);
+    ASSERT_NE(win, nullptr);
+    const ::Window root = RootWindow(fl_display, fl_screen);
+    const ::Window frame = XCreateSimpleWindow(fl_display, root, 96, 70, unsigned(win->w() + 9),
+                                               unsigned(win->h() + 34), 0, 0, 0);
+    XReparentWindow(fl_display, fl_xid(win), frame, 4, 28);
+    XMapWindow(fl_display, frame);
+    XSync(fl_display, False);
+    for (int i = 0; i < 5; ++i)
+        Fl::wait(0.02);
+    EXPECT_EQ(ui::adjust_window_rect(client), (ui::rect{-4, -28, 285, 256}));
+
+    XReparentWindow(fl_display, fl_xid(win), root, 100, 75);
+    XDestroyWindow(fl_display, frame);
+    XSync(fl_display, False);
+    f.destroy_window();
+    ui::set_main_window(nullptr);
+    ui::stop();
+}
+
 } // namespace
