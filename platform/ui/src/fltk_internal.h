@@ -104,6 +104,10 @@ bool is_mouse_event(int fl_event);
 // client origin is (ox, oy).
 void forward_mouse(window &w, int fl_event, int ox, int oy);
 int text_width(const std::string &s);
+// A label's text as the widgets draw it (widest line, all lines).
+size text_extent(const std::string &s);
+// The widgets' label font size.
+constexpr int label_size = 13;
 
 // A dialog-like window placed centred on its owner (given, else the modal window
 // running, else the main window), kept on the screen's work area.

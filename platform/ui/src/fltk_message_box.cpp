@@ -136,7 +136,7 @@ int show_message_box(const std::string &text, const std::string &caption, unsign
     default:
         break;
     }
-    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    fl_font(FL_HELVETICA, label_size);
     int tw = 0, th = 0;
     fl_measure(text.c_str(), tw, th, 0);
     const int w = std::max(tw + 90, int(buttons.size()) * 88 + 20);

@@ -359,4 +359,29 @@ TEST(Ui_Fltk, file_dialog_takes_typed_folders_and_paths) {
     fs::remove_all(root);
 }
 
+// Labels get the room their text needs in the dialog's font: a static with an
+// edit beside it, a width hint narrower than its text, a check box, a button,
+// a group's title and the labels left of edits.
+TEST(Ui_Fltk, labels_fit_the_boxes_of_the_layout) {
+    ui::start(ui::backend_kind::fltk);
+    ui::control_template narrow = ui::static_text(1430, "Relative Threshold (0.0-1.0)");
+    narrow.width = 40;
+    ui::control_template small_check = ui::check_box(1431, "Compensate Image Average");
+    small_check.width = 60;
+    const ui::dialog_template t{
+        306,
+        "Gaussian Filter",
+        "MS Sans Serif",
+        8,
+        {ui::static_text(1425, "Filter Diameter (1-999)"),
+         ui::edit(1427, "", 0, style::number | style::beside),
+         ui::edit(1424, "Iterations Number(1-999)", 0, style::number),
+         ui::edit(1426, "Gradient  Diameter (3-99)", 0, style::beside), narrow, small_check,
+         ui::group_box(9001, "Use 2D Blackman Windowing Over The Whole Image"),
+         ui::radio(1432, "Whitening", 9001), ui::button(1433, "Make Filter Kernel Larger"),
+         ui::ok_button(), ui::cancel_button()}};
+    EXPECT_EQ(ui::fltk::clipped_labels(t), std::vector<std::string>{});
+    ui::stop();
+}
+
 } // namespace
