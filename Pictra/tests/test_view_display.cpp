@@ -19,6 +19,7 @@
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -167,6 +168,66 @@ TEST(Pictra_ViewDisplay, an_image_is_shown_with_square_pixels_its_status_and_a_z
     }
     qor::get_images().clear();
     ui::stop();
+}
+
+// What the user meets when the file named on the command line cannot be
+// opened: the message naming it, then the program open with no image.
+struct missing_file_run {
+    std::string message;
+    std::string title;
+    int turns = 0;
+};
+
+void watch_missing_file_run(void* data) {
+    auto* r = static_cast<missing_file_run*>(data);
+    if (++r->turns > 400) { // 8 seconds: give up, end the program
+        if (ui::window* main = ui::main_window())
+            main->destroy_window();
+        return;
+    }
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->modal() && w->shown()) {
+            for (int i = 0; i < w->children(); ++i) {
+                const char* label = w->child(i)->label();
+                if (label && std::string(label).find("Cannot open") != std::string::npos)
+                    r->message = label;
+                if (label && std::string(label) == "OK")
+                    w->child(i)->do_callback();
+            }
+            Fl::repeat_timeout(0.02, watch_missing_file_run, data);
+            return;
+        }
+    ui::window* main = ui::main_window();
+    if (!r->message.empty() && main && main->visible()) {
+        r->title = main->window_text();
+        main->destroy_window();
+        return;
+    }
+    Fl::repeat_timeout(0.02, watch_missing_file_run, data);
+}
+
+TEST(Pictra_ViewDisplay, a_file_that_cannot_be_opened_is_named_and_the_program_stays_open) {
+    varnok_test::temp_folder files;
+    std::filesystem::current_path(files.path()); // the folder the user starts in
+    int status = -1;
+    missing_file_run r;
+    {
+        ImageApp app;
+        app.services.register_plugins = [](const char*, const char*) {};
+        app.services.set_interactive = [](bool) {};
+        app.services.program_folder = files.path() + "/";
+        std::string name = "Pictra", missing = "absent/run7.spe";
+        char* argv[] = {name.data(), missing.data(), nullptr};
+        Fl::add_timeout(0.02, watch_missing_file_run, &r);
+        status = app.run(2, argv);
+        Fl::remove_timeout(watch_missing_file_run, &r);
+    }
+    EXPECT_EQ(r.message, "Cannot open " + files.path() + "/absent/run7.spe\nThe file does not exist.");
+    EXPECT_EQ(r.title, "Untitled - Pictra");
+    EXPECT_EQ(status, 0);
+    qor::get_images().clear();
+    ui::stop();
+    std::filesystem::current_path(VARNOK_BUILD_DIR);
 }
 
 } // namespace
