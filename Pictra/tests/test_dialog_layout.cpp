@@ -17,8 +17,8 @@
 #include "kel/files_list_dialog.h"
 #include "kel/folder_dialog.h"
 #include "kel/kel_data_sheet.h"
-#include "kel/project_api.h"
 #include "kel/paint_features_dialog.h"
+#include "kel/project_api.h"
 #include "qor/processing_entries.h"
 #include "ui/command.h"
 #include "ui/dialog.h"
@@ -46,8 +46,12 @@
 namespace {
 
 // Commands that end the program, print, or ask for help outside it.
-const std::set<int> left_out = {ui::ID_APP_EXIT,        ui::ID_FILE_PRINT, ui::ID_FILE_PRINT_DIRECT,
-                                ui::ID_FILE_PRINT_PREVIEW, ui::ID_HELP_FINDER, ui::ID_CONTEXT_HELP,
+const std::set<int> left_out = {ui::ID_APP_EXIT,
+                                ui::ID_FILE_PRINT,
+                                ui::ID_FILE_PRINT_DIRECT,
+                                ui::ID_FILE_PRINT_PREVIEW,
+                                ui::ID_HELP_FINDER,
+                                ui::ID_CONTEXT_HELP,
                                 ui::ID_HELP};
 
 void commands_of(const ui::menu &m, std::vector<int> &ids) {

@@ -21,7 +21,8 @@ TEST(Tools_Palettes, the_program_folder_offers_its_palettes_with_the_built_in_co
     for (const auto &e : dialog.entries())
         if (!e.folder)
             listed.push_back(e.name);
-    EXPECT_EQ(listed, (std::vector<std::string>{"grey.lut", "rainbow.lut", "rainbow_reversed.lut"}));
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"grey.lut", "rainbow.lut", "rainbow_reversed.lut"}));
 
     const image_palette builtin;
     const int lo = builtin.paint_lo, hi = builtin.paint_hi;

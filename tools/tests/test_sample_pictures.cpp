@@ -36,8 +36,8 @@ TEST_F(Picture, corners_take_the_colours_of_the_view) {
     ASSERT_NE(view, nullptr);
     qor::register_plugins("*.2dio", nullptr);
     write_image(*quadrants(), home / "run_Pressure.imp", "", true);
-    const std::string command = std::string(VARNOK_BIN_DIR) + "/sample_results " + home.path() +
-                                "/run.kel >/dev/null";
+    const std::string command =
+        std::string(VARNOK_BIN_DIR) + "/sample_results " + home.path() + "/run.kel >/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     show(quadrants());

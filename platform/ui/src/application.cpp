@@ -119,9 +119,9 @@ void application::parse_command_line(command_line_info &info) const {
     }
     if (!info.file_name.empty() && info.file_name[0] != '/') {
         std::error_code ec;
-        const std::filesystem::path base =
-            start_folder_.empty() ? std::filesystem::current_path(ec)
-                                  : std::filesystem::path(start_folder_);
+        const std::filesystem::path base = start_folder_.empty()
+                                               ? std::filesystem::current_path(ec)
+                                               : std::filesystem::path(start_folder_);
         info.file_name = (base / info.file_name).lexically_normal().string();
     }
     if (!info.file_name.empty())

@@ -88,8 +88,8 @@ std::vector<std::string> file_chooser::split_names(const std::string &typed) {
     }
     for (size_t at = typed.find('"'); at != std::string::npos;) {
         const size_t end = typed.find('"', at + 1);
-        std::string name = typed.substr(at + 1, end == std::string::npos ? std::string::npos
-                                                                          : end - at - 1);
+        std::string name =
+            typed.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
         if (!name.empty())
             names.push_back(name);
         if (end == std::string::npos)

@@ -30,8 +30,9 @@ class file_window : public Fl_Double_Window {
         const int W = dialog_w, H = dialog_h;
         folder_box = new Fl_Output(80, 10, W - 150, 26, "Look in:");
         up_button = new Fl_Button(W - 62, 10, 52, 26, "Up");
-        list = model.multi() ? static_cast<Fl_Browser *>(new Fl_Multi_Browser(10, 44, W - 20, H - 134))
-                             : new Fl_Hold_Browser(10, 44, W - 20, H - 134);
+        list = model.multi()
+                   ? static_cast<Fl_Browser *>(new Fl_Multi_Browser(10, 44, W - 20, H - 134))
+                   : new Fl_Hold_Browser(10, 44, W - 20, H - 134);
         name = new Fl_Input(100, H - 80, W - 210, 26, "File name:");
         ok = new Fl_Button(W - 100, H - 80, 90, 26, model.open() ? "Open" : "Save");
         types = new Fl_Choice(100, H - 44, W - 210, 26, "Files of type:");

@@ -28,11 +28,11 @@ extent measured(const std::string &text, int wrap = 0) {
     return e;
 }
 
-std::string described(const dialog_template &t, const control_template &c,
-                      const std::string &text, extent need, extent room) {
-    return t.caption + " (" + std::to_string(t.id) + "), control " + std::to_string(c.id) +
-           ": \"" + text + "\" needs " + std::to_string(need.w) + " x " + std::to_string(need.h) +
-           ", has " + std::to_string(room.w) + " x " + std::to_string(room.h);
+std::string described(const dialog_template &t, const control_template &c, const std::string &text,
+                      extent need, extent room) {
+    return t.caption + " (" + std::to_string(t.id) + "), control " + std::to_string(c.id) + ": \"" +
+           text + "\" needs " + std::to_string(need.w) + " x " + std::to_string(need.h) + ", has " +
+           std::to_string(room.w) + " x " + std::to_string(room.h);
 }
 
 bool fits(extent need, extent room) {
@@ -56,8 +56,8 @@ int room_left_of(const std::vector<rect> &frames, size_t i) {
 } // namespace
 
 std::vector<std::string> clipped_labels(const dialog_template &t) {
-    const detail::layout_result laid =
-        detail::layout_template(t, [](const std::string &s) { return fltk_detail::text_extent(s); });
+    const detail::layout_result laid = detail::layout_template(
+        t, [](const std::string &s) { return fltk_detail::text_extent(s); });
     std::vector<std::string> out;
     for (size_t i = 0; i < t.controls.size(); ++i) {
         const control_template &c = t.controls[i];
