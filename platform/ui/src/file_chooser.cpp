@@ -189,16 +189,7 @@ file_chooser::outcome file_chooser::submit(const std::string &typed) {
             out.what = outcome::listed;
             return out;
         }
-        if (is_folder(full)) {
-            if (enter(full)) {
-                name_.clear();
-                out.what = outcome::entered;
-            }
-            return out;
-        }
-        out.what = outcome::accepted;
-        out.paths.push_back(full);
-        return out;
+        return take(full, is_folder(full));
     }
     if (!multi_)
         return out;
@@ -213,12 +204,15 @@ file_chooser::outcome file_chooser::submit(const std::string &typed) {
 }
 
 file_chooser::outcome file_chooser::activate(int row) {
-    outcome out;
     if (row < 0 || row >= int(entries_.size()))
-        return out;
+        return {};
     const file_entry e = entries_[size_t(row)];
-    const std::string full = resolve(e.name, folder_);
-    if (e.folder) {
+    return take(resolve(e.name, folder_), e.folder);
+}
+
+file_chooser::outcome file_chooser::take(const std::string &full, bool folder) {
+    outcome out;
+    if (folder) {
         if (enter(full)) {
             name_.clear();
             out.what = outcome::entered;

@@ -29,11 +29,9 @@ Fl_Menu_Bar *menu_bar_of(Fl_Window *w) {
 }
 
 TEST(Ui_FltkFrame, a_main_frame_shows_menu_tool_bar_status_bar_and_a_run_time_popup) {
-    ui::start(ui::backend_kind::fltk);
-    sample::main_frame f;
-    ASSERT_TRUE(f.load_frame());
-    ui::set_main_window(&f);
-    f.move_window({60, 80, 700, 500});
+    sample::frame_run run(ui::backend_kind::fltk, {60, 80, 700, 500});
+    ASSERT_TRUE(run.loaded);
+    sample::main_frame &f = run.frame;
     sample::picture_view v;
     ASSERT_TRUE(v.create(f, nullptr));
     int smooth = 0, zoom = 0;
@@ -102,20 +100,14 @@ TEST(Ui_FltkFrame, a_main_frame_shows_menu_tool_bar_status_bar_and_a_run_time_po
     mb->picked(zoom_item);
     EXPECT_EQ(zoom, 1);
     EXPECT_EQ(f.message_text(), "Ready");
-
-    f.destroy_window();
-    ui::set_main_window(nullptr);
-    ui::stop();
 }
 
 // The window manager sizes and maximises a frame only when its size hints let
 // it; it then resizes the X window, and the view fills the larger client area.
 TEST(Ui_FltkFrame, a_frame_resizes_and_its_view_fills_the_new_client_area) {
-    ui::start(ui::backend_kind::fltk);
-    sample::main_frame f;
-    ASSERT_TRUE(f.load_frame());
-    ui::set_main_window(&f);
-    f.move_window({20, 40, 620, 440});
+    sample::frame_run run(ui::backend_kind::fltk, {20, 40, 620, 440});
+    ASSERT_TRUE(run.loaded);
+    sample::main_frame &f = run.frame;
     sample::picture_view v;
     ASSERT_TRUE(v.create(f, nullptr));
     f.show_window(true);
@@ -158,20 +150,14 @@ TEST(Ui_FltkFrame, a_frame_resizes_and_its_view_fills_the_new_client_area) {
     EXPECT_EQ(png_pixel(s, (vr.left + vr.right) / 2, vr.bottom - 1), 0u);
     EXPECT_EQ(png_pixel(s, (vr.left + vr.right) / 2, (vr.top + vr.bottom) / 2), 0xFFFFFFu);
     cairo_surface_destroy(s);
-
-    f.destroy_window();
-    ui::set_main_window(nullptr);
-    ui::stop();
 }
 
 // A window manager puts each framed window into a frame window of its own;
 // whole-window places (the chart at the screen's corner) count that frame.
 TEST(Ui_FltkFrame, the_window_rectangle_adds_the_window_managers_frame) {
-    ui::start(ui::backend_kind::fltk);
-    sample::main_frame f;
-    ASSERT_TRUE(f.load_frame());
-    ui::set_main_window(&f);
-    f.move_window({100, 100, 500, 400});
+    sample::frame_run run(ui::backend_kind::fltk, {100, 100, 500, 400});
+    ASSERT_TRUE(run.loaded);
+    sample::main_frame &f = run.frame;
     f.show_window(true);
     ASSERT_TRUE(ui::fltk::wait_shown(f));
     const ui::rect client{0, 0, 280, 250};
@@ -192,9 +178,6 @@ TEST(Ui_FltkFrame, the_window_rectangle_adds_the_window_managers_frame) {
     XReparentWindow(fl_display, fl_xid(win), root, 100, 75);
     XDestroyWindow(fl_display, frame);
     XSync(fl_display, False);
-    f.destroy_window();
-    ui::set_main_window(nullptr);
-    ui::stop();
 }
 
 } // namespace

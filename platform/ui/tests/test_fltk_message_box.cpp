@@ -81,12 +81,10 @@ void answer_box(void *data) {
 }
 
 TEST(Ui_FltkMessageBox, every_box_shows_all_its_buttons_centred_on_its_owner) {
-    ui::start(ui::backend_kind::fltk);
+    sample::frame_run run(ui::backend_kind::fltk, {300, 200, 900, 600});
     {
-        sample::main_frame f;
-        ASSERT_TRUE(f.load_frame());
-        ui::set_main_window(&f);
-        f.move_window({300, 200, 900, 600});
+        ASSERT_TRUE(run.loaded);
+        sample::main_frame &f = run.frame;
         f.show_window(true);
         ASSERT_TRUE(ui::fltk::wait_shown(f));
         Fl_Window *main = ui::fltk::native_window(f);
@@ -125,10 +123,7 @@ TEST(Ui_FltkMessageBox, every_box_shows_all_its_buttons_centred_on_its_owner) {
                 EXPECT_NEAR(p.y + p.h / 2, main->y() + main->h() / 2, 1);
             }
         other.hide();
-        f.destroy_window();
-        ui::set_main_window(nullptr);
     }
-    ui::stop();
 }
 
 } // namespace

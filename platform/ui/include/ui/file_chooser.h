@@ -69,6 +69,8 @@ class UI_API file_chooser {
 
   private:
     void refresh();
+    // A folder entered, or a file accepted.
+    outcome take(const std::string &full, bool folder);
 
     bool open_, multi_;
     std::vector<filter_entry> filters_;
