@@ -297,8 +297,12 @@ std::unique_ptr<Fl_RGB_Image> image_of(const icon_picture &p) {
 
 void build_bars(native &n) {
     frame_window &f = *n.frame;
+    // Clearing makes a group its own resizable again: the window's resizes would
+    // stretch the buttons and panes, which layout places itself.
     n.toolbar->clear();
+    n.toolbar->resizable(nullptr);
     n.statusbar->clear();
+    n.statusbar->resizable(nullptr);
     n.pictures.clear();
     n.toolbar->begin();
     int x = 4;
@@ -384,10 +388,8 @@ void open_frame(native &n) {
     n.win = win;
     n.toolbar = new Fl_Group(0, n.menu_h, r.width(), toolbar_height);
     n.toolbar->end();
-    n.toolbar->resizable(nullptr); // buttons keep their size; layout places the row
     n.statusbar = new Fl_Group(0, r.height() + n.menu_h - status_height, r.width(), status_height);
     n.statusbar->end();
-    n.statusbar->resizable(nullptr);
     win->end();
     // Without a resizable widget FLTK pins the size hints at every resize the
     // program makes, and the window manager then refuses sizing and maximising.

@@ -5,10 +5,12 @@
 #include "ui/framework.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Window.H>
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <vector>
 // After the test framework: the X headers define None, Bool and the like.
 #include <FL/x.H>
 
@@ -19,6 +21,17 @@ std::uint32_t png_pixel(cairo_surface_t *s, int x, int y) {
     return reinterpret_cast<const std::uint32_t *>(data +
                                                    y * cairo_image_surface_get_stride(s))[x] &
            0xFFFFFF;
+}
+
+// The widths of the buttons in the window's groups (the tool bar's).
+std::vector<int> button_widths(Fl_Window *w) {
+    std::vector<int> widths;
+    for (int i = 0; w && i < w->children(); ++i)
+        if (Fl_Group *g = w->child(i)->as_group())
+            for (int k = 0; k < g->children(); ++k)
+                if (dynamic_cast<Fl_Button *>(g->child(k)))
+                    widths.push_back(g->child(k)->w());
+    return widths;
 }
 
 Fl_Menu_Bar *menu_bar_of(Fl_Window *w) {
@@ -125,6 +138,8 @@ TEST(Ui_FltkFrame, a_frame_resizes_and_its_view_fills_the_new_client_area) {
     EXPECT_FALSE(capped) << "maximum " << hints.max_width << " x " << hints.max_height;
 
     const ui::size before = v.client_size();
+    const std::vector<int> buttons = button_widths(win);
+    ASSERT_FALSE(buttons.empty());
     const int W = Fl::w(), H = Fl::h();
     XMoveResizeWindow(fl_display, fl_xid(win), 0, 0, unsigned(W), unsigned(H));
     for (int i = 0; i < 100 && win->w() != W; ++i)
@@ -137,6 +152,7 @@ TEST(Ui_FltkFrame, a_frame_resizes_and_its_view_fills_the_new_client_area) {
     EXPECT_GT(after.cy, before.cy + 300);
     EXPECT_EQ(after.cx, W);
     EXPECT_EQ(f.window_rect().width(), W);
+    EXPECT_EQ(button_widths(win), buttons); // the tool bar's buttons keep their size
 
     const std::string png = std::string(VARNOK_BUILD_DIR) + "/screenshots/frame_maximised.png";
     ASSERT_TRUE(ui::fltk::save_png(f, png));
