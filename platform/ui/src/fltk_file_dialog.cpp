@@ -69,7 +69,11 @@ class file_window : public Fl_Double_Window {
         return Fl_Double_Window::handle(e);
     }
 
-    void name_focus() { name->take_focus(); }
+    // The name box takes the keys, its text selected so that typing replaces it.
+    void name_focus() {
+        name->take_focus();
+        name->position(name->size(), 0);
+    }
 
     file_chooser &model;
     bool done = false;

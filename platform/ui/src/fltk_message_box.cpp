@@ -35,7 +35,8 @@ void on_answer(Fl_Widget *w, void *data) {
     s->done = true;
 }
 
-// Esc and the close box: Cancel when the box has it, OK in an OK box.
+// Esc and the close box: Cancel when the box has it, OK in an OK box. Enter
+// presses the button with the focus, the first one at the start.
 struct message_window : Fl_Double_Window {
     message_window(int w, int h, const char *t, box_state *s_, int escape_)
         : Fl_Double_Window(w, h, t), s(s_), escape(escape_) {}
@@ -45,6 +46,11 @@ struct message_window : Fl_Double_Window {
                 s->answer = escape;
                 s->done = true;
             }
+            return 1;
+        }
+        if (e == FL_SHORTCUT && (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter)) {
+            if (auto *b = dynamic_cast<answer_button *>(Fl::focus()); b && b->window() == this)
+                b->do_callback();
             return 1;
         }
         return Fl_Double_Window::handle(e);

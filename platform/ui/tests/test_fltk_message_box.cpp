@@ -27,11 +27,12 @@ class group_closing_input : public Fl_Input {
     }
 };
 
-// What the box showed and where, then the user's Escape (and "No" when Escape
-// does nothing there).
+// What the box showed and where, then the user's key, Escape or Enter (and
+// "No" when the key does nothing there).
 struct probe {
     std::vector<std::string> labels;
     int x = 0, y = 0, w = 0, h = 0;
+    int key = FL_Escape; // what the user presses
     bool seen = false;
     Fl_Window *box = nullptr;
 };
@@ -71,9 +72,9 @@ void answer_box(void *data) {
     for (int i = 0; i < box->children(); ++i)
         if (auto *b = dynamic_cast<Fl_Button *>(box->child(i)); b && b->visible())
             p->labels.emplace_back(b->label() ? b->label() : "");
-    Fl::e_keysym = FL_Escape;
+    Fl::e_keysym = p->key;
     Fl::e_state = 0;
-    Fl::e_text = const_cast<char *>("\033");
+    Fl::e_text = const_cast<char *>(p->key == FL_Escape ? "\033" : "\r");
     Fl::e_length = 1;
     Fl::handle(FL_KEYBOARD, box);
     p->box = box;
@@ -99,12 +100,14 @@ TEST(Ui_FltkMessageBox, every_box_shows_all_its_buttons_centred_on_its_owner) {
         const struct {
             unsigned type;
             std::vector<std::string> labels;
-            int answer; // after Escape (and "No" where Escape answers nothing)
+            int key;
+            int answer; // after the key (and "No" where the key answers nothing)
         } cases[] = {
-            {ui::MB_YESNOCANCEL, {"Yes", "No", "Cancel"}, ui::IDCANCEL},
-            {ui::MB_OKCANCEL, {"OK", "Cancel"}, ui::IDCANCEL},
-            {ui::MB_YESNO, {"Yes", "No"}, ui::IDNO},
-            {ui::MB_OK, {"OK"}, ui::IDOK},
+            {ui::MB_YESNOCANCEL, {"Yes", "No", "Cancel"}, FL_Escape, ui::IDCANCEL},
+            {ui::MB_OKCANCEL, {"OK", "Cancel"}, FL_Escape, ui::IDCANCEL},
+            {ui::MB_YESNO, {"Yes", "No"}, FL_Escape, ui::IDNO},
+            {ui::MB_OK, {"OK"}, FL_Escape, ui::IDOK},
+            {ui::MB_YESNOCANCEL, {"Yes", "No", "Cancel"}, FL_Enter, ui::IDYES}, // the first
         };
         for (int round = 0; round < 6; ++round)
             for (const auto &c : cases) {
@@ -112,6 +115,7 @@ TEST(Ui_FltkMessageBox, every_box_shows_all_its_buttons_centred_on_its_owner) {
                              std::to_string(c.labels.size()));
                 Fl::focus(input);
                 probe p;
+                p.key = c.key;
                 Fl::add_timeout(0.0, answer_box, &p);
                 const int answer = ui::message_box("Save changes to run7.imp?", c.type);
                 Fl::remove_timeout(answer_box, &p);
