@@ -3,9 +3,11 @@
 #   varnok_static_part(name [LINK ...])      static part of the layout, hidden symbols
 #   varnok_shared_library(name MACRO X [LINK ...])  shared library, API exported by macro X
 #   varnok_plugin(name KIND ext [SOURCES ...] [LINK ...])  plug-in module name.ext
-#   varnok_tests([LINK ...] [DISPLAY stem ...])  one test program per tests/test_*.cpp
+#   varnok_tests([LINK ...] [DISPLAY stem ...] [INCLUDE dir ...])  one test program per tests/test_*.cpp
 #   varnok_benchmarks([LINK ...])            one benchmark per bench/bench_*.cpp
 #                                            (built with everything unless VARNOK_BENCHMARKS is off)
+#   Both take TAG, the programs' name prefix (default: the folder, "/" made "_"),
+#   so that a folder's subfolders keep their programs' names.
 #
 # Sources are the folder's src/*.cpp unless SOURCES is given.
 
@@ -97,9 +99,12 @@ function(varnok_plugin name)
 endfunction()
 
 function(varnok_tests)
-  cmake_parse_arguments(A "" "" "LINK;DISPLAY" ${ARGN})
+  cmake_parse_arguments(A "" "TAG" "LINK;DISPLAY;INCLUDE" ${ARGN})
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" tag ${folder})
+  if(A_TAG)
+    set(tag ${A_TAG})
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp)
   foreach(src IN LISTS tests)
     get_filename_component(stem ${src} NAME_WE)
@@ -108,7 +113,7 @@ function(varnok_tests)
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
       BUILD_RPATH "${VARNOK_BIN_DIR}")
     target_link_libraries(${exe} PRIVATE ${A_LINK} GTest::gtest GTest::gtest_main Threads::Threads)
-    target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/testing)
+    target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/testing ${A_INCLUDE})
     target_compile_definitions(${exe} PRIVATE
       VARNOK_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
       VARNOK_BIN_DIR="${VARNOK_BIN_DIR}"
@@ -131,9 +136,12 @@ function(varnok_tests)
 endfunction()
 
 function(varnok_benchmarks)
-  cmake_parse_arguments(A "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(A "" "TAG" "LINK" ${ARGN})
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" tag ${folder})
+  if(A_TAG)
+    set(tag ${A_TAG})
+  endif()
   file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/bench/bench_*.cpp)
   foreach(src IN LISTS benches)
     get_filename_component(stem ${src} NAME_WE)

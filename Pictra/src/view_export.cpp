@@ -53,22 +53,30 @@ bool svg_bytes(ImageView& view, ui::size s, std::string& bytes, std::string& why
     return ok;
 }
 
+ui::size picture_size(const ImageView& view) {
+    return {std::max(view.client_size().cx, 1), std::max(view.client_size().cy, 1)};
+}
+
 } // namespace
 
+ui::dib view_picture(ImageView& view) {
+    const ui::size s = picture_size(view);
+    ui::image_dc dc(s.cx, s.cy, ui::dc::kind::memory);
+    dc.set_bk_mode(ui::OPAQUE);
+    dc.fill_solid_rect({0, 0, s.cx, s.cy}, ui::get_sys_color(ui::COLOR_WINDOW));
+    view.on_draw(dc);
+    return dc.to_dib();
+}
+
 bool export_view(ImageView& view, const std::string& path) {
-    const ui::size s{std::max(view.client_size().cx, 1), std::max(view.client_size().cy, 1)};
     std::string bytes, why;
     if (file_ext(path) == "svg") {
-        if (!svg_bytes(view, s, bytes, why)) {
+        if (!svg_bytes(view, picture_size(view), bytes, why)) {
             cannot_write(path, why);
             return false;
         }
     } else {
-        ui::image_dc dc(s.cx, s.cy, ui::dc::kind::memory);
-        dc.set_bk_mode(ui::OPAQUE);
-        dc.fill_solid_rect({0, 0, s.cx, s.cy}, ui::get_sys_color(ui::COLOR_WINDOW));
-        view.on_draw(dc);
-        bytes = ui::bmp_file_bytes(dc.to_dib());
+        bytes = ui::bmp_file_bytes(view_picture(view));
     }
     if (!replace_file_contents(path, bytes)) {
         const int error = errno;

@@ -28,6 +28,7 @@
 #include "ui/menu.h"
 #include "ui/property_sheet.h"
 #include "ui/script.h"
+#include "varnok_test/app_run.h"
 #include "varnok_test/temp_folder.h"
 
 #include <FL/Fl.H>
@@ -138,9 +139,7 @@ TEST(Pictra_DialogLayout, every_dialog_made_shows_its_labels_whole) {
     {
         ImageApp app;
         app.services.set_owner_window = [](ui::window *) {};
-        std::string name = "Pictra", headless = "--headless";
-        char *argv[] = {name.data(), headless.data(), nullptr};
-        app.run(2, argv);
+        varnok_test::run_app(app, "Pictra", {"--headless"});
         auto *frame = dynamic_cast<ui::frame_window *>(ui::main_window());
         ASSERT_NE(frame, nullptr);
         auto *doc = dynamic_cast<ImageDoc *>(app.get_doc_template()->get_document());

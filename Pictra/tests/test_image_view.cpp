@@ -122,9 +122,10 @@ TEST_F(View, the_status_pane_shows_short_values) {
         float value;
         const char* shown;
     };
-    const value_case cases[] = {{-78.18f, "-78.18"}, {0.1f, "0.1"},        {0.3f, "0.3"},
-                                {1234.567f, "1235"}, {3.14159f, "3.142"},  {-0.0123456f, "-0.01235"},
-                                {123456.f, "123500"}, {1.7e-5f, "1.7e-05"}, {2.5e7f, "2.5e+07"}};
+    const value_case cases[] = {
+        {-78.18f, "-78.18"},  {0.1f, "0.1"},        {0.3f, "0.3"},
+        {1234.567f, "1235"},  {3.14159f, "3.142"},  {-0.0123456f, "-0.01235"},
+        {123456.f, "123500"}, {1.7e-5f, "1.7e-05"}, {2.5e7f, "2.5e+07"}};
     auto im = make_image(10, 1, "P_Pstat");
     for (int i = 0; i < int(std::size(cases)); ++i)
         im->data()(i, 0) = cases[i].value;

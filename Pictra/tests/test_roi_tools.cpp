@@ -8,6 +8,7 @@
 #include "api/generic_error.h"
 #include "ui/cursor.h"
 #include "ui/dc.h"
+#include "ui/script_file.h"
 
 #include <cmath>
 #include <functional>
@@ -120,6 +121,32 @@ struct Roi : view_fixture {
         drag(from, to);
     }
 };
+
+// The script's mouse steps reach the view as its own events do: the same box.
+TEST_F(Roi, a_scripts_mouse_steps_draw_the_box_the_views_events_draw) {
+    const ui::point from = at(12, 21), to = at(47, 60);
+    auto xy = [](ui::point p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
+    ui::script_file file;
+    ui::script_failure failure;
+    ASSERT_TRUE(ui::parse_script("command " + std::to_string(pictra::ID_ROI_BOXES) +
+                                     "\nmouse down " + xy(from) + "\nmouse move " + xy(to) +
+                                     "\nmouse up " + xy(to) + "\n",
+                                 "box.txt", file, failure));
+    std::vector<std::string> reports;
+    ui::script_hooks hooks;
+    hooks.report = [&](const std::string& line) { reports.push_back(line); };
+    ASSERT_TRUE(ui::run_script(file, hooks)) << testing::PrintToString(reports);
+    std::vector<bool> scripted;
+    for (int y = 0; y < im->ny; ++y)
+        for (int x = 0; x < im->nx; ++x)
+            scripted.push_back(im->roi_mask()(x, y));
+
+    command(pictra::ID_ROI_ALL);
+    box(from, to);
+    EXPECT_EQ(roi_differs(*im, [&](int x, int y) { return scripted[size_t(y * im->nx + x)]; }), "");
+    EXPECT_EQ(roi_differs(*im, [](int x, int y) { return x >= 12 && x < 47 && y >= 21 && y < 60; }),
+              "");
+}
 
 TEST_F(Roi, boxes_add_to_the_roi_and_replace_a_full_one) {
     auto in = [](int x0, int y0, int x1, int y1) {

@@ -6,14 +6,87 @@
 #include "daxo/image_io.h"
 #include "daxo/plugins.h"
 
+#include <cairo.h>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
 namespace fs = std::filesystem;
 using pictra_test::run_result;
+
+// The example script of the README's Scripts section: its first indented block.
+std::string readme_example() {
+    std::ifstream in(VARNOK_README);
+    std::string line, text;
+    bool in_section = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("## ", 0) == 0) {
+            if (in_section)
+                break;
+            in_section = line == "## Scripts";
+        } else if (in_section && line.rfind("    ", 0) == 0) {
+            text += line.substr(4) + "\n";
+        } else if (in_section && !text.empty() && !line.empty()) {
+            break;
+        }
+    }
+    return text;
+}
+
+// 0x00RRGGBB pixels, rows from the top, of a PNG or of a 24-bit BMP file.
+struct pixels {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> rgb;
+};
+
+pixels read_png(const std::string& path) {
+    pixels p;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        p.width = cairo_image_surface_get_width(s);
+        p.height = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                p.rgb.push_back(
+                    reinterpret_cast<const std::uint32_t*>(data + size_t(y) * stride)[x] &
+                    0xFFFFFFu);
+    }
+    cairo_surface_destroy(s);
+    return p;
+}
+
+pixels read_bmp(const std::string& path) {
+    const std::string b = varnok_test::read_file(path);
+    auto le = [&](size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<unsigned char>(b[at + size_t(i)]);
+        return v;
+    };
+    pixels p;
+    if (b.size() < 54 || b.compare(0, 2, "BM") != 0 || (le(28) & 0xFFFFu) != 24)
+        return p;
+    p.width = int(le(18));
+    p.height = int(le(22));
+    const size_t offset = le(10), stride = (size_t(p.width) * 3 + 3) / 4 * 4;
+    if (b.size() < offset + stride * size_t(p.height))
+        return {};
+    for (int y = 0; y < p.height; ++y) {
+        const size_t row = offset + size_t(p.height - 1 - y) * stride;
+        for (int x = 0; x < p.width; ++x) {
+            const auto* q = reinterpret_cast<const unsigned char*>(b.data() + row + size_t(x) * 3);
+            p.rgb.push_back(std::uint32_t(q[0]) | std::uint32_t(q[1]) << 8 |
+                            std::uint32_t(q[2]) << 16);
+        }
+    }
+    return p;
+}
 
 struct Pictra_Script : testing::Test {
     static void SetUpTestSuite() { qor::register_plugins("*.2dio", nullptr); }
@@ -93,6 +166,45 @@ TEST_F(Pictra_Script, what_the_script_does_not_answer_takes_the_default_and_is_r
               std::string::npos)
         << r.err;
     EXPECT_EQ(values("grad.imp").size(), 63u);
+}
+
+TEST_F(Pictra_Script, the_readmes_example_script_runs) {
+    const std::string example = readme_example();
+    ASSERT_NE(example.find("menu File/Open..."), std::string::npos) << example;
+    const run_result r = run(example);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(values("grad.imp").size(), 63u);
+    const pixels shot = read_png(files + "/grad.png");
+    EXPECT_EQ(shot.width, 320);
+    EXPECT_EQ(shot.height, 240);
+}
+
+// The picture is the view's bitmap export at the size asked for, pixel for pixel.
+TEST_F(Pictra_Script, picture_writes_the_views_export_as_png_at_the_size_given) {
+    const run_result r = run("file ramp.imp\n"
+                             "menu File/Open...\n"
+                             "picture view.png 640 480\n"
+                             "file view.bmp\n"
+                             "menu File/Export...\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const pixels png = read_png(files + "/view.png"), bmp = read_bmp(files + "/view.bmp");
+    EXPECT_TRUE(fs::exists(files + "/view.bmp")) << r.err;
+    EXPECT_EQ(png.width, 640);
+    EXPECT_EQ(png.height, 480);
+    EXPECT_EQ(bmp.width, 640);
+    EXPECT_EQ(bmp.height, 480);
+    ASSERT_EQ(png.rgb.size(), size_t(640 * 480));
+    EXPECT_TRUE(png.rgb == bmp.rgb);
+    // The image is in it: many colours, not the background alone.
+    std::set<std::uint32_t> colours(png.rgb.begin(), png.rgb.end());
+    std::printf("picture of the ramp: %zu colours\n", colours.size());
+    EXPECT_GT(colours.size(), 8u);
+
+    const run_result none = run("picture view.png\n");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("Pictra: ../files/run.txt:1: picture view.png: No image is open\n"),
+              std::string::npos)
+        << none.err;
 }
 
 TEST_F(Pictra_Script, a_failing_script_names_the_step_and_its_line_and_exits_1) {

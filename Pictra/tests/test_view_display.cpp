@@ -15,6 +15,7 @@
 #include "ui/frame.h"
 #include "ui/framework.h"
 #include "ui/types.h"
+#include "varnok_test/app_run.h"
 #include "varnok_test/temp_folder.h"
 
 #include <FL/Fl.H>
@@ -70,6 +71,7 @@ bool status_shows(ui::frame_window& frame, const std::string& text) {
 }
 
 TEST(Pictra_ViewDisplay, an_image_is_shown_with_square_pixels_its_status_and_a_zoom_box) {
+    const varnok_test::current_folder_guard back; // opening enters the image's folder
     varnok_test::temp_folder files;
     qor::register_plugins("*.2dio", nullptr);
     write_fixture(files / "p.imp");
@@ -208,6 +210,7 @@ void watch_missing_file_run(void* data) {
 
 TEST(Pictra_ViewDisplay, a_file_that_cannot_be_opened_is_named_and_the_program_stays_open) {
     varnok_test::temp_folder files;
+    const varnok_test::current_folder_guard back;
     std::filesystem::current_path(files.path()); // the folder the user starts in
     int status = -1;
     missing_file_run r;
@@ -216,18 +219,16 @@ TEST(Pictra_ViewDisplay, a_file_that_cannot_be_opened_is_named_and_the_program_s
         app.services.register_plugins = [](const char*, const char*) {};
         app.services.set_interactive = [](bool) {};
         app.services.program_folder = files.path() + "/";
-        std::string name = "Pictra", missing = "absent/run7.spe";
-        char* argv[] = {name.data(), missing.data(), nullptr};
         Fl::add_timeout(0.02, watch_missing_file_run, &r);
-        status = app.run(2, argv);
+        status = varnok_test::run_app(app, "Pictra", {"absent/run7.spe"});
         Fl::remove_timeout(watch_missing_file_run, &r);
     }
-    EXPECT_EQ(r.message, "Cannot open " + files.path() + "/absent/run7.spe\nThe file does not exist.");
+    EXPECT_EQ(r.message,
+              "Cannot open " + files.path() + "/absent/run7.spe\nThe file does not exist.");
     EXPECT_EQ(r.title, "Untitled - Pictra");
     EXPECT_EQ(status, 0);
     qor::get_images().clear();
     ui::stop();
-    std::filesystem::current_path(VARNOK_BUILD_DIR);
 }
 
 } // namespace

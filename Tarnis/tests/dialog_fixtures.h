@@ -2,15 +2,15 @@
 
 // Operation dialogs under test: an empty settings store of the test's own, the
 // headless script, and the remembered values back at their defaults.
-#include "tarnis/alignment_dialog.h"
-#include "tarnis/background_dialog.h"
-#include "tarnis/pressure_port_dialogs.h"
-#include "tarnis/scenario_step_dialogs.h"
-#include "tarnis/geometry_dialogs.h"
-#include "tarnis/intensity_dialogs.h"
-#include "tarnis/marker_dialogs.h"
-#include "tarnis/smoothing_dialogs.h"
-#include "tarnis/statistics_dialogs.h"
+#include "tarnis/dialogs/alignment_dialog.h"
+#include "tarnis/dialogs/background_dialog.h"
+#include "tarnis/dialogs/pressure_port_dialogs.h"
+#include "tarnis/dialogs/scenario_step_dialogs.h"
+#include "tarnis/dialogs/geometry_dialogs.h"
+#include "tarnis/dialogs/intensity_dialogs.h"
+#include "tarnis/dialogs/marker_dialogs.h"
+#include "tarnis/dialogs/smoothing_dialogs.h"
+#include "tarnis/dialogs/statistics_dialogs.h"
 
 #include "daxo/settings.h"
 #include "ui/control.h"

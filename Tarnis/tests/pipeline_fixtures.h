@@ -3,7 +3,7 @@
 // Pipeline tests: the dialog ground (settings, headless script), and the
 // pipeline state, the project, the process grid record and the installed field
 // formats back at their load values before and after each test.
-#include "tarnis/pipeline_state.h"
+#include "tarnis/pipeline/pipeline_state.h"
 
 #include "daxo/field_data.h"
 #include "daxo/format_managers.h"

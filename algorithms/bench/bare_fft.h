@@ -3,8 +3,8 @@
 // plans (estimated, as ours) on preallocated grids holding one or two n × n
 // images, run in place without any packing or scaling.
 
-#include "algorithms/fft.h"
-#include "algorithms/mask_arithmetic.h"
+#include "algorithms/core/fft.h"
+#include "algorithms/core/mask_arithmetic.h"
 
 #include <fftw3.h>
 

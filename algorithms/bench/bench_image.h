@@ -1,7 +1,7 @@
 #pragma once
 // Inputs for the image library's benchmarks: a random float image and masks.
 
-#include "algorithms/mask_arithmetic.h"
+#include "algorithms/core/mask_arithmetic.h"
 
 #include <benchmark/benchmark.h>
 

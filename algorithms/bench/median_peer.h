@@ -3,7 +3,7 @@
 // input ("ratio" ours over the peer's); ours alone where the peer is absent.
 // n * n items per call.
 
-#include "algorithms/mask_arithmetic.h"
+#include "algorithms/core/mask_arithmetic.h"
 #include "peer.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // markers' exact pixel positions through the resection's projection (tests
 // and benchmarks).
 
-#include "algorithms/resect.h"
+#include "algorithms/camera/resect.h"
 
 #include "api/camera_features.h"
 #include "api/markers.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Small images and masks made in code for the image library's tests.
 
-#include "algorithms/mask_arithmetic.h"
+#include "algorithms/core/mask_arithmetic.h"
 
 #include <cstring>
 #include <initializer_list>

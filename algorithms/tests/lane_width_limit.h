@@ -2,7 +2,7 @@
 // Runs the image library's lane kernels at a given width while it lives, so a
 // test can compare every width with the plain loops (tests only).
 
-#include "../src/lane_kernels.h"
+#include "../core/src/lane_kernels.h"
 
 struct lane_width_limit {
     explicit lane_width_limit(int width) { algo::detail::limit_lane_width(width); }

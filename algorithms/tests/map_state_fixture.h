@@ -2,7 +2,7 @@
 // A test fixture that saves the process-wide polynomial maps and their term
 // count before each test and puts them back after it (tests only).
 
-#include "algorithms/polynomial_map.h"
+#include "algorithms/core/polynomial_map.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // rectangle, id, range, positions and removal; optionally passes every call on
 // to another table, such as the window framework's (tests only).
 
-#include "algorithms/progress.h"
+#include "algorithms/core/progress.h"
 
 #include <functional>
 #include <vector>

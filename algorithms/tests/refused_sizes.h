@@ -3,7 +3,7 @@
 // text each shows; a refused size must leave the destination as it was
 // (tests only).
 
-#include "algorithms/quiet_mode.h"
+#include "algorithms/core/quiet_mode.h"
 
 #include "image_samples.h"
 #include "marked_image.h"

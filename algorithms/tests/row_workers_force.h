@@ -3,7 +3,7 @@
 // lives, however small, so that tests can compare split and unsplit rows
 // (tests only).
 
-#include "algorithms/row_workers.h"
+#include "algorithms/core/row_workers.h"
 
 struct row_workers_force {
     explicit row_workers_force(int n) { algo::detail::force_row_workers(n); }

@@ -1,6 +1,6 @@
 #include "api_convert/scattered_triangulation.h"
 
-#include "algorithms/triangle_search.h"
+#include "algorithms/core/triangle_search.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,7 +1,7 @@
 #include "qor/lens_distortion.h"
 
-#include "algorithms/row_workers.h"
-#include "algorithms/spline_image.h"
+#include "algorithms/core/row_workers.h"
+#include "algorithms/core/spline_image.h"
 #include "api/camera_features.h"
 #include "api/generic_error.h"
 #include "api/image.h"

@@ -7,10 +7,10 @@
 #include "qor/processing_entries.h"
 #include "qor/psp_calibration.h"
 
-#include "algorithms/align_image_to_standard.h"
-#include "algorithms/fill_rect_linear.h"
-#include "algorithms/filter_image.h"
-#include "algorithms/resect_image.h"
+#include "algorithms/camera/align_image_to_standard.h"
+#include "algorithms/camera/fill_rect_linear.h"
+#include "algorithms/camera/filter_image.h"
+#include "algorithms/camera/resect_image.h"
 #include "kel/kel_globals.h"
 #include "ui/cursor.h"
 

@@ -5,8 +5,8 @@
 #include "qor/self_illumination.h"
 #include "step_dialogs.h"
 
-#include "algorithms/filter_image.h"
-#include "algorithms/resect_image.h"
+#include "algorithms/camera/filter_image.h"
+#include "algorithms/camera/resect_image.h"
 #include "ui/cursor.h"
 
 void ext_automark_image(qor::image &img) {

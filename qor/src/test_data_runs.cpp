@@ -6,7 +6,7 @@
 #include "qor/self_illumination.h"
 #include "step_dialogs.h"
 
-#include "algorithms/resect_image.h"
+#include "algorithms/camera/resect_image.h"
 #include "daxo/messages.h"
 #include "kel/kel_globals.h"
 #include "ui/cursor.h"

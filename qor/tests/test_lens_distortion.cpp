@@ -1,6 +1,6 @@
 #include "qor/lens_distortion.h"
 
-#include "algorithms/spline_image.h"
+#include "algorithms/core/spline_image.h"
 #include "api/camera_features.h"
 #include "api/image.h"
 

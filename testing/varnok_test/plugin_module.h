@@ -19,6 +19,16 @@ inline const qor::plugin_module* loaded_module(const std::string& plugin, const 
     return nullptr;
 }
 
+// The display name a plug-in record carries (the 2DARE block calls it
+// plugin_name).
+template <class Info>
+const std::string& record_name(const Info& info) {
+    if constexpr (requires { info.plugin_name; })
+        return info.plugin_name;
+    else
+        return info.name;
+}
+
 // The record of the loaded "<plugin>.<kind>", checked as its export must give
 // it: the same on every call, the one registered, reserved 0 and named
 // "<prefix><plugin>". Null, with a failure, when there is none.
@@ -43,7 +53,7 @@ Info* checked_record(const std::string& plugin, const std::string& kind, const c
         return nullptr;
     }
     EXPECT_EQ(first->reserved, 0u);
-    EXPECT_EQ(first->name, prefix + plugin);
+    EXPECT_EQ(record_name(*first), prefix + plugin);
     return first;
 }
 

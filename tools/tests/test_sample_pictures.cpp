@@ -6,9 +6,8 @@
 #include "daxo/image_io.h"
 #include "daxo/plugins.h"
 #include "ui/dc.h"
+#include "varnok_test/png_picture.h"
 
-#include <cairo.h>
-#include <cstdint>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -24,12 +23,6 @@ std::unique_ptr<qor::image> quadrants() {
         for (int x = 0; x < 40; ++x)
             im->data()(x, y) = y < 10 ? (x < 20 ? 0.0f : 100.0f) : (x < 20 ? 30.0f : 70.0f);
     return im;
-}
-
-ui::colorref png_at(cairo_surface_t *s, int x, int y) {
-    const std::uint32_t v = reinterpret_cast<const std::uint32_t *>(
-        cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
-    return ui::rgb(int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF);
 }
 
 TEST_F(Picture, corners_take_the_colours_of_the_view) {
@@ -48,8 +41,8 @@ TEST_F(Picture, corners_take_the_colours_of_the_view) {
     const ui::rect d = view->geometry.destination;
     ASSERT_GT(d.width(), 40);
 
-    cairo_surface_t *png = cairo_image_surface_create_from_png((home / "run_Pressure.png").c_str());
-    ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
+    const varnok_test::png_picture png(home / "run_Pressure.png");
+    ASSERT_TRUE(png.ok());
     const struct {
         int view_x, view_y, picture_x, picture_y;
         const char *corner;
@@ -60,11 +53,9 @@ TEST_F(Picture, corners_take_the_colours_of_the_view) {
         {d.right - 1, d.bottom - 1, 39, 19, "bottom right"},
     };
     for (const auto &c : corners)
-        EXPECT_EQ(png_at(png, c.picture_x, c.picture_y), dc.get_pixel(c.view_x, c.view_y))
-            << c.corner;
+        EXPECT_EQ(png.at(c.picture_x, c.picture_y), dc.get_pixel(c.view_x, c.view_y)) << c.corner;
     // Row 0 is the bottom row: 0 at its left, the lowest colour of the rainbow.
-    EXPECT_EQ(png_at(png, 0, 19), ui::rgb(254, 31, 255));
-    cairo_surface_destroy(png);
+    EXPECT_EQ(png.at(0, 19), ui::rgb(254, 31, 255));
 }
 
 } // namespace

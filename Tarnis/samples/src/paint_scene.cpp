@@ -1,6 +1,6 @@
 #include "samples/paint_scene.h"
 
-#include "algorithms/resect.h"
+#include "algorithms/camera/resect.h"
 #include "api/camera_features.h"
 #include "api/field_data.h"
 #include "api/field_master.h"

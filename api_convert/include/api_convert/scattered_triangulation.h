@@ -4,7 +4,7 @@
 // points are projected onto their least-squares plane, triangulated there, and
 // the planar triangles turned back into node indices. Nothing in the master
 // changes; failures are the false result only.
-#include "algorithms/xy_geometry.h"
+#include "algorithms/core/xy_geometry.h"
 #include "api/field_master.h"
 
 #include <vector>

@@ -4,6 +4,7 @@
 #include "ui/framework.h"
 
 #include "api/log.h"
+#include "api/replacement_file.h"
 #include "canvas.h"
 
 #include <cairo-pdf.h>
@@ -192,6 +193,43 @@ bool image_dc::write_png(const std::string &path) const {
 
 dib image_dc::to_dib() const {
     return dib_of_surface(surface_);
+}
+
+namespace {
+
+cairo_status_t append_bytes(void *closure, const unsigned char *data, unsigned int length) {
+    static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+} // namespace
+
+bool write_png(const std::string &path, const dib &d) {
+    if (!d.valid()) {
+        get_log().set_level(2).write("PNG not written, bad bitmap: ").write(path);
+        return false;
+    }
+    const int w = d.width(), h = d.height();
+    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    std::string bytes;
+    bool ok = cairo_surface_status(s) == CAIRO_STATUS_SUCCESS;
+    if (ok) {
+        cairo_surface_flush(s);
+        // One to one: the stretch maps each row and column onto itself.
+        const stretch_target t{reinterpret_cast<std::uint32_t *>(cairo_image_surface_get_data(s)),
+                               cairo_image_surface_get_stride(s) / 4, w, h};
+        ok = stretch_dib_to(t, 0, 0, w, h, 0, 0, w, h, d.bits.data(), d.info);
+        cairo_surface_mark_dirty(s);
+        ok = ok &&
+             cairo_surface_write_to_png_stream(s, append_bytes, &bytes) == CAIRO_STATUS_SUCCESS;
+    }
+    cairo_surface_destroy(s);
+    // A failed write never leaves a half file in place of a good one.
+    if (!ok || !replace_file_contents(path, bytes)) {
+        get_log().set_level(2).write("Cannot write ").write(path);
+        return false;
+    }
+    return true;
 }
 
 bitmap::~bitmap() {

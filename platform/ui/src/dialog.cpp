@@ -403,16 +403,17 @@ void dialog::user_type(int id, const std::string &text) {
     user_focus(id);
     if (focus_ != id)
         return;
-    std::string current;
+    // The first key replaces the text; later keys go after what the edit holds
+    // then, which a change handler may have rewritten meanwhile.
     bool replaced = false;
     for (char key : text) {
-        if (!accepts_key(*c, replaced ? current : std::string(), key)) {
+        const std::string current = replaced ? c->text() : std::string();
+        if (!accepts_key(*c, current, key)) {
             get_log().set_level(4).write("Key refused by control ").write(id);
             continue;
         }
-        current = replaced ? current + key : std::string(1, key);
         replaced = true;
-        c->set_text(current);
+        c->set_text(current + key);
         if (c->kind() == control_kind::combo_box)
             notify(event::change, id);
     }

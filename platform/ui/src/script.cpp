@@ -23,15 +23,23 @@ property_sheet *sheet_of(window &w) {
     return dynamic_cast<property_sheet *>(&w);
 }
 
-// The dialog holding the control an action names; a wrong id is a script failure.
+// The dialog holding the control an action names. A wrong id is a script
+// failure; so is a control the user could not reach (disabled, hidden) when
+// the script asks for reachable controls only.
 dialog *holder(window &w, int id) {
+    script &s = headless_script();
     dialog *d = target(w);
-    if (!d || !d->item(id)) {
-        headless_script().fail("no control " + std::to_string(id) + " in \"" + w.window_text() +
-                               "\"");
-        return nullptr;
-    }
-    return d;
+    const control *c = d ? d->item(id) : nullptr;
+    const std::string where = std::to_string(id) + " in dialog \"" + w.window_text() + "\"";
+    if (!c)
+        s.fail("no control " + where);
+    else if (s.reachable_only() && !c->enabled())
+        s.fail("control " + where + " is disabled");
+    else if (s.reachable_only() && !c->visible())
+        s.fail("control " + where + " is hidden");
+    else
+        return d;
+    return nullptr;
 }
 
 const char *kind_name(script::entry_kind k) {
@@ -135,8 +143,18 @@ dialog_entry &dialog_entry::focus(int id) {
 
 dialog_entry &dialog_entry::tab(int index) {
     return then([index](window &w) {
-        if (auto *s = sheet_of(w))
-            s->user_tab(index);
+        auto *s = sheet_of(w);
+        const std::string name = "\"" + w.window_text() + "\"";
+        if (!s)
+            return headless_script().fail("dialog " + name + " has no pages");
+        if (index < 0 || index >= s->get_page_count())
+            return headless_script().fail("no page " + std::to_string(index) + " in " + name +
+                                          " (pages 0 to " +
+                                          std::to_string(s->get_page_count() - 1) + ")");
+        s->user_tab(index);
+        if (s->get_active_index() != index)
+            headless_script().fail("page " + std::to_string(index) + " of " + name +
+                                   " was not shown: the page before kept it");
     });
 }
 
@@ -144,6 +162,17 @@ dialog_entry &dialog_entry::mouse(const mouse_event &e) {
     return then([e](window &w) {
         if (dialog *d = target(w))
             d->user_mouse(e);
+    });
+}
+
+dialog_entry &dialog_entry::mouse(int id, const mouse_event &e) {
+    return then([id, e](window &w) {
+        if (dialog *d = holder(w, id)) {
+            mouse_event at = e;
+            const rect &f = d->item(id)->frame();
+            at.pt = {f.left + e.pt.x, f.top + e.pt.y};
+            d->user_mouse(at);
+        }
     });
 }
 

@@ -1,18 +1,13 @@
+// The script's text form: lines to steps, each checked whole before anything runs.
 #include "ui/script_file.h"
-#include "ui/dispatcher.h"
-#include "ui/events.h"
-#include "ui/framework.h"
-#include "ui/menu.h"
-#include "ui/script.h"
-#include "ui/window.h"
+#include "ui/common_dialogs.h"
 
-#include "api/generic_error.h"
 #include "api/path_utils.h"
+#include "api/string_utils.h"
 #include "text_trim.h"
 
+#include <cctype>
 #include <charconv>
-#include <cstdio>
-#include <exception>
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +16,69 @@ namespace ui {
 namespace {
 
 using verb = script_line::verb;
+
+// Where a verb may stand.
+enum place : unsigned { top = 1, in_dialog = 2, in_window = 4 };
+
+struct verb_word {
+    const char *word;
+    verb what;
+    unsigned where;
+};
+
+const verb_word verbs[] = {
+    {"menu", verb::menu, top},
+    {"command", verb::command, top},
+    {"file", verb::file, top},
+    {"folder", verb::folder, top},
+    {"color", verb::color, top},
+    {"font", verb::font, top},
+    {"dialog", verb::dialog, top},
+    {"window", verb::window, top},
+    {"answer", verb::answer, top},
+    {"mouse", verb::mouse, top | in_dialog},
+    {"key", verb::key, top},
+    {"picture", verb::picture, top},
+    {"save", verb::save, top},
+    {"set", verb::set, in_dialog | in_window},
+    {"type", verb::type, in_dialog},
+    {"check", verb::check, in_dialog | in_window},
+    {"select", verb::select, in_dialog},
+    {"click", verb::click, in_dialog},
+    {"slide", verb::slide, in_dialog},
+    {"tab", verb::tab, in_dialog},
+    {"choose", verb::choose, in_window},
+    {"press", verb::press, in_window},
+    {"ok", verb::ok, in_dialog},
+    {"cancel", verb::cancel, in_dialog},
+};
+
+// Mouse events by their word; the buttons they press or release follow from the kind.
+const struct {
+    const char *word;
+    mouse_kind kind;
+} mouse_words[] = {
+    {"move", mouse_kind::move},         {"down", mouse_kind::left_down},
+    {"up", mouse_kind::left_up},        {"dblclk", mouse_kind::left_double},
+    {"rdown", mouse_kind::right_down},  {"rup", mouse_kind::right_up},
+    {"mdown", mouse_kind::middle_down}, {"mup", mouse_kind::middle_up},
+};
+
+// Key names as the menus write them, and their longer forms.
+const struct {
+    const char *name;
+    int key;
+} key_names[] = {
+    {"Backspace", VK_BACK}, {"Tab", VK_TAB},       {"Enter", VK_RETURN},  {"Return", VK_RETURN},
+    {"Esc", VK_ESCAPE},     {"Escape", VK_ESCAPE}, {"Space", VK_SPACE},   {"PgUp", VK_PRIOR},
+    {"PageUp", VK_PRIOR},   {"PgDn", VK_NEXT},     {"PageDown", VK_NEXT}, {"End", VK_END},
+    {"Home", VK_HOME},      {"Left", VK_LEFT},     {"Up", VK_UP},         {"Right", VK_RIGHT},
+    {"Down", VK_DOWN},      {"Ins", VK_INSERT},    {"Insert", VK_INSERT}, {"Del", VK_DELETE},
+    {"Delete", VK_DELETE},  {"Apps", VK_APPS},
+};
+
+// Pictures larger than this each way are refused (the whole picture is in memory).
+constexpr int largest_picture = 8192;
 
 // Blank-separated words; double quotes keep blanks inside one word. False for
 // an unclosed quote.
@@ -53,25 +111,152 @@ bool to_int(const std::string &s, int &v) {
     return !s.empty() && r.ec == std::errc() && r.ptr == end;
 }
 
-// The verb's line from its words; an empty text on success.
-std::string parse_words(const std::string &head, const std::string &rest, const std::string &path,
-                        script_line &out) {
-    static const struct {
-        const char *word;
-        verb what;
-    } verbs[] = {{"menu", verb::menu},     {"file", verb::file},     {"folder", verb::folder},
-                 {"dialog", verb::dialog}, {"answer", verb::answer}, {"save", verb::save},
-                 {"set", verb::set},       {"check", verb::check},   {"select", verb::select},
-                 {"ok", verb::ok},         {"cancel", verb::cancel}};
+bool to_int_in(const std::string &s, int &v, int lo, int hi) {
+    return to_int(s, v) && v >= lo && v <= hi;
+}
+
+// A text with the double quotes round it removed.
+std::string unquoted(const std::string &s) {
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+        return s.substr(1, s.size() - 2);
+    return s;
+}
+
+// The first word (a quoted one may hold blanks) and the text after it, itself
+// unquoted; false for an unclosed quote.
+bool first_word(const std::string &rest, std::string &word, std::string &tail) {
+    size_t end = 0;
+    if (!rest.empty() && rest[0] == '"') {
+        end = rest.find('"', 1);
+        if (end == std::string::npos)
+            return false;
+        word = rest.substr(1, end - 1);
+        ++end;
+    } else {
+        end = std::min(rest.find_first_of(" \t"), rest.size());
+        word = rest.substr(0, end);
+    }
+    tail = unquoted(detail::trim_blanks(rest.substr(end)));
+    return true;
+}
+
+// "Ctrl+Shift+Del", "F5", "A": the key and its modifiers; false for no key.
+bool parse_key(const std::string &text, msg &m) {
+    std::string rest = text;
+    m = {};
+    const struct {
+        const char *prefix;
+        unsigned modifier;
+    } modifiers[] = {{"Ctrl+", FCONTROL}, {"Shift+", FSHIFT}, {"Alt+", FALT}};
+    for (bool found = true; found;) {
+        found = false;
+        for (const auto &p : modifiers) {
+            const std::string prefix = p.prefix;
+            if (rest.size() > prefix.size() &&
+                same_ascii_case(rest.substr(0, prefix.size()), prefix)) {
+                m.modifiers |= p.modifier;
+                rest.erase(0, prefix.size());
+                found = true;
+            }
+        }
+    }
+    m.message = (m.modifiers & FALT) ? WM_SYSKEYDOWN : WM_KEYDOWN;
+    const unsigned char c = rest.size() == 1 ? static_cast<unsigned char>(rest[0]) : 0;
+    if (std::isalnum(c)) {
+        m.key = std::toupper(c);
+        return true;
+    }
+    int f = 0;
+    if (rest.size() > 1 && (rest[0] == 'F' || rest[0] == 'f') &&
+        to_int_in(rest.substr(1), f, 1, 24)) {
+        m.key = VK_F1 + f - 1;
+        return true;
+    }
+    for (const auto &k : key_names)
+        if (same_ascii_case(rest, k.name)) {
+            m.key = k.key;
+            return true;
+        }
+    return false;
+}
+
+// mouse VERB [ID] X Y [shift] [ctrl]; the id only inside a dialog.
+std::string parse_mouse(const std::vector<std::string> &words, bool in_dlg, script_line &out) {
+    const std::string usage =
+        in_dlg ? "mouse takes a verb, [a control id,] X, Y" : "mouse takes a verb, X, Y";
     bool known = false;
-    for (const auto &v : verbs)
-        if (head == v.word) {
-            out.what = v.what;
+    for (const auto &m : mouse_words)
+        if (!words.empty() && words[0] == m.word) {
+            out.mouse.kind = m.kind;
             known = true;
         }
     if (!known)
-        return "unknown step \"" + head + "\"";
+        return "mouse takes move, down, up, rdown, rup, mdown, mup or dblclk";
+    size_t numbers = 0;
+    int v[3] = {0, 0, 0};
+    while (numbers < 3 && 1 + numbers < words.size() && to_int(words[1 + numbers], v[numbers]))
+        ++numbers;
+    if (numbers < 2 || (numbers == 3 && !in_dlg))
+        return usage + " and then shift or ctrl";
+    out.id = numbers == 3 ? v[0] : 0;
+    out.mouse.pt = numbers == 3 ? point{v[1], v[2]} : point{v[0], v[1]};
+    for (size_t i = 1 + numbers; i < words.size(); ++i) {
+        if (words[i] == "shift")
+            out.mouse.flags |= MK_SHIFT;
+        else if (words[i] == "ctrl")
+            out.mouse.flags |= MK_CONTROL;
+        else
+            return usage + " and then shift or ctrl";
+    }
+    return "";
+}
 
+// A dialog line: the control id first, then the verb's own words.
+std::string parse_control(const std::string &head, const std::string &rest, script_line &out) {
+    const auto blank = rest.find_first_of(" \t");
+    const std::string id = rest.substr(0, blank);
+    out.name = blank == std::string::npos ? "" : unquoted(detail::trim_blanks(rest.substr(blank)));
+    if (!to_int(id, out.id))
+        return head + " needs a control id first";
+    switch (out.what) {
+    case verb::check:
+        return to_int_in(out.name, out.value, 0, 1) ? "" : "check takes a control id and 0 or 1";
+    case verb::select:
+        return out.name.empty() ? "select needs a control id and an item" : "";
+    case verb::click:
+        return out.name.empty() ? "" : "click takes a control id alone";
+    case verb::slide:
+        return to_int(out.name, out.value) ? "" : "slide takes a control id and a position";
+    default:
+        return "";
+    }
+}
+
+// A window line: the widget's label first (quoted when it holds blanks).
+std::string parse_widget(const std::string &head, const std::string &rest, script_line &out) {
+    if (rest.empty() || !first_word(rest, out.label, out.name))
+        return head + " needs a widget label first";
+    switch (out.what) {
+    case verb::check:
+        return to_int_in(out.name, out.value, 0, 1) ? "" : "check takes a label and 0 or 1";
+    case verb::choose:
+        // A number is the item's 0-based index, anything else its text.
+        if (!to_int_in(out.name, out.value, 0, 0xFFFF))
+            out.value = -1;
+        return out.name.empty() ? "choose needs a label and an item" : "";
+    case verb::press:
+        out.value = 1;
+        return out.name.empty() || to_int_in(out.name, out.value, 1, 1000)
+                   ? ""
+                   : "press takes a label and a count from 1";
+    default:
+        return "";
+    }
+}
+
+// The verb's line from its words; an empty text on success.
+std::string parse_words(const std::string &head, const std::string &rest, unsigned where,
+                        const std::string &path, script_line &out) {
     std::vector<std::string> words;
     const bool split = split_words(rest, words);
     switch (out.what) {
@@ -80,6 +265,9 @@ std::string parse_words(const std::string &head, const std::string &rest, const 
         out.name = rest;
         return rest.empty() ? head + " needs a " + (out.what == verb::menu ? "path" : "caption")
                             : "";
+    case verb::window:
+        out.name = unquoted(rest);
+        return out.name.empty() ? "window needs a label" : "";
     case verb::file:
     case verb::folder:
     case verb::save:
@@ -87,6 +275,14 @@ std::string parse_words(const std::string &head, const std::string &rest, const 
             return head + (out.what == verb::file ? " needs one or more paths" : " needs one path");
         for (const auto &w : words)
             out.paths.push_back(full_file_path(w, path));
+        return "";
+    case verb::picture:
+        if (!split || (words.size() != 1 && words.size() != 3))
+            return "picture needs a path, or a path, a width and a height";
+        out.paths.push_back(full_file_path(words[0], path));
+        if (words.size() == 3 && (!to_int_in(words[1], out.picture.cx, 1, largest_picture) ||
+                                  !to_int_in(words[2], out.picture.cy, 1, largest_picture)))
+            return "picture width and height take 1 to " + std::to_string(largest_picture);
         return "";
     case verb::answer: {
         static const struct {
@@ -100,288 +296,46 @@ std::string parse_words(const std::string &head, const std::string &rest, const 
             }
         return "answer takes yes, no, ok or cancel";
     }
-    case verb::set:
-    case verb::check:
-    case verb::select: {
-        const auto blank = rest.find_first_of(" \t");
-        const std::string id = rest.substr(0, blank);
-        out.name = blank == std::string::npos ? "" : detail::trim_blanks(rest.substr(blank));
-        if (out.name.size() >= 2 && out.name.front() == '"' && out.name.back() == '"')
-            out.name = out.name.substr(1, out.name.size() - 2);
-        if (!to_int(id, out.id))
-            return head + " needs a control id first";
-        if (out.what == verb::check &&
-            (!to_int(out.name, out.value) || (out.value != 0 && out.value != 1)))
-            return "check takes a control id and 0 or 1";
-        if (out.what == verb::select && out.name.empty())
-            return "select needs a control id and an item";
+    case verb::command:
+        return to_int_in(rest, out.id, 1, 0xFFFF) ? "" : "command takes a command id";
+    case verb::color: {
+        int c[3] = {0, 0, 0};
+        out.cancel = rest == "cancel";
+        if (out.cancel)
+            return "";
+        if (words.size() != 3 || !to_int_in(words[0], c[0], 0, 255) ||
+            !to_int_in(words[1], c[1], 0, 255) || !to_int_in(words[2], c[2], 0, 255))
+            return "color takes red, green and blue from 0 to 255, or cancel";
+        out.color = rgb(c[0], c[1], c[2]);
         return "";
     }
+    case verb::font: {
+        const auto blank = rest.find_last_of(" \t");
+        out.name =
+            blank == std::string::npos ? "" : unquoted(detail::trim_blanks(rest.substr(0, blank)));
+        if (out.name.empty() || !to_int_in(rest.substr(blank + 1), out.value, 1, 1000))
+            return "font needs a face and a size";
+        return "";
+    }
+    case verb::mouse:
+        return split ? parse_mouse(words, where == in_dialog, out) : "mouse: unclosed quote";
+    case verb::key:
+        out.name = rest;
+        return parse_key(rest, out.key) ? "" : "no key \"" + rest + "\"";
     case verb::ok:
     case verb::cancel:
         return rest.empty() ? "" : head + " takes nothing after it";
+    case verb::tab:
+        return to_int_in(rest, out.value, 0, 1000) ? "" : "tab takes a page number from 0";
+    default:
+        return where == in_window ? parse_widget(head, rest, out) : parse_control(head, rest, out);
     }
-    return "";
 }
 
-const char *button_name(int b) {
-    switch (b) {
-    case IDOK:
-        return "OK";
-    case IDCANCEL:
-        return "Cancel";
-    case IDYES:
-        return "Yes";
-    case IDNO:
-        return "No";
-    }
-    return nullptr;
-}
-
-std::string answer_text(int b) {
-    const char *name = button_name(b);
-    return name ? name : std::to_string(b);
-}
-
-// A message box's text on one line.
-std::string one_line(const std::string &text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        if (text[i] == '\n' || text[i] == '\r')
-            out += " | ";
-        else
-            out += text[i];
-    }
-    return out;
-}
-
-// What the report says about a thing shown; empty for nothing to say.
-std::string shown_text(const shown_record &r) {
-    switch (r.kind) {
-    case shown_kind::message:
-        return "message box \"" + r.name + "\": " + one_line(r.text) + " -> " +
-               answer_text(r.answer) + (r.scripted ? "" : " (not scripted: the default answer)");
-    case shown_kind::dialog:
-        if (r.scripted)
-            return {};
-        return "dialog \"" + r.name + "\" not scripted: " +
-               (r.answer == IDOK ? std::string("accepted with its current values")
-                                 : "ended with " + answer_text(r.answer));
-    case shown_kind::file:
-        return r.scripted ? "" : "file dialog \"" + r.name + "\" not scripted: cancelled";
-    case shown_kind::color:
-        return r.scripted ? "" : "colour dialog not scripted: cancelled";
-    case shown_kind::fltk_window:
-        return r.scripted ? "" : "window \"" + r.name + "\" not scripted: closed";
-    case shown_kind::popup:
-        return r.scripted ? "" : "popup menu not scripted: dismissed";
-    }
-    return {};
-}
-
-std::string item_name(const std::string &text) {
-    std::string t = strip_mnemonic(text.substr(0, text.find('\t')));
-    if (t.rfind("# ", 0) == 0)
-        t.erase(0, 2);
-    return detail::trim_blanks(t);
-}
-
-// Item texts may hold '/' themselves ("Flip/Rotate..."), so every split is tried.
-int find_in(const menu &m, const std::string &rest) {
-    for (const auto &it : m.items()) {
-        if (it.separator())
-            continue;
-        const std::string name = item_name(it.text);
-        if (name.empty())
-            continue;
-        if (it.popup) {
-            if (rest.size() > name.size() && rest.compare(0, name.size(), name) == 0 &&
-                rest[name.size()] == '/')
-                if (int id = find_in(*it.popup, rest.substr(name.size() + 1)))
-                    return id;
-        } else if (rest == name) {
-            return it.id;
-        }
-    }
-    return 0;
-}
-
-// One run: the headless script set up for the file and put back afterwards.
-class runner {
-  public:
-    runner(const script_file &file, const script_hooks &hooks)
-        : file_(file), hooks_(hooks), s_(headless_script()) {
-        if (!hooks_.report)
-            hooks_.report = [](const std::string &line) {
-                std::fprintf(stderr, "%s: %s\n", app_name().c_str(), line.c_str());
-            };
-        s_.clear();
-        s_.set_in_order(false);
-        s_.set_failure_handler([this](const std::string &text) {
-            if (failure_.reason.empty()) {
-                failure_.line = action_line_;
-                failure_.reason = text;
-            }
-        });
-        s_.set_shown_handler([this](const shown_record &r) {
-            const std::string text = shown_text(r);
-            if (!text.empty())
-                hooks_.report(text);
-            if (r.kind == shown_kind::message && (r.type & MB_ICONMASK) == MB_ICONERROR &&
-                failure_.reason.empty())
-                failure_.reason = one_line(r.text);
-        });
-    }
-
-    ~runner() {
-        s_.clear();
-        s_.set_in_order(true);
-        s_.set_failure_handler(nullptr);
-        s_.set_shown_handler(nullptr);
-    }
-
-    bool run() {
-        bool ok = true;
-        for (const script_line &step : file_.steps) {
-            failure_ = {};
-            action_line_ = 0;
-            run_step(step);
-            if (!failure_.reason.empty()) {
-                report_failure(step);
-                ok = false;
-                break;
-            }
-        }
-        for (const std::string &name : s_.remaining_names()) {
-            hooks_.report(name + ": scripted answer not used");
-            ok = false;
-        }
-        return ok;
-    }
-
-  private:
-    std::string source(int line) const { return file_.path + ":" + std::to_string(line); }
-
-    // A dialog's lines come before the step that brings the dialog up.
-    const script_line *line_at(int number) const {
-        for (const auto &step : file_.steps) {
-            if (step.number == number)
-                return &step;
-            for (const auto &a : step.actions)
-                if (a.number == number)
-                    return &a;
-        }
-        return nullptr;
-    }
-
-    void report_failure(const script_line &step) {
-        const script_line *at = failure_.line ? line_at(failure_.line) : nullptr;
-        if (!at)
-            at = &step;
-        hooks_.report(failure_line(file_.path, {at->number, at->text, failure_.reason}));
-    }
-
-    void fail(const std::string &reason) {
-        if (failure_.reason.empty())
-            failure_.reason = reason;
-    }
-
-    void run_step(const script_line &step) {
-        switch (step.what) {
-        case verb::menu:
-            run_menu(step);
-            break;
-        case verb::file:
-            s_.file(step.paths);
-            s_.tag_last(source(step.number));
-            break;
-        case verb::folder:
-            if (!hooks_.folder)
-                return fail("this program has no folder chooser");
-            hooks_.folder(s_, step.paths.front());
-            s_.tag_last(source(step.number));
-            break;
-        case verb::dialog:
-            add_dialog(step);
-            break;
-        case verb::answer:
-            s_.answer(step.value);
-            s_.tag_last(source(step.number));
-            break;
-        case verb::save:
-            run_save(step);
-            break;
-        default:
-            break;
-        }
-    }
-
-    void run_menu(const script_line &step) {
-        window *main = main_window();
-        menu *bar = main && main->created() ? main->get_menu() : nullptr;
-        if (!bar)
-            return fail("no main window with a menu");
-        const int id = find_menu_path(*bar, step.name);
-        if (id == 0)
-            return fail("no menu item " + step.name);
-        bool enabled = false;
-        dispatch([&] { enabled = query_command_state(*main, id).enabled(); });
-        if (!enabled)
-            return fail("menu item " + step.name + " is disabled");
-        main->user_command(id);
-        // Work the command queued for the next turns (views, posted commands).
-        for (int turn = 0; turn < 8; ++turn)
-            do_events();
-    }
-
-    void add_dialog(const script_line &step) {
-        auto tag = [this](int line) { return [this, line](window &) { action_line_ = line; }; };
-        dialog_entry &d = s_.dialog(step.name);
-        s_.tag_last(source(step.number));
-        d.then(tag(step.number));
-        for (const script_line &a : step.actions) {
-            d.then(tag(a.number));
-            switch (a.what) {
-            case verb::set:
-                d.set(a.id, a.name);
-                break;
-            case verb::check:
-                d.check(a.id, a.value);
-                break;
-            case verb::select:
-                d.select(a.id, a.name);
-                break;
-            case verb::ok:
-                d.ok();
-                break;
-            case verb::cancel:
-                d.cancel();
-                break;
-            default:
-                break;
-            }
-        }
-    }
-
-    void run_save(const script_line &step) {
-        if (!hooks_.save)
-            return fail("this program saves no image");
-        try {
-            hooks_.save(step.paths.front());
-        } catch (const qor::GenericError &e) {
-            fail(e.what ? e.what : "the image was not saved");
-        } catch (const std::exception &e) {
-            fail(e.what());
-        }
-    }
-
-    const script_file &file_;
-    script_hooks hooks_;
-    script &s_;
-    script_failure failure_;
-    int action_line_ = 0;
+// The block the indented lines go to.
+struct open_block {
+    unsigned kind = 0; // in_dialog, in_window or 0
+    const char *name() const { return kind == in_window ? "window" : "dialog"; }
 };
 
 } // namespace
@@ -392,7 +346,7 @@ bool parse_script(const std::string &text, const std::string &path, script_file 
     out.path = path;
     std::istringstream in(text);
     std::string raw;
-    bool block_open = false; // the last step is a dialog still taking lines
+    open_block block;
     for (int number = 1; std::getline(in, raw); ++number) {
         if (!raw.empty() && raw.back() == '\r')
             raw.pop_back();
@@ -407,23 +361,42 @@ bool parse_script(const std::string &text, const std::string &path, script_file 
         script_line step;
         step.number = number;
         step.text = line;
-        std::string problem = parse_words(head, rest, path, step);
-        const bool action = step.what >= verb::set;
-        if (problem.empty() && action && !indented)
-            problem = head + " belongs indented under a dialog line";
-        else if (problem.empty() && indented && !action)
-            problem = head + " is no dialog action (indented)";
-        else if (problem.empty() && action && !block_open)
-            problem = head + " follows no open dialog";
+        const verb_word *v = nullptr;
+        for (const auto &w : verbs)
+            if (head == w.word)
+                v = &w;
+        std::string problem;
+        const unsigned where = indented ? block.kind : unsigned(top);
+        if (!v)
+            problem = "unknown step \"" + head + "\"";
+        else if (indented && !(v->where & (in_dialog | in_window)))
+            problem = head + " is no " + block.name() + " action (indented)";
+        else if (indented && block.kind == 0)
+            problem = head + " follows no open " +
+                      ((v->where & in_dialog) && (v->where & in_window) ? "dialog or window"
+                       : (v->where & in_window)                         ? "window"
+                                                                        : "dialog");
+        else if (indented && !(v->where & block.kind))
+            problem = head + " is no " + block.name() + " action (indented)";
+        else if (!indented && !(v->where & top))
+            problem = head + " belongs indented under a " +
+                      ((v->where & in_dialog) ? "dialog" : "window") + " line";
+        if (problem.empty()) {
+            step.what = v->what;
+            problem = parse_words(head, rest, where, path, step);
+        }
         if (!problem.empty()) {
             failure = {number, line, "cannot parse the line: " + problem};
             return false;
         }
-        if (action) {
+        if (indented) {
             out.steps.back().actions.push_back(step);
-            block_open = step.what != verb::ok && step.what != verb::cancel;
+            if (step.what == verb::ok || step.what == verb::cancel)
+                block.kind = 0;
         } else {
-            block_open = step.what == verb::dialog;
+            block.kind = step.what == verb::dialog   ? unsigned(in_dialog)
+                         : step.what == verb::window ? unsigned(in_window)
+                                                     : 0u;
             out.steps.push_back(std::move(step));
         }
     }
@@ -441,19 +414,10 @@ bool read_script(const std::string &path, script_file &out, script_failure &fail
     return parse_script(text.str(), path, out, failure);
 }
 
-bool run_script(const script_file &file, const script_hooks &hooks) {
-    runner r(file, hooks);
-    return r.run();
-}
-
 std::string failure_line(const std::string &path, const script_failure &f) {
     if (f.line == 0)
         return f.reason;
     return path + ":" + std::to_string(f.line) + ": " + f.step + ": " + f.reason;
-}
-
-int find_menu_path(const menu &bar, const std::string &path) {
-    return path.empty() ? 0 : find_in(bar, path);
 }
 
 } // namespace ui

@@ -121,6 +121,8 @@ void window::on_rbutton_up(unsigned, point pt) {
     on_context_menu(this, client_to_screen(pt));
 }
 void window::on_rbutton_dbl_clk(unsigned, point) {}
+void window::on_mbutton_down(unsigned, point) {}
+void window::on_mbutton_up(unsigned, point) {}
 void window::on_mouse_wheel(unsigned, int, point) {}
 
 void window::user_mouse(const mouse_event &e) {
@@ -156,7 +158,10 @@ void window::user_mouse(const mouse_event &e) {
             on_mouse_wheel(e.flags, e.wheel_delta, e.pt);
             break;
         case mouse_kind::middle_down:
+            on_mbutton_down(e.flags, e.pt);
+            break;
         case mouse_kind::middle_up:
+            on_mbutton_up(e.flags, e.pt);
             break;
         }
     });

@@ -39,10 +39,33 @@ class doc : public ui::document {
 };
 
 // White background, a red block at (10, 10)-(50, 30), a black frame round the
-// client area and a line of text.
+// client area and a line of text. Mouse and keys are written down as its
+// handlers get them ("ldown 5,6 1": kind, client point, MK_ flags).
 class picture_view : public ui::view {
   public:
     std::vector<std::string> events;
+    std::vector<std::string> input;
+    void note(const char *what, unsigned flags, ui::point pt) {
+        input.push_back(std::string(what) + " " + std::to_string(pt.x) + "," +
+                        std::to_string(pt.y) + " " + std::to_string(flags));
+    }
+    void on_mouse_move(unsigned f, ui::point pt) override { note("move", f, pt); }
+    void on_lbutton_down(unsigned f, ui::point pt) override { note("ldown", f, pt); }
+    void on_lbutton_up(unsigned f, ui::point pt) override { note("lup", f, pt); }
+    void on_lbutton_dbl_clk(unsigned f, ui::point pt) override { note("ldbl", f, pt); }
+    void on_rbutton_down(unsigned f, ui::point pt) override { note("rdown", f, pt); }
+    void on_rbutton_up(unsigned f, ui::point pt) override {
+        note("rup", f, pt);
+        view::on_rbutton_up(f, pt); // the context menu
+    }
+    void on_mbutton_down(unsigned f, ui::point pt) override { note("mdown", f, pt); }
+    void on_mbutton_up(unsigned f, ui::point pt) override { note("mup", f, pt); }
+    void on_key_down(int key, int, unsigned) override {
+        input.push_back("key down " + std::to_string(key));
+    }
+    void on_key_up(int key, int, unsigned) override {
+        input.push_back("key up " + std::to_string(key));
+    }
     void on_draw(ui::dc &dc) override {
         ui::size s = dc.extent();
         dc.fill_solid_rect({0, 0, s.cx, s.cy}, ui::rgb(255, 255, 255));

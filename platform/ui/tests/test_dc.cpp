@@ -1,7 +1,10 @@
 // The device context on a picture: raster operations, text, DIBs, blits.
 #include "ui/dc.h"
+#include "varnok_test/temp_folder.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 namespace {
@@ -142,6 +145,53 @@ TEST(Ui_Dib, rows_are_padded_to_four_bytes_and_row_zero_is_the_bottom) {
     EXPECT_EQ(d.get_pixel(1036, 2), rgb(255, 0, 0));
     EXPECT_EQ(d.get_pixel(1036, 0), rgb(0, 0, 0));
     EXPECT_EQ(d.get_pixel(1035, 2), rgb(0, 0, 0));
+}
+
+// The PNG holds the bitmap's colours with its top line first, for 8-bit pixels
+// through the colour table; a failed write keeps the file that was there.
+TEST(Ui_Dib, write_png_keeps_every_pixel_and_fails_without_harm) {
+    varnok_test::temp_folder t;
+    std::mt19937 random(7);
+    for (int bits : {8, 24}) {
+        SCOPED_TRACE(bits);
+        ui::dib b(7, 5, bits); // odd width: padded rows
+        std::vector<std::uint32_t> expected(35);
+        for (int i = 0; bits == 8 && i < 256; ++i)
+            b.info.colors[size_t(i)] = {std::uint8_t(random()), std::uint8_t(random()),
+                                        std::uint8_t(random()), 0};
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 7; ++c) {
+                const int top = 4 - r;
+                std::uint8_t *px = b.row(r) + (bits == 8 ? c : 3 * c);
+                for (int k = 0; k < bits / 8; ++k)
+                    px[k] = std::uint8_t(random());
+                const ui::rgb_quad q =
+                    bits == 8 ? b.info.colors[px[0]] : ui::rgb_quad{px[0], px[1], px[2], 0};
+                expected[size_t(top * 7 + c)] =
+                    std::uint32_t(q.red) << 16 | std::uint32_t(q.green) << 8 | q.blue;
+            }
+        const std::string path = t / "b.png";
+        ASSERT_TRUE(ui::write_png(path, b));
+        cairo_surface_t *s = cairo_image_surface_create_from_png(path.c_str());
+        ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+        ASSERT_EQ(cairo_image_surface_get_width(s), 7);
+        ASSERT_EQ(cairo_image_surface_get_height(s), 5);
+        std::vector<std::uint32_t> got;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                got.push_back(reinterpret_cast<const std::uint32_t *>(
+                                  cairo_image_surface_get_data(s) +
+                                  y * cairo_image_surface_get_stride(s))[x] &
+                              0xFFFFFFu);
+        cairo_surface_destroy(s);
+        EXPECT_EQ(got, expected);
+    }
+    const std::string before = varnok_test::read_file(t / "b.png");
+    ui::dib bad(7, 5, 24);
+    bad.bits.resize(3);
+    EXPECT_FALSE(ui::write_png(t / "b.png", bad));
+    EXPECT_EQ(varnok_test::read_file(t / "b.png"), before);
+    EXPECT_FALSE(ui::write_png(t / "no folder/b.png", ui::dib(2, 2, 24)));
 }
 
 TEST(Ui_Dib, a_strip_stretched_by_nearest_neighbour_matches_the_table) {

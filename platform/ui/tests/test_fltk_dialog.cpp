@@ -5,6 +5,7 @@
 #include "ui/fltk_backend.h"
 #include "ui/framework.h"
 #include "ui/property_sheet.h"
+#include "varnok_test/temp_folder.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Browser.H>
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -328,7 +328,8 @@ void type_next(void *data) {
 
 TEST(Ui_Fltk, file_dialog_takes_typed_folders_and_paths) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::temp_directory_path() / ("varnok-files-" + std::to_string(getpid()));
+    const varnok_test::temp_folder temp;
+    const fs::path root = temp.path();
     fs::create_directories(root / "data/x");
     for (const char *f : {"data/a.imp", "data/x/view.svg", "data/x/run.imp"})
         std::ofstream(root / f) << "<?xml version=\"1.0\"?><header/>";
@@ -356,7 +357,6 @@ TEST(Ui_Fltk, file_dialog_takes_typed_folders_and_paths) {
         EXPECT_EQ(t.listed, c.listed);
     }
     ui::stop();
-    fs::remove_all(root);
 }
 
 // Labels get the room their text needs in the dialog's font: a static with an

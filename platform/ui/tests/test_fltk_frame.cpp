@@ -3,25 +3,18 @@
 #include "sample_app.h"
 #include "ui/fltk_backend.h"
 #include "ui/framework.h"
+#include "varnok_test/png_picture.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Window.H>
-#include <cairo.h>
 #include <gtest/gtest.h>
 #include <vector>
 // After the test framework: the X headers define None, Bool and the like.
 #include <FL/x.H>
 
 namespace {
-
-std::uint32_t png_pixel(cairo_surface_t *s, int x, int y) {
-    const unsigned char *data = cairo_image_surface_get_data(s);
-    return reinterpret_cast<const std::uint32_t *>(data +
-                                                   y * cairo_image_surface_get_stride(s))[x] &
-           0xFFFFFF;
-}
 
 // The widths of the buttons in the window's groups (the tool bar's).
 std::vector<int> button_widths(Fl_Window *w) {
@@ -70,20 +63,19 @@ TEST(Ui_FltkFrame, a_main_frame_shows_menu_tool_bar_status_bar_and_a_run_time_po
 
     const std::string png = std::string(VARNOK_BUILD_DIR) + "/screenshots/frame.png";
     ASSERT_TRUE(ui::fltk::save_png(f, png));
-    cairo_surface_t *s = cairo_image_surface_create_from_png(png.c_str());
-    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
-    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const varnok_test::png_picture s(png);
+    ASSERT_TRUE(s.ok());
+    const int w = s.width(), h = s.height();
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 420 + 25); // the menu bar above the client area
     const ui::rect vr = v.window_rect();
     const int client_x = vr.left - 60 + vr.width() / 2,
               client_y = vr.top - 80 + 25 + vr.height() / 2;
-    const std::uint32_t client = png_pixel(s, client_x, client_y);
-    EXPECT_EQ(client, 0xFFFFFFu);                     // the view's white
-    EXPECT_NE(png_pixel(s, w - 20, 12), client);      // the menu bar
-    EXPECT_NE(png_pixel(s, w / 2, h - 8), client);    // the status bar
-    EXPECT_NE(png_pixel(s, w - 20, 25 + 15), client); // the tool bar row
-    cairo_surface_destroy(s);
+    const ui::colorref client = s.at(client_x, client_y);
+    EXPECT_EQ(client, ui::rgb(255, 255, 255)); // the view's white
+    EXPECT_NE(s.at(w - 20, 12), client);       // the menu bar
+    EXPECT_NE(s.at(w / 2, h - 8), client);     // the status bar
+    EXPECT_NE(s.at(w - 20, 25 + 15), client);  // the tool bar row
 
     // The menu bar holds the popup before "&Help"; choosing its item runs the handler.
     Fl_Menu_Bar *mb = menu_bar_of(win);
@@ -108,6 +100,11 @@ TEST(Ui_FltkFrame, a_main_frame_shows_menu_tool_bar_status_bar_and_a_run_time_po
         ASSERT_NE(found, nullptr) << t.id;
         EXPECT_STREQ(found->text, t.shown);
     }
+    // The key texts after '\t' are shown after a gap and bind no key in FLTK.
+    const Fl_Menu_Item *new_item = mb->find_item("&File/&New...    Ctrl+N");
+    ASSERT_NE(new_item, nullptr);
+    for (int i = 0; i < mb->size(); ++i)
+        EXPECT_EQ(mb->menu()[i].shortcut(), 0) << (mb->menu()[i].text ? mb->menu()[i].text : "");
     const Fl_Menu_Item *zoom_item = mb->find_item("&View/Zoom &In");
     ASSERT_NE(zoom_item, nullptr);
     mb->picked(zoom_item);
@@ -156,16 +153,15 @@ TEST(Ui_FltkFrame, a_frame_resizes_and_its_view_fills_the_new_client_area) {
 
     const std::string png = std::string(VARNOK_BUILD_DIR) + "/screenshots/frame_maximised.png";
     ASSERT_TRUE(ui::fltk::save_png(f, png));
-    cairo_surface_t *s = cairo_image_surface_create_from_png(png.c_str());
-    ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+    const varnok_test::png_picture shot(png);
+    ASSERT_TRUE(shot.ok());
     // The view's frame line runs round its whole client area: its right and
     // bottom edges lie at the window's right edge and above the status bar.
     ui::rect vr = v.window_rect();
     vr.offset(-win->x(), -win->y());
-    EXPECT_EQ(png_pixel(s, vr.right - 1, (vr.top + vr.bottom) / 2), 0u);
-    EXPECT_EQ(png_pixel(s, (vr.left + vr.right) / 2, vr.bottom - 1), 0u);
-    EXPECT_EQ(png_pixel(s, (vr.left + vr.right) / 2, (vr.top + vr.bottom) / 2), 0xFFFFFFu);
-    cairo_surface_destroy(s);
+    EXPECT_EQ(shot.at(vr.right - 1, (vr.top + vr.bottom) / 2), ui::rgb(0, 0, 0));
+    EXPECT_EQ(shot.at((vr.left + vr.right) / 2, vr.bottom - 1), ui::rgb(0, 0, 0));
+    EXPECT_EQ(shot.at((vr.left + vr.right) / 2, (vr.top + vr.bottom) / 2), ui::rgb(255, 255, 255));
 }
 
 // A window manager puts each framed window into a frame window of its own;

@@ -84,7 +84,7 @@ TEST(Ui_Framework, a_script_expecting_another_dialog_reports_a_failure) {
     s.dialog("New Bitmap Features").set(1999, "8").ok(); // a control the dialog lacks
     EXPECT_EQ(d.do_modal(), ui::IDOK);
     ASSERT_EQ(failures.size(), 3u);
-    EXPECT_EQ(failures[2], "no control 1999 in \"New Bitmap Features\"");
+    EXPECT_EQ(failures[2], "no control 1999 in dialog \"New Bitmap Features\"");
     s.clear();
     s.set_failure_handler(nullptr);
 }

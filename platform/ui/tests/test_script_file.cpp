@@ -1,13 +1,6 @@
 // The script's text form: parsing, menu paths and runs against a small program.
-#include "sample_app.h"
-#include "sample_dialogs.h"
-#include "ui/framework.h"
+#include "script_fixture.h"
 #include "ui/progress.h"
-#include "ui/script.h"
-#include "ui/script_file.h"
-#include "varnok_test/temp_folder.h"
-
-#include "api/generic_error.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +26,30 @@ const parse_case parse_cases[] = {
     {"action_not_indented", "dialog Smooth\nset 1001 2\n", 2, "belongs indented"},
     {"indented_step", "dialog Smooth\n  menu File/Open...\n", 2, "no dialog action"},
     {"action_without_dialog", "menu File/Open...\n  ok\n", 2, "follows no open dialog"},
+    {"window_action_in_dialog", "dialog Smooth\n  press Ok\n", 2, "no dialog action"},
+    {"dialog_action_in_window", "window Fenwa\n  click 1\n", 2, "no window action"},
+    {"window_action_not_indented", "window Fenwa\npress Ok\n", 2, "under a window line"},
+    {"window_ends_at_a_step", "window Fenwa\nmenu Edit/Go\n  press Ok\n", 3, "follows no open"},
+    {"click_with_words", "dialog Smooth\n  click 1003 now\n", 2, "control id alone"},
+    {"slide_position", "dialog Smooth\n  slide 1005 far\n", 2, "and a position"},
+    {"tab_number", "dialog Smooth\n  tab -1\n", 2, "page number from 0"},
+    {"mouse_verb", "mouse press 10 20\n", 1, "move, down, up, rdown, rup, mdown, mup or dblclk"},
+    {"mouse_without_point", "mouse down 10\n", 1, "a verb, X, Y"},
+    {"mouse_control_off_dialogs", "mouse down 1006 10 20\n", 1, "a verb, X, Y"},
+    {"mouse_keys", "mouse move 10 20 alt\n", 1, "shift or ctrl"},
+    {"command_id", "command Zoom\n", 1, "command takes a command id"},
+    {"color_range", "color 255 0 256\n", 1, "0 to 255, or cancel"},
+    {"color_words", "color red\n", 1, "0 to 255, or cancel"},
+    {"font_size", "font Arial big\n", 1, "a face and a size"},
+    {"font_without_face", "font 12\n", 1, "a face and a size"},
+    {"key_name", "key Ctrl+Banana\n", 1, "no key \"Ctrl+Banana\""},
+    {"picture_one_side", "picture a.png 640\n", 1, "a path, a width and a height"},
+    {"picture_too_large", "picture a.png 640 9000\n", 1, "1 to 8192"},
+    {"window_without_label", "window\n", 1, "window needs a label"},
+    {"press_count", "window Fenwa\n  press \"...\" 0\n", 2, "a count from 1"},
+    {"press_unclosed_label", "window Fenwa\n  press \"Ok\n", 2, "a widget label first"},
+    {"window_check_value", "window Fenwa\n  check \"High pass\" on\n", 2, "a label and 0 or 1"},
+    {"choose_without_item", "window Fenwa\n  choose Type:\n", 2, "a label and an item"},
     {"action_after_ok", "dialog Smooth\n  ok\n  set 1001 2\n", 3, "follows no open dialog"},
     {"check_value", "dialog Smooth\n  check 1002 2\n", 2, "0 or 1"},
     {"control_id", "dialog Smooth\n  set Radius 2\n", 2, "control id"},
@@ -86,6 +103,89 @@ TEST(Ui_ScriptParse, paths_are_taken_from_the_script_folder_and_dialog_lines_kep
     EXPECT_EQ(f.steps[5].paths, strings{"/runs/out.imp"});
 }
 
+TEST(Ui_ScriptParse, the_steps_of_dialogs_windows_and_the_view_keep_their_words) {
+    const char *text = "command 33020\n"
+                       "color 255 128 0\n"
+                       "color cancel\n"
+                       "font \"Courier New\" 10\n"
+                       "dialog Select\n"
+                       "  click 1003\n"
+                       "  type 1001 wing tip\n"
+                       "  slide 1005 -40\n"
+                       "  tab 1\n"
+                       "  mouse down 1006 5 6 shift\n"
+                       "  mouse up 12 30 ctrl shift\n"
+                       "window \"Fenwa Massive\"\n"
+                       "  set \"File List:\" \"a b.lst\"\n"
+                       "  check \"High pass\" 1\n"
+                       "  choose Type: Pyramid\n"
+                       "  choose Type: 1\n"
+                       "  press \"...\" 2\n"
+                       "  press Ok\n"
+                       "mouse rdown 100 80 ctrl\n"
+                       "mouse dblclk 3 4\n"
+                       "key Ctrl+Shift+Del\n"
+                       "key alt+f4\n"
+                       "key z\n"
+                       "picture shots/view.png 640 480\n"
+                       "picture view.png\n";
+    ui::script_file f;
+    ui::script_failure failure;
+    ASSERT_TRUE(ui::parse_script(text, "/runs/s.txt", f, failure))
+        << ui::failure_line("/runs/s.txt", failure);
+    using verb = ui::script_line::verb;
+    ASSERT_EQ(f.steps.size(), 13u);
+    EXPECT_EQ(f.steps[0].id, 33020);
+    EXPECT_EQ(f.steps[1].color, ui::rgb(255, 128, 0));
+    EXPECT_FALSE(f.steps[1].cancel);
+    EXPECT_TRUE(f.steps[2].cancel);
+    EXPECT_EQ(f.steps[3].name, "Courier New");
+    EXPECT_EQ(f.steps[3].value, 10);
+
+    const auto &d = f.steps[4].actions;
+    ASSERT_EQ(d.size(), 6u);
+    EXPECT_EQ(d[0].what, verb::click);
+    EXPECT_EQ(d[0].id, 1003);
+    EXPECT_EQ(d[1].what, verb::type);
+    EXPECT_EQ(d[1].name, "wing tip");
+    EXPECT_EQ(d[2].value, -40);
+    EXPECT_EQ(d[3].value, 1);
+    EXPECT_EQ(d[4].id, 1006);
+    EXPECT_EQ(d[4].mouse.kind, ui::mouse_kind::left_down);
+    EXPECT_EQ(d[4].mouse.pt, (ui::point{5, 6}));
+    EXPECT_EQ(d[4].mouse.flags, ui::MK_SHIFT);
+    EXPECT_EQ(d[5].id, 0);
+    EXPECT_EQ(d[5].mouse.kind, ui::mouse_kind::left_up);
+    EXPECT_EQ(d[5].mouse.flags, ui::MK_SHIFT | ui::MK_CONTROL);
+
+    EXPECT_EQ(f.steps[5].what, verb::window);
+    EXPECT_EQ(f.steps[5].name, "Fenwa Massive");
+    const auto &w = f.steps[5].actions;
+    ASSERT_EQ(w.size(), 6u);
+    EXPECT_EQ(w[0].label, "File List:");
+    EXPECT_EQ(w[0].name, "a b.lst");
+    EXPECT_EQ(w[1].value, 1);
+    EXPECT_EQ(w[2].name, "Pyramid");
+    EXPECT_EQ(w[2].value, -1);
+    EXPECT_EQ(w[3].value, 1);
+    EXPECT_EQ(w[4].label, "...");
+    EXPECT_EQ(w[4].value, 2);
+    EXPECT_EQ(w[5].value, 1);
+
+    EXPECT_EQ(f.steps[6].mouse.kind, ui::mouse_kind::right_down);
+    EXPECT_EQ(f.steps[6].mouse.flags, ui::MK_CONTROL);
+    EXPECT_EQ(f.steps[7].mouse.kind, ui::mouse_kind::left_double);
+    EXPECT_EQ(f.steps[8].key.key, ui::VK_DELETE);
+    EXPECT_EQ(f.steps[8].key.modifiers, ui::FCONTROL | ui::FSHIFT);
+    EXPECT_EQ(f.steps[8].key.message, ui::WM_KEYDOWN);
+    EXPECT_EQ(f.steps[9].key.key, ui::VK_F1 + 3);
+    EXPECT_EQ(f.steps[9].key.message, ui::WM_SYSKEYDOWN);
+    EXPECT_EQ(f.steps[10].key.key, 'Z');
+    EXPECT_EQ(f.steps[11].paths, strings{"/runs/shots/view.png"});
+    EXPECT_EQ(f.steps[11].picture, (ui::size{640, 480}));
+    EXPECT_EQ(f.steps[12].picture, (ui::size{0, 0}));
+}
+
 TEST(Ui_ScriptParse, an_unreadable_file_is_named) {
     ui::script_file f;
     ui::script_failure failure;
@@ -94,21 +194,7 @@ TEST(Ui_ScriptParse, an_unreadable_file_is_named) {
               "cannot read the script /nonexistent/run.txt");
 }
 
-// The bar of the sample program with the groups the image program adds.
-std::unique_ptr<ui::menu> plugin_bar() {
-    auto bar = sample::standard_menu();
-    auto z = std::make_unique<ui::menu>();
-    z->add("# Open Project...", 33000).add("# Ask", 33001).add("# Fail", 33002);
-    z->separator().add("# Disabled", 33003);
-    auto edit = std::make_unique<ui::menu>();
-    edit->add("# Flip/Rotate...", 33004);
-    auto wipe = std::make_unique<ui::menu>();
-    wipe->add(" BG...", 33005);
-    edit->popup("# Closed Regions Wipe", std::move(wipe));
-    bar->insert_popup(1, "&Edit", std::move(edit));
-    bar->insert_popup(bar->get_menu_item_count() - 1, "Z Eveveva", std::move(z));
-    return bar;
-}
+using script_sample::plugin_bar;
 
 TEST(Ui_ScriptMenu, paths_match_texts_without_marks_key_text_and_plugin_prefix) {
     auto bar = plugin_bar();
@@ -130,48 +216,6 @@ TEST(Ui_ScriptMenu, paths_match_texts_without_marks_key_text_and_plugin_prefix) 
     for (const auto &c : cases)
         EXPECT_EQ(ui::find_menu_path(*bar, c.path), c.id) << c.path;
 }
-
-// The sample program, headless, with the plug-in groups and their handlers.
-struct Ui_ScriptSteps : testing::Test {
-    varnok_test::temp_folder home;
-    varnok_test::env_guard settings{"VARNOK_HOME", home.path().c_str()};
-    sample::app a;
-    strings reports, saved, events;
-
-    void SetUp() override {
-        sample::run(a, {"--headless"});
-        ui::frame_window &f = *a.frame();
-        f.set_menu(plugin_bar());
-        f.on_command(33000, [this] {
-            sample::three_fields d;
-            events.push_back(d.do_modal() == ui::IDOK ? "project " + d.name : "no project");
-        });
-        f.on_command(33001, [this] {
-            events.push_back(
-                ui::message_box("Go on?", ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES ? "yes"
-                                                                                           : "no");
-        });
-        f.on_command(33002, [] { qor::raise<qor::ValueError>("sample", 7, "Broken data"); });
-        f.on_command(33004, [this] { events.push_back("flip"); });
-    }
-
-    bool run(const std::string &text) {
-        ui::script_file file;
-        ui::script_failure failure;
-        if (!ui::parse_script(text, "/runs/s.txt", file, failure)) {
-            ADD_FAILURE() << ui::failure_line("/runs/s.txt", failure);
-            return false;
-        }
-        ui::script_hooks hooks;
-        hooks.report = [this](const std::string &line) { reports.push_back(line); };
-        hooks.save = [this](const std::string &path) {
-            if (path.find("bad") != std::string::npos)
-                qor::raise<qor::FileError>("sample", 9, "Cannot write");
-            saved.push_back(path);
-        };
-        return ui::run_script(file, hooks);
-    }
-};
 
 struct run_case {
     const char *name;
@@ -196,7 +240,7 @@ const run_case run_cases[] = {
     {"unknown_control_names_its_line",
      "dialog Three Fields\n  set 1001 4\n  set 999 x\n  ok\nmenu Z Eveveva/Open Project...\n",
      false,
-     {"/runs/s.txt:3: set 999 x: no control 999 in \"Three Fields\""},
+     {"/runs/s.txt:3: set 999 x: no control 999 in dialog \"Three Fields\""},
      {"project first"}},
     {"refused_ok_fails_the_dialog",
      "dialog Three Fields\n  set 1002 150\n  ok\nmenu Z Eveveva/Open Project...\n",

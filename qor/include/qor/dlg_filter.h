@@ -1,7 +1,7 @@
 #pragma once
 // The "Filter/Threshold" dialog: the filter options of the processing entries and
 // of the image-processing plug-in, kept under "Filter" followed by a suffix.
-#include "algorithms/filter_options.h"
+#include "algorithms/camera/filter_options.h"
 #include "qor/export.h"
 #include "ui/dialog.h"
 

@@ -6,7 +6,7 @@
 // grid and project file, all through the suite's own writers. The truth comes
 // back with it, in the geometry the conversion ends in: wind off, free of the
 // lens distortion.
-#include "algorithms/mask_arithmetic.h"
+#include "algorithms/core/mask_arithmetic.h"
 #include "api/plg3d_format_info.h"
 
 #include <string>

@@ -73,6 +73,10 @@ UI_API std::string bmp_file_bytes(const dib &d);
 // as it was, when it cannot be written.
 UI_API bool write_bmp(const std::string &path, const dib &d);
 
+// Writes the bitmap as a PNG file (8-bit pixels through their colour table),
+// through a temporary file like write_bmp.
+UI_API bool write_png(const std::string &path, const dib &d);
+
 // Nearest-neighbour stretch of a DIB's rectangle (xs, ys, ws, hs; ys counts rows
 // from the bottom, as the header's origin is the lower-left corner) onto 32-bit
 // pixels 0x00RRGGBB of a destination rectangle (xd, yd, wd, hd; yd from the top).

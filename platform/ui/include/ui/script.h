@@ -57,9 +57,12 @@ class UI_API dialog_entry {
     dialog_entry &focus(int id);
     dialog_entry &tab(int index);
     dialog_entry &mouse(const mouse_event &e); // to the dialog or the active page
-    dialog_entry &ok();                        // the OK button (or the OK command)
-    dialog_entry &cancel();                    // the Cancel button (or the Cancel command)
-    dialog_entry &apply();                     // a sheet's Apply
+    // In the client pixels of a control: the dialog (or page) under it gets the
+    // event, as a picture or a static passes the mouse through.
+    dialog_entry &mouse(int id, const mouse_event &e);
+    dialog_entry &ok();     // the OK button (or the OK command)
+    dialog_entry &cancel(); // the Cancel button (or the Cancel command)
+    dialog_entry &apply();  // a sheet's Apply
     dialog_entry &escape();
     dialog_entry &enter();
     dialog_entry &close(); // the close box
@@ -77,15 +80,18 @@ class UI_API dialog_entry {
 };
 
 // The scripted user of a plug-in's own FLTK window (ui/plugin_window.h): widgets
-// found by their label. When the actions leave the window shown, it is closed.
+// found by their label (n: the n-th widget of that label and kind, in creation
+// order). An inactive widget or one missing is a failure. When the actions leave
+// the window shown, it is closed.
 class UI_API fltk_entry {
   public:
     using action = std::function<void(Fl_Window &)>;
 
     fltk_entry &set(const std::string &label, const std::string &text); // an input's text
-    fltk_entry &check(const std::string &label, bool on);               // a check button
-    fltk_entry &choose(const std::string &label, int index);            // a choice's item
-    fltk_entry &press(const std::string &label); // a button: its callback runs
+    fltk_entry &check(const std::string &label, bool on);    // a check button, clicked if need be
+    fltk_entry &choose(const std::string &label, int index); // a choice's item
+    fltk_entry &choose(const std::string &label, const std::string &item); // by its text
+    fltk_entry &press(const std::string &label, int n = 1); // a button: its callback runs
     fltk_entry &then(action f);
 
     const std::string &expected() const { return name_; }
@@ -130,6 +136,11 @@ class UI_API script {
     // the caption aside); what finds no entry takes the default answer.
     void set_in_order(bool on) { in_order_ = on; }
     bool in_order() const { return in_order_; }
+    // Reachable only (off by default): an action on a disabled or hidden control
+    // is a failure, where otherwise the control ignores it as it ignores the
+    // user's input then.
+    void set_reachable_only(bool on) { reachable_only_ = on; }
+    bool reachable_only() const { return reachable_only_; }
     // Where the last entry made came from ("script.txt:4"), for the reports.
     void tag_last(const std::string &source);
     // Called with every record as it is kept (the scripted runs echo them).
@@ -172,6 +183,7 @@ class UI_API script {
     std::function<void(const std::string &)> failure_;
     std::function<void(const shown_record &)> shown_handler_;
     bool in_order_ = true;
+    bool reachable_only_ = false;
 };
 
 UI_API script &headless_script();

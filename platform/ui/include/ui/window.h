@@ -107,6 +107,8 @@ class UI_API window : public cmd_target {
     virtual void on_rbutton_down(unsigned flags, point pt);
     virtual void on_rbutton_up(unsigned flags, point pt);
     virtual void on_rbutton_dbl_clk(unsigned flags, point pt);
+    virtual void on_mbutton_down(unsigned flags, point pt);
+    virtual void on_mbutton_up(unsigned flags, point pt);
     virtual void on_mouse_wheel(unsigned flags, int delta, point pt);
 
     // A modal run of this window is over (dialogs and sheets end theirs).

@@ -1,0 +1,75 @@
+// The two alignment bodies on 512² and 2048² pairs (B is A moved by (3, -2)),
+// the image chooser answered by the headless script, against OpenCV's phase
+// correlation of the same pair when it is there ("ratio").
+#include "tarnis/operations/transform_operations.h"
+
+#include "peer.h"
+
+#include "api/image.h"
+#include "api/images_list.h"
+#include "ui/framework.h"
+#include "ui/script.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#ifdef VARNOK_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+qor::image *smooth(int n, double dx, double dy) {
+    auto *im = new qor::image(n, n);
+    for (int y = 0; y < n; ++y) {
+        float *v = im->data().row(y);
+        for (int x = 0; x < n; ++x) {
+            const double u = (x - dx) * 40.0 / n, w = (y - dy) * 40.0 / n;
+            v[x] = float(100 * std::sin(u * 0.7 + std::cos(w * 0.3)) * std::cos(w * 0.5) +
+                         50 * std::exp(-((u - 15) * (u - 15) + (w - 22) * (w - 22)) / 20));
+        }
+    }
+    return im;
+}
+
+void run_body(benchmark::State &state, void (*body)(qor::imagesList &)) {
+    const int n = int(state.range(0));
+    ui::start(ui::backend_kind::headless);
+    ui::script &script = ui::headless_script();
+    qor::imagesList list(false);
+    qor::image *a = list.add(smooth(n, 0, 0), false);
+    qor::image *b = list.add(smooth(n, 3, -2), false);
+    qor::arrayStore<float, 2> original;
+    original = a->data_const();
+    auto ours = [&] {
+        a->data() = original;
+        list.select(0);
+        script.dialog("Image").select(1446, 1);
+        body(list);
+        script.clear_shown();
+    };
+#ifdef VARNOK_HAVE_OPENCV
+    cv::setNumThreads(1);
+    const cv::Mat ma(n, n, CV_32F, a->data().data), mb(n, n, CV_32F, b->data().data);
+    auto peer = [&] { benchmark::DoNotOptimize(cv::phaseCorrelate(ma, mb)); };
+    bench::run_with_peer(state, ours, peer);
+#else
+    (void)b;
+    for (auto _ : state)
+        ours();
+#endif
+}
+
+void BM_ShiftOnlyAlignment(benchmark::State &state) {
+    run_body(state, op_shift_only_alignment);
+}
+void BM_MellinAlignment(benchmark::State &state) {
+    run_body(state, op_mellin_alignment);
+}
+
+} // namespace
+
+BENCHMARK(BM_ShiftOnlyAlignment)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MellinAlignment)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,18 @@
+#pragma once
+
+// The two alignments of one image onto another (op_shift_only_alignment and
+// op_mellin_alignment, transform_operations.h), and the pieces of the
+// scale-and-rotation search that depend on the image size alone.
+#include "algorithms/core/mask_arithmetic.h"
+
+namespace tarnis {
+
+// The circular Blackman window over an nx × ny image: centred at
+// (nx / 2, ny / 2), 0 beyond the radius (m - 1) / 2 - 1 with m = min(nx, ny).
+float_store mellin_window(int nx, int ny);
+
+// The scale factor for a scale offset of s rows on the polar-logarithmic grid
+// of an image ny rows high whose smaller side is m.
+float mellin_scale(int m, int ny, float s);
+
+} // namespace tarnis

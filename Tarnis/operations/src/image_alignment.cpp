@@ -1,0 +1,281 @@
+// Alignment of image A onto image B: a sub-pixel shift found by phase
+// correlation of the gradients, and before it, for the Mellin alignment, the
+// scale and rotation found by correlating the polar-logarithmic spectra.
+#include "tarnis/operations/image_alignment.h"
+#include "tarnis/operations/transform_operations.h"
+
+#include "stopwatch.h"
+#include "two_image_body.h"
+
+#include "algorithms/core/cross_correlation.h"
+#include "algorithms/core/polar_log.h"
+#include "algorithms/core/power_spectrum.h"
+#include "algorithms/core/subpixel_peak.h"
+#include "algorithms/markers/scale_rotate.h"
+#include "algorithms/morphology/gradient_3x3.h"
+#include "api/number_text.h"
+#include "daxo/messages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace tarnis {
+
+float_store mellin_window(int nx, int ny) {
+    float_store w(nx, ny);
+    const int m = std::min(nx, ny);
+    const int radius = (m - 1) / 2 - 1;
+    const float two_pi = 6.2831855f;
+    for (int i = 0; i < ny; ++i) {
+        float *row = &w(0, i);
+        const float e = float(i - ny / 2);
+        for (int j = 0; j < nx; ++j) {
+            const float f = float(j - nx / 2);
+            const float r = std::sqrt(e * e + f * f);
+            float v = 0.0f;
+            if (r <= float(radius)) {
+                const float t = two_pi * r / float(m - 1);
+                v = std::max(0.0f, 0.42f + 0.5f * std::cos(t) + 0.08f * std::cos(2.0f * t));
+            }
+            row[j] = v;
+        }
+    }
+    return w;
+}
+
+float mellin_scale(int m, int ny, float s) {
+    return std::exp(-(std::log(float(m / 2 - 1)) + 1.0f) * s / float(ny - 1));
+}
+
+} // namespace tarnis
+
+namespace {
+
+// B as the user picks it; B smaller than A in either direction is refused.
+const qor::image *second_operand(tarnis::two_image_body &two) {
+    const qor::image *b = two.choose_second();
+    if (!b)
+        return nullptr;
+    const float_store &bd = b->data_const();
+    const float_store &ad = two.first()->data_const();
+    if (bd.size[0] < ad.size[0] || bd.size[1] < ad.size[1]) {
+        two.body().message("Images have different dimensions. Procedure is terminated");
+        return nullptr;
+    }
+    return b;
+}
+
+// Work image of A's size: values 0, background off, ROI on.
+struct work_image {
+    float_store data;
+    bool_store bkgr;
+    bool_store roi;
+    work_image(int nx, int ny) : data(nx, ny), bkgr(nx, ny), roi(nx, ny) {
+        data.fill(0.0f);
+        bkgr.fill(false);
+        roi.fill(true);
+    }
+    void prewitt() { gradient_3x3(data, bkgr, roi, 8); }
+};
+
+// mean of source × window over the window's size; the sum runs in double.
+float windowed_mean(const float_store &source, const float_store &window) {
+    double sum = 0.0;
+    for (int y = 0; y < window.size[1]; ++y) {
+        const float *s = &source(0, y);
+        const float *w = &window(0, y);
+        for (int x = 0; x < window.size[0]; ++x)
+            sum += s[x] * w[x];
+    }
+    return float(sum) / float(double(window.size[0]) * window.size[1]);
+}
+
+// out := source × window - its windowed mean, then the Prewitt gradient. The
+// source may be larger than the window; its part with the same indices is read.
+void windowed_gradient(const float_store &source, const float_store &window, work_image &out) {
+    const float mean = windowed_mean(source, window);
+    for (int y = 0; y < window.size[1]; ++y) {
+        const float *s = &source(0, y);
+        const float *w = &window(0, y);
+        float *o = &out.data(0, y);
+        for (int x = 0; x < window.size[0]; ++x)
+            o[x] = s[x] * w[x] - mean;
+    }
+    out.prewitt();
+}
+
+// The correlation peak (phase only, perturbation rejection) refined to a
+// sub-pixel offset from zero displacement.
+struct peak {
+    int dx = 0;
+    int dy = 0;
+    float x = 0.0f;
+    float y = 0.0f;
+};
+
+peak correlation_peak_offsets(const float_store &first, const float_store &second,
+                              float_store &surface) {
+    peak p;
+    CrossCorrelation(first, second, surface, true, false, false, true, p.dx, p.dy);
+    return p;
+}
+
+void refine(const float_store &surface, peak &p) {
+    const int cx = surface.size[0] / 2 - 1;
+    const int cy = surface.size[1] / 2 - 1;
+    float x = float(p.dx + cx);
+    float y = float(p.dy + cy);
+    BiCubic100(surface, p.dx + cx, p.dy + cy, x, y);
+    p.x = x - float(cx);
+    p.y = y - float(cy);
+}
+
+// x and y only, z and f 0, each active, ids numbered by the list.
+void refill_markers(qor::markersArray &to, const qor::markersArray &from) {
+    for (const marker &m : from.markers)
+        to.add_xy(m.x, m.y, true, 0);
+}
+
+// A takes O's values and masks, and the moved markers.
+void take_over(qor::image &a, const qor::image &o, const qor::markersArray &k) {
+    a.data() = o.data_const();
+    a.bkgr() = o.bkgr_const();
+    a.roi() = o.roi_mask();
+    a.markers.clear();
+    refill_markers(a.markers, k);
+}
+
+// The spectrum in dB from -40 up, shifted to start at 0.
+void decibel_spectrum(work_image &w) {
+    power_spectrum_2d(w.data, true, false, true);
+    w.bkgr.fill(false);
+    w.roi.fill(true);
+    for (std::uint64_t k = 0; k < w.data.count; ++k)
+        w.data.data[k] = std::max(w.data.data[k], -40.0f) + 40.0f;
+}
+
+// Rotation along the columns, logarithm of the radius along the rows.
+void to_polar_log(work_image &w) {
+    polar_log_resample(w.data, w.bkgr);
+    w.bkgr.fill(false);
+}
+
+} // namespace
+
+void op_shift_only_alignment(qor::imagesList &list) {
+    tarnis::two_image_body two(list);
+    const qor::image *b = second_operand(two);
+    if (!b)
+        return;
+    qor::image *a = two.first();
+    two.record_change();
+    const int nx = a->data().size[0];
+    const int ny = a->data().size[1];
+    peak p;
+    two.body().run([&] {
+        work_image pa(nx, ny), qb(nx, ny);
+        float_store surface(nx, ny);
+        const float_store &ad = a->data_const();
+        const float_store &bd = b->data_const();
+        for (int y = 0; y < ny; ++y) {
+            std::copy_n(&ad(0, y), nx, &pa.data(0, y));
+            std::copy_n(&bd(0, y), nx, &qb.data(0, y));
+        }
+        pa.prewitt();
+        qb.prewitt();
+        p = correlation_peak_offsets(pa.data, qb.data, surface);
+        refine(surface, p);
+        scale_rotate_shift(a->data(), a->bkgr(), a->roi(), a->markers, 1.0f, 1.0f, 0.0f, p.x, p.y,
+                           2);
+    });
+    two.body().message(" Shift dX= " + std::to_string(p.dx) + "     dY= " + std::to_string(p.dy) +
+                       "\n Shift  X= " + to_string<float>(p.x) +
+                       "      Y= " + to_string<float>(p.y));
+}
+
+void op_mellin_alignment(qor::imagesList &list) {
+    tarnis::two_image_body two(list);
+    qor::image *a = two.first();
+    if (!a)
+        return;
+    const int nx = a->data().size[0];
+    const int ny = a->data().size[1];
+    const int m = std::min(nx, ny);
+    // Up to 3 the polar-logarithmic radius and the window have no extent.
+    if (m <= 3) {
+        two.body().message("Image is too small. Procedure is terminated");
+        return;
+    }
+    const qor::image *b = second_operand(two);
+    if (!b)
+        return;
+    const tarnis::stopwatch total;
+    two.record_change();
+    std::string progress;
+    const auto mark = [&](const char *label) {
+        progress += label + to_string<double>(total.seconds()) + " s\n";
+    };
+    double spectrum_s = 0, polar_s = 0, correlation_s = 0, scaling_s = 0;
+    peak rot, shift;
+    float alpha = 0.0f, s = 1.0f;
+    two.body().run([&] {
+        work_image u(nx, ny), v(nx, ny);
+        float_store surface(nx, ny);
+        const float_store window = tarnis::mellin_window(nx, ny);
+
+        windowed_gradient(a->data_const(), window, u);
+        windowed_gradient(b->data_const(), window, v);
+        tarnis::stopwatch part;
+        decibel_spectrum(u);
+        spectrum_s = part.lap();
+        mark("1: ");
+        to_polar_log(u);
+        polar_s = part.lap();
+        mark("2: ");
+        decibel_spectrum(v);
+        to_polar_log(v);
+        mark("3: ");
+        part.lap();
+        rot = correlation_peak_offsets(u.data, v.data, surface);
+        correlation_s = part.lap();
+        mark("4: ");
+        refine(surface, rot);
+        mark("41 ");
+        alpha = rot.x * 180.0f / float(nx);
+        s = tarnis::mellin_scale(m, ny, rot.y);
+
+        qor::image o(*a);
+        qor::markersArray k;
+        refill_markers(k, a->markers);
+        mark("42 ");
+        part.lap();
+        scale_rotate_shift(o.data(), o.bkgr(), o.roi(), k, s, s, alpha, 0.0f, 0.0f, 2);
+        scaling_s = part.lap();
+        mark("5: ");
+        take_over(*a, o, k);
+
+        windowed_gradient(a->data_const(), window, u);
+        windowed_gradient(b->data_const(), window, v);
+        mark("6: ");
+        shift = correlation_peak_offsets(u.data, v.data, surface);
+        mark("61 ");
+        refine(surface, shift);
+        mark("62 ");
+        scale_rotate_shift(o.data(), o.bkgr(), o.roi(), k, 1.0f, 1.0f, 0.0f, shift.x, shift.y, 2);
+        mark("63 ");
+        take_over(*a, o, k);
+        mark("7: ");
+    });
+    const auto seconds = [](double t) { return to_string<double>(t) + " seconds\n"; };
+    two.body().message(
+        " Rot dR= " + std::to_string(rot.dx) + "     Scale dS= " + std::to_string(rot.dy) + "\n" +
+        " Rot  R= " + to_string<float>(rot.x) + "     Scale  S= " + to_string<float>(rot.y) +
+        "\n\n" + " Alpha= " + to_string<float>(alpha) + "     Scale= " + to_string<float>(s) +
+        "  ( " + to_string<float>(1.0f / s) + " )\n\n" + " Shift dX= " + std::to_string(shift.dx) +
+        "     dY= " + std::to_string(shift.dy) + "\n" + " Shift  X= " + to_string<float>(shift.x) +
+        "      Y= " + to_string<float>(shift.y) + "\n\n" + "Spectrum: " + seconds(spectrum_s) +
+        "PolarLog: " + seconds(polar_s) + "CrossCorr: " + seconds(correlation_s) + "ScalRot: " +
+        seconds(scaling_s) + "\n\n" + progress + "\n" + "Mellin: " + seconds(total.seconds()));
+}

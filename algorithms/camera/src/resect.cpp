@@ -1,0 +1,437 @@
+#include "algorithms/camera/resect.h"
+
+#include "algorithms/camera/calibration_refinement.h"
+#include "algorithms/core/least_squares.h"
+
+#include "api/generic_error.h"
+#include "api/number_text.h"
+#include "count_check.h"
+#include "daxo/messages.h"
+
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using algo::detail::require_size;
+
+void require_arrays(std::span<double> x, std::span<double> y, std::span<const bool> active,
+                    std::span<const double> X, std::span<const double> Y, std::span<const double> Z,
+                    int count) {
+    for (std::size_t size : {x.size(), y.size(), active.size(), X.size(), Y.size(), Z.size()})
+        require_size(size, count);
+}
+
+// Pixels to sensor coordinates of the camera and back, the horizontal scale 1.
+constexpr double sx = 1;
+
+void pixels_to_sensor(const qor::cameraFeatures &c, std::span<double> x, std::span<double> y,
+                      int count) {
+    for (int i = 0; i < count; ++i) {
+        x[i] = (x[i] - c.cx) * c.ncx * c.dx / (c.nfx * sx);
+        y[i] = (y[i] - c.cy) * c.ncy * c.dy / c.nfy;
+    }
+}
+
+void sensor_to_pixels(const qor::cameraFeatures &c, double &x, double &y) {
+    x = x * c.nfx * sx / (c.ncx * c.dx) + c.cx;
+    y = y * c.nfy / (c.ncy * c.dy) + c.cy;
+}
+
+void sensor_to_pixels(const qor::cameraFeatures &c, std::span<double> x, std::span<double> y,
+                      int count) {
+    for (int i = 0; i < count; ++i)
+        sensor_to_pixels(c, x[i], y[i]);
+}
+
+int sign(double v) {
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+// A design matrix of one row per active pair, stored column by column.
+class active_system {
+  public:
+    active_system(std::span<const bool> active, int count) {
+        for (int i = 0; i < count; ++i)
+            if (active[i])
+                _rows.push_back(i);
+    }
+    int rows() const { return int(_rows.size()); }
+    int pair(int r) const { return _rows[std::size_t(r)]; }
+    // Columns of `params` and the right side, filled by the caller.
+    void shape(int params) {
+        _design.assign(std::size_t(params) * _rows.size(), 0.0);
+        _rhs.assign(_rows.size(), 0.0);
+    }
+    double &at(int r, int column) { return _design[std::size_t(column) * _rows.size() + r]; }
+    double &rhs(int r) { return _rhs[std::size_t(r)]; }
+    bool solve(int params, std::span<double> solution) {
+        return fit_linear_least_squares(_design, _rhs, params, rows(), solution);
+    }
+
+  private:
+    std::vector<int> _rows;
+    std::vector<double> _design, _rhs;
+};
+
+// Tsai's choice of the image axis that fixes f and Tz: the axis whose close
+// point pairs are the sparser over five scales from a 81st of the smaller span.
+bool use_x_axis(std::span<const double> xs, std::span<const double> ys, int count) {
+    double x_low = 0, x_high = 0, y_low = 0, y_high = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i == 0 || xs[i] < x_low)
+            x_low = xs[i];
+        if (i == 0 || xs[i] > x_high)
+            x_high = xs[i];
+        if (i == 0 || ys[i] < y_low)
+            y_low = ys[i];
+        if (i == 0 || ys[i] > y_high)
+            y_high = ys[i];
+    }
+    // The largest |a - b| over all pairs is the largest minus the smallest.
+    double K[6];
+    K[0] = 0;
+    K[1] = std::min(x_high - x_low, y_high - y_low) / 81;
+    for (int k = 2; k < 6; ++k)
+        K[k] = 3 * K[k - 1];
+    // Pairs with K[k-1] < |difference| <= K[k], per scale k = 1 .. 5.
+    long cx[6] = {}, cy[6] = {};
+    const auto scale_of = [&K](double d) {
+        for (int k = 1; k < 6; ++k)
+            if (K[k - 1] < d && d <= K[k])
+                return k;
+        return 0;
+    };
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j) {
+            ++cx[scale_of(std::fabs(xs[i] - xs[j]))];
+            ++cy[scale_of(std::fabs(ys[i] - ys[j]))];
+        }
+    double Sx = 0, Sy = 0;
+    for (int k = 1; k < 6; ++k) {
+        if (cy[k] < cx[k])
+            Sx += double(cx[k]) / K[k];
+        else
+            Sy += double(cy[k]) / K[k];
+    }
+    return Sx <= Sy;
+}
+
+// The text of the Part's messages: "Resection: <title>\n\n<text>".
+void tell(bool interactive, const std::string &title, const char *text) {
+    if (interactive)
+        qor::message("Resection: " + title + "\n\n" + text, false);
+}
+
+} // namespace
+
+void project_resected_point(const qor::cameraFeatures &camera, const resect_camera &rows, double X,
+                            double Y, double Z, double &x, double &y) {
+    const auto &a = rows.x_row;
+    const auto &b = rows.y_row;
+    const double xu =
+        (a[0] + a[1] * X + a[2] * Y + a[3] * Z) / (a[4] + a[5] * X + a[6] * Y + a[7] * Z);
+    const double yu =
+        (b[0] + b[1] * X + b[2] * Y + b[3] * Z) / (b[4] + b[5] * X + b[6] * Y + b[7] * Z);
+    const double r = std::sqrt(xu * xu + yu * yu);
+    const double r2 = r * r;
+    const double g = 1 / (1 + rows.distortion[0] * r2 + rows.distortion[1] * r2 * r2);
+    x = g * xu;
+    y = g * yu;
+    sensor_to_pixels(camera, x, y);
+}
+
+bool project_resected_points(std::span<const double> X, std::span<const double> Y,
+                             std::span<const double> Z, int count,
+                             const qor::cameraFeatures &camera, const resect_camera &rows,
+                             std::span<double> x, std::span<double> y) {
+    for (std::size_t size : {X.size(), Y.size(), Z.size(), x.size(), y.size()})
+        require_size(size, count);
+    for (int i = 0; i < count; ++i)
+        project_resected_point(camera, rows, X[i], Y[i], Z[i], x[i], y[i]);
+    return true;
+}
+
+bool tsai_resection(std::span<double> x, std::span<double> y, std::span<const bool> active,
+                    std::span<const double> X, std::span<const double> Y, std::span<const double> Z,
+                    int count, const qor::cameraFeatures &camera, resect_camera &rows) {
+    if (count <= 0)
+        return false;
+    require_arrays(x, y, active, X, Y, Z, count);
+    pixels_to_sensor(camera, x, y, count);
+    active_system sys(active, count);
+    const int h = sys.rows();
+    if (h == 0)
+        return false;
+
+    // (ys X, ys Y, ys Z, ys, -xs X, -xs Y, -xs Z) L = xs.
+    sys.shape(7);
+    for (int r = 0; r < h; ++r) {
+        const int i = sys.pair(r);
+        const double xs = x[i], ys = y[i];
+        const double row[7] = {ys * X[i],  ys * Y[i],  ys * Z[i], ys,
+                               -xs * X[i], -xs * Y[i], -xs * Z[i]};
+        for (int c = 0; c < 7; ++c)
+            sys.at(r, c) = row[c];
+        sys.rhs(r) = xs;
+    }
+    double L[7];
+    if (!sys.solve(7, L))
+        return false;
+
+    const double s = std::sqrt(L[0] * L[0] + L[1] * L[1] + L[2] * L[2]);
+    const double t = 1 / std::sqrt(L[4] * L[4] + L[5] * L[5] + L[6] * L[6]);
+    double r1 = L[0] / s, r2 = L[1] / s, r3 = L[2] / s, Tx = L[3] / s;
+    double r4 = t * L[4], r5 = t * L[5], r6 = t * L[6], Ty = t;
+
+    // The signs are tested on the first active pair: an inactive one may be a
+    // rejected marker anywhere.
+    const int k = sys.pair(0);
+    const double xc = r1 * X[k] + r2 * Y[k] + r3 * Z[k] + Tx;
+    const double yc = r4 * X[k] + r5 * Y[k] + r6 * Z[k] + Ty;
+    const bool x_agrees = sign(xc) == sign(x[k]);
+    const bool y_agrees = sign(yc) == sign(y[k]);
+    if (x_agrees != y_agrees)
+        return false;
+    if (!x_agrees) {
+        r1 = -r1, r2 = -r2, r3 = -r3, r4 = -r4, r5 = -r5, r6 = -r6;
+        Tx = -Tx, Ty = -Ty;
+    }
+
+    const double c1 = r2 * r6 - r3 * r5, c2 = r3 * r4 - r1 * r6, c3 = r1 * r5 - r2 * r4;
+    const double det =
+        r1 * (r5 * c3 - r6 * c2) - r2 * (r4 * c3 - r6 * c1) + r3 * (r4 * c2 - r5 * c1);
+    const double r7 = c1 / det, r8 = c2 / det, r9 = c3 / det;
+
+    // Per active pair: the camera-frame depth w without Tz, the along-axis
+    // numerator c, the sensor coordinate s on the chosen axis, the radius^2.
+    const bool on_x = use_x_axis(x, y, count);
+    const std::size_t m = std::size_t(h);
+    std::vector<double> w(m), ci(m), si(m), rr(m);
+    for (int r = 0; r < h; ++r) {
+        const int i = sys.pair(r);
+        w[r] = r7 * X[i] + r8 * Y[i] + r9 * Z[i];
+        ci[r] =
+            on_x ? r1 * X[i] + r2 * Y[i] + r3 * Z[i] + Tx : r4 * X[i] + r5 * Y[i] + r6 * Z[i] + Ty;
+        si[r] = on_x ? x[i] : y[i];
+        rr[r] = x[i] * x[i] + y[i] * y[i];
+    }
+    // (c, -u) (f, Tz) = w u.
+    const auto solve_f_tz = [&](const std::vector<double> &u, double out[2]) {
+        sys.shape(2);
+        for (int r = 0; r < h; ++r) {
+            sys.at(r, 0) = ci[r];
+            sys.at(r, 1) = -u[r];
+            sys.rhs(r) = w[r] * u[r];
+        }
+        return sys.solve(2, std::span<double>(out, 2));
+    };
+    double ft[2];
+    if (!solve_f_tz(si, ft))
+        return false;
+    double f = ft[0], Tz = ft[1], d0 = 0, d1 = 0;
+
+    std::vector<double> u(m);
+    for (int pass = 0; pass < 10000; ++pass) {
+        sys.shape(2);
+        for (int r = 0; r < h; ++r) {
+            const double z = w[r] + Tz;
+            sys.at(r, 0) = z * si[r] * rr[r];
+            sys.at(r, 1) = z * si[r] * rr[r] * rr[r];
+            sys.rhs(r) = f * ci[r] - z * si[r];
+        }
+        double k12[2];
+        if (!sys.solve(2, k12) || k12[0] > 1e25 || k12[1] > 1e25)
+            return false;
+        for (int r = 0; r < h; ++r)
+            u[r] = si[r] * (1 + k12[0] * rr[r] + k12[1] * rr[r] * rr[r]);
+        if (!solve_f_tz(u, ft) || ft[0] > 1e25 || ft[1] > 1e25)
+            return false;
+        const double f_change = std::fabs((ft[0] - f) / ft[0]);
+        const double tz_change = std::fabs((ft[1] - Tz) / ft[1]);
+        const double k_change = std::fabs((k12[0] - d0) / k12[0]);
+        f = ft[0];
+        Tz = ft[1];
+        d0 = k12[0];
+        d1 = k12[1];
+        if (!(f_change > 1e-5) && !(tz_change > 1e-5) && !(k_change > 1e-5))
+            break;
+    }
+
+    rows.x_row = {f * Tx, f * r1, f * r2, f * r3, Tz, r7, r8, r9};
+    rows.y_row = {f * Ty, f * r4, f * r5, f * r6, Tz, r7, r8, r9};
+    rows.distortion = {d0, d1};
+    sensor_to_pixels(camera, x, y, count);
+    return true;
+}
+
+bool linear_resection(std::span<double> x, std::span<double> y, std::span<const bool> active,
+                      std::span<const double> X, std::span<const double> Y,
+                      std::span<const double> Z, int count, const qor::cameraFeatures &camera,
+                      resect_camera &rows) {
+    if (count <= 0)
+        return false;
+    require_arrays(x, y, active, X, Y, Z, count);
+    pixels_to_sensor(camera, x, y, count);
+    rows = resect_camera{};
+    active_system sys(active, count);
+    const int h = sys.rows();
+    std::vector<double> rs(static_cast<std::size_t>(h));
+    for (int r = 0; r < h; ++r) {
+        const int i = sys.pair(r);
+        rs[r] = std::sqrt(x[i] * x[i] + y[i] * y[i]);
+    }
+
+    // (1, X, Y, Z, -u, -u X, -u Y) (a0 .. a6) = u Z with u the undistorted
+    // position of the current distortion.
+    const auto fit_row = [&](std::span<const double> s, std::array<double, 8> &row) {
+        const double d0 = rows.distortion[0], d1 = rows.distortion[1];
+        sys.shape(7);
+        for (int r = 0; r < h; ++r) {
+            const int i = sys.pair(r);
+            const double r2 = rs[r] * rs[r];
+            const double u = (1 + d0 * r2 + d1 * r2 * r2) * s[i];
+            const double line[7] = {1, X[i], Y[i], Z[i], -u, -u * X[i], -u * Y[i]};
+            for (int c = 0; c < 7; ++c)
+                sys.at(r, c) = line[c];
+            sys.rhs(r) = u * Z[i];
+        }
+        return sys.solve(7, std::span(row).first(7));
+    };
+    // The rows take the mean radial scale of the distorted positions, so the
+    // radial fit gets a free linear term (a scale of the rows) besides rs^3 and
+    // rs^5, and the two fits are repeated until d0 settles.
+    const auto fit_distortion = [&]() {
+        const auto &a = rows.x_row;
+        const auto &b = rows.y_row;
+        sys.shape(3);
+        for (int r = 0; r < h; ++r) {
+            const int i = sys.pair(r);
+            const double xp = (a[0] + a[1] * X[i] + a[2] * Y[i] + a[3] * Z[i]) /
+                              (a[4] + a[5] * X[i] + a[6] * Y[i] + Z[i]);
+            const double yp = (b[0] + b[1] * X[i] + b[2] * Y[i] + b[3] * Z[i]) /
+                              (b[4] + b[5] * X[i] + b[6] * Y[i] + Z[i]);
+            const double F = std::sqrt(xp * xp + yp * yp);
+            const double r3 = rs[r] * rs[r] * rs[r];
+            sys.at(r, 0) = rs[r];
+            sys.at(r, 1) = r3;
+            sys.at(r, 2) = r3 * rs[r] * rs[r];
+            sys.rhs(r) = F - rs[r];
+        }
+        double e[3];
+        if (!sys.solve(3, e))
+            return false;
+        rows.distortion = {e[1] / (1 + e[0]), e[2] / (1 + e[0])};
+        return true;
+    };
+
+    if (!fit_row(x, rows.x_row) || !fit_row(y, rows.y_row))
+        return false;
+    for (int pass = 0; pass < 100; ++pass) {
+        const double before = rows.distortion[0];
+        if (!fit_distortion())
+            break;
+        fit_row(x, rows.x_row);
+        fit_row(y, rows.y_row);
+        const double d0 = rows.distortion[0];
+        if (std::fabs(d0 - before) <= 1e-6 * std::fabs(d0))
+            break;
+    }
+    sensor_to_pixels(camera, x, y, count);
+    rows.x_row[7] = 1;
+    rows.y_row[7] = 1;
+    return true;
+}
+
+bool resection_report(std::span<const double> x, std::span<const double> y,
+                      std::span<const bool> active, std::span<const double> x_projected,
+                      std::span<const double> y_projected, std::span<const bool> active_projected,
+                      int count, int degrees, const std::string &title) {
+    if (count <= 0)
+        return false;
+    for (std::size_t size : {x.size(), y.size(), active.size(), x_projected.size(),
+                             y_projected.size(), active_projected.size()})
+        require_size(size, count);
+    double x_max = 0, y_max = 0, x_sum = 0, y_sum = 0;
+    int x_at = 0, y_at = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!active[i] || !active_projected[i])
+            continue;
+        const double ex = std::fabs(x_projected[i] - x[i]);
+        const double ey = std::fabs(y_projected[i] - y[i]);
+        if (ex > x_max) {
+            x_max = ex;
+            x_at = i;
+        }
+        if (ey > y_max) {
+            y_max = ey;
+            y_at = i;
+        }
+        x_sum += ex * ex;
+        y_sum += ey * ey;
+    }
+    std::string text = "Resection: " + title + "\n\n";
+    if (!(x_max > 0) || !(y_max > 0)) {
+        text += "There are no pairs to transform Image.\nCopy is available only.\n\n";
+    } else {
+        text += "x Max error = " + to_string(x_max, 10) + ",  n = " + to_string(x_at + 1) +
+                "\ny Max error = " + to_string(y_max, 10) + ",  n = " + to_string(y_at + 1) +
+                "\n\n";
+        if (count > degrees)
+            text += "x Average error = " + to_string(std::sqrt(x_sum / (count - degrees)), 10) +
+                    "\ny Average error = " + to_string(std::sqrt(y_sum / (count - degrees)), 10);
+    }
+    return qor::message(text, true);
+}
+
+bool resect(const qor::markersArray &image_markers, const qor::markersArray &model_markers,
+            const qor::cameraFeatures &camera, int method, bool optimise, resect_camera &rows,
+            bool interactive, const std::string &title) {
+    const int n = image_markers.size();
+    if (n != model_markers.size()) {
+        tell(interactive, title, "Different count of the Geometry and Image markers");
+        return false;
+    }
+    int active_count = 0;
+    for (const marker &m : image_markers.markers)
+        active_count += m.active ? 1 : 0;
+    if (active_count < 9) {
+        tell(interactive, title, "Real count of the markers is too small");
+        return false;
+    }
+
+    const std::size_t size = std::size_t(n);
+    std::vector<double> X(size), Y(size), Z(size), x(size), y(size);
+    const std::unique_ptr<bool[]> active(new bool[size]);
+    for (std::size_t i = 0; i < size; ++i) {
+        const marker &g = model_markers.markers[i];
+        const marker &m = image_markers.markers[i];
+        X[i] = g.x, Y[i] = g.y, Z[i] = g.z;
+        x[i] = m.x, y[i] = m.y;
+        active[i] = m.active;
+    }
+    const std::span<const bool> flags(active.get(), size);
+
+    bool solved;
+    if (method == 0)
+        solved = tsai_resection(x, y, flags, X, Y, Z, n, camera, rows);
+    else if (method == 1)
+        solved = linear_resection(x, y, flags, X, Y, Z, n, camera, rows);
+    else
+        qor::raise<qor::GenericError>("resect_coeff.cpp", 82);
+    if (!solved) {
+        if (interactive)
+            qor::message("Resection: Can not calculate transformation coeffitients", false);
+        return false;
+    }
+    if (optimise)
+        refine_calibration(X, Y, Z, x, y, n, camera, rows);
+    if (interactive) {
+        std::vector<double> px(size), py(size);
+        project_resected_points(X, Y, Z, n, camera, rows, px, py);
+        return resection_report(x, y, flags, px, py, flags, n, 7, title);
+    }
+    return true;
+}

@@ -1,0 +1,230 @@
+#include "algorithms/camera/calibration_refinement.h"
+
+#include "camera_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using camera_test::camera_scene;
+
+class refinement_test : public ::testing::Test {
+  protected:
+    void SetUp() override { reset_refinement_state(); }
+    void TearDown() override { reset_refinement_state(); }
+};
+
+using Algorithms_Simplex = refinement_test;
+using Algorithms_CalibrationObjective = refinement_test;
+using Algorithms_RefineCalibration = refinement_test;
+
+// A sum of squares about a centre; counts its calls and keeps their points.
+struct counted_bowl {
+    explicit counted_bowl(std::vector<double> c) : centre(std::move(c)) {}
+    std::vector<double> centre;
+    std::vector<std::vector<double>> calls;
+    objective_function function() {
+        return [this](std::span<const double> x) {
+            calls.emplace_back(x.begin(), x.end());
+            double f = 0;
+            for (std::size_t i = 0; i < centre.size(); ++i)
+                f += (x[i] - centre[i]) * (x[i] - centre[i]) * double(i + 1);
+            return f;
+        };
+    }
+};
+
+TEST_F(Algorithms_Simplex, sort_takes_the_first_of_equal_values) {
+    struct Case {
+        std::vector<double> values;
+        std::vector<int> order; // original vertex at each position after sorting
+    };
+    const Case cases[] = {
+        {{2, 1, 1, 0.5}, {3, 1, 2, 0}},
+        {{1, 1, 0, 1}, {2, 1, 0, 3}},
+        {{4, 4, 4, 4}, {0, 1, 2, 3}},
+    };
+    for (const Case &c : cases) {
+        simplex_table table;
+        for (int k = 0; k < 4; ++k) {
+            table.values[k] = c.values[k];
+            for (int i = 0; i < 3; ++i)
+                table.vertex(k)[i] = k + 0.1 * i;
+        }
+        simplex_sort(table, 3);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(table.vertex(k)[0], c.order[k]) << "position " << k;
+            EXPECT_EQ(table.vertex(k)[2], c.order[k] + 0.2) << "the whole column moves";
+            EXPECT_EQ(table.values[k], c.values[c.order[k]]);
+        }
+    }
+}
+
+TEST_F(Algorithms_Simplex, tolerances_of_the_start_values) {
+    struct Case {
+        const char *name;
+        std::vector<double> x;
+        bool full_run;
+    };
+    const Case cases[] = {
+        {"a negative start value: a negative tolerance no spread meets", {1, -2, 0.5}, true},
+        {"a zero start value never moves and its zero tolerance is met", {0, 2, 1}, false},
+    };
+    for (const Case &c : cases) {
+        counted_bowl bowl({0.3, 2.5, 1.2});
+        std::vector<double> x = c.x, t(3);
+        for (int i = 0; i < 3; ++i)
+            t[i] = 1e-6 * c.x[i];
+        const int steps = simplex_minimize(bowl.function(), 3, x, c.x, 0.1, 50000, t);
+        if (c.full_run) {
+            EXPECT_EQ(steps, 50000) << c.name;
+        } else {
+            EXPECT_LT(steps, 50000) << c.name;
+        }
+        EXPECT_GE(bowl.calls.size(), std::size_t(steps)) << c.name;
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (c.x[i] != 0)
+                continue;
+            for (const auto &p : bowl.calls)
+                ASSERT_EQ(p[i], 0) << c.name;
+        }
+    }
+}
+
+TEST_F(Algorithms_Simplex, start_vertices) {
+    counted_bowl bowl({0, 0, 0});
+    std::vector<double> x{1, 2, 4}, s{1, 10, 100}, t{-1, -1, -1};
+    simplex_minimize(bowl.function(), 3, x, s, 0.1, 0, t);
+    ASSERT_EQ(bowl.calls.size(), 4u);
+    EXPECT_EQ(bowl.calls[0], (std::vector<double>{1.1, 1, -6}));
+    EXPECT_EQ(bowl.calls[1], (std::vector<double>{1, 3, 4}));
+    EXPECT_EQ(bowl.calls[2], (std::vector<double>{1, 2, 14}));
+    EXPECT_EQ(bowl.calls[3], (std::vector<double>{1, 2, 4}));
+}
+
+// One point at the origin measured at (1, 0): u = 2e-30 / D on the x row.
+TEST_F(Algorithms_CalibrationObjective, tiny_denominators_are_held_at_1e_30) {
+    struct Case {
+        double denominator, value;
+    };
+    const Case cases[] = {{0.0, 1}, {-0.0, 1}, {1e-31, 1}, {-1e-31, 9}, {2e-30, 0}};
+    for (const Case &c : cases) {
+        reset_refinement_state();
+        refinement_state &s = Refinement;
+        s.X = s.Y = s.Z = s.y = {0};
+        s.x = {1};
+        s.n = 1;
+        s.sx = s.sy = 1;
+        std::vector<double> p(18, 0.0);
+        p[0] = 2e-30;         // a0x
+        p[8] = c.denominator; // a4x
+        p[9] = 1;             // a4y
+        EXPECT_NEAR(calibration_objective(p), c.value, 1e-12) << c.denominator;
+        EXPECT_NEAR(s.best_value, c.value, 1e-12);
+        EXPECT_EQ(s.best.x_row[4], c.denominator) << "the best set is the evaluated one";
+    }
+}
+
+// The record held 8192 points and nothing checked n; it is sized to n now.
+TEST_F(Algorithms_CalibrationObjective, regression_ten_thousand_points_give_their_plain_mean) {
+    const camera_scene scene(100, 100);
+    refinement_state &s = Refinement;
+    s.X = scene.X, s.Y = scene.Y, s.Z = scene.Z, s.x = scene.x, s.y = scene.y;
+    s.n = scene.size();
+    ASSERT_EQ(s.n, 10000);
+    const qor::cameraFeatures &c = scene.camera;
+    s.sx = c.nfx / (c.ncx * c.dx), s.sy = c.nfy / (c.ncy * c.dy), s.cx = c.cx, s.cy = c.cy;
+
+    resect_camera off = scene.truth;
+    off.x_row[0] += 3;
+    off.distortion[0] *= 0.5;
+    std::vector<double> p(18);
+    Refinement.current = off;
+    store_parameters(p);
+    double sum = 0;
+    for (int i = 0; i < s.n; ++i) {
+        double x, y;
+        project_resected_point(c, off, s.X[i], s.Y[i], s.Z[i], x, y);
+        sum += (x - s.x[i]) * (x - s.x[i]) + (y - s.y[i]) * (y - s.y[i]);
+    }
+    EXPECT_NEAR(calibration_objective(p), sum / s.n, 1e-9 * sum / s.n);
+}
+
+TEST_F(Algorithms_CalibrationObjective, parameter_loaders) {
+    std::vector<double> v(18);
+    for (int i = 0; i < 18; ++i)
+        v[i] = i + 1;
+    load_parameters(v);
+    EXPECT_EQ(Refinement.current.x_row, (std::array<double, 8>{1, 3, 5, 7, 9, 11, 13, 15}));
+    EXPECT_EQ(Refinement.current.y_row, (std::array<double, 8>{2, 4, 6, 8, 10, 12, 14, 16}));
+    EXPECT_EQ(Refinement.current.distortion, (std::array<double, 2>{17, 18}));
+    std::vector<double> back(18);
+    store_parameters(back);
+    EXPECT_EQ(back, v);
+
+    save_best_parameters();
+    load_parameters_short(std::span(v).first(11));
+    EXPECT_EQ(Refinement.current.x_row, (std::array<double, 8>{1, 3, 5, 7, 9, 10, 11, 1}));
+    EXPECT_EQ(Refinement.current.y_row, (std::array<double, 8>{2, 4, 6, 8, 9, 10, 11, 1}));
+    EXPECT_EQ(Refinement.current.distortion, (std::array<double, 2>{0, 0}));
+    Refinement.best_value = 5;
+    restore_best_parameters();
+    store_parameters(back);
+    EXPECT_EQ(back, v);
+    EXPECT_EQ(Refinement.best_value, 5);
+}
+
+double start_value(const camera_scene &scene, const resect_camera &rows) {
+    const double rms = scene.rms_error(rows);
+    return rms * rms;
+}
+
+TEST_F(Algorithms_RefineCalibration, written_back_when_the_best_is_at_most_the_start) {
+    const camera_scene scene(5, 4);
+    resect_camera off = scene.truth;
+    off.x_row[0] += 20;
+    off.y_row[3] *= 1.002;
+    off.distortion[0] *= 0.7;
+    struct Case {
+        const char *name;
+        resect_camera start;
+    };
+    const Case cases[] = {{"a perturbed camera improves", off},
+                          {"the exact camera stays the best", scene.truth}};
+    for (const Case &c : cases) {
+        resect_camera rows = c.start;
+        const double F0 = start_value(scene, c.start);
+        refine_calibration(scene.X, scene.Y, scene.Z, scene.x, scene.y, scene.size(), scene.camera,
+                           rows);
+        // F0 by the test's own projection: equal up to rounding.
+        EXPECT_LE(Refinement.best_value, F0 + 1e-20) << c.name;
+        EXPECT_EQ(rows, Refinement.best) << c.name;
+        EXPECT_NEAR(start_value(scene, rows), Refinement.best_value,
+                    1e-9 + 1e-6 * Refinement.best_value)
+            << c.name;
+    }
+    resect_camera rows = off;
+    refine_calibration(scene.X, scene.Y, scene.Z, scene.x, scene.y, scene.size(), scene.camera,
+                       rows);
+    EXPECT_LT(scene.rms_error(rows), 0.1 * scene.rms_error(off));
+}
+
+// With every evaluation not a number no best set was recorded: the rows used
+// to receive whatever the record held from before.
+TEST_F(Algorithms_RefineCalibration, regression_no_finite_value_keeps_the_rows) {
+    const camera_scene scene(5, 4);
+    std::vector<double> X = scene.X;
+    X[0] = std::numeric_limits<double>::quiet_NaN();
+    Refinement.best = resect_camera{}; // left by an earlier call
+    resect_camera rows = scene.truth;
+    refine_calibration(X, scene.Y, scene.Z, scene.x, scene.y, scene.size(), scene.camera, rows);
+    EXPECT_EQ(Refinement.best_value, 1e30);
+    EXPECT_EQ(rows, scene.truth);
+}
+
+} // namespace

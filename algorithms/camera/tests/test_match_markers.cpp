@@ -1,0 +1,399 @@
+#include "../src/match_internal.h"
+#include "algorithms/camera/match.h"
+#include "algorithms/core/row_workers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace matching;
+
+namespace {
+
+qor::markersArray set_of(const std::vector<std::pair<double, double>> &xy, bool active = true) {
+    qor::markersArray m;
+    for (auto [x, y] : xy)
+        m.add_xy(x, y, active, 0);
+    return m;
+}
+
+// Well-spaced markers on a jittered grid.
+qor::markersArray spaced(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> j(-8, 8);
+    std::vector<std::pair<double, double>> xy;
+    const int side = int(std::ceil(std::sqrt(n)));
+    for (int k = 0; k < n; ++k)
+        xy.push_back({100 + (k % side) * 60 + j(rng), 100 + (k / side) * 60 + j(rng)});
+    return set_of(xy);
+}
+
+// Shifted by (dx, dy) and rotated by deg about the centroid.
+qor::markersArray moved(const qor::markersArray &r, double dx, double dy, double deg) {
+    double cx = 0, cy = 0;
+    for (const marker &m : r.markers)
+        cx += m.x, cy += m.y;
+    cx /= r.size();
+    cy /= r.size();
+    const double c = std::cos(deg * M_PI / 180), s = std::sin(deg * M_PI / 180);
+    qor::markersArray o;
+    for (const marker &m : r.markers) {
+        const double x = m.x - cx, y = m.y - cy;
+        o.add_xy(cx + c * x - s * y + dx, cy + s * x + c * y + dy, true, 0);
+    }
+    return o;
+}
+
+qor::connect_options options(int method, int f, int order, int box = 24) {
+    qor::connect_options o;
+    o.connect_method = method;
+    o.fix_first = f;
+    o.alignment_order = order;
+    o.connect_box_size = box;
+    return o;
+}
+
+} // namespace
+
+TEST(Match_Markers, both_methods_pair_a_moved_set) {
+    const qor::markersArray r = spaced(30, 3);
+    const qor::markersArray i = moved(r, 10, -6, 5);
+    for (int method : {0, 1}) {
+        qor::markersArray o;
+        match_result res;
+        ASSERT_TRUE(match_markers(r, i, options(method, 0, 1), o, res)) << method;
+        EXPECT_EQ(res.pairs, 30) << method;
+        EXPECT_LT(res.rms, 1e-6) << method;
+        EXPECT_LT(res.max, 1e-6) << method;
+        for (int k = 0; k < 30; ++k) {
+            EXPECT_NEAR(o.markers[k].x, i.markers[k].x, 1e-12);
+            EXPECT_EQ(o.markers[k].id, k + 1);
+        }
+    }
+}
+
+TEST(Match_Markers, cases) {
+    const qor::markersArray r = spaced(30, 4);
+    qor::markersArray o;
+    match_result res;
+    EXPECT_FALSE(match_markers(r, r, options(2, 0, 1), o, res)) << "method 2";
+    EXPECT_FALSE(match_markers(r, qor::markersArray{}, options(0, 0, 1), o, res)) << "empty";
+    EXPECT_FALSE(match_markers(qor::markersArray{}, r, options(1, 0, 1), o, res)) << "empty";
+    // Order 4: identity maps.
+    ASSERT_TRUE(match_markers(r, moved(r, 3, 2, 0), options(0, 0, 4), o, res));
+    EXPECT_EQ(res.pairs, 30);
+    EXPECT_NEAR(res.mean, 2.5, 1e-9);
+    // f above the kept count of either set (mended).
+    EXPECT_FALSE(match_markers(r, set_of({{1, 1}, {50, 50}, {90, 10}}), options(0, 4, 1), o, res));
+    EXPECT_FALSE(match_markers(set_of({{1, 1}, {5, 5}}), r, options(1, 3, 1), o, res));
+    // Every marker dropped.
+    EXPECT_FALSE(match_markers(set_of({{1, 1}, {1, 1.005}}), r, options(0, 0, 1), o, res));
+    EXPECT_FALSE(match_markers(set_of({{7, 7}}), r, options(0, 0, 0), o, res));
+}
+
+TEST(Match_Markers, box_limit_49_pixels) {
+    // One image marker per reference at 49 (paired) or 50 pixels (not), the
+    // others exact; f = 3 fixes the search.
+    for (double d : {49.0, 50.0}) {
+        std::vector<std::pair<double, double>> a, b;
+        for (int k = 0; k < 8; ++k) {
+            a.push_back({100.0 + 200 * k, 100});
+            b.push_back({100.0 + 200 * k + (k == 7 ? d : 0), 100});
+        }
+        qor::markersArray o;
+        match_result res;
+        ASSERT_TRUE(match_markers(set_of(a), set_of(b), options(0, 3, 4), o, res));
+        EXPECT_EQ(o.markers[7].active, d == 49.0) << d;
+    }
+}
+
+TEST(Match_Markers, duplicates_placeholders_and_fixed) {
+    // Duplicate example: first marker dropped, f 2 -> 1; the dropped marker
+    // gets the result of the one it coincides with.
+    const qor::markersArray r = set_of({{100, 100}, {100.005, 100.008}, {300, 50}});
+    std::vector<int> match;
+    qor::markersArray o;
+    ASSERT_TRUE(match_by_search(r, set_of({{100, 100}, {300, 50}}), 49, 2, 1, match, o));
+    EXPECT_EQ(match, (std::vector<int>{0, 0, -1})) << "f lowered to 1: one fixed pair";
+    EXPECT_EQ(o.markers[0].x, 100);
+
+    // f = 3: the first three in order, without a search; three unpaired
+    // reference markers get the first placeholders.
+    const qor::markersArray ref =
+        set_of({{10, 10}, {400, 20}, {30, 300}, {900, 900}, {950, 700}, {800, 990}});
+    const qor::markersArray img = set_of({{12, 11}, {405, 22}, {33, 301}});
+    match_result res;
+    ASSERT_TRUE(match_markers(ref, img, options(0, 3, 0), o, res));
+    EXPECT_EQ(res.pairs, 3);
+    const double px[] = {16, 16, 32}, py[] = {16, 32, 16};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(o.markers[k].x, img.markers[k].x);
+        EXPECT_EQ(o.markers[3 + k].x, px[k]);
+        EXPECT_EQ(o.markers[3 + k].y, py[k]);
+        EXPECT_FALSE(o.markers[3 + k].active);
+    }
+    // One pair and T = 1 succeeds (f = 1 with single markers fails: a set of one keeps none).
+    ASSERT_TRUE(match_markers(set_of({{10, 10}, {500, 500}}), set_of({{13, 14}, {900, 20}}),
+                              options(1, 1, 0), o, res));
+    EXPECT_EQ(res.pairs, 1);
+    EXPECT_EQ(res.rms, 0);
+    // An inactive partner: output inactive, left out of the final fit.
+    qor::markersArray inactive = img;
+    inactive.markers[1].active = false;
+    ASSERT_TRUE(match_markers(ref, inactive, options(0, 3, 0), o, res));
+    EXPECT_EQ(res.pairs, 2);
+    EXPECT_FALSE(o.markers[1].active);
+    EXPECT_EQ(o.markers[1].x, 405);
+}
+
+TEST(Match_Triangles, shapes_lines_compaction) {
+    triangle_shape_t s = triangle_shape({0, 0}, {4, 0}, {0, 3});
+    EXPECT_EQ(s.perimeter, 12);
+    EXPECT_NEAR(s.c1, 1, 1e-15);
+    EXPECT_NEAR(s.c2, 0.2, 1e-15);
+    EXPECT_NEAR(s.c3, 0.4, 1e-15);
+    EXPECT_EQ(s.orientation, 1);
+    EXPECT_EQ(triangle_shape({0, 0}, {0, 3}, {4, 0}).orientation, -1);
+
+    point2 p;
+    const std::vector<double> xs{1, 2, 3}, ys{1, -5, 5};
+    ASSERT_TRUE(farthest_from_line({0, 0}, {10, 0}, xs, ys, 3, p));
+    EXPECT_EQ(p.x, 2);
+    EXPECT_EQ(p.y, -5);
+    ASSERT_TRUE(farthest_from_line({4, 4}, {4, 4}, {}, {}, 0, p));
+    EXPECT_EQ(p.x, 4);
+    EXPECT_FALSE(farthest_from_line({0, 0}, {1, 0}, {}, {}, 0, p));
+
+    std::vector<int> flags{0, 1, 0, 1};
+    std::vector<double> x{10, 20, 30, 40}, y{1, 2, 3, 4};
+    compact_selected_pairs(flags, x, y, 4);
+    EXPECT_EQ(flags, (std::vector<int>{1, 1, 0, 0}));
+    EXPECT_EQ(x, (std::vector<double>{20, 40, 10, 30}));
+    EXPECT_EQ(y, (std::vector<double>{2, 4, 1, 3}));
+}
+
+TEST(Match_Triangles, candidate_limits) {
+    const point2 p1{0, 0}, p2{40, 0}, p3{0, 30};
+    const triangle_shape_t s = triangle_shape(p1, p2, p3);
+    triangle_limits lim{std::min({s.c1, s.c2, s.c3}) / 2, s.perimeter / 2, 2 * s.perimeter,
+                        s.orientation};
+    point_list ref{{0, 40, 0}, {0, 0, 30}};
+    pairing_work work;
+    struct row {
+        const char *name;
+        point_list image;
+        bool passes;
+    };
+    const std::vector<row> rows = {
+        {"twice as large", {{0, 80, 0}, {0, 0, 60}}, true},
+        {"slightly larger", {{0, 80.1, 0}, {0, 0, 60.1}}, false},
+        {"mirror", {{0, 0, 40}, {0, 30, 0}}, false},
+        {"half", {{0, 20, 0}, {0, 0, 15}}, true},
+    };
+    for (const row &r : rows) {
+        best_pairing best;
+        best.reset(3);
+        EXPECT_EQ(triangle_matches(p1, p2, p3, lim, ref, r.image, 1e6, 0, 1, 2, best, work),
+                  r.passes)
+            << r.name;
+    }
+}
+
+// The search over image triangles against the plain loop with one best: the
+// same pairing, also on shifted integer sets where many triangles tie.
+namespace {
+
+// One candidate map's pairing and score written out plainly: full scans and
+// no early exit.
+void plain_refine(const double *cx, const double *cy, int t, double limit, const point_list &s,
+                  const point_list &d, best_pairing &best) {
+    std::vector<char> taken(std::size_t(d.size()), 0);
+    std::vector<int> src, dst;
+    std::vector<double> px, py, tx, ty;
+    for (int k = 0; k < s.size(); ++k) {
+        double x, y;
+        poly_map_apply(s.x[k], s.y[k], std::span<const double, 10>(cx, 10),
+                       std::span<const double, 10>(cy, 10), t, x, y);
+        double bd = 1e10;
+        int bj = -1;
+        for (int j = 0; j < d.size(); ++j) {
+            const double e = (x - d.x[j]) * (x - d.x[j]) + (y - d.y[j]) * (y - d.y[j]);
+            if (e < bd)
+                bd = e, bj = j;
+        }
+        if (bj < 0 || taken[bj] || !(bd <= limit))
+            continue;
+        taken[bj] = 1;
+        src.push_back(k), dst.push_back(bj);
+        px.push_back(x), py.push_back(y), tx.push_back(d.x[bj]), ty.push_back(d.y[bj]);
+    }
+    const int p = int(src.size());
+    double fx[10], fy[10];
+    residual_stats st;
+    if (p < 6 || !fit_poly_map(px, py, tx, ty, p, t, fx, fy) ||
+        !map_residual_stats(px, py, tx, ty, p, t, fx, fy, st))
+        return;
+    const double score = pairing_score(p, st.rms);
+    if (score > best.score) {
+        best.count = p, best.score = score;
+        std::copy(src.begin(), src.end(), best.source.begin());
+        std::copy(dst.begin(), dst.end(), best.target.begin());
+    }
+}
+
+} // namespace
+
+TEST(Match_Triangles, search_equals_the_plain_loop) {
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> coord(0, 60);
+    std::uniform_real_distribution<double> noise(-0.05, 0.05), wide(-2, 2);
+    // kind: 0 integer shifts of random points (exact or noisy), 1 a
+    // shuffled square lattice (many exact candidates tie at the highest
+    // score), 2 the mirror image (no candidate passes), 3 spaced markers with
+    // pixel noise under a wide window (most candidates pair most markers).
+    const struct {
+        int kind, nr, ni, f, workers;
+        bool exact;
+        double limit;
+    } cases[] = {{0, 13, 15, 0, 1, true, 9},     {0, 13, 15, 0, 3, true, 9},
+                 {0, 17, 14, 0, 3, false, 9},    {0, 11, 16, 1, 3, true, 9},
+                 {0, 12, 12, 2, 3, true, 9},     {0, 9, 21, 0, 4, false, 9},
+                 {1, 25, 25, 0, 1, true, 9},     {1, 25, 25, 0, 4, true, 9},
+                 {1, 16, 20, 1, 3, true, 9},     {2, 14, 14, 0, 3, true, 9},
+                 {3, 30, 30, 0, 1, false, 2401}, {3, 30, 33, 0, 4, false, 2401},
+                 {3, 25, 25, 1, 2, false, 2401}};
+    for (const auto &c : cases) {
+        point_list ref, image;
+        for (int k = 0; k < c.nr; ++k) {
+            if (c.kind == 1)
+                ref.x.push_back(k % 5 * 20), ref.y.push_back(k / 5 % 5 * 20 + k / 25 * 7);
+            else if (c.kind == 3)
+                ref.x.push_back(k % 6 * 70 + wide(rng)), ref.y.push_back(k / 6 * 70 + wide(rng));
+            else
+                ref.x.push_back(coord(rng) * 4), ref.y.push_back(coord(rng) * 4);
+        }
+        std::vector<int> from(std::size_t(c.ni));
+        for (int k = 0; k < c.ni; ++k)
+            from[k] = c.kind == 1 ? k % c.nr : (k * 5) % c.nr;
+        if (c.kind == 1)
+            std::shuffle(from.begin(), from.end(), rng);
+        for (int k = 0; k < c.ni; ++k) {
+            const bool extra = k >= c.nr - 1 && c.kind == 0;
+            const double e = c.exact ? 0 : c.kind == 3 ? wide(rng) : noise(rng);
+            const double x = ref.x[from[k]], y = ref.y[from[k]];
+            if (extra)
+                image.x.push_back(coord(rng) * 4), image.y.push_back(coord(rng) * 4);
+            else if (c.kind == 2)
+                image.x.push_back(-x), image.y.push_back(y);
+            else if (c.kind == 3)
+                image.x.push_back(0.999 * x - 0.03 * y + 9 + e),
+                    image.y.push_back(0.03 * x + 1.001 * y - 4 + e);
+            else
+                image.x.push_back(x + 7 * (c.kind == 0) + e),
+                    image.y.push_back(y - 5 * (c.kind == 0) + e);
+        }
+        // The reference triangle of the first three image markers' sources
+        // (on the lattice three corners).
+        const int a = c.kind == 1 ? 0 : from[0], b = c.kind == 1 ? 4 : from[1],
+                  d = c.kind == 1 ? 22 % c.nr : from[2];
+        const point2 p1{ref.x[a], ref.y[a]}, p2{ref.x[b], ref.y[b]}, p3{ref.x[d], ref.y[d]};
+        const triangle_shape_t s = triangle_shape(p1, p2, p3);
+        const triangle_limits lim{std::min({s.c1, s.c2, s.c3}) / 2, s.perimeter / 2,
+                                  2 * s.perimeter, s.orientation};
+        best_pairing plain;
+        plain.reset(std::max(c.nr, c.ni));
+        const int ni = c.ni, f = c.f;
+        for (int i1 = 0; i1 < (f <= 0 ? ni : 1); ++i1)
+            for (int i2 = f == 2 ? 1 : 0; i2 < (f == 2 ? 2 : ni); ++i2)
+                for (int i3 = f == 2 ? 2 : 0; i3 < ni; ++i3) {
+                    if (i1 == i2 || i2 == i3 || i1 == i3)
+                        continue;
+                    const point2 q1{image.x[i1], image.y[i1]}, q2{image.x[i2], image.y[i2]},
+                        q3{image.x[i3], image.y[i3]};
+                    const triangle_shape_t q = triangle_shape(q1, q2, q3);
+                    if (std::min({q.c1, q.c2, q.c3}) < lim.min_angle ||
+                        q.perimeter < lim.perimeter_low || q.perimeter > lim.perimeter_high ||
+                        q.orientation != lim.orientation)
+                        continue;
+                    const double sx[3] = {p1.x, p2.x, p3.x}, sy[3] = {p1.y, p2.y, p3.y};
+                    const double dx[3] = {q1.x, q2.x, q3.x}, dy[3] = {q1.y, q2.y, q3.y};
+                    double cx[10], cy[10];
+                    if (fit_poly_map(sx, sy, dx, dy, 3, 3, cx, cy))
+                        plain_refine(cx, cy, 3, c.limit, ref, image, plain);
+                }
+        best_pairing fast;
+        fast.reset(std::max(c.nr, c.ni));
+        algo::detail::force_row_workers(c.workers);
+        search_triangles(p1, p2, p3, lim, ref, image, c.limit, f, fast);
+        algo::detail::force_row_workers(0);
+        if (c.kind != 2) {
+            ASSERT_GT(plain.count, 0) << c.kind << " " << c.nr;
+        }
+        EXPECT_EQ(fast.count, plain.count) << c.kind << " " << c.nr;
+        EXPECT_EQ(fast.score, plain.score) << c.kind << " " << c.nr;
+        for (int k = 0; k < plain.count; ++k) {
+            EXPECT_EQ(fast.source[k], plain.source[k]) << c.kind << " " << c.nr << " " << k;
+            EXPECT_EQ(fast.target[k], plain.target[k]) << c.kind << " " << c.nr << " " << k;
+        }
+    }
+}
+
+TEST(Match_Triangles, fixed_two_with_two_image_markers) {
+    const qor::markersArray r = set_of({{10, 10}, {300, 40}, {100, 300}, {400, 400}});
+    const qor::markersArray i = set_of({{15, 12}, {305, 44}});
+    std::vector<int> match;
+    qor::markersArray o;
+    ASSERT_TRUE(match_by_triangles(r, i, 49, 2, 1, match, o));
+    EXPECT_EQ(match, (std::vector<int>{0, 1, -1, -1}));
+    // f = 1 with a single kept reference marker: no triangle; the two
+    // dropped markers take the kept one's partner.
+    ASSERT_TRUE(
+        match_by_triangles(set_of({{0, 0}, {0.008, 0}, {0.016, 0}}), i, 49, 1, 1, match, o));
+    EXPECT_EQ(match, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(o.markers[0].x, 15);
+}
+
+TEST(Match_Triangles, tiny_sets_stay_in_bounds) {
+    for (int n = 1; n <= 4; ++n)
+        for (int method : {0, 1})
+            for (int f : {0, 1, 2, 3}) {
+                const qor::markersArray r = spaced(n, 9 + n), i = spaced(n, 19 + n);
+                qor::markersArray o;
+                match_result res;
+                match_markers(r, i, options(method, f, 3), o, res);
+            }
+}
+
+// The search's fit of the triangle maps (the reference triangle's normal
+// matrix inverted once) against the plain fit, bit for bit, on random,
+// far-off, collinear and repeated triangles.
+TEST(Match_Triangles, triangle_fit_equals_the_plain_fit) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-300, 900);
+    for (int k = 0; k < 400; ++k) {
+        point2 p[3], q[3];
+        for (int i = 0; i < 3; ++i)
+            p[i] = {u(rng), u(rng)}, q[i] = {u(rng), u(rng)};
+        if (k % 5 == 1)
+            p[2] = {2 * p[1].x - p[0].x, 2 * p[1].y - p[0].y}; // collinear
+        if (k % 5 == 2)
+            p[1] = p[0];
+        if (k % 5 == 3)
+            for (point2 &a : p)
+                a.x += 1e7, a.y -= 3e6;
+        const double sx[3] = {p[0].x, p[1].x, p[2].x}, sy[3] = {p[0].y, p[1].y, p[2].y};
+        const double dx[3] = {q[0].x, q[1].x, q[2].x}, dy[3] = {q[0].y, q[1].y, q[2].y};
+        double ax[10], ay[10], bx[10], by[10];
+        const bool plain = fit_poly_map(sx, sy, dx, dy, 3, 3, ax, ay);
+        const detail::triangle_fit fit(p[0], p[1], p[2]);
+        ASSERT_EQ(fit(q[0], q[1], q[2], bx, by), plain) << k;
+        if (plain) {
+            EXPECT_EQ(std::memcmp(ax, bx, sizeof ax), 0) << k;
+            EXPECT_EQ(std::memcmp(ay, by, sizeof ay), 0) << k;
+        }
+    }
+}

@@ -1,0 +1,302 @@
+#include "algorithms/camera/point_matching.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+using coords = std::vector<double>;
+
+// The best pairing carried from trial to trial, as the correspondence search does.
+struct best_pairing {
+    int count = -1;
+    std::vector<int> points, references;
+    double score = 0;
+    double mean = -1;
+    explicit best_pairing(int size) : points(size, -1), references(size, -1) {}
+};
+
+void trial(double limit, double sx, double sy, const coords &x, const coords &y, const coords &rx,
+           const coords &ry, best_pairing &best, match_workspace &work) {
+    match_nearest_points(limit, sx, sy, int(x.size()), x, y, int(rx.size()), rx, ry, best.count,
+                         best.points, best.references, best.mean, best.score, work);
+}
+
+// The plain form: every reference point scanned for every point.
+void plain_trial(double limit, double sx, double sy, const coords &x, const coords &y,
+                 const coords &rx, const coords &ry, best_pairing &best) {
+    std::vector<bool> taken(rx.size());
+    std::vector<int> p, r;
+    best.mean = 0;
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        const double px = x[k] + sx, py = y[k] + sy;
+        double d = 1e10;
+        int near = -1;
+        for (std::size_t j = 0; j < rx.size(); ++j) {
+            const double dx = px - rx[j], dy = py - ry[j];
+            if (dx * dx + dy * dy < d) {
+                d = dx * dx + dy * dy;
+                near = int(j);
+            }
+        }
+        if (near < 0 || taken[near] || !(d <= limit))
+            continue;
+        taken[near] = true;
+        p.push_back(int(k));
+        r.push_back(near);
+        best.mean += d * d;
+    }
+    if (p.size() < 6)
+        return;
+    best.mean /= double(p.size());
+    const double score = pairing_score(int(p.size()), best.mean);
+    if (score > best.score) {
+        best.count = int(p.size());
+        best.score = score;
+        std::copy(p.begin(), p.end(), best.points.begin());
+        std::copy(r.begin(), r.end(), best.references.begin());
+    }
+}
+
+TEST(Algorithms_PairingScore, pairs_to_the_fourth_over_root_of_mean) {
+    EXPECT_DOUBLE_EQ(pairing_score(6, 4), 1296 / 2.0);
+    EXPECT_DOUBLE_EQ(pairing_score(10, 0), 1e4 / 1e-2) << "mean below 1e-4";
+}
+
+TEST(Algorithms_MatchNearestPoints, equidistant_references_go_to_the_lower_index) {
+    // Each point lies 1 px from two references; the pair with the higher x
+    // comes first for even k.
+    coords x, y, rx, ry;
+    for (int k = 0; k < 6; ++k) {
+        x.push_back(10 * k);
+        y.push_back(0);
+        for (double dx : (k % 2 == 0) ? coords{1, -1} : coords{-1, 1}) {
+            rx.push_back(10 * k + dx);
+            ry.push_back(0);
+        }
+    }
+    best_pairing best(6);
+    match_workspace work;
+    trial(4, 0, 0, x, y, rx, ry, best, work);
+    EXPECT_EQ(best.count, 6);
+    EXPECT_EQ(best.points, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(best.references, (std::vector<int>{0, 2, 4, 6, 8, 10}));
+    EXPECT_DOUBLE_EQ(best.mean, 1);
+    EXPECT_DOUBLE_EQ(best.score, 1296);
+}
+
+// n points on a line, each d px from its own reference point.
+struct line_sets {
+    coords x, y, rx, ry;
+    line_sets(int n, double d) {
+        for (int k = 0; k < n; ++k) {
+            x.push_back(20 * k);
+            y.push_back(0);
+            rx.push_back(20 * k);
+            ry.push_back(d);
+        }
+    }
+};
+
+TEST(Algorithms_MatchNearestPoints,
+     replaces_the_best_only_with_six_pairs_and_a_strictly_higher_score) {
+    match_workspace work;
+
+    // 5 pairs: mean holds the plain sum of d^4; nothing else changes.
+    line_sets five(5, 1);
+    best_pairing best(5);
+    trial(4, 0, 0, five.x, five.y, five.rx, five.ry, best, work);
+    EXPECT_EQ(best.count, -1);
+    EXPECT_EQ(best.score, 0);
+    EXPECT_EQ(best.points, std::vector<int>(5, -1));
+    EXPECT_DOUBLE_EQ(best.mean, 5);
+
+    // 6 pairs at 1 px: score 1296.
+    line_sets six(6, 1);
+    best_pairing b6(6);
+    trial(4, 0, 0, six.x, six.y, six.rx, six.ry, b6, work);
+    EXPECT_EQ(b6.count, 6);
+    EXPECT_DOUBLE_EQ(b6.score, 1296);
+
+    // The same score again does not replace.
+    best_pairing same(6);
+    same.score = 1296;
+    trial(4, 0, 0, six.x, six.y, six.rx, six.ry, same, work);
+    EXPECT_EQ(same.count, -1);
+    EXPECT_EQ(same.points, std::vector<int>(6, -1));
+    EXPECT_DOUBLE_EQ(same.mean, 1) << "the mean is written all the same";
+
+    // A lower best does.
+    same.score = 1295.9;
+    trial(4, 0, 0, six.x, six.y, six.rx, six.ry, same, work);
+    EXPECT_EQ(same.count, 6);
+    EXPECT_EQ(same.references, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST(Algorithms_MatchNearestPoints, limit_is_compared_with_the_squared_distance) {
+    match_workspace work;
+    struct Case {
+        double d;
+        double mean; // the plain sum of d^4 for the one pair, 0 when refused
+    };
+    for (const Case c : {Case{2, 16}, Case{2.1, 0}}) {
+        line_sets one(1, c.d);
+        best_pairing best(1);
+        trial(4, 0, 0, one.x, one.y, one.rx, one.ry, best, work);
+        EXPECT_DOUBLE_EQ(best.mean, c.mean) << c.d << " px apart";
+    }
+}
+
+TEST(Algorithms_MatchNearestPoints, pairing_is_greedy_in_point_order) {
+    // Points 0 and 1 share the nearest reference 0; point 0 comes first and
+    // takes it although point 1 is closer, and point 1 gets no second choice
+    // (reference 1 is within the limit). Points 2 to 7 pair with references 2 to 7.
+    line_sets s(8, 0.5);
+    s.x[0] = 0;
+    s.y[0] = 1.5;
+    s.x[1] = 0;
+    s.y[1] = 0.7;
+    s.rx[1] = 0;
+    s.ry[1] = 2.9;
+    best_pairing best(8);
+    match_workspace work;
+    trial(9, 0, 0, s.x, s.y, s.rx, s.ry, best, work);
+    ASSERT_EQ(best.count, 7);
+    EXPECT_EQ(std::vector<int>(best.points.begin(), best.points.begin() + 7),
+              (std::vector<int>{0, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(std::vector<int>(best.references.begin(), best.references.begin() + 7),
+              (std::vector<int>{0, 2, 3, 4, 5, 6, 7}));
+}
+
+// Runs trials over a grid of shifts and limits, carrying the best pairing,
+// through match_nearest_points and through the plain form.
+void expect_same_as_plain(const coords &x, const coords &y, const coords &rx, const coords &ry,
+                          const char *name) {
+    best_pairing fast(int(std::min(x.size(), rx.size()))), plain = fast;
+    match_workspace work;
+    for (double limit : {2.0, 9.0, 50.0})
+        for (int i = 0; i < 19; i += 3)
+            for (int j = 0; j < 19; j += 3) {
+                const double sx = 2 * (i - 8) + 0.5, sy = 2 * (j - 8);
+                trial(limit, sx, sy, x, y, rx, ry, fast, work);
+                plain_trial(limit, sx, sy, x, y, rx, ry, plain);
+                ASSERT_EQ(fast.mean, plain.mean) << name << ", shift " << sx << ", " << sy;
+                ASSERT_EQ(fast.count, plain.count) << name;
+                ASSERT_EQ(fast.score, plain.score) << name;
+                ASSERT_EQ(fast.points, plain.points) << name;
+                ASSERT_EQ(fast.references, plain.references) << name;
+            }
+    EXPECT_GT(fast.count, 6) << name << ": the sets do pair";
+}
+
+TEST(Algorithms_MatchNearestPoints, fast_search_equals_the_plain_scan) {
+    struct Case {
+        const char *name;
+        int n, m, span;  // coordinates are integers or halves in [0, span): many ties
+        bool odd_values; // NaN, infinite and far values among the points
+    };
+    const Case cases[] = {
+        {"100 points", 100, 100, 40, false},
+        {"1000 points", 1000, 1000, 200, false},
+        {"1000 points, odd values", 1000, 1000, 200, true},
+        {"1000 points on 300 references", 1000, 300, 60, false},
+        {"100 points on 1000 references, odd values", 100, 1000, 400, true},
+    };
+    for (const Case &c : cases) {
+        std::mt19937 rng(c.n + c.m + c.span);
+        std::uniform_int_distribution<int> pos(0, c.span - 1);
+        coords x(c.n), y(c.n), rx(c.m), ry(c.m);
+        for (int k = 0; k < c.n; ++k) {
+            x[k] = pos(rng);
+            y[k] = pos(rng) + 0.5 * (k % 3);
+        }
+        for (int j = 0; j < c.m; ++j) {
+            rx[j] = pos(rng) - 0.5 * (j % 2);
+            ry[j] = pos(rng);
+        }
+        for (int j = 0; j < 10; ++j) { // duplicates
+            rx[c.m - 1 - j] = rx[j];
+            ry[c.m - 1 - j] = ry[j];
+        }
+        if (c.odd_values) {
+            rx[c.m / 2] = 1e6;
+            rx[c.m / 3] = NAN;
+            ry[c.m / 4] = INFINITY;
+            x[c.n / 2] = NAN;
+            y[c.n / 3] = 1e300;
+        }
+        expect_same_as_plain(x, y, rx, ry, c.name);
+    }
+
+    // References on a unit lattice, twice over; points on the lattice and
+    // between: equal distances on cell borders everywhere.
+    coords x, y, rx, ry;
+    for (int copy = 0; copy < 2; ++copy)
+        for (int j = 0; j < 32; ++j)
+            for (int i = 0; i < 32; ++i) {
+                rx.push_back(i);
+                ry.push_back(j);
+            }
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> half(0, 63);
+    for (int k = 0; k < 500; ++k) {
+        x.push_back(half(rng) * 0.5);
+        y.push_back(half(rng) * 0.5);
+    }
+    expect_same_as_plain(x, y, rx, ry, "lattice");
+}
+
+TEST(Algorithms_NearestPointGrid, search_within_a_limit_equals_the_nearest_point_within_it) {
+    // Random sets with ties, duplicates and odd values; queries inside, beside
+    // and far outside the set.
+    // nearest_within_grid, built for one limit, gives the same answers.
+    const double limits[] = {0.0, 0.25, 2.0, 16.0, 30.0, 144.0, 1e12, -1.0};
+    for (int m : {1, 3, 10, 40, 700}) {
+        std::mt19937 rng(m);
+        std::uniform_int_distribution<int> pos(0, 80);
+        coords rx(m), ry(m);
+        for (int j = 0; j < m; ++j) {
+            rx[j] = pos(rng) * 0.5;
+            ry[j] = pos(rng) * 0.25;
+        }
+        rx[m / 2] = NAN;
+        ry[m / 3] = INFINITY;
+        rx[m - 1] = rx[0];
+        ry[m - 1] = ry[0];
+        nearest_point_grid grid;
+        grid.build(rx.data(), ry.data(), m);
+        std::vector<nearest_within_grid> fixed(std::size(limits));
+        for (std::size_t l = 0; l < fixed.size(); ++l)
+            fixed[l].build(rx.data(), ry.data(), m, limits[l]);
+        std::uniform_real_distribution<double> query(-30, 70);
+        for (int q = 0; q < 3000; ++q) {
+            const double px = q % 7 == 0 ? std::round(query(rng)) * 0.5 : query(rng);
+            const double py = q == 5 ? NAN : q == 6 ? 1e200 : query(rng) * 0.5;
+            double plain_d2 = 0;
+            const int plain = grid.nearest(px, py, plain_d2);
+            for (std::size_t l = 0; l < fixed.size(); ++l) {
+                const double limit = limits[l];
+                double d2 = 0;
+                const int within = grid.nearest_within(px, py, limit, d2);
+                const int want = plain >= 0 && plain_d2 <= limit ? plain : -1;
+                ASSERT_EQ(within, want)
+                    << m << " points, query " << px << ", " << py << ", limit " << limit;
+                if (want >= 0) {
+                    ASSERT_EQ(d2, plain_d2);
+                }
+                if (fixed[l].on()) {
+                    ASSERT_EQ(fixed[l].nearest(px, py, d2), want)
+                        << m << " points, query " << px << ", " << py << ", fixed limit " << limit;
+                    if (want >= 0) {
+                        ASSERT_EQ(d2, plain_d2);
+                    }
+                }
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,245 @@
+#include "algorithms/camera/resect.h"
+
+#include "api/generic_error.h"
+#include "camera_scene.h"
+#include "message_recorder.h"
+#include "varnok_test/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using camera_test::camera_scene;
+
+// n markers of the scene, the first `active` of them active.
+struct marker_lists {
+    qor::markersArray image, model;
+    marker_lists(const camera_scene &s, int n, int active) {
+        for (int i = 0; i < n; ++i) {
+            image.add_xy(s.x[i], s.y[i], i < active, i + 1);
+            model.add_full(s.X[i], s.Y[i], s.Z[i], 0, true, i + 1);
+        }
+    }
+};
+
+TEST(Algorithms_Resect, checks_of_the_marker_lists) {
+    const camera_scene scene;
+    struct Case {
+        const char *name;
+        int image, model, active, method;
+        bool interactive;
+        const char *shown; // nullptr: nothing shown
+        bool result;
+    };
+    const Case cases[] = {
+        {"one model marker more, the extra one inactive", 20, 21, 20, 0, true,
+         "Resection: plate\n\nDifferent count of the Geometry and Image markers", false},
+        {"8 active of 40", 40, 40, 8, 0, true,
+         "Resection: plate\n\nReal count of the markers is too small", false},
+        {"9 active suffice", 40, 40, 9, 1, false, nullptr, true},
+        {"method 2 with 5 active pairs: the count first", 12, 12, 5, 2, true,
+         "Resection: plate\n\nReal count of the markers is too small", false},
+        {"not interactive: no message", 20, 21, 20, 0, false, nullptr, false},
+        {"not interactive, 8 active", 40, 40, 8, 0, false, nullptr, false},
+    };
+    for (const Case &c : cases) {
+        marker_lists lists(scene, c.image, c.active);
+        if (c.model > c.image)
+            lists.model.add_full(1, 2, 3, 0, false, c.model);
+        message_recorder shown;
+        resect_camera rows;
+        EXPECT_EQ(resect(lists.image, lists.model, scene.camera, c.method, false, rows,
+                         c.interactive, "plate"),
+                  c.result)
+            << c.name;
+        if (c.shown) {
+            EXPECT_EQ(shown.texts, std::vector<std::string>{c.shown}) << c.name;
+        } else {
+            EXPECT_TRUE(shown.texts.empty()) << c.name;
+        }
+    }
+}
+
+TEST(Algorithms_Resect, unknown_method_throws_after_the_checks) {
+    const camera_scene scene;
+    const marker_lists lists(scene, 12, 12);
+    varnok_test::log_capture log;
+    resect_camera rows;
+    try {
+        resect(lists.image, lists.model, scene.camera, 2, false, rows, true, "plate");
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const qor::GenericError &e) {
+        EXPECT_STREQ(e.what, "Wrong resect type");
+        EXPECT_EQ(e.code, 0);
+        EXPECT_STREQ(e.file, "resect_coeff.cpp");
+        EXPECT_EQ(e.line, 82);
+    }
+    EXPECT_EQ(log.texts(2), std::vector<std::string>{"Wrong resect type in:resect_coeff.cpp:82"});
+}
+
+// Exact markers of a known camera: both methods reproject every marker within
+// 0.05 px without refinement, and find the distortion's sign.
+TEST(Algorithms_Resect, recovers_a_known_camera) {
+    const camera_scene scene;
+    ASSERT_GE(scene.size(), 100);
+    for (int method : {0, 1}) {
+        resect_camera rows;
+        ASSERT_TRUE(resect(scene.image_markers(), scene.model_markers(), scene.camera, method,
+                           false, rows, false, "plate"))
+            << method;
+        EXPECT_LT(scene.worst_error(rows), 0.05) << "method " << method;
+        EXPECT_GT(rows.distortion[0], 0) << "method " << method;
+        EXPECT_NEAR(rows.distortion[0], scene.truth.distortion[0], 0.02 * scene.truth.distortion[0])
+            << "method " << method;
+        if (method == 0) {
+            for (int k = 4; k < 8; ++k)
+                EXPECT_EQ(rows.x_row[k], rows.y_row[k]) << k;
+        } else {
+            EXPECT_EQ(rows.x_row[7], 1);
+            EXPECT_EQ(rows.y_row[7], 1);
+        }
+    }
+}
+
+// The rational rows of the first pass take the mean radial scale of the
+// distorted positions; fitting the distortion against that pass alone gave it
+// the wrong sign and errors of pixels at the edges.
+TEST(Algorithms_Resect, regression_linear_method_distortion_sign) {
+    for (double d0 : {3.4e-5, -3.4e-5, 8e-5}) {
+        camera_scene scene;
+        scene.truth.distortion = {d0, 0};
+        project_resected_points(scene.X, scene.Y, scene.Z, scene.size(), scene.camera, scene.truth,
+                                scene.x, scene.y);
+        resect_camera rows;
+        ASSERT_TRUE(resect(scene.image_markers(), scene.model_markers(), scene.camera, 1, false,
+                           rows, false, "plate"));
+        EXPECT_NEAR(rows.distortion[0], d0, 0.02 * std::fabs(d0)) << d0;
+        EXPECT_LT(scene.worst_error(rows), 0.05) << d0;
+    }
+}
+
+TEST(Algorithms_Resect, linear_method_fails_without_a_first_solution) {
+    // Every model point in one place: no rational row can be fitted.
+    const camera_scene scene;
+    marker_lists lists(scene, 12, 12);
+    for (marker &m : lists.model.markers)
+        m.x = m.y = m.z = 0;
+    message_recorder shown;
+    resect_camera rows;
+    EXPECT_FALSE(resect(lists.image, lists.model, scene.camera, 1, false, rows, true, "plate"));
+    EXPECT_EQ(shown.texts,
+              std::vector<std::string>{"Resection: Can not calculate transformation coeffitients"});
+}
+
+TEST(Algorithms_Resect, tsai_sign_contradiction_of_the_first_active_pair) {
+    const camera_scene scene;
+    // Pair 0 mirrored through the principal point's row: its x sign agrees with
+    // the solved pose and its y sign does not.
+    qor::markersArray image = scene.image_markers();
+    image.markers[0].y = 2 * scene.camera.cy - image.markers[0].y;
+    ASSERT_GT(std::fabs(image.markers[0].y - scene.camera.cy), 100);
+    message_recorder shown;
+    resect_camera rows;
+    EXPECT_FALSE(resect(image, scene.model_markers(), scene.camera, 0, false, rows, true, "plate"));
+    EXPECT_EQ(shown.texts,
+              std::vector<std::string>{"Resection: Can not calculate transformation coeffitients"});
+}
+
+// The sign test read pair 0 even when inactive, so a rejected marker there
+// could fail or flip the resection.
+TEST(Algorithms_Resect, regression_inactive_first_pair_takes_no_part_in_the_sign_test) {
+    const camera_scene scene;
+    const qor::markersArray model = scene.model_markers();
+    qor::markersArray kept = scene.image_markers();
+    kept.markers[0].active = false;
+    resect_camera reference;
+    ASSERT_TRUE(resect(kept, model, scene.camera, 0, false, reference, false, "plate"));
+
+    for (double wild_y : {2 * scene.camera.cy - scene.y[0], -5000.0}) {
+        qor::markersArray image = kept;
+        image.markers[0].y = wild_y;
+        resect_camera rows;
+        ASSERT_TRUE(resect(image, model, scene.camera, 0, false, rows, false, "plate")) << wild_y;
+        EXPECT_EQ(rows, reference) << wild_y;
+    }
+}
+
+TEST(Algorithms_Resect, report_is_the_question_and_its_answer_the_result) {
+    const camera_scene scene(5, 2); // 10 markers
+    for (bool yes : {true, false}) {
+        message_recorder shown;
+        shown.answer = yes;
+        resect_camera asked, silent;
+        EXPECT_EQ(resect(scene.image_markers(), scene.model_markers(), scene.camera, 0, false,
+                         asked, true, "plate"),
+                  yes);
+        ASSERT_EQ(shown.kinds.size(), 1u);
+        EXPECT_EQ(shown.kinds[0], qor::message_kind::question);
+        EXPECT_EQ(shown.texts[0].rfind("Resection: plate\n\nx Max error = ", 0), 0u)
+            << shown.texts[0];
+        ASSERT_TRUE(resect(scene.image_markers(), scene.model_markers(), scene.camera, 0, false,
+                           silent, false, "plate"));
+        EXPECT_EQ(asked, silent) << "the rows are filled whatever the answer";
+    }
+}
+
+TEST(Algorithms_ResectionReport, texts) {
+    struct Case {
+        const char *name;
+        std::vector<double> ex, ey; // projected minus measured, per pair
+        std::vector<bool> active;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"all residuals exactly 0", std::vector<double>(9, 0.0), std::vector<double>(9, 0.0),
+         std::vector<bool>(9, true),
+         "Resection: T\n\nThere are no pairs to transform Image.\nCopy is available only.\n\n"},
+        {"no y residual",
+         {0, 0.5, 0, 0, 0, 0, 0, 0, 0},
+         std::vector<double>(9, 0.0),
+         std::vector<bool>(9, true),
+         "Resection: T\n\nThere are no pairs to transform Image.\nCopy is available only.\n\n"},
+        {"9 pairs divide by 2",
+         {-0.5, 0, 0, 0, 0, 0, 0, 0, 0},
+         {0, 0, 2, 0, 0, 0, 0, 0, 2},
+         std::vector<bool>(9, true),
+         "Resection: T\n\nx Max error = 0.5,  n = 1\ny Max error = 2,  n = 3\n\n"
+         "x Average error = 0.3535533906\ny Average error = 2"},
+        {"an inactive pair counts, its error does not",
+         {0.25, 0, 0, 0, 0, 9, 0, 0, 0, 1.0 / 3},
+         {0, 0, 0, 0, 0, 9, 0, 0, 0, -1e-3},
+         {true, true, true, true, true, false, true, true, true, true},
+         "Resection: T\n\nx Max error = 0.3333333333,  n = 10\ny Max error = 0.001,  n = 10\n\n"
+         "x Average error = 0.2405626122\ny Average error = 0.0005773502692"},
+        {"7 pairs: no average",
+         {0, 0, 0, 0.125, 0, 0, 0},
+         {0, 0.75, 0, 0, 0, 0, 0},
+         std::vector<bool>(7, true),
+         "Resection: T\n\nx Max error = 0.125,  n = 4\ny Max error = 0.75,  n = 2\n\n"},
+    };
+    for (const Case &c : cases) {
+        const int n = int(c.ex.size());
+        std::vector<double> x(n), y(n), px(n), py(n);
+        std::unique_ptr<bool[]> active(new bool[n]);
+        for (int i = 0; i < n; ++i) {
+            x[i] = 100 + i, y[i] = 50 - i;
+            px[i] = x[i] + c.ex[i], py[i] = y[i] + c.ey[i];
+            active[i] = c.active[i];
+        }
+        const std::span<const bool> flags(active.get(), n);
+        message_recorder shown;
+        shown.answer = true;
+        EXPECT_TRUE(resection_report(x, y, flags, px, py, flags, n, 7, "T")) << c.name;
+        EXPECT_EQ(shown.texts, std::vector<std::string>{c.text}) << c.name;
+    }
+    message_recorder shown;
+    EXPECT_FALSE(resection_report({}, {}, {}, {}, {}, {}, 0, 7, "T"));
+    EXPECT_TRUE(shown.texts.empty()) << "no question for no pairs";
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// The centred amplitude spectrum of an image.
+
+#include "algorithms/core/mask_arithmetic.h"
+
+// Replaces the n × n store by the magnitudes of its forward transform over n·n,
+// zero frequency moved to (n/2, n/2). n is a power of two and the store n × n;
+// the transform's blocks touch nothing outside either.
+void amplitude_spectrum(float_store &P, int n);
+
+// Replaces every pixel (masks play no part) by the image's amplitude spectrum on
+// its square work grid (margins repeating the edges), cut back to the image's
+// size with zero frequency at (n/2 - left, n/2 - top), negative values 0, scaled
+// to a peak of 1; with decibels v := 20 log10(max(v, 1e-5)), in [-100, 0].
+// Options: the image's average subtracted first; a radial Blackman window. A
+// spectrum without a finite peak above 0 becomes all 0 (-100 in decibels).
+void power_spectrum_2d(float_store &image, bool compensate_average, bool window, bool decibels);

@@ -1,0 +1,325 @@
+#include "algorithms/core/least_squares.h"
+
+#include "count_check.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+using algo::detail::require_size;
+
+std::int64_t square(int n) {
+    return std::int64_t(n) * n;
+}
+
+// Work arrays of the small systems (up to 10 parameters) on the stack: the
+// fits of the marker matching run once per candidate.
+template <std::size_t N> class work_array {
+  public:
+    explicit work_array(std::size_t size, double value = 0) : _size(size) {
+        if (size > N)
+            _heap.assign(size, value);
+        else
+            std::fill_n(_small.begin(), size, value);
+    }
+    double *data() { return _size > N ? _heap.data() : _small.data(); }
+    const double *data() const { return _size > N ? _heap.data() : _small.data(); }
+    double &operator[](std::size_t i) { return data()[i]; }
+    const double &operator[](std::size_t i) const { return data()[i]; }
+    double *begin() { return data(); }
+    double *end() { return data() + _size; }
+
+  private:
+    std::size_t _size;
+    std::array<double, N> _small;
+    std::vector<double> _heap;
+};
+
+using square_work = work_array<100>;
+using vector_work = work_array<10>;
+
+// A work copy W of a square matrix with R, the identity, carried beside it:
+// every row operation is done on both.
+class carried_identity {
+  public:
+    carried_identity(std::span<const double> matrix, int n)
+        : _n(n), _w(std::size_t(square(n))), _r(std::size_t(square(n))), _wp(_w.data()),
+          _rp(_r.data()) {
+        std::copy(matrix.begin(), matrix.begin() + std::ptrdiff_t(square(n)), _w.begin());
+        for (int i = 0; i < n; ++i)
+            R(i)[i] = 1;
+    }
+    carried_identity(const carried_identity &) = delete;
+    carried_identity &operator=(const carried_identity &) = delete;
+
+    double *W(int row) { return _wp + std::size_t(row) * _n; }
+    double *R(int row) { return _rp + std::size_t(row) * _n; }
+
+    // A zero pivot (i, i) is repaired by adding to row i the first later row
+    // with a non-zero entry in column i; false when there is none.
+    bool repair_pivot(int i) {
+        if (W(i)[i] != 0)
+            return true;
+        for (int k = i + 1; k < _n; ++k)
+            if (W(k)[i] != 0) {
+                for (int c = 0; c < _n; ++c) {
+                    W(i)[c] += W(k)[c];
+                    R(i)[c] += R(k)[c];
+                }
+                return true;
+            }
+        return false;
+    }
+
+    const double *carried() const { return _rp; }
+
+  private:
+    int _n;
+    square_work _w, _r;
+    double *_wp, *_rp;
+};
+
+struct normal_system {
+    square_work matrix; // params x params, row-major
+    vector_work rhs;    // params
+};
+
+// r_i = sum over k of D_i[k] b[k].
+void normal_rhs(std::span<const double> design, std::span<const double> b, int params,
+                int equations, double *rhs) {
+    for (int i = 0; i < params; ++i) {
+        const double *di = design.data() + std::size_t(i) * equations;
+        double sum = 0;
+        for (int k = 0; k < equations; ++k)
+            sum += di[k] * b[k];
+        rhs[i] = sum;
+    }
+}
+
+// N[i][j] = sum over k of D_i[k] D_j[k] (j >= i, mirrored), r_i = sum D_i[k] b[k].
+normal_system normal_equations(std::span<const double> design, std::span<const double> b,
+                               int params, int equations) {
+    require_size(design.size(), std::int64_t(params) * equations);
+    require_size(b.size(), equations);
+    normal_system s{square_work(std::size_t(square(params))), vector_work(std::size_t(params))};
+    const auto column = [&](int t) { return design.data() + std::size_t(t) * equations; };
+    for (int i = 0; i < params; ++i) {
+        const double *di = column(i);
+        for (int j = i; j < params; ++j) {
+            const double *dj = column(j);
+            double sum = 0;
+            for (int k = 0; k < equations; ++k)
+                sum += di[k] * dj[k];
+            s.matrix[std::size_t(i) * params + j] = sum;
+            s.matrix[std::size_t(j) * params + i] = sum;
+        }
+    }
+    normal_rhs(design, b, params, equations, s.rhs.data());
+    return s;
+}
+
+bool cramer2(const normal_system &s, std::span<double> solution) {
+    const double *n = s.matrix.data();
+    const double *r = s.rhs.data();
+    const double det = n[3] * n[0] - n[1] * n[2];
+    if (det == 0)
+        return false;
+    solution[0] = (n[3] * r[0] - n[1] * r[1]) / det;
+    solution[1] = (n[0] * r[1] - n[2] * r[0]) / det;
+    return true;
+}
+
+} // namespace
+
+bool invert_matrix(std::span<const double> matrix, int n, std::span<double> inverse) {
+    if (n < 2)
+        return false;
+    require_size(matrix.size(), square(n));
+    require_size(inverse.size(), square(n));
+    carried_identity m(matrix, n);
+
+    for (int i = 0; i + 1 < n; ++i) {
+        if (!m.repair_pivot(i))
+            return false;
+        double *wi = m.W(i), *ri = m.R(i);
+        const double pivot = wi[i];
+        for (int c = 0; c < n; ++c)
+            ri[c] /= pivot;
+        for (int c = i; c < n; ++c)
+            wi[c] /= pivot;
+        for (int k = i + 1; k < n; ++k) {
+            double *wk = m.W(k), *rk = m.R(k);
+            const double o = wk[i];
+            if (o == 0)
+                continue;
+            for (int c = 0; c < n; ++c)
+                rk[c] = rk[c] / o - ri[c];
+            for (int c = i + 1; c < n; ++c)
+                wk[c] = wk[c] / o - wi[c];
+            wk[i] = 0;
+        }
+    }
+    if (m.W(n - 1)[n - 1] == 0)
+        return false;
+    for (int row = n - 1; row >= 1; --row) {
+        double *wr = m.W(row), *rr = m.R(row);
+        const double d = wr[row];
+        for (int c = 0; c < n; ++c)
+            rr[c] /= d;
+        for (int above = row - 1; above >= 0; --above) {
+            double *wa = m.W(above), *ra = m.R(above);
+            const double o = wa[row];
+            if (o == 0)
+                continue;
+            for (int c = 0; c < n; ++c)
+                ra[c] = ra[c] / o - rr[c];
+            for (int c = 0; c < row; ++c)
+                wa[c] = wa[c] / o - wr[c];
+        }
+    }
+    const double d0 = m.W(0)[0];
+    for (int c = 0; c < n; ++c)
+        m.R(0)[c] /= d0;
+    std::copy(m.carried(), m.carried() + square(n), inverse.begin());
+    return true;
+}
+
+void mat_vec_mul(std::span<const double> matrix, std::span<const double> vector, int n,
+                 std::span<double> result) {
+    if (n < 1)
+        return;
+    require_size(matrix.size(), square(n));
+    require_size(vector.size(), n);
+    require_size(result.size(), n);
+    for (int i = 0; i < n; ++i) {
+        const double *row = matrix.data() + std::size_t(i) * n;
+        double sum = 0;
+        for (int j = 0; j < n; ++j)
+            sum += row[j] * vector[j];
+        result[i] = sum;
+    }
+}
+
+bool solve_normal_equations(std::span<const double> design, std::span<const double> rhs, int params,
+                            int equations, std::span<double> solution) {
+    if (params <= 0 || equations <= 0)
+        return false;
+    require_size(solution.size(), params);
+    normal_system s = normal_equations(design, rhs, params, equations);
+    if (params == 2)
+        return cramer2(s, solution);
+    const std::span<double> matrix(s.matrix.data(), std::size_t(square(params)));
+    if (!invert_matrix(matrix, params, matrix))
+        return false;
+    mat_vec_mul(matrix, {s.rhs.data(), std::size_t(params)}, params, solution);
+    return true;
+}
+
+bool fit_linear_least_squares(std::span<const double> design, std::span<const double> rhs,
+                              int params, int equations, std::span<double> solution) {
+    return fit_linear_least_squares(design, rhs, {}, params, equations, solution, {});
+}
+
+bool fit_linear_least_squares(std::span<const double> design, std::span<const double> rhs,
+                              std::span<const double> rhs2, int params, int equations,
+                              std::span<double> solution, std::span<double> solution2) {
+    if (params <= 0 || equations <= 0 || equations < params)
+        return false;
+    const bool two = !solution2.empty();
+    require_size(solution.size(), params);
+    normal_system s = normal_equations(design, rhs, params, equations);
+    vector_work r2{two ? std::size_t(params) : 0};
+    if (two) {
+        require_size(rhs2.size(), equations);
+        require_size(solution2.size(), params);
+        normal_rhs(design, rhs2, params, equations, r2.data());
+    }
+    if (params == 1) {
+        if (s.matrix[0] == 0)
+            return false;
+        solution[0] = s.rhs[0] / s.matrix[0];
+        if (two)
+            solution2[0] = r2[0] / s.matrix[0];
+        return true;
+    }
+    if (params == 2) {
+        if (!cramer2(s, solution))
+            return false;
+        if (!two)
+            return true;
+        normal_system s2 = s;
+        std::copy_n(r2.data(), 2, s2.rhs.data());
+        return cramer2(s2, solution2);
+    }
+    if (!invert_by_elimination({s.matrix.data(), std::size_t(square(params))}, params,
+                               {s.matrix.data(), std::size_t(square(params))}))
+        return false;
+    const std::span<const double> inverse(s.matrix.data(), std::size_t(square(params)));
+    mat_vec_mul(inverse, {s.rhs.data(), std::size_t(params)}, params, solution);
+    if (two)
+        mat_vec_mul(inverse, {r2.data(), std::size_t(params)}, params, solution2);
+    return true;
+}
+
+namespace {
+
+// The elimination for a size known at compile time (an integral constant) or
+// not (an int): the same operations in the same order.
+template <class Size>
+bool eliminate(std::span<const double> matrix, Size size, std::span<double> inverse) {
+    const int n = size;
+    carried_identity m(matrix, n);
+
+    for (int j = 0; j + 1 < n; ++j) {
+        if (!m.repair_pivot(j))
+            return false;
+        const double *uj = m.W(j), *ej = m.R(j);
+        const double pivot = uj[j];
+        for (int r = j + 1; r < n; ++r) {
+            double *ur = m.W(r), *er = m.R(r);
+            const double f = ur[j] / pivot;
+            for (int c = j; c < n; ++c)
+                ur[c] -= f * uj[c];
+            for (int c = 0; c < n; ++c)
+                er[c] -= f * ej[c];
+        }
+    }
+    if (m.W(n - 1)[n - 1] == 0)
+        return false;
+    // Column by column: x_k = (e_k - sum over t > k of u_kt x_t) / u_kk.
+    const std::size_t nn = std::size_t(square(n));
+    vector_work x_work(static_cast<std::size_t>(n));
+    square_work result_work(nn);
+    double *x = x_work.data(), *result = result_work.data();
+    for (int col = 0; col < n; ++col) {
+        for (int k = n - 1; k >= 0; --k) {
+            const double *uk = m.W(k);
+            double s = m.R(k)[col];
+            for (int t = k + 1; t < n; ++t)
+                s -= uk[t] * x[std::size_t(t)];
+            x[std::size_t(k)] = s / uk[k];
+        }
+        for (int k = 0; k < n; ++k)
+            result[std::size_t(k) * n + col] = x[std::size_t(k)];
+    }
+    std::copy(result, result + nn, inverse.begin());
+    return true;
+}
+
+} // namespace
+
+bool invert_by_elimination(std::span<const double> matrix, int n, std::span<double> inverse) {
+    if (n < 1)
+        return false;
+    require_size(matrix.size(), square(n));
+    require_size(inverse.size(), square(n));
+    // Three parameters: the affine fits of the marker matching, once per candidate.
+    if (n == 3)
+        return eliminate(matrix, std::integral_constant<int, 3>{}, inverse);
+    return eliminate(matrix, n, inverse);
+}

@@ -1,0 +1,120 @@
+// Marker correspondence searches and marker numbering on irregular marker
+// sets: the image is the pattern turned and shifted, with 5 % of the markers
+// missing and 5 % extra. No peer: no library does this search.
+#include "algorithms/core/polynomial_map.h"
+#include "algorithms/core/quiet_mode.h"
+#include "algorithms/markers/link.h"
+#include "algorithms/markers/marker_numbering.h"
+
+#include "api/markers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct marker_sets {
+    std::vector<double> px, py, pw, qx, qy, qw;
+
+    // n pattern markers at least `spacing` px apart in a 2048 x 2048 image;
+    // each image marker shoved up to `shove` px either way.
+    marker_sets(int n, double degrees, double shove = 0) {
+        std::mt19937 rng{unsigned(n)};
+        const double spacing = std::min(60.0, 1400.0 / std::sqrt(double(n)));
+        std::uniform_real_distribution<double> pos(100, 1948);
+        while (int(px.size()) < n) {
+            const double x = pos(rng), y = pos(rng);
+            bool free = true;
+            for (std::size_t k = 0; k < px.size() && free; ++k)
+                free = std::hypot(px[k] - x, py[k] - y) >= spacing;
+            if (free) {
+                px.push_back(x);
+                py.push_back(y);
+                pw.push_back(1);
+            }
+        }
+        const double a = degrees * 3.14159265358979323846 / 180;
+        const double c = std::cos(a), s = std::sin(a);
+        const int missing = n / 20;
+        std::uniform_real_distribution<double> noise(-shove, shove);
+        for (int k = 0; k < n; ++k) {
+            if (k % 20 == 19 && k / 20 < missing)
+                continue;
+            const double x = px[k] - 1024, y = py[k] - 1024;
+            qx.push_back(1024 + c * x - s * y + 12 + (shove > 0 ? noise(rng) : 0));
+            qy.push_back(1024 + s * x + c * y - 9 + (shove > 0 ? noise(rng) : 0));
+            qw.push_back(1);
+        }
+        for (int k = 0; k < missing; ++k) { // extra markers between the others
+            qx.push_back(pos(rng));
+            qy.push_back(pos(rng));
+            qw.push_back(1);
+        }
+    }
+};
+
+template <class Search>
+void run_search(benchmark::State &state, Search search, double degrees, int window = 4,
+                double shove = 0) {
+    const int n = int(state.range(0));
+    const marker_sets s(n, degrees, shove);
+    const std::size_t size = std::size_t(n);
+    std::vector<unsigned char> paired(size);
+    std::vector<double> x(size), y(size), w(size);
+    algo::quiet_guard quiet;
+    const poly_map2d saved = forward_map;
+    int count = 0;
+    for (auto _ : state) {
+        const bool ok = search(s.px, s.py, s.pw, n, s.qx, s.qy, s.qw, int(s.qx.size()), paired,
+                               window, x, y, w, count, 0);
+        benchmark::DoNotOptimize(ok);
+    }
+    forward_map = saved;
+    int pairs = 0;
+    for (unsigned char p : paired)
+        pairs += p;
+    state.counters["pairs"] = pairs;
+}
+
+void BM_link(benchmark::State &state) {
+    run_search(state, LINK, 30);
+}
+BENCHMARK(BM_link)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// As the alignment by triangles numbers its markers: nearly aligned sets,
+// markers shoved up to 2 px, a 12 px window.
+void BM_link_wide_window(benchmark::State &state) {
+    run_search(state, LINK, 1, 12, 2);
+}
+BENCHMARK(BM_link_wide_window)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_link_move_rotate(benchmark::State &state) {
+    run_search(state, link_move_rotate, 12);
+}
+BENCHMARK(BM_link_move_rotate)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_numerate_markers(benchmark::State &state) {
+    const int n = int(state.range(0));
+    const marker_sets s(n, 30);
+    qor::markersArray pattern, image;
+    for (int k = 0; k < n; ++k)
+        pattern.add_xy(s.px[std::size_t(k)], s.py[std::size_t(k)], true, k + 1);
+    for (std::size_t k = 0; k < s.qx.size(); ++k)
+        image.add_xy(s.qx[k], s.qy[k], true, 0);
+    algo::quiet_guard quiet;
+    const poly_map2d saved = forward_map;
+    int kept = 0;
+    for (auto _ : state) {
+        qor::markersArray numbered = image;
+        numerate_markers(pattern, numbered, 4, false);
+        kept = numbered.size();
+    }
+    forward_map = saved;
+    state.counters["markers"] = kept;
+}
+BENCHMARK(BM_numerate_markers)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

@@ -1,0 +1,705 @@
+#include "algorithms/markers/link.h"
+
+#include "algorithms/core/polynomial_map.h"
+#include "algorithms/core/quiet_mode.h"
+#include "algorithms/core/triangle_geometry.h"
+#include "algorithms/markers/zl_matrix.h"
+#include "daxo/messages.h"
+#include "link_sets.h"
+#include "map_state_fixture.h"
+#include "message_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <future>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace {
+
+using coords = std::vector<double>;
+using search_fn = decltype(&LINK);
+
+const std::string p1_is_p2 = "***LINK*** P1 == P2 ? Check Please.\n";
+const std::string p3_on_line = "***LINK*** P3 is on (P1, P2) ? Check Please.\n";
+
+struct outcome {
+    bool ok = false;
+    std::vector<unsigned char> paired;
+    coords px, py, pw;
+    int count = -1;
+};
+
+outcome run(search_fn search, const marker_set &p, const marker_set &q, int window, int fixed) {
+    outcome o;
+    o.paired.assign(std::size_t(p.size()), 7);
+    o.px.assign(std::size_t(p.size()), -1);
+    o.py = o.pw = o.px;
+    o.ok = search(p.x, p.y, p.w, p.size(), q.x, q.y, q.w, q.size(), o.paired, window, o.px, o.py,
+                  o.pw, o.count, fixed);
+    return o;
+}
+
+// partner[k]: the image marker of pattern marker k, -1 for none.
+void expect_partners(const outcome &o, const marker_set &q, const std::vector<int> &partner,
+                     const char *name) {
+    ASSERT_TRUE(o.ok) << name;
+    ASSERT_EQ(o.count, int(partner.size())) << name;
+    for (std::size_t k = 0; k < partner.size(); ++k) {
+        if (partner[k] < 0) {
+            EXPECT_EQ(o.paired[k], 0) << name << ", pattern marker " << k;
+            continue;
+        }
+        ASSERT_EQ(o.paired[k], 1) << name << ", pattern marker " << k;
+        EXPECT_NEAR(o.px[k], q.x[std::size_t(partner[k])], 1e-12) << name << ", marker " << k;
+        EXPECT_NEAR(o.py[k], q.y[std::size_t(partner[k])], 1e-12) << name << ", marker " << k;
+        EXPECT_EQ(o.pw[k], q.w[std::size_t(partner[k])]) << name << ", marker " << k;
+    }
+}
+
+std::vector<int> same_order(int n) {
+    std::vector<int> v(static_cast<std::size_t>(n));
+    std::iota(v.begin(), v.end(), 0);
+    return v;
+}
+
+// Runs f on another thread; a search that does not end fails the program.
+template <class F> void ends_within_seconds(double seconds, F f) {
+    auto done = std::async(std::launch::async, f);
+    if (done.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the search did not end";
+        std::_Exit(1); // a runaway thread cannot be joined
+    }
+    done.get();
+}
+
+using Link = MapStateTest;
+
+TEST_F(Link, identical_lists_pair_every_marker_with_its_twin) {
+    for (int count : {6, 9, 30}) {
+        const marker_set p = irregular_set(count, unsigned(count));
+        for (search_fn search : {&LINK, &link_move_rotate}) {
+            message_recorder rec;
+            const outcome o = run(search, p, p, 5, 0);
+            expect_partners(o, p, same_order(count), search == &LINK ? "LINK" : "move-rotate");
+            EXPECT_TRUE(rec.texts.empty());
+        }
+    }
+}
+
+TEST_F(Link, turned_and_shifted_image_with_markers_missing_and_extra) {
+    // Image: the pattern turned by 30 degrees and shifted by 200 px, markers 15
+    // and 21 missing (not among the heavy half that gives the base markers),
+    // three extra markers appended.
+    marker_set p = irregular_set(24, 5);
+    for (int k = 12; k < 24; ++k)
+        p.w[k] = 0.5;
+    const marker_set all = turned(p, 30, 1000, 1000, 120, 160);
+    marker_set q = all;
+    q.erase(21);
+    q.erase(15);
+    for (double extra : {300.0, 1100.0, 1700.0})
+        q.add(extra, 2000 - extra * 0.7, 0.7);
+    std::vector<int> partner;
+    for (int k = 0; k < p.size(); ++k)
+        partner.push_back(k == 15 || k == 21 ? -1 : k - (k > 15) - (k > 21));
+    message_recorder rec;
+    expect_partners(run(&LINK, p, q, 4, 0), q, partner, "turned by 30 degrees");
+    EXPECT_TRUE(rec.texts.empty());
+}
+
+TEST_F(Link, move_rotate_undoes_small_turns_and_shifts) {
+    const marker_set p = irregular_set(25, 11);
+    struct Case {
+        double degrees, dx, dy;
+        int fixed;
+    };
+    const Case cases[] = {
+        {-15, -10, 14, 0}, {15, -10, 14, 0}, {15, 6, -12, 0}, {-15, 18, 0, 1}, {60, -10, 14, 2},
+    };
+    for (const Case &c : cases) {
+        // Turned about the centroid (fixed 0), the first marker (fixed 1) or
+        // the second (fixed 2, which lies nearer the centroid here).
+        double cx = 0, cy = 0;
+        for (int k = 0; k < p.size(); ++k) {
+            cx += p.x[k] / p.size();
+            cy += p.y[k] / p.size();
+        }
+        if (c.fixed > 0) {
+            cx = p.x[c.fixed - 1];
+            cy = p.y[c.fixed - 1];
+        }
+        marker_set pattern = p;
+        if (c.fixed == 2) { // marker 1 nearer the centroid than marker 0
+            pattern.x[1] = cx = 1010;
+            pattern.y[1] = cy = 990;
+        }
+        const marker_set q = turned(pattern, c.degrees, cx, cy, c.dx, c.dy);
+        message_recorder rec;
+        const outcome o = run(&link_move_rotate, pattern, q, 6, c.fixed);
+        expect_partners(o, q, same_order(p.size()), "move-rotate");
+        EXPECT_TRUE(rec.texts.empty()) << c.degrees << " degrees";
+    }
+}
+
+TEST_F(Link, base_markers_that_cannot_span_a_triangle) {
+    const marker_set image = irregular_set(20, 3);
+    marker_set two; // far apart
+    two.add(100, 100);
+    two.add(1800, 1500);
+    marker_set line = irregular_set(12, 8); // the heavy half lies on one line
+    for (int k = 0; k < 6; ++k) {
+        line.x[k] = 100 + 250 * k;
+        line.y[k] = 300 + 125 * k;
+        line.w[k] = 2;
+    }
+    marker_set same_spot = irregular_set(8, 9); // the heavy half at one place, never adjacent
+    for (int k = 0; k < 8; k += 2) {
+        same_spot.x[k] = 500;
+        same_spot.y[k] = 700;
+        same_spot.w[k] = 2;
+    }
+    struct Case {
+        const char *name;
+        const marker_set &pattern;
+        int fixed;
+        int quiet;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"two markers", two, 0, 0, {p3_on_line}},
+        {"two markers, quiet", two, 0, 1, {}},
+        {"candidates on a line", line, 0, 0, {p3_on_line}},
+        {"candidates at one place", same_spot, 0, 0, {p1_is_p2}},
+        {"candidates at the fixed marker", same_spot, 1, 0, {p1_is_p2}},
+        {"candidates at one place, quiet", same_spot, 0, 1, {}},
+    };
+    for (const Case &c : cases) {
+        message_recorder rec;
+        algo::quiet_guard quiet(c.quiet);
+        const outcome o = run(&LINK, c.pattern, image, 5, c.fixed);
+        EXPECT_FALSE(o.ok) << c.name;
+        EXPECT_EQ(o.paired, std::vector<unsigned char>(c.pattern.x.size(), 0)) << c.name;
+        EXPECT_EQ(o.count, -1) << c.name;
+        EXPECT_EQ(rec.texts, c.texts) << c.name;
+    }
+}
+
+TEST_F(Link, empty_lists_write_nothing) {
+    const marker_set some = irregular_set(8, 4), none;
+    for (search_fn search : {&LINK, &link_move_rotate})
+        for (const auto &[p, q] : {std::pair{&some, &none}, std::pair{&none, &some}}) {
+            message_recorder rec;
+            const outcome o = run(search, *p, *q, 5, 0);
+            EXPECT_TRUE(o.ok);
+            EXPECT_EQ(o.paired, std::vector<unsigned char>(p->x.size(), 7));
+            EXPECT_EQ(o.count, -1);
+            EXPECT_TRUE(rec.texts.empty());
+        }
+}
+
+TEST_F(Link, without_six_pairs_only_the_fixed_markers_are_paired) {
+    // Unrelated sets: no pairing reaches 6 pairs.
+    const marker_set p = irregular_set(10, 21), q = irregular_set(12, 22);
+    for (search_fn search : {&LINK, &link_move_rotate})
+        for (int fixed : {0, 3}) {
+            std::vector<int> partner(10, -1);
+            for (int k = 0; k < fixed; ++k)
+                partner[std::size_t(k)] = k;
+            message_recorder rec;
+            expect_partners(run(search, p, q, 3, fixed), q, partner, "unrelated sets");
+        }
+}
+
+TEST_F(Link, markers_within_a_hundredth_of_a_pixel_share_one_partner) {
+    // The pattern holds marker 4 twice.
+    const marker_set q = irregular_set(12, 31);
+    marker_set p = q;
+    p.x.insert(p.x.begin() + 5, q.x[4] + 0.006);
+    p.y.insert(p.y.begin() + 5, q.y[4] - 0.01);
+    p.w.insert(p.w.begin() + 5, 1);
+    std::vector<int> partner = same_order(12);
+    partner.insert(partner.begin() + 5, 4);
+    for (search_fn search : {&LINK, &link_move_rotate})
+        expect_partners(run(search, p, q, 5, 0), q, partner, "marker 4 twice");
+}
+
+TEST_F(Link, duplicates_among_the_fixed_markers_lower_their_number) {
+    // Five markers per list: no search reaches 6 pairs, so the result holds
+    // the fixed pairs only. p0' and q0' lie within 0.01 px of p0 and q0.
+    const marker_set base = irregular_set(5, 41);
+    const auto with_twin = [&](bool twin) {
+        marker_set s = base;
+        if (twin) {
+            s.x.insert(s.x.begin() + 1, s.x[0] + 0.01);
+            s.y.insert(s.y.begin() + 1, s.y[0]);
+            s.w.insert(s.w.begin() + 1, 1);
+        }
+        return s;
+    };
+    const marker_set plain = with_twin(false), twin = with_twin(true);
+    struct Case {
+        const char *name;
+        const marker_set &pattern, &image;
+        int fixed;
+        std::vector<int> partner;
+    };
+    // Four fixed markers: one duplicate leaves three, so no search is made.
+    const Case cases[] = {
+        {"no duplicate", plain, plain, 3, {0, 1, 2, -1, -1}},
+        {"pattern duplicate at the first fixed place", twin, plain, 4, {0, 0, 1, 2, -1, -1}},
+        {"pattern duplicate, one fixed marker", twin, plain, 1, {-1, -1, -1, -1, -1, -1}},
+        {"image duplicate at the first fixed place", plain, twin, 4, {1, 2, 3, -1, -1}},
+        {"both lists", twin, twin, 4, {1, 1, 2, 3, -1, -1}},
+    };
+    for (const Case &c : cases) {
+        message_recorder rec;
+        expect_partners(run(&LINK, c.pattern, c.image, 3, c.fixed), c.image, c.partner, c.name);
+    }
+}
+
+TEST_F(Link, lists_without_base_markers_fail_promptly) {
+    const marker_set image = irregular_set(10, 51);
+    marker_set one;
+    one.add(400, 500);
+    marker_set coincident; // every marker within 0.01 px of the next
+    for (int k = 0; k < 6; ++k)
+        coincident.add(400 + 0.001 * k, 500);
+    marker_set chain; // a chain in which only the first marker stays
+    for (double dx : {0.0, 0.016, 0.008})
+        chain.add(400 + dx, 500);
+    marker_set two;
+    two.add(400, 500);
+    two.add(900, 800);
+    struct Case {
+        const char *name;
+        const marker_set &pattern, &image;
+        int fixed;
+    };
+    const Case cases[] = {
+        {"one pattern marker", one, image, 0},
+        {"one image marker", image, one, 0},
+        {"coincident pattern", coincident, image, 0},
+        {"coincident image", image, coincident, 2},
+        {"one candidate, fixed 1", chain, image, 1},
+        {"one retained marker, fixed 2", chain, image, 2},
+        {"fewer markers than fixed", two, image, 3},
+    };
+    for (search_fn search : {&LINK, &link_move_rotate})
+        for (const Case &c : cases) {
+            message_recorder rec;
+            outcome o;
+            ends_within_seconds(20, [&] { o = run(search, c.pattern, c.image, 5, c.fixed); });
+            EXPECT_FALSE(o.ok) << c.name;
+            EXPECT_EQ(o.paired, std::vector<unsigned char>(c.pattern.x.size(), 0)) << c.name;
+            EXPECT_TRUE(rec.texts.empty()) << c.name;
+        }
+}
+
+// link_score_pairs on explicit sets through forward_map.
+struct scoring {
+    coords px, py, qx, qy;
+    int best_count = -1;
+    std::vector<int> pi = std::vector<int>(16, -1), qi = std::vector<int>(16, -1);
+    double rms = -1, best_score = 0;
+    void run(int terms, double limit2) {
+        link_score_pairs(terms, limit2, int(px.size()), px, py, int(qx.size()), qx, qy, best_count,
+                         pi, qi, rms, best_score);
+    }
+};
+
+TEST_F(Link, score_pairs_takes_the_nearest_marker_only) {
+    // Pattern marker 0 and 1 both have image marker 0 nearest; marker 1 gets
+    // no second choice though image marker 1 is within reach. Markers 2 to 7
+    // pair with image markers 2 to 7 at 0.5 px.
+    scoring s;
+    for (int k = 0; k < 8; ++k) {
+        s.px.push_back(100.0 * k);
+        s.py.push_back(30.0 * (k % 3));
+        s.qx.push_back(100.0 * k + 0.5);
+        s.qy.push_back(30.0 * (k % 3));
+    }
+    s.px[1] = 1.2;
+    s.py[1] = 0;
+    s.qx[1] = 3.5;
+    s.qy[1] = 0;
+    forward_map = {{0, 1}, {0, 0, 1}};
+    s.run(3, 9);
+    ASSERT_EQ(s.best_count, 7);
+    EXPECT_EQ(std::vector<int>(s.pi.begin(), s.pi.begin() + 7),
+              (std::vector<int>{0, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(std::vector<int>(s.qi.begin(), s.qi.begin() + 7),
+              (std::vector<int>{0, 2, 3, 4, 5, 6, 7}));
+    // forward_map now carries the carried markers onto their partners.
+    EXPECT_NEAR(forward_map.cx[0], 0.5, 1e-9);
+    EXPECT_NEAR(forward_map.cx[1], 1, 1e-12);
+    EXPECT_LT(s.rms, 1e-9);
+    EXPECT_DOUBLE_EQ(s.best_score, std::pow(7, 4) / 0.01);
+}
+
+TEST_F(Link, score_pairs_keeps_the_best_unless_beaten) {
+    scoring s;
+    for (int k = 0; k < 7; ++k) {
+        s.px.push_back(100.0 * k);
+        s.py.push_back(70.0 * (k % 2) + k);
+        s.qx.push_back(100.0 * k + (k % 2) * 0.3);
+        s.qy.push_back(70.0 * (k % 2) + k - 0.2 * (k % 3));
+    }
+    const poly_map2d identity = {{0, 1}, {0, 0, 1}};
+    forward_map = identity;
+    s.run(3, 4);
+    ASSERT_EQ(s.best_count, 7);
+    const double score = s.best_score, rms = s.rms;
+    EXPECT_DOUBLE_EQ(score, std::pow(7, 4) / std::sqrt(std::max(rms, 1e-4)));
+
+    struct Case {
+        const char *name;
+        double best_score;
+        int pairs; // markers within reach
+        bool replaced, refitted;
+    };
+    const Case cases[] = {
+        {"equal score", score, 7, false, true},
+        {"lower best score", std::nextafter(score, 0.0), 7, true, true},
+        {"five pairs", 0, 5, false, false},
+    };
+    for (const Case &c : cases) {
+        scoring t = s;
+        for (int k = c.pairs; k < 7; ++k)
+            t.qy[std::size_t(k)] += 50; // out of reach
+        t.best_count = -1;
+        t.best_score = c.best_score;
+        t.rms = -1;
+        forward_map = identity;
+        t.run(3, 4);
+        EXPECT_EQ(t.best_count, c.replaced ? 7 : -1) << c.name;
+        EXPECT_EQ(t.best_score, c.replaced ? score : c.best_score) << c.name;
+        EXPECT_EQ(t.rms, c.refitted ? rms : -1) << c.name;
+        EXPECT_EQ(forward_map.cx[1] == 1 && forward_map.cx[0] == 0, !c.refitted) << c.name;
+    }
+}
+
+// The plain form: LINK as the algorithm reads, every nearest marker by a full
+// scan, every fit through ZlMatrix, every angle through triangle_angle.
+class plain_link {
+  public:
+    bool run(const marker_set &p, const marker_set &q, int window, int fixed, outcome &o) {
+        o.paired.assign(std::size_t(p.size()), 0);
+        if (!_p.build(p) || !_q.build(q))
+            return false;
+        int sp = 0, si = 0;
+        for (int k = 0; k < fixed; ++k) {
+            sp += k < p.size() && _p.aside[std::size_t(k)];
+            si += k < q.size() && _q.aside[std::size_t(k)];
+        }
+        fixed -= std::max(sp, si);
+        const int n = int(_p.x.size()), m = int(_q.x.size());
+        if (((fixed == 1 || fixed == 2) && n < 2) || fixed > n || fixed > m)
+            return false;
+        _limit2 = double(window) * window;
+        _bp.assign(std::size_t(std::max(n, m)), 0);
+        _bi = _bp;
+        if (fixed >= 3) {
+            _best_count = fixed;
+            std::iota(_bp.begin(), _bp.begin() + fixed, 0);
+            std::iota(_bi.begin(), _bi.begin() + fixed, 0);
+        } else if (!search(fixed))
+            return false;
+        current_from_best();
+        for (int pass = 1; pass <= 4; ++pass) {
+            const int c = int(_cp.size());
+            const int terms = pass >= 3 && c >= 12 ? 10 : pass >= 2 && c >= 8 ? 6 : c >= 3 ? 3 : 1;
+            ZlMatrix(_cpx, _cpy, _cqx, _cqy, c, terms, forward_map.cx, forward_map.cy);
+            score(terms);
+            current_from_best();
+        }
+        if (int(_cp.size()) < fixed) {
+            _best_count = fixed;
+            std::iota(_bp.begin(), _bp.begin() + fixed, 0);
+            std::iota(_bi.begin(), _bi.begin() + fixed, 0);
+            current_from_best();
+        }
+        for (int i = 0; i < p.size(); ++i)
+            for (std::size_t k = 0; k < _cp.size(); ++k)
+                if (_cp[k] == _p.stands_for[std::size_t(i)]) {
+                    const int j = _q.input[std::size_t(_cq[k])];
+                    o.paired[std::size_t(i)] = 1;
+                    o.px[std::size_t(i)] = q.x[std::size_t(j)];
+                    o.py[std::size_t(i)] = q.y[std::size_t(j)];
+                    o.pw[std::size_t(i)] = q.w[std::size_t(j)];
+                }
+        o.count = p.size();
+        return true;
+    }
+
+  private:
+    struct list {
+        coords x, y, w;
+        std::vector<int> input, stands_for, aside;
+        bool build(const marker_set &s) {
+            const int n = s.size();
+            for (int i = 0; i < n; ++i) {
+                const int next = (i + 1) % n;
+                aside.push_back(std::fabs(s.x[i] - s.x[next]) <= 0.01 &&
+                                std::fabs(s.y[i] - s.y[next]) <= 0.01);
+                stands_for.push_back(aside.back() ? -1 : int(x.size()));
+                if (!aside.back()) {
+                    x.push_back(s.x[i]);
+                    y.push_back(s.y[i]);
+                    w.push_back(s.w[i]);
+                    input.push_back(i);
+                }
+            }
+            if (x.empty())
+                return false;
+            for (int i = 0; i < n; ++i) {
+                int k = i;
+                while (aside[std::size_t(k)])
+                    k = (k + 1) % n;
+                stands_for[std::size_t(i)] = stands_for[std::size_t(k)];
+            }
+            return true;
+        }
+    };
+
+    bool search(int fixed) {
+        const int n = int(_p.x.size()), m = int(_q.x.size());
+        std::vector<int> order(static_cast<std::size_t>(n));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return _p.w[a] > _p.w[b]; });
+        const int count = fixed == 0 && n <= 6 ? n : n / 2;
+        if (count == 0)
+            return false;
+        order.resize(std::size_t(count));
+        const auto dist = [&](int a, int b) {
+            return std::sqrt((_p.x[b] - _p.x[a]) * (_p.x[b] - _p.x[a]) +
+                             (_p.y[b] - _p.y[a]) * (_p.y[b] - _p.y[a]));
+        };
+        int p1 = 0, p2 = 1;
+        if (fixed == 0) {
+            int x0 = order[0], x1 = x0, y0 = x0, y1 = x0;
+            for (int k : order) {
+                x0 = _p.x[k] < _p.x[x0] ? k : x0;
+                x1 = _p.x[k] > _p.x[x1] ? k : x1;
+                y0 = _p.y[k] < _p.y[y0] ? k : y0;
+                y1 = _p.y[k] > _p.y[y1] ? k : y1;
+            }
+            const bool taller = _p.y[y1] - _p.y[y0] > _p.x[x1] - _p.x[x0];
+            p1 = taller ? x0 : y0;
+            p2 = taller ? x1 : y1;
+        } else if (fixed == 1) {
+            double far = -1;
+            for (int k : order)
+                if (dist(0, k) > far) {
+                    far = dist(0, k);
+                    p2 = k;
+                }
+        }
+        const double d = dist(p1, p2);
+        if (d == 0) {
+            algo::report(p1_is_p2);
+            return false;
+        }
+        const double c = (_p.x[p2] - _p.x[p1]) / d, s = (_p.y[p2] - _p.y[p1]) / d;
+        forward_map = {{0, c, s}, {0, -s, c}};
+        double x = 0, y1 = 0, y = 0, far = 0;
+        poly_map_eval(3, _p.x[p1], _p.y[p1], x, y1);
+        int p3 = -1;
+        double size = std::fabs(_p.x[p1]) + std::fabs(_p.y[p1]);
+        for (int k : order) {
+            poly_map_eval(3, _p.x[k], _p.y[k], x, y);
+            size = std::max(size, std::fabs(_p.x[k]) + std::fabs(_p.y[k]));
+            if (std::fabs(y - y1) > far) {
+                far = std::fabs(y - y1);
+                p3 = k;
+            }
+        }
+        if (p3 < 0 || far <= 1e-9 * size) { // rounding leaves markers on the line a little off it
+            algo::report(p3_on_line);
+            return false;
+        }
+        const coords bx = {_p.x[p1], _p.x[p2], _p.x[p3]}, by = {_p.y[p1], _p.y[p2], _p.y[p3]};
+        const auto e = triangle_edges(bx[0], by[0], bx[1], by[1], bx[2], by[2]);
+        const auto a = triangle_angles(e);
+        const double lo = *std::min_element(a.begin(), a.end()) / 2, hi = 3.14159265359 - lo;
+        const double per = triangle_perimeter(e[0], e[1], e[2], e[3], e[4], e[5]);
+        const int turn = orientation_sign(e[0], e[1], e[6], e[7]);
+        for (int i = 0; i < (fixed == 0 ? m : 1); ++i)
+            for (int j = (fixed == 2 ? 1 : 0); j < (fixed == 2 ? 2 : m); ++j)
+                for (int k = 0; k < m; ++k) {
+                    if (i == j || k == i || k == j)
+                        continue;
+                    const coords tx = {_q.x[i], _q.x[j], _q.x[k]}, ty = {_q.y[i], _q.y[j], _q.y[k]};
+                    const auto f = triangle_edges(tx[0], ty[0], tx[1], ty[1], tx[2], ty[2]);
+                    const auto g = triangle_angles(f);
+                    const double pf = triangle_perimeter(f[0], f[1], f[2], f[3], f[4], f[5]);
+                    if (*std::min_element(g.begin(), g.end()) < lo ||
+                        *std::max_element(g.begin(), g.end()) > hi || pf < 0.5 * per ||
+                        pf > 2 * per || orientation_sign(f[0], f[1], f[6], f[7]) != turn)
+                        continue;
+                    ZlMatrix(bx, by, tx, ty, 3, 3, forward_map.cx, forward_map.cy);
+                    score(3);
+                }
+        for (int k = 0; k < _best_count; ++k)
+            for (int j = 0; j < k; ++j)
+                if (_bi[std::size_t(j)] == _bi[std::size_t(k)])
+                    return false;
+        return true;
+    }
+
+    void score(int terms) {
+        std::vector<bool> taken(_q.x.size());
+        std::vector<int> pp, qq;
+        coords cx, cy, tx, ty;
+        for (std::size_t k = 0; k < _p.x.size(); ++k) {
+            double x = _p.x[k], y = _p.y[k], near = 1e10;
+            poly_map_eval(terms, _p.x[k], _p.y[k], x, y);
+            int j = -1;
+            for (std::size_t i = 0; i < _q.x.size(); ++i) {
+                const double dx = x - _q.x[i], dy = y - _q.y[i];
+                if (dx * dx + dy * dy < near) {
+                    near = dx * dx + dy * dy;
+                    j = int(i);
+                }
+            }
+            if (j < 0 || taken[std::size_t(j)] || near > _limit2)
+                continue;
+            taken[std::size_t(j)] = true;
+            pp.push_back(int(k));
+            qq.push_back(j);
+            cx.push_back(x);
+            cy.push_back(y);
+            tx.push_back(_q.x[std::size_t(j)]);
+            ty.push_back(_q.y[std::size_t(j)]);
+        }
+        const int n = int(pp.size());
+        if (n < 6)
+            return;
+        ZlMatrix(cx, cy, tx, ty, n, terms, forward_map.cx, forward_map.cy);
+        double mean = 0, r = 0, largest = 0;
+        int flag = 0;
+        poly_map_residuals(cx, cy, tx, ty, n, terms, mean, r, largest, flag);
+        if (flag == 0)
+            _rms = r;
+        const double p = n, value = p * p * p * p / std::sqrt(std::max(_rms, 1e-4));
+        if (value > _best_score) {
+            _best_score = value;
+            _best_count = n;
+            std::copy(pp.begin(), pp.end(), _bp.begin());
+            std::copy(qq.begin(), qq.end(), _bi.begin());
+        }
+    }
+
+    void current_from_best() {
+        _cp.assign(_bp.begin(), _bp.begin() + _best_count);
+        _cq.assign(_bi.begin(), _bi.begin() + _best_count);
+        _cpx.clear();
+        _cpy.clear();
+        _cqx.clear();
+        _cqy.clear();
+        for (int k = 0; k < _best_count; ++k) {
+            _cpx.push_back(_p.x[std::size_t(_cp[std::size_t(k)])]);
+            _cpy.push_back(_p.y[std::size_t(_cp[std::size_t(k)])]);
+            _cqx.push_back(_q.x[std::size_t(_cq[std::size_t(k)])]);
+            _cqy.push_back(_q.y[std::size_t(_cq[std::size_t(k)])]);
+        }
+    }
+
+    list _p, _q;
+    double _limit2 = 0, _best_score = 0, _rms = 0;
+    int _best_count = 0;
+    std::vector<int> _bp, _bi, _cp, _cq;
+    coords _cpx, _cpy, _cqx, _cqy;
+};
+
+TEST_F(Link, search_equals_the_plain_form) {
+    struct Case {
+        const char *name;
+        int pattern, image; // marker counts
+        double noise;       // px, uniform
+        double degrees;
+        int window, fixed;
+        bool unrelated; // an image set of its own
+        int min_pairs;
+    };
+    const Case cases[] = {
+        {"same markers, noise", 17, 17, 1.5, 20, 3, 0, false, 17},
+        {"exact copy, markers 8 and 12 missing", 18, 34, 0, 50, 2, 0, false, 16},
+        {"noise near the window", 21, 35, 2.5, -35, 3, 0, false, 10},
+        {"unrelated sets, wide window", 15, 34, 0, 0, 120, 0, true, 0},
+        {"one fixed marker", 19, 33, 1, 10, 3, 1, false, 19},
+        {"two fixed markers", 19, 36, 1, 170, 4, 2, false, 19},
+        {"unrelated sets, one fixed marker", 13, 33, 0, 0, 150, 1, true, 0},
+        {"mirror image", 16, 33, 0, 0, 3, 0, false, 0},
+        {"wide window, noise", 40, 44, 2, 1, 12, 0, false, 36},
+        {"lattice, duplicates", 24, 36, 0, 0, 6, 0, false, 20},
+    };
+    for (const Case &c : cases) {
+        marker_set p = irregular_set(c.pattern, unsigned(c.pattern * 7 + c.image), 100, 1900, 40);
+        // Markers on a lattice, repeated away from their neighbours in both
+        // lists: carried markers meet exact ties.
+        const bool lattice = std::string(c.name) == "lattice, duplicates";
+        if (lattice) {
+            for (int k = 0; k < p.size(); ++k) {
+                p.x[k] = 8 * std::round(p.x[k] / 8);
+                p.y[k] = 8 * std::round(p.y[k] / 8);
+            }
+            p.add(p.x[5], p.y[5]);
+        }
+        marker_set q = c.unrelated ? irregular_set(c.image, unsigned(c.image), 100, 1900, 30)
+                                   : turned(p, c.degrees, 900, 1000, 35, -20);
+        std::mt19937 rng(unsigned(c.image));
+        std::uniform_real_distribution<double> noise(-c.noise, c.noise), pos(100, 1900);
+        for (int k = 0; k < q.size(); ++k) {
+            q.x[k] += noise(rng);
+            q.y[k] += noise(rng);
+            q.w[k] = 1 + 0.25 * (k % 3);
+        }
+        if (std::string(c.name) == "mirror image")
+            for (double &y : q.y)
+                y = 2000 - y;
+        if (c.min_pairs == 16) { // light markers, no base marker among them
+            q.erase(12);
+            q.erase(8);
+        }
+        if (lattice)
+            for (int k : {3, 7, 11, 2})
+                q.add(q.x[k], q.y[k]);
+        while (q.size() < c.image)
+            q.add(pos(rng), pos(rng), 0.5);
+        marker_set pw = p;
+        for (int k = 0; k < pw.size(); ++k)
+            pw.w[k] = 1 + 0.5 * ((k * 7) % 4);
+
+        message_recorder rec;
+        outcome plain;
+        const outcome fast = run(&LINK, pw, q, c.window, c.fixed);
+        const poly_map2d fast_map = forward_map;
+        const std::vector<std::string> fast_texts = rec.texts;
+        rec.texts.clear();
+        plain.px.assign(std::size_t(pw.size()), -1);
+        plain.py = plain.pw = plain.px;
+        {
+            qor::message_flood_guard one_message;
+            plain.ok = plain_link().run(pw, q, c.window, c.fixed, plain);
+        }
+        EXPECT_EQ(fast.ok, plain.ok) << c.name;
+        EXPECT_EQ(fast.paired, plain.paired) << c.name;
+        EXPECT_EQ(fast.px, plain.px) << c.name;
+        EXPECT_EQ(fast.py, plain.py) << c.name;
+        EXPECT_EQ(fast.pw, plain.pw) << c.name;
+        EXPECT_EQ(fast_texts, rec.texts) << c.name;
+        for (int k = 0; k < 10; ++k) {
+            EXPECT_EQ(fast_map.cx[k], forward_map.cx[k]) << c.name << ", x term " << k;
+            EXPECT_EQ(fast_map.cy[k], forward_map.cy[k]) << c.name << ", y term " << k;
+        }
+        EXPECT_GE(std::count(fast.paired.begin(), fast.paired.end(), 1), c.min_pairs) << c.name;
+    }
+}
+
+} // namespace
