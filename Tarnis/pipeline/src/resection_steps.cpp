@@ -41,6 +41,7 @@ void bconvert_resect_image(qor::image &img, bool &ask) {
                 .write(img.data().get_name())
                 .write(": ")
                 .write(out_of_range);
+            qor::message_error(out_of_range);
             return;
         }
     }
@@ -54,7 +55,8 @@ void bconvert_resect_image(qor::image &img, bool &ask) {
         qor::message("Resection Data is NOT full!", false);
         return;
     }
-    ResectImage(grid, options, dialog.m_err != 0);
+    if (ResectImage(grid, options, dialog.m_err != 0))
+        tarnis::Pipeline.GridFieldsMade = true;
 }
 
 namespace {
