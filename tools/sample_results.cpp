@@ -1,7 +1,8 @@
 // The converted cards of a project as pictures, and their errors against a
 // sample's truth. For FOLDER/STEM.kel: each STEM_<card>.imp becomes
 // STEM_<card>.png (the image program's rainbow, background in its ROI colour,
-// a colour bar with the limits at the right); the paths are printed. With
+// row 0 at the bottom as in its view, a colour bar with the limits at the
+// right); the paths are printed. With
 // --truth, Pressure and Cp are compared with truth_<card>.imp inside the
 // painted region, and the grid STEM.dat node by node with truth_grid.dat;
 // --limit F fails (exit 1) when an rms exceeds F times the truth's range.
@@ -94,9 +95,10 @@ void write_picture(const qor::image &im, const std::string &path) {
     ui::image_dc dc(nx + 8 + bar + labels, std::max(ny, 64));
     dc.fill_solid_rect(ui::rect{0, 0, dc.width(), dc.height()}, ui::rgb(255, 255, 255));
     const ui::colorref background = colour(palette.roi_bkgr);
+    // Row 0 at the bottom, as the image program's view shows it.
     for (int y = 0; y < ny; ++y)
         for (int x = 0; x < nx; ++x)
-            dc.set_pixel(x, y,
+            dc.set_pixel(x, ny - 1 - y,
                          outside(x, y) || !std::isfinite(d(x, y)) ? background
                                                                   : colour(index_of(d(x, y))));
     // The bar: highest value at the top.

@@ -99,16 +99,24 @@ int scripted_app::exit_instance() {
     return exit_code_ != 0 ? exit_code_ : code;
 }
 
-bool scripted_app::open_from_command_line(std::string& shown) {
+bool scripted_app::open_from_command_line(std::string& shown, bool stay_open) {
     ui::command_line_info info;
     parse_command_line(info);
     shown.clear();
     if (process_shell_command(info))
         return true;
-    if (info.command == ui::command_line_info::file_open)
-        report_open_failure(info.file_name, shown);
-    else if (info.command != ui::command_line_info::file_print)
-        exit_code_ = 1;
+    if (info.command != ui::command_line_info::file_open) {
+        if (info.command != ui::command_line_info::file_print)
+            exit_code_ = 1;
+        return false;
+    }
+    report_open_failure(info.file_name, shown);
+    // On a display the user has been told and goes on with an empty document;
+    // a run without one (a script, a test) fails.
+    if (stay_open && script_path.empty() && ui::current_backend() != ui::backend_kind::headless &&
+        process_shell_command(ui::command_line_info{}))
+        return true;
+    exit_code_ = 1;
     return false;
 }
 
@@ -130,7 +138,6 @@ void scripted_app::report_open_failure(const std::string& path, const std::strin
     get_log().set_level(2).write(text);
     if (ui::current_backend() == ui::backend_kind::headless)
         std::fprintf(stderr, "%s: %s\n", ui::app_name().c_str(), text.c_str());
-    exit_code_ = 1;
 }
 
 std::string dump_path_of(const std::string& png_path) {

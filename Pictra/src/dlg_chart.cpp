@@ -169,8 +169,11 @@ bool dlgChart::on_init_dialog() {
     if (placed) {
         set_position(position);
     } else {
+        // The whole window, its frame included, fills the screen's corner.
         const ui::size screen = ui::screen_size();
-        set_position({screen.cx - client.cx, screen.cy - client.cy});
+        const ui::rect inner{0, 0, client.cx, client.cy};
+        const ui::rect outer = ui::adjust_window_rect(inner);
+        set_position({screen.cx - outer.right, screen.cy - outer.bottom});
     }
     return false;
 }

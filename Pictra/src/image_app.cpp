@@ -46,7 +46,8 @@ bool ImageApp::init_instance() {
         [] { return std::make_unique<PictraView>(); }));
     // No shell registration: the desktop's file types come with the packaging.
 
-    if (!open_from_command_line(last_open_failure()))
+    // On a display a file that cannot be opened leaves the program open, empty.
+    if (!open_from_command_line(last_open_failure(), true))
         return false;
     ui::window* main = show_main_window();
     services.set_owner_window(main);

@@ -106,9 +106,12 @@ bool ImageDoc::on_new_document() {
     return true;
 }
 
-bool ImageDoc::on_open_document(const std::string& path) {
+bool ImageDoc::on_open_document(const std::string& given) {
     started_ = true; // a program started with a file: its first New asks too
     ui::wait_cursor wait;
+    // Entering the file's folder comes first, so a relative name is made whole
+    // before it.
+    const std::string path = given.empty() || given[0] == '/' ? given : full_file_path(given);
     if (change_dir(path).empty()) {
         const bool missing = !is_file(path) && !is_directory(path);
         show_open_failure(cannot_open(path, missing ? "The file does not exist."

@@ -148,8 +148,10 @@ void ImageView::UpdateStatus() {
     if (!image_values_in_rect(*im, &value, &background, one))
         return;
     const std::string name = im->data_store ? im->data_store->name : std::string();
-    status_text += "," + name + "=" +
-                   (background ? std::string("Bkgr") : to_string(to_precision(double(value), 4)));
+    // The pixel's value stays a float: its 4 digits print as 6 significant ones,
+    // where a double would show the binary rest ("-78.18000000000001").
+    status_text +=
+        "," + name + "=" + (background ? std::string("Bkgr") : to_string(to_precision(value, 4)));
     if (ui::frame_window* frame = get_parent_frame())
         frame->set_message_text("Field " + name + ";  " + info_text + ";   " + status_text);
 }

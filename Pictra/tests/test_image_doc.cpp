@@ -130,6 +130,19 @@ TEST_F(document, a_file_that_fails_to_read_shows_its_error_once_and_the_others_o
     EXPECT_EQ(shown.text, raised + " (" + (files / "b.imp") + ")"); // the reader's, with its file
 }
 
+// Opening enters the file's folder: a name relative to the folder the open
+// started from must still find the file.
+TEST_F(document, a_relative_path_opens_from_the_current_folder) {
+    fs::create_directories(files / "sub");
+    write_imp(files / "sub/d.imp", 4);
+    fs::current_path(files.path());
+    EXPECT_TRUE(doc->on_open_document("sub/d.imp"));
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_TRUE(fs::equivalent(current_dir(), files / "sub")) << current_dir();
+    EXPECT_EQ(list.current()->nx, 4);
+    EXPECT_EQ(messages(), 0);
+}
+
 TEST_F(document, opening_a_missing_file_says_so_and_keeps_the_active_image) {
     open({"a.imp", "b.imp"});
     list.select(0);

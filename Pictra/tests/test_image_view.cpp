@@ -115,6 +115,32 @@ TEST_F(View, the_status_pane_shows_the_pixel_under_the_mouse) {
     EXPECT_EQ(view->status_text, " X=39,Y=20"); // still made for the point
 }
 
+// Values that no binary float holds exactly still show four significant digits.
+TEST_F(View, the_status_pane_shows_short_values) {
+    ASSERT_NE(view, nullptr);
+    struct value_case {
+        float value;
+        const char* shown;
+    };
+    const value_case cases[] = {
+        {-78.18f, "-78.18"},  {0.1f, "0.1"},        {0.3f, "0.3"},
+        {1234.567f, "1235"},  {3.14159f, "3.142"},  {-0.0123456f, "-0.01235"},
+        {123456.f, "123500"}, {1.7e-5f, "1.7e-05"}, {2.5e7f, "2.5e+07"}};
+    auto im = make_image(10, 1, "P_Pstat");
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        im->data()(i, 0) = cases[i].value;
+    show(std::move(im));
+    size_view(400, 400);
+    draw();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        mouse(mouse_kind::move, view->geometry.window_point(i, 0));
+        const std::string text = frame->message_text();
+        const std::string tail = std::string(",P_Pstat=") + cases[i].shown;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), tail.size())), tail)
+            << cases[i].value;
+    }
+}
+
 TEST_F(View, on_draw_overlays_in_order_and_skips_what_is_off) {
     recording_view v;
     ASSERT_TRUE(v.create(*frame, doc));

@@ -116,6 +116,8 @@ TEST(Pictra_MainFrame, creation_merges_the_operations_and_makes_the_bars) {
         EXPECT_EQ(main_tool_bar(), frame.tool_bars()[0].get());
         EXPECT_EQ(main_menu_bar(), &bar);
         EXPECT_EQ(owner_window(), &frame);
+        // "Ctrl+N" and the like in the menu texts are text only: no key is bound.
+        EXPECT_TRUE(frame.accelerators().entries().empty());
         frame.destroy_window();
         set_owner_window(nullptr);
     }

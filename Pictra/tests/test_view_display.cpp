@@ -15,10 +15,12 @@
 #include "ui/frame.h"
 #include "ui/framework.h"
 #include "ui/types.h"
+#include "varnok_test/app_run.h"
 #include "varnok_test/temp_folder.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -69,6 +71,7 @@ bool status_shows(ui::frame_window& frame, const std::string& text) {
 }
 
 TEST(Pictra_ViewDisplay, an_image_is_shown_with_square_pixels_its_status_and_a_zoom_box) {
+    const varnok_test::current_folder_guard back; // opening enters the image's folder
     varnok_test::temp_folder files;
     qor::register_plugins("*.2dio", nullptr);
     write_fixture(files / "p.imp");
@@ -165,6 +168,65 @@ TEST(Pictra_ViewDisplay, an_image_is_shown_with_square_pixels_its_status_and_a_z
         EXPECT_EQ(Fl::focus(), win);
         frame->destroy_window();
     }
+    qor::get_images().clear();
+    ui::stop();
+}
+
+// What the user meets when the file named on the command line cannot be
+// opened: the message naming it, then the program open with no image.
+struct missing_file_run {
+    std::string message;
+    std::string title;
+    int turns = 0;
+};
+
+void watch_missing_file_run(void* data) {
+    auto* r = static_cast<missing_file_run*>(data);
+    if (++r->turns > 400) { // 8 seconds: give up, end the program
+        if (ui::window* main = ui::main_window())
+            main->destroy_window();
+        return;
+    }
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->modal() && w->shown()) {
+            for (int i = 0; i < w->children(); ++i) {
+                const char* label = w->child(i)->label();
+                if (label && std::string(label).find("Cannot open") != std::string::npos)
+                    r->message = label;
+                if (label && std::string(label) == "OK")
+                    w->child(i)->do_callback();
+            }
+            Fl::repeat_timeout(0.02, watch_missing_file_run, data);
+            return;
+        }
+    ui::window* main = ui::main_window();
+    if (!r->message.empty() && main && main->visible()) {
+        r->title = main->window_text();
+        main->destroy_window();
+        return;
+    }
+    Fl::repeat_timeout(0.02, watch_missing_file_run, data);
+}
+
+TEST(Pictra_ViewDisplay, a_file_that_cannot_be_opened_is_named_and_the_program_stays_open) {
+    varnok_test::temp_folder files;
+    const varnok_test::current_folder_guard back;
+    std::filesystem::current_path(files.path()); // the folder the user starts in
+    int status = -1;
+    missing_file_run r;
+    {
+        ImageApp app;
+        app.services.register_plugins = [](const char*, const char*) {};
+        app.services.set_interactive = [](bool) {};
+        app.services.program_folder = files.path() + "/";
+        Fl::add_timeout(0.02, watch_missing_file_run, &r);
+        status = varnok_test::run_app(app, "Pictra", {"absent/run7.spe"});
+        Fl::remove_timeout(watch_missing_file_run, &r);
+    }
+    EXPECT_EQ(r.message,
+              "Cannot open " + files.path() + "/absent/run7.spe\nThe file does not exist.");
+    EXPECT_EQ(r.title, "Untitled - Pictra");
+    EXPECT_EQ(status, 0);
     qor::get_images().clear();
     ui::stop();
 }

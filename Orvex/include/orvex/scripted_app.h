@@ -58,7 +58,9 @@ protected:
     // Carries out the command line; false ends start-up. A file that could not
     // be opened is reported with what the document said of it (`shown`, which
     // the document sets; empty: nothing), logged, on stderr headless; exit 1.
-    bool open_from_command_line(std::string& shown);
+    // With `stay_open`, a failed file on a display (no script) is reported and
+    // the program goes on with an empty document instead.
+    bool open_from_command_line(std::string& shown, bool stay_open = false);
     // Shows the main window, when there is one, and answers it.
     ui::window* show_main_window();
 

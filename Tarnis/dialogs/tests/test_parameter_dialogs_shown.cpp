@@ -2,14 +2,23 @@
 // Management Blur" laid out and drawn in real widgets, and the real
 // "Filtering" check box switching its diameter off.
 #include "tarnis/dialogs/adaptive_filter_dialogs.h"
+#include "tarnis/dialogs/binary_dialogs.h"
+#include "tarnis/dialogs/edge_preserving_dialogs.h"
 #include "tarnis/dialogs/enhancement_dialogs.h"
+#include "tarnis/dialogs/marker_dialogs.h"
+#include "tarnis/dialogs/pattern_dialogs.h"
 
+#include "dialog_checks.h"
 #include "shown_checks.h"
 #include "ui/framework.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
+#include <FL/x.H>
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +62,31 @@ TEST(Tarnis_ParameterDialogsShown, development_and_border_blur_with_fltk) {
     run over_run{&over, "border_management_blur"};
     tarnis_test::expect_shown_ok(over, drive_over, over_run);
     ui::stop();
+}
+
+// No menu makes these dialogs, so the program's walk of its commands does not
+// reach them: their labels are measured here in the FLTK font metrics.
+TEST(Tarnis_ParameterDialogsShown, labels_fit_their_boxes) {
+    fl_open_display();
+    ASSERT_NE(fl_display, nullptr);
+    using tarnis_test::make;
+    const tarnis_test::maker dialogs[] = {
+        make<CACWM>(),           make<CADUM>(),      make<CAlpha_Trimmed>(),
+        make<CAutomark>(),       make<CAutomarl>(),  make<CCPI>(),
+        make<CCanny>(),          make<CConSm>(),     make<CDDP>(),
+        make<CDiffIs>(),         make<CDistCirc>(),  make<CDistPlane>(),
+        make<CGaussShape>(),     make<CGradSm>(),    make<CKuw>(),
+        make<CKuwXX>(),          make<CLLMMS>(),     make<CLoCon>(),
+        make<CMBoard>(),         make<CMSAM>(),      make<CMending>(),
+        make<CMinDisp>(),        make<CNoise>(),     make<COver>(),
+        make<CR_sigma_filter>(), make<CRanged>(),    make<CRetinae>(),
+        make<CSoftFocus>(),      make<CSpreading>(), make<CThickening>(),
+        make<CVanGogh>()};
+    for (const auto &made : dialogs) {
+        const std::unique_ptr<ui::dialog> d = made();
+        const ui::dialog_template &t = d->get_template();
+        EXPECT_EQ(ui::fltk::clipped_labels(t), std::vector<std::string>{}) << t.caption;
+    }
 }
 
 } // namespace

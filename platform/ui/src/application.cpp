@@ -11,7 +11,9 @@
 #include "backend.h"
 
 #include <cstring>
+#include <filesystem>
 #include <strings.h>
+#include <system_error>
 
 namespace ui {
 
@@ -76,6 +78,9 @@ int application::exit_instance() {
 }
 
 int application::run(int argc, char **argv) {
+    // Taken first: opening a document enters its folder.
+    std::error_code ec;
+    start_folder_ = std::filesystem::current_path(ec).string();
     start(argc, argv);
     args_.clear();
     for (int i = 1; i < argc; ++i)
@@ -111,6 +116,13 @@ void application::parse_command_line(command_line_info &info) const {
             continue;
         if (info.file_name.empty())
             info.file_name = a;
+    }
+    if (!info.file_name.empty() && info.file_name[0] != '/') {
+        std::error_code ec;
+        const std::filesystem::path base = start_folder_.empty()
+                                               ? std::filesystem::current_path(ec)
+                                               : std::filesystem::path(start_folder_);
+        info.file_name = (base / info.file_name).lexically_normal().string();
     }
     if (!info.file_name.empty())
         info.command = print ? command_line_info::file_print : command_line_info::file_open;

@@ -55,9 +55,13 @@ class backend {
     virtual void control_changed(dialog &, control &) {}
     virtual void page_changed(property_sheet &) {}
 
-    // Layout measure of a text in pixels.
-    virtual int text_width(const std::string &s) const { return 7 * int(s.size()); }
+    // Layout measure of a label's text in pixels: the widest line and the
+    // height of all lines.
+    virtual size text_extent(const std::string &s) const;
     virtual size screen_size() const { return {1280, 1024}; }
+    // The window manager's frame round a top-level window's client area: the
+    // widths of its left, top, right and bottom sides.
+    virtual rect frame_margins() const { return {}; }
 
     virtual int message_box(const std::string &text, const std::string &caption, unsigned type,
                             window *owner) = 0;

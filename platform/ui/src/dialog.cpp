@@ -36,6 +36,7 @@ bool takes_text(const control &c) {
 } // namespace
 
 dialog::dialog(const dialog_template &t, window *parent) : template_(t) {
+    detail::note_template(t);
     set_owner(parent);
     // The caption only; nothing here may need a backend (static objects).
     window::set_window_text(t.caption);
@@ -53,7 +54,7 @@ void dialog::make_window(bool modal) {
     for (const auto &t : template_.controls)
         controls_.push_back(std::make_unique<control>(this, t));
     auto laid =
-        detail::layout_template(template_, [&b](const std::string &s) { return b.text_width(s); });
+        detail::layout_template(template_, [&b](const std::string &s) { return b.text_extent(s); });
     for (size_t i = 0; i < controls_.size(); ++i)
         controls_[i]->move(laid.frames[i]);
     layout_size_ = laid.client;

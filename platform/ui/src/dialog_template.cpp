@@ -1,9 +1,21 @@
 #include "ui/dialog_template.h"
 #include "ui/types.h"
 
+#include "layout.h"
+
+#include <map>
+#include <utility>
+
 namespace ui {
 
 namespace {
+
+// By id and caption; kept for the process (dialogs are made on the UI thread).
+std::map<std::pair<int, std::string>, dialog_template> &store() {
+    static std::map<std::pair<int, std::string>, dialog_template> made;
+    return made;
+}
+
 control_template make(control_kind kind, int id, std::string text, int group, unsigned styles,
                       std::string label = {}) {
     control_template t;
@@ -52,6 +64,17 @@ control_template ok_button() {
 }
 control_template cancel_button() {
     return make(control_kind::button, IDCANCEL, "Cancel", 0, 0);
+}
+
+std::vector<dialog_template> made_templates() {
+    std::vector<dialog_template> out;
+    for (const auto &[key, t] : store())
+        out.push_back(t);
+    return out;
+}
+
+void detail::note_template(const dialog_template &t) {
+    store().try_emplace({t.id, t.caption}, t);
 }
 
 } // namespace ui

@@ -223,8 +223,17 @@ void forward_mouse(window &w, int e, int ox, int oy) {
 }
 
 int text_width(const std::string &s) {
-    fl_font(FL_HELVETICA, FL_NORMAL_SIZE);
+    fl_font(FL_HELVETICA, label_size);
     return int(fl_width(plain_label(s).c_str()) + 0.5);
+}
+
+size text_extent(const std::string &s) {
+    fl_font(FL_HELVETICA, label_size);
+    int w = 0, h = 0;
+    const std::string plain = plain_label(s);
+    if (!plain.empty())
+        fl_measure(plain.c_str(), w, h, 0);
+    return {w, h};
 }
 
 void sync_window(native &n) {
@@ -267,7 +276,7 @@ class fltk_backend final : public detail::backend {
         fl_open_display();
         Fl::visible_focus(1);
         Fl::scheme("gtk+");
-        FL_NORMAL_SIZE = 13;
+        FL_NORMAL_SIZE = label_size;
         install_key_hook();
     }
 
@@ -535,13 +544,14 @@ class fltk_backend final : public detail::backend {
         n->win->redraw();
     }
 
-    int text_width(const std::string &s) const override { return fltk_detail::text_width(s); }
+    size text_extent(const std::string &s) const override { return fltk_detail::text_extent(s); }
 
     size screen_size() const override { return {Fl::w(), Fl::h()}; }
+    rect frame_margins() const override { return fltk_detail::frame_margins(); }
 
     int message_box(const std::string &text, const std::string &caption, unsigned type,
-                    window *) override {
-        return show_message_box(text, caption, type);
+                    window *owner) override {
+        return show_message_box(text, caption, type, owner);
     }
 
     detail::file_answer file_dialog(const detail::file_request &r) override {

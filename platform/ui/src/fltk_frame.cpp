@@ -4,6 +4,7 @@
 #include "ui/dispatcher.h"
 #include "ui/fltk_backend.h"
 #include "ui/frame.h"
+#include "ui/framework.h"
 #include "ui/menu.h"
 #include "ui/view.h"
 
@@ -14,7 +15,9 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_RGB_Image.H>
+#include <FL/x.H>
 
+#include <cctype>
 #include <cstdint>
 
 namespace ui::fltk_detail {
@@ -27,11 +30,26 @@ constexpr int status_height = 22;
 constexpr int indicator_width = 56;
 
 // Menu texts as FLTK shows them: the key text after a gap (text only, no binding).
+// '&' before a letter or digit marks the mnemonic and "&&" is one '&', in both;
+// any other '&' ("Align & Copy") is a plain one, which FLTK wants doubled.
 std::string item_label(const std::string &text) {
-    std::string out = detail::to_utf8(text);
-    size_t tab = out.find('\t');
-    if (tab != std::string::npos)
-        out = out.substr(0, tab) + "    " + out.substr(tab + 1);
+    const std::string in = detail::to_utf8(text);
+    std::string out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '\t') {
+            out += "    ";
+        } else if (c != '&') {
+            out += c;
+        } else if (i + 1 < in.size() && in[i + 1] == '&') {
+            out += "&&";
+            ++i;
+        } else if (i + 1 < in.size() && std::isalnum(static_cast<unsigned char>(in[i + 1]))) {
+            out += '&';
+        } else {
+            out += "&&";
+        }
+    }
     return out;
 }
 
@@ -279,8 +297,12 @@ std::unique_ptr<Fl_RGB_Image> image_of(const icon_picture &p) {
 
 void build_bars(native &n) {
     frame_window &f = *n.frame;
+    // Clearing makes a group its own resizable again: the window's resizes would
+    // stretch the buttons and panes, which layout places itself.
     n.toolbar->clear();
+    n.toolbar->resizable(nullptr);
     n.statusbar->clear();
+    n.statusbar->resizable(nullptr);
     n.pictures.clear();
     n.toolbar->begin();
     int x = 4;
@@ -369,7 +391,10 @@ void open_frame(native &n) {
     n.statusbar = new Fl_Group(0, r.height() + n.menu_h - status_height, r.width(), status_height);
     n.statusbar->end();
     win->end();
-    win->resizable(nullptr);
+    // Without a resizable widget FLTK pins the size hints at every resize the
+    // program makes, and the window manager then refuses sizing and maximising.
+    // Every child is placed by layout and the model after each resize.
+    win->resizable(win);
     win->size_range(240, 160);
     win->callback(on_frame_close, &n);
     win->position(r.left, std::max(0, r.top - n.menu_h));
@@ -465,6 +490,31 @@ int popup_menu(menu &m, int x, int y) {
     const int dx = Fl::event_x_root() - Fl::event_x(), dy = Fl::event_y_root() - Fl::event_y();
     const Fl_Menu_Item *picked = scratch.menu_items.data()->popup(x - dx, y - dy);
     return picked ? int(reinterpret_cast<std::intptr_t>(picked->user_data())) : 0;
+}
+
+rect frame_margins() {
+    window *main = main_window();
+    Fl_Window *win = main ? fltk::native_window(*main) : nullptr;
+    if (!win || !win->shown() || win->parent() || !fl_display)
+        return {};
+    // The window manager reparents a framed window into its frame window.
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    const ::Window xid = fl_xid(win);
+    if (!XQueryTree(fl_display, xid, &root, &parent, &children, &count))
+        return {};
+    if (children)
+        XFree(children);
+    if (parent == root || parent == 0)
+        return {};
+    XWindowAttributes frame{};
+    int left = 0, top = 0;
+    ::Window child = 0;
+    if (!XGetWindowAttributes(fl_display, parent, &frame) ||
+        !XTranslateCoordinates(fl_display, xid, parent, 0, 0, &left, &top, &child))
+        return {};
+    return {left, top, std::max(0, frame.width - left - win->w()),
+            std::max(0, frame.height - top - win->h())};
 }
 
 } // namespace ui::fltk_detail

@@ -96,15 +96,26 @@ void cancel_scheduled(native &n);
 
 // Text with '&' marks removed ("&&" stays one '&').
 std::string plain_label(const std::string &s);
+// An item's text as added to an FLTK choice: '/', '\\', '&' and '_' are special there.
+std::string menu_text(const std::string &s);
 unsigned mouse_flags();
 bool is_mouse_event(int fl_event);
 // The current FLTK mouse event to the model, in the client pixels of a window whose
 // client origin is (ox, oy).
 void forward_mouse(window &w, int fl_event, int ox, int oy);
 int text_width(const std::string &s);
+// A label's text as the widgets draw it (widest line, all lines).
+size text_extent(const std::string &s);
+// The widgets' label font size.
+constexpr int label_size = 13;
+
+// A dialog-like window placed centred on its owner (given, else the modal window
+// running, else the main window), kept on the screen's work area.
+void centre_on_owner(Fl_Window &w, window *owner);
 
 // Common dialogs shown with FLTK.
-int show_message_box(const std::string &text, const std::string &caption, unsigned type);
+int show_message_box(const std::string &text, const std::string &caption, unsigned type,
+                     window *owner);
 
 // Frames (fltk_frame.cpp): window, menu bar, tool bars, status bar.
 void open_frame(native &n);
@@ -116,6 +127,9 @@ void sync_menu(native &n);
 void detach_menu_bar(native &n);
 // A popup menu at a screen point: the command chosen, 0 for none.
 int popup_menu(menu &m, int x, int y);
+// The window manager's frame round the main window (left, top, right, bottom
+// widths); empty when it has none or is not shown.
+rect frame_margins();
 
 // Views and painted widgets (fltk_view.cpp).
 void open_view(native &n, native &frame_native);

@@ -316,17 +316,6 @@ bool same_items(const std::vector<std::string> &shown, const control &c) {
     return true;
 }
 
-// Menu texts: '/', '\\', '&' and '_' are special to FLTK menus.
-std::string menu_text(const std::string &s) {
-    std::string out;
-    for (char ch : s) {
-        if (ch == '/' || ch == '\\' || ch == '&' || ch == '_')
-            out += '\\';
-        out += ch;
-    }
-    return out;
-}
-
 // Buttons, inputs and choices draw '&' as a shortcut mark of their own, so a
 // literal '&' left by plain_label is doubled for them.
 bool draws_shortcut(const Fl_Widget *w) {
@@ -494,6 +483,16 @@ void sync_focus(native &n) {
 }
 
 } // namespace
+
+std::string menu_text(const std::string &s) {
+    std::string out;
+    for (char ch : s) {
+        if (ch == '/' || ch == '\\' || ch == '&' || ch == '_')
+            out += '\\';
+        out += ch;
+    }
+    return out;
+}
 
 std::string plain_label(const std::string &s) {
     std::string out;

@@ -100,6 +100,12 @@ size screen_size() {
     return detail::current().screen_size();
 }
 
+rect adjust_window_rect(const rect &client) {
+    const rect m = detail::current().frame_margins();
+    return {client.left - m.left, client.top - m.top, client.right + m.right,
+            client.bottom + m.bottom};
+}
+
 namespace detail {
 
 backend &current() {

@@ -2,6 +2,8 @@
 
 #include "ui/window.h"
 
+#include "backend.h"
+
 #include <algorithm>
 #include <map>
 
@@ -29,25 +31,43 @@ bool in_button_row(const control_template &c) {
     return (c.styles & style::in_button_row) || c.id == IDOK || c.id == IDCANCEL || c.id == IDHELP;
 }
 
+// Room round a label's text inside its control: a static's inner margins, a
+// check box's mark, a button's face.
+constexpr int static_pad = 8;
+constexpr int check_pad = 30;
+constexpr int button_pad = 24;
+constexpr int text_pad_h = 4;
+
 size natural_size(const control_template &c, const text_measure &measure) {
     int w = 0, h = 0;
+    // What the text needs: a hint may widen or heighten a label, never cut it.
+    int need_w = 0, need_h = 0;
+    const size text = c.text.empty() ? size{0, 0} : measure(c.text);
     switch (c.kind) {
     case control_kind::static_text:
-        w = std::max(8, measure(c.text) + 4);
+        w = std::max(8, text.cx + static_pad);
         h = 20;
+        need_w = text.cx + static_pad;
+        need_h = text.cy + text_pad_h;
         break;
     case control_kind::edit:
         w = 120;
         h = (c.styles & style::multiline) ? 72 : 24;
         break;
     case control_kind::button:
-        w = std::max(80, measure(c.text) + 24);
+        w = std::max(80, text.cx + button_pad);
         h = 26;
+        if (!c.text.empty()) {
+            need_w = text.cx + button_pad / 2;
+            need_h = text.cy + 2 * text_pad_h;
+        }
         break;
     case control_kind::check_box:
     case control_kind::radio:
-        w = measure(c.text) + 30;
+        w = text.cx + check_pad;
         h = 22;
+        need_w = w;
+        need_h = text.cy + text_pad_h;
         break;
     case control_kind::group_box:
         break;
@@ -77,7 +97,10 @@ size natural_size(const control_template &c, const text_measure &measure) {
         w = c.width;
     if (c.height > 0)
         h = c.height;
-    return {w, h};
+    // A labelled control is as tall as its label beside it.
+    if (!c.label.empty())
+        need_h = std::max(need_h, measure(c.label).cy + text_pad_h);
+    return {std::max(w, need_w), std::max(h, need_h)};
 }
 
 // A row: indices of controls laid side by side.
@@ -164,7 +187,7 @@ layout_result layout_template(const dialog_template &t, const text_measure &meas
         for (const auto &r : b.rows)
             for (int i : r.items)
                 if (has_label_column(cs[i]) && !cs[i].label.empty())
-                    label_w = std::max(label_w, measure(cs[i].label) + label_gap);
+                    label_w = std::max(label_w, measure(cs[i].label).cx + label_gap);
 
     // Rows left to right; returns the row's width and height.
     auto place_row = [&](const row &r, int x0, int y0) -> size {
@@ -174,7 +197,7 @@ layout_result layout_template(const dialog_template &t, const text_measure &meas
             if (k > 0)
                 x += beside_gap;
             if (has_label_column(cs[i]) && (k == 0 || !cs[i].label.empty()))
-                x += (k == 0 ? label_w : measure(cs[i].label) + label_gap);
+                x += (k == 0 ? label_w : measure(cs[i].label).cx + label_gap);
             out.frames[i] = {x, y0, x + natural[i].cx, y0 + natural[i].cy};
             x += natural[i].cx;
             h = std::max(h, natural[i].cy);
@@ -193,7 +216,7 @@ layout_result layout_template(const dialog_template &t, const text_measure &meas
             continue;
         }
         int top = y;
-        int inner_y = y + group_top, inner_w = measure(cs[b.group_index].text) + 20;
+        int inner_y = y + group_top, inner_w = measure(cs[b.group_index].text).cx + 20;
         for (const auto &r : b.rows) {
             size s = place_row(r, flow_x + group_side, inner_y);
             inner_w = std::max(inner_w, s.cx);
@@ -224,6 +247,20 @@ layout_result layout_template(const dialog_template &t, const text_measure &meas
     }
     out.client = {client_w, by + buttons_h + margin};
     return out;
+}
+
+size backend::text_extent(const std::string &s) const {
+    // 7 pixels a character and 16 a line: a display's proportions without one.
+    int widest = 0, run = 0, lines = 1;
+    for (char c : s) {
+        if (c == '\n') {
+            ++lines;
+            run = 0;
+            continue;
+        }
+        widest = std::max(widest, run += 7);
+    }
+    return {widest, s.empty() ? 0 : 16 * lines};
 }
 
 rect opening_rect(const window &w, size client, size screen) {

@@ -16,7 +16,9 @@ class window;
 
 namespace ui::detail {
 
-using text_measure = std::function<int(const std::string &)>;
+// The extent of a label's text in the dialog's font: the widest line and the
+// height of all lines, '&' marks left out.
+using text_measure = std::function<size(const std::string &)>;
 
 struct layout_result {
     std::vector<rect> frames; // one per template control, same order
@@ -24,6 +26,9 @@ struct layout_result {
 };
 
 layout_result layout_template(const dialog_template &t, const text_measure &measure);
+
+// Keeps a copy of each template a dialog is made from (ui::made_templates).
+void note_template(const dialog_template &t);
 
 // Where a window of this client size opens: at its kept position, else centred on
 // its shown owner or on the screen, never beyond the screen's top left.

@@ -178,8 +178,8 @@ void property_sheet::make_window(bool modal) {
     auto &b = detail::current();
     size page{160, 80};
     for (auto *p : pages_) {
-        auto laid = detail::layout_template(p->get_template(),
-                                            [&b](const std::string &s) { return b.text_width(s); });
+        auto laid = detail::layout_template(
+            p->get_template(), [&b](const std::string &s) { return b.text_extent(s); });
         page.cx = std::max(page.cx, laid.client.cx);
         page.cy = std::max(page.cy, laid.client.cy);
     }

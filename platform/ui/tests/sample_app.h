@@ -7,6 +7,7 @@
 #include "ui/dc.h"
 #include "ui/document.h"
 #include "ui/frame.h"
+#include "ui/framework.h"
 #include "ui/view.h"
 
 #include <memory>
@@ -113,6 +114,29 @@ class main_frame : public ui::frame_window {
         drag_accept_files();
         return 0;
     }
+};
+
+// The backend started and a main frame made at the client rectangle `r`, set as
+// the main window (the test shows it); all ended with it.
+struct frame_run {
+    struct backend_on {
+        explicit backend_on(ui::backend_kind kind) { ui::start(kind); }
+        ~backend_on() { ui::stop(); }
+    } backend;
+    main_frame frame;
+    bool loaded = false;
+
+    frame_run(ui::backend_kind kind, const ui::rect &r) : backend(kind) {
+        loaded = frame.load_frame();
+        ui::set_main_window(&frame);
+        frame.move_window(r);
+    }
+    ~frame_run() {
+        frame.destroy_window();
+        ui::set_main_window(nullptr);
+    }
+    frame_run(const frame_run &) = delete;
+    frame_run &operator=(const frame_run &) = delete;
 };
 
 class app : public ui::application {

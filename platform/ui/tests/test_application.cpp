@@ -51,6 +51,22 @@ TEST_F(program, a_file_argument_reaches_on_open_document) {
     EXPECT_EQ(a.recent_files()[0], home / "run1.xyz");
 }
 
+// Opening enters the file's folder, so the name reaches the document whole.
+TEST_F(program, a_relative_file_argument_is_taken_in_the_start_folder) {
+    fs::create_directories(home / "sub");
+    touch(home / "sub/run1.xyz");
+    ASSERT_EQ(chdir(home.path().c_str()), 0);
+    sample::app a;
+    sample::run(a, {"--headless", "sub/../sub/run1.xyz"});
+    ASSERT_NE(a.document(), nullptr);
+    ASSERT_EQ(a.document()->opened.size(), 1u);
+    const fs::path opened = a.document()->opened[0];
+    EXPECT_TRUE(opened.is_absolute()) << opened;
+    EXPECT_EQ(opened.filename(), "run1.xyz");
+    EXPECT_TRUE(fs::equivalent(opened, home / "sub/run1.xyz")) << opened;
+    EXPECT_EQ(a.start_folder(), fs::current_path().string());
+}
+
 TEST_F(program, a_missing_file_ends_the_start_up) {
     script->answer(ui::IDOK, "Failed to open document.");
     sample::app a;

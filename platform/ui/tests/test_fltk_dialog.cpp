@@ -1,17 +1,22 @@
 // Runs under Xvfb: the fltk backend shows a dialog laid out from its template.
+#include "ui/common_dialogs.h"
 #include "ui/data_exchange.h"
 #include "ui/dialog.h"
 #include "ui/fltk_backend.h"
 #include "ui/framework.h"
 #include "ui/property_sheet.h"
+#include "varnok_test/temp_folder.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Browser.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
 #include <cairo.h>
 #include <gtest/gtest.h>
 // After gtest: the drawing header brings the X11 names.
 #include <FL/fl_draw.H>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -273,6 +278,109 @@ TEST(Ui_Fltk, labels_show_one_ampersand) {
     EXPECT_EQ(labels,
               (std::vector<std::string>{"Move && Rotate", "Keep && go", "A & B", "X && Y"}));
     EXPECT_EQ(widths, (std::vector<int>{0, 0, 0}));
+    ui::stop();
+}
+
+// The user types into the file dialog's name box and presses Enter: a folder
+// name enters it, a name in it chooses the file, an absolute path comes back whole.
+struct typing {
+    std::vector<std::string> typed;
+    std::vector<std::string> listed; // the list after each Enter
+    size_t next = 0;
+};
+
+Fl_Window *shown_modal() {
+    for (Fl_Window *w = Fl::first_window(); w; w = Fl::next_window(w))
+        if (w->modal() && w->shown())
+            return w;
+    return nullptr;
+}
+
+void type_next(void *data) {
+    auto *t = static_cast<typing *>(data);
+    Fl_Window *w = shown_modal();
+    if (!w) {
+        Fl::repeat_timeout(0.02, type_next, data);
+        return;
+    }
+    Fl_Input *name = nullptr;
+    Fl_Browser *list = nullptr;
+    for (int i = 0; i < w->children(); ++i) {
+        Fl_Widget *c = w->child(i);
+        if (c->label() && std::string(c->label()) == "File name:")
+            name = dynamic_cast<Fl_Input *>(c);
+        if (auto *b = dynamic_cast<Fl_Browser *>(c))
+            list = b;
+    }
+    if (!name || !list || t->next >= t->typed.size()) {
+        w->hide();
+        return;
+    }
+    name->value(t->typed[t->next++].c_str());
+    name->do_callback();
+    std::string lines;
+    for (int i = 1; i <= list->size(); ++i)
+        lines += std::string(list->text(i)) + " ";
+    t->listed.push_back(lines);
+    if (shown_modal())
+        Fl::repeat_timeout(0.02, type_next, data);
+}
+
+TEST(Ui_Fltk, file_dialog_takes_typed_folders_and_paths) {
+    namespace fs = std::filesystem;
+    const varnok_test::temp_folder temp;
+    const fs::path root = temp.path();
+    fs::create_directories(root / "data/x");
+    for (const char *f : {"data/a.imp", "data/x/view.svg", "data/x/run.imp"})
+        std::ofstream(root / f) << "<?xml version=\"1.0\"?><header/>";
+    ui::start(ui::backend_kind::fltk);
+    const struct {
+        std::vector<std::string> typed;
+        std::string chosen;
+        std::vector<std::string> listed;
+    } cases[] = {
+        {{(root / "data/x/view.svg").string()}, (root / "data/x/view.svg").string(), {}},
+        {{"x", "run.imp"}, (root / "data/x/run.imp").string(), {"run.imp "}},
+        {{"x/", "..", "a.imp"}, (root / "data/a.imp").string(), {"run.imp ", "x/ a.imp "}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed.front());
+        ui::file_dialog fd(true, {}, "*.imp", ui::OFN_HIDEREADONLY | ui::OFN_FILEMUSTEXIST,
+                           "Images (*.imp)|*.imp||");
+        fd.initial_dir = (root / "data").string();
+        typing t{c.typed};
+        Fl::add_timeout(0.0, type_next, &t);
+        EXPECT_EQ(fd.do_modal(), ui::IDOK);
+        Fl::remove_timeout(type_next, &t);
+        EXPECT_EQ(fd.path_name(), c.chosen);
+        t.listed.pop_back(); // the list as the choice closed the dialog
+        EXPECT_EQ(t.listed, c.listed);
+    }
+    ui::stop();
+}
+
+// Labels get the room their text needs in the dialog's font: a static with an
+// edit beside it, a width hint narrower than its text, a check box, a button,
+// a group's title and the labels left of edits.
+TEST(Ui_Fltk, labels_fit_the_boxes_of_the_layout) {
+    ui::start(ui::backend_kind::fltk);
+    ui::control_template narrow = ui::static_text(1430, "Relative Threshold (0.0-1.0)");
+    narrow.width = 40;
+    ui::control_template small_check = ui::check_box(1431, "Compensate Image Average");
+    small_check.width = 60;
+    const ui::dialog_template t{
+        306,
+        "Gaussian Filter",
+        "MS Sans Serif",
+        8,
+        {ui::static_text(1425, "Filter Diameter (1-999)"),
+         ui::edit(1427, "", 0, style::number | style::beside),
+         ui::edit(1424, "Iterations Number(1-999)", 0, style::number),
+         ui::edit(1426, "Gradient  Diameter (3-99)", 0, style::beside), narrow, small_check,
+         ui::group_box(9001, "Use 2D Blackman Windowing Over The Whole Image"),
+         ui::radio(1432, "Whitening", 9001), ui::button(1433, "Make Filter Kernel Larger"),
+         ui::ok_button(), ui::cancel_button()}};
+    EXPECT_EQ(ui::fltk::clipped_labels(t), std::vector<std::string>{});
     ui::stop();
 }
 

@@ -47,6 +47,8 @@ class UI_API application : public cmd_target {
     // the event loop while the main window lives, exit_instance.
     int run(int argc, char **argv);
     const std::vector<std::string> &arguments() const { return args_; }
+    // The current folder when run began (empty before).
+    const std::string &start_folder() const { return start_folder_; }
 
     // The profile of this program: settings.ini sections "<program>/<section>".
     void set_registry_key(const std::string &key) { registry_key_ = key; }
@@ -71,6 +73,7 @@ class UI_API application : public cmd_target {
     void add_doc_template(std::unique_ptr<doc_template> t);
     doc_template *get_doc_template() const { return template_.get(); }
 
+    // A relative file name is taken in the folder the program was started in.
     void parse_command_line(command_line_info &info) const;
     // False when the program is to end (a failed open, or a print run done).
     bool process_shell_command(const command_line_info &info);
@@ -90,6 +93,7 @@ class UI_API application : public cmd_target {
 
   private:
     std::vector<std::string> args_;
+    std::string start_folder_;
     std::string registry_key_;
     std::vector<std::string> recent_;
     int max_recent_ = 0;

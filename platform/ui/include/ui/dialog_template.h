@@ -76,6 +76,11 @@ struct dialog_template {
     }
 };
 
+// A copy of every template a dialog of this process was made from (shown or
+// not), one per id and caption, in that order: what the program and the
+// plug-ins it loaded have made so far.
+UI_API std::vector<dialog_template> made_templates();
+
 // Shorthands for templates written as tables.
 UI_API control_template static_text(int id, std::string text, int group = 0, unsigned styles = 0);
 UI_API control_template edit(int id, std::string label, int group = 0, unsigned styles = 0);

@@ -5,6 +5,7 @@
 #include "ui/export.h"
 
 #include <string>
+#include <vector>
 
 class Fl_Widget;
 class Fl_Window;
@@ -12,6 +13,7 @@ class Fl_Window;
 namespace ui {
 class window;
 class dialog;
+struct dialog_template;
 } // namespace ui
 
 namespace ui::fltk {
@@ -32,5 +34,10 @@ UI_API bool wait_shown(const window &w, double seconds = 5.0);
 // order ("|" where a gap is), the status panes ("<id> '<label>'") and the view's
 // place in the window. Empty when the window is not shown.
 UI_API std::string describe(const window &w);
+// The labels of a template that the fltk backend would cut: laid out with its
+// font metrics, each text measured as its widget draws it (inner margins, a
+// check mark, an outside label's room left of its control). One line per
+// label; empty when all fit. Needs the display open, not the backend.
+UI_API std::vector<std::string> clipped_labels(const dialog_template &t);
 
 } // namespace ui::fltk

@@ -35,5 +35,9 @@ UI_API void set_app_name(const std::string &name);
 
 // The screen's size in pixels (1280 x 1024 headless).
 UI_API size screen_size();
+// The whole window of a top-level window with this client rectangle: the
+// window manager's frame round it, as the main window shows it (none headless
+// or without a window manager).
+UI_API rect adjust_window_rect(const rect &client);
 
 } // namespace ui
