@@ -58,6 +58,18 @@ struct Orvex_Render : orvex_test::app_fixture {
         doc->field_draw.active_function = function;
         doc->UpdateField(true, false);
     }
+    // Shown with the tripod off and the vectors of "Vx", "Vy" and "Vz" on.
+    fieldDraw& show_vectors(const std::string& function, double scale) {
+        show(function);
+        fieldDraw& fd = doc->field_draw;
+        fd.axes_tripod = false;
+        fd.draw_vectors = true;
+        fd.vx_function = "Vx";
+        fd.vy_function = "Vy";
+        fd.vz_function = "Vz";
+        fd.vector_scale = scale;
+        return fd;
+    }
     ui::dib frame() {
         ui::dib d;
         const std::string why = view->render_picture(200, 100, d);
@@ -155,14 +167,7 @@ TEST_F(Orvex_Render, vectors_skip_missing_values_and_start_at_every_node) {
     vx->value_at(0, 6) = -8e9;
     vx->value_at(0, 18) = -7.9e9;
     vz->value_at(0, 6) = vz->value_at(0, 18) = 2e10;
-    show("");
-    fieldDraw& fd = doc->field_draw;
-    fd.axes_tripod = false;
-    fd.draw_vectors = true;
-    fd.vx_function = "Vx";
-    fd.vy_function = "Vy";
-    fd.vz_function = "Vz";
-    fd.vector_scale = 1e-10;
+    fieldDraw& fd = show_vectors("", 1e-10);
     fd.vector_spacing = 0;
     const ui::dib d = frame();
     const ui::point skipped = at(1 - 0.4, 1), drawn = at(3 - 0.4, 3);
@@ -425,14 +430,7 @@ TEST_F(Orvex_Render, the_vector_grid_keeps_the_nodes_the_plain_search_keeps) {
                     ->value_at(b, i) = 0.05 * unit(random);
         }
     }
-    show("Cp");
-    fieldDraw& fd = doc->field_draw;
-    fd.axes_tripod = false;
-    fd.draw_vectors = true;
-    fd.vx_function = "Vx";
-    fd.vy_function = "Vy";
-    fd.vz_function = "Vz";
-    fd.vector_scale = 1;
+    fieldDraw& fd = show_vectors("Cp", 1);
     auto masks_of = [&](void (*thin)(fieldDraw&, double), double spacing) {
         thin(fd, spacing);
         return vector_sample_cache().masks;
