@@ -2,9 +2,11 @@
 // million triangles) with a field, and the same surface as a triangle block.
 // Building the display lists (budget 0.5 s) and a redraw (budget 50 ms), the
 // redraw also with the spectrum bar on; "budget" is the time over its budget.
+// The vector nodes thinned through the grid beside the plain pair search.
 #include "orvex/field_draw.h"
 #include "orvex/orvex_doc.h"
 #include "orvex/orvex_view.h"
+#include "orvex/scene_parts.h"
 
 #include "api/field.h"
 #include "api/topology.h"
@@ -102,8 +104,39 @@ void BM_Redraw(benchmark::State& state) {
     view_interaction().spectrum_bar_on = false;
 }
 
+// A 101 x 99 jittered block with normals up, vectors on, spacing 2 % of the size.
+double thin_seconds(void (*thin)(fieldDraw&, double), int rounds) {
+    qor::FieldMaster<V> m;
+    constexpr int ni = 101, nj = 99;
+    m.set_nodes_number(0, ni * nj);
+    for (int j = 0; j < nj; ++j)
+        for (int i = 0; i < ni; ++i)
+            m.nodes[0].data[i + j * ni] = V(i + 0.3 * ((i * 13 + j * 7) % 10) / 10.0, j, 0);
+    m.add_vector_field()->set_name("$_N");
+    m.allocate_field_block(0, 0);
+    auto* normals = static_cast<qor::Field<V, V>*>(m.fields[0]);
+    for (int i = 0; i < ni * nj; ++i)
+        normals->value_at(0, i) = V(0, 0, 1);
+    fieldDraw draw(&m);
+    draw.half_size = 50;
+    draw.vx_function = draw.vy_function = draw.vz_function = "V";
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int r = 0; r < rounds; ++r)
+        thin(draw, 2);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / rounds;
+}
+
+void BM_ThinVectors(benchmark::State& state) {
+    const double plain = thin_seconds(thin_vector_nodes_plain, 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(thin_seconds(thin_vector_nodes, 1));
+    state.counters["plain_ms"] = plain * 1e3;
+    state.counters["ratio"] = plain / thin_seconds(thin_vector_nodes, 5);
+}
+
 } // namespace
 
+BENCHMARK(BM_ThinVectors)->Unit(benchmark::kMillisecond);
 // Argument: 0 structured, 1 triangles; the redraw's second: the bar on.
 BENCHMARK(BM_BuildLists)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Redraw)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);

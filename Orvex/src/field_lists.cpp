@@ -181,7 +181,7 @@ void fieldDraw::build_structured_list(int b, int list) {
             strip(i, ni, nj);
         g.enable(GL_LIGHTING);
     }
-    draw_selected_nodes(4);
+    add_selected_nodes();
     g.end_list();
 }
 
@@ -224,13 +224,23 @@ void fieldDraw::build_unstructured_list(int b, int list) {
         }
         g.enable(GL_LIGHTING);
     }
-    draw_selected_nodes(4);
+    add_selected_nodes();
     g.end_list();
 }
 
 void fieldDraw::delete_lists() {
     gl().delete_lists(1, list_count);
+    if (selection_list > 0)
+        gl().delete_lists(GLuint(selection_list), 1);
     list_count = 0;
+    selection_list = 0;
+}
+
+void fieldDraw::add_selected_nodes() {
+    if (selection_in_each_list)
+        draw_selected_nodes(4);
+    else if (selection_list > 0)
+        gl().call_list(GLuint(selection_list));
 }
 
 void fieldDraw::compile_lists() {
@@ -245,6 +255,16 @@ void fieldDraw::compile_lists() {
         bar.create(ui::WS_CHILD | ui::WS_VISIBLE | ui::PBS_SMOOTH, ui::rect{200, 270, 700, 290},
                    nullptr, 1);
         bar.set_range(0, blocks);
+    }
+    // Compiled before the block lists, since no list is made inside another.
+    if (!selection_in_each_list) {
+        const auto points = selected_points();
+        if (!points.empty()) {
+            gl().new_list(GLuint(blocks + 1));
+            red_points(points, 4);
+            gl().end_list();
+            selection_list = blocks + 1;
+        }
     }
     for (int b = 0; b < blocks; ++b) {
         qor::TopologyBase* t = master->topology(b);
@@ -277,15 +297,15 @@ qor::xyzVec<double> fieldDraw::lifted_node(int b, int n) const {
     return master->nodes[b].data[n] + qor::node_normal(*master, b, n) * (0.002 * half_size);
 }
 
-void fieldDraw::draw_selected_nodes(float size) {
+std::vector<qor::xyzVec<double>> fieldDraw::selected_points() const {
     // The flags as the selection keeps them; a field without them (or a block
     // without nodes) selects nothing.
+    std::vector<qor::xyzVec<double>> points;
     const int k = master->field_index("$_selection");
     if (k < 0 || master->fields[size_t(k)]->element() != qor::field_element::flag)
-        return;
+        return points;
     const auto& flags = static_cast<const qor::Field<bool, qor::xyzVec<double>>&>(
         *master->fields[size_t(k)]);
-    std::vector<qor::xyzVec<double>> points;
     for (int b = 0; b < master->blocks_number(); ++b) {
         if (!flags.has_data(b))
             continue;
@@ -294,8 +314,10 @@ void fieldDraw::draw_selected_nodes(float size) {
             if (flags.blocks[b].data[i])
                 points.push_back(lifted_node(b, i));
     }
-    red_points(points, size);
+    return points;
 }
+
+void fieldDraw::draw_selected_nodes(float size) { red_points(selected_points(), size); }
 
 void fieldDraw::draw_marker(int b, int n, float size) {
     gl_calls& g = gl();

@@ -7,7 +7,10 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -215,7 +218,96 @@ vector_masks& vector_sample_cache() {
     return cache;
 }
 
-void thin_vector_nodes(fieldDraw& draw, double spacing) {
+namespace {
+
+// Within d on every axis and facing alike.
+bool near_alike(const V* p, const V* nrm, int k, int l, double d) {
+    return std::abs(p[k].x - p[l].x) <= d && std::abs(p[k].y - p[l].y) <= d &&
+           std::abs(p[k].z - p[l].z) <= d && nrm[k].dot(nrm[l]) >= 0;
+}
+
+double axis(const V& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
+
+void thin_block_plain(const V* p, const V* nrm, int n, double d, std::vector<bool>& mask) {
+    for (int l = 0; l < n; ++l) {
+        if (!mask[size_t(l)])
+            continue;
+        for (int k = 0; k < n; ++k)
+            if (k != l && mask[size_t(k)] && near_alike(p, nrm, k, l, d))
+                mask[size_t(k)] = false;
+    }
+}
+
+// The same masks: a node still kept at its turn drops its alike neighbours, and
+// those all lie in its cube or the 26 around it. The cubes are a little wider
+// than d (and at most a billion a side) so that rounding cannot push a
+// neighbour two cubes away. Nodes with an infinite or missing coordinate are
+// near nothing.
+void thin_block_grid(const V* p, const V* nrm, int n, double d, std::vector<bool>& mask) {
+    auto finite = [&](int i) {
+        return std::isfinite(p[i].x) && std::isfinite(p[i].y) && std::isfinite(p[i].z);
+    };
+    double lo[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < n; ++i)
+        if (finite(i))
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], axis(p[i], a));
+                hi[a] = std::max(hi[a], axis(p[i], a));
+            }
+    double extent = 0;
+    for (int a = 0; a < 3; ++a)
+        extent = std::max(extent, hi[a] - lo[a]);
+    if (!(d > 0) || !std::isfinite(d) || !std::isfinite(extent))
+        return thin_block_plain(p, nrm, n, d, mask);
+    const double cell = std::max(d * (1 + 1e-6), extent * 1e-9);
+    using key = std::array<long long, 3>;
+    auto cube_of = [&](int i) {
+        key c;
+        for (int a = 0; a < 3; ++a)
+            c[size_t(a)] = (long long)std::floor((axis(p[i], a) - lo[a]) / cell);
+        return c;
+    };
+    std::vector<std::pair<key, int>> order;
+    order.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        if (finite(i))
+            order.push_back({cube_of(i), i});
+    std::sort(order.begin(), order.end());
+    struct key_hash {
+        size_t operator()(const key& c) const {
+            return size_t(c[0] * 73856093LL ^ c[1] * 19349663LL ^ c[2] * 83492791LL);
+        }
+    };
+    std::unordered_map<key, std::pair<size_t, size_t>, key_hash> cubes;
+    for (size_t s = 0; s < order.size();) {
+        size_t e = s;
+        while (e < order.size() && order[e].first == order[s].first)
+            ++e;
+        cubes[order[s].first] = {s, e};
+        s = e;
+    }
+    for (int l = 0; l < n; ++l) {
+        if (!mask[size_t(l)] || !finite(l))
+            continue;
+        const key c = cube_of(l);
+        for (long long dz = -1; dz <= 1; ++dz)
+            for (long long dy = -1; dy <= 1; ++dy)
+                for (long long dx = -1; dx <= 1; ++dx) {
+                    const auto found = cubes.find({c[0] + dx, c[1] + dy, c[2] + dz});
+                    if (found == cubes.end())
+                        continue;
+                    for (size_t s = found->second.first; s < found->second.second; ++s) {
+                        const int k = order[s].second;
+                        if (k != l && mask[size_t(k)] && near_alike(p, nrm, k, l, d))
+                            mask[size_t(k)] = false;
+                    }
+                }
+    }
+}
+
+using block_thinning = void (*)(const V*, const V*, int, double, std::vector<bool>&);
+
+void thin_nodes(fieldDraw& draw, double spacing, block_thinning thin) {
     fieldDraw::master_type& m = *draw.master;
     const int kn = m.field_index("$_N");
     if (spacing < 0 || draw.vx_function.empty() || draw.vy_function.empty() ||
@@ -235,20 +327,19 @@ void thin_vector_nodes(fieldDraw& draw, double spacing) {
     for (int b = 0; b < blocks; ++b) {
         if (!normals->has_data(b))
             m.allocate_field_block(kn, b);
-        const V* p = m.nodes[b].data;
-        const V* nrm = normals->blocks[b].data;
-        std::vector<bool>& mask = cache.masks[size_t(b)];
-        const int n = m.nodes[b].size;
-        for (int l = 0; l < n; ++l) {
-            if (!mask[size_t(l)])
-                continue;
-            for (int k = 0; k < n; ++k)
-                if (k != l && mask[size_t(k)] && std::abs(p[k].x - p[l].x) <= d &&
-                    std::abs(p[k].y - p[l].y) <= d && std::abs(p[k].z - p[l].z) <= d &&
-                    nrm[k].dot(nrm[l]) >= 0)
-                    mask[size_t(k)] = false;
-        }
+        thin(m.nodes[b].data, normals->blocks[b].data, m.nodes[b].size, d,
+             cache.masks[size_t(b)]);
     }
+}
+
+} // namespace
+
+void thin_vector_nodes(fieldDraw& draw, double spacing) {
+    thin_nodes(draw, spacing, thin_block_grid);
+}
+
+void thin_vector_nodes_plain(fieldDraw& draw, double spacing) {
+    thin_nodes(draw, spacing, thin_block_plain);
 }
 
 void draw_vectors(fieldDraw& draw, bool printing) {

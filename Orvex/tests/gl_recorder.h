@@ -25,12 +25,14 @@ public:
 
     std::vector<GLuint> lists;                        // new_list, in order
     std::vector<std::pair<GLuint, GLsizei>> deleted;  // delete_lists
+    std::vector<std::pair<GLuint, GLuint>> calls;     // call_list: (inside, called)
     std::vector<GLenum> primitives;                   // begin, in order
     std::vector<recorded_vertex> vertices;
 
     void clear() {
         lists.clear();
         deleted.clear();
+        calls.clear();
         primitives.clear();
         vertices.clear();
     }
@@ -55,7 +57,7 @@ public:
     }
     void end_list() override { list_ = 0; }
     void delete_lists(GLuint first, GLsizei n) override { deleted.emplace_back(first, n); }
-    void call_list(GLuint) override {}
+    void call_list(GLuint list) override { calls.emplace_back(list_, list); }
     void enable(GLenum) override {}
     void disable(GLenum) override {}
     void begin(GLenum mode) override {

@@ -173,26 +173,43 @@ TEST_F(Orvex_FieldLists, mesh_lines_come_with_front_both_and_a_single_row_has_on
 }
 
 TEST_F(Orvex_FieldLists, selected_nodes_of_a_hidden_block_show_while_another_shows) {
-    qor::FieldMaster<V> m;
-    add_block(m, 2, 2, 5, 0, "hidden");
-    add_block(m, 2, 2, 0, 0);
-    qor::add_cleared_selection(m);
-    qor::select_node(m, 0, 3);
-    fieldDraw draw(&m);
-    rec.clear();
-    draw.rebuild();
-    const auto points = rec.of(GL_POINTS);
-    ASSERT_EQ(points.size(), 1u);
-    EXPECT_EQ(points[0].list, 2u);
-    EXPECT_EQ(points[0].position[0], 1);
-    EXPECT_EQ(points[0].position[1], 1);
-    EXPECT_NEAR(points[0].position[2], 5 + 0.002 * draw.half_size, 1e-12); // lifted along z
-    EXPECT_EQ(points[0].colour, (std::array<double, 3>{1, 0, 0}));
+    // Compiled into the shown block's list, or once into list 3 that it calls.
+    for (const bool each : {true, false}) {
+        SCOPED_TRACE(each ? "in each list" : "one list called");
+        qor::get_field_data().families.clear();
+        qor::FieldMaster<V> m;
+        add_block(m, 2, 2, 5, 0, "hidden");
+        add_block(m, 2, 2, 0, 0);
+        qor::add_cleared_selection(m);
+        qor::select_node(m, 0, 3);
+        fieldDraw draw(&m);
+        draw.selection_in_each_list = each;
+        rec.clear();
+        draw.rebuild();
+        const auto points = rec.of(GL_POINTS);
+        ASSERT_EQ(points.size(), 1u);
+        EXPECT_EQ(points[0].list, each ? 2u : 3u);
+        EXPECT_EQ(rec.calls, (each ? std::vector<std::pair<GLuint, GLuint>>{}
+                                   : std::vector<std::pair<GLuint, GLuint>>{{2, 3}}));
+        EXPECT_EQ(points[0].position[0], 1);
+        EXPECT_EQ(points[0].position[1], 1);
+        EXPECT_NEAR(points[0].position[2], 5 + 0.002 * draw.half_size, 1e-12); // lifted along z
+        EXPECT_EQ(points[0].colour, (std::array<double, 3>{1, 0, 0}));
 
-    qor::get_field_data().families.at(qor::base_family_name()).shown = false;
-    rec.clear();
-    draw.rebuild();
-    EXPECT_TRUE(rec.of(GL_POINTS).empty());
+        // All hidden: no list draws them (the one list may be made, but nothing calls it).
+        qor::get_field_data().families.at(qor::base_family_name()).shown = false;
+        rec.clear();
+        draw.rebuild();
+        EXPECT_TRUE(rec.calls.empty());
+        for (const auto& p : rec.of(GL_POINTS))
+            EXPECT_EQ(p.list, 3u);
+        EXPECT_EQ(rec.of(GL_POINTS).empty(), each);
+        rec.clear();
+        m.resize(0);
+        draw.rebuild();
+        EXPECT_EQ(rec.deleted, (each ? std::vector<std::pair<GLuint, GLsizei>>{{1, 2}}
+                                     : std::vector<std::pair<GLuint, GLsizei>>{{1, 2}, {3, 1}}));
+    }
 }
 
 TEST_F(Orvex_FieldLists, unstructured_blocks_skip_elements_with_corners_outside) {

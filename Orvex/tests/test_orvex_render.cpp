@@ -13,7 +13,11 @@
 #include "varnok_test/png_picture.h"
 #include "varnok_test/program_run.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <fstream>
 
 #include <GL/gl.h>
@@ -53,6 +57,18 @@ struct Orvex_Render : orvex_test::app_fixture {
         doc->field_draw.reset();
         doc->field_draw.active_function = function;
         doc->UpdateField(true, false);
+    }
+    // Shown with the tripod off and the vectors of "Vx", "Vy" and "Vz" on.
+    fieldDraw& show_vectors(const std::string& function, double scale) {
+        show(function);
+        fieldDraw& fd = doc->field_draw;
+        fd.axes_tripod = false;
+        fd.draw_vectors = true;
+        fd.vx_function = "Vx";
+        fd.vy_function = "Vy";
+        fd.vz_function = "Vz";
+        fd.vector_scale = scale;
+        return fd;
     }
     ui::dib frame() {
         ui::dib d;
@@ -151,14 +167,7 @@ TEST_F(Orvex_Render, vectors_skip_missing_values_and_start_at_every_node) {
     vx->value_at(0, 6) = -8e9;
     vx->value_at(0, 18) = -7.9e9;
     vz->value_at(0, 6) = vz->value_at(0, 18) = 2e10;
-    show("");
-    fieldDraw& fd = doc->field_draw;
-    fd.axes_tripod = false;
-    fd.draw_vectors = true;
-    fd.vx_function = "Vx";
-    fd.vy_function = "Vy";
-    fd.vz_function = "Vz";
-    fd.vector_scale = 1e-10;
+    fieldDraw& fd = show_vectors("", 1e-10);
     fd.vector_spacing = 0;
     const ui::dib d = frame();
     const ui::point skipped = at(1 - 0.4, 1), drawn = at(3 - 0.4, 3);
@@ -357,6 +366,99 @@ TEST_F(Orvex_Render, skipping_unchanged_rebuilds_gives_the_same_frames) {
     EXPECT_EQ(rebuilds[0], 10);
     EXPECT_LT(rebuilds[1], 10);
     std::printf("bar frames: %d rebuilds plain, %d skipping\n", rebuilds[0], rebuilds[1]);
+}
+
+TEST_F(Orvex_Render, one_selection_list_draws_what_a_selection_in_every_list_draws) {
+    // Blocks of odd sizes side by side, one of them hidden, random nodes selected.
+    std::mt19937 random(1083);
+    qor::FieldMaster<V>& m = doc->master;
+    const ui::size sizes[] = {{3, 5}, {9, 1}, {7, 7}, {1, 3}, {11, 5}};
+    double x0 = 0;
+    for (const ui::size s : sizes) {
+        add_block(m, s.cx, s.cy, 0.1 * m.blocks_number(), 0, m.blocks_number() == 3 ? "off" : "");
+        for (int i = 0; i < s.cx * s.cy; ++i)
+            m.nodes[m.blocks_number() - 1].data[i].x += x0;
+        x0 += s.cx + 0.5;
+    }
+    qor::add_cleared_selection(m);
+    for (int b = 0; b < m.blocks_number(); ++b)
+        for (int i = 0; i < m.nodes[b].size; ++i)
+            if (random() % 3 == 0)
+                qor::select_node(m, b, i);
+    for (const char* function : {"", "Cp"}) {
+        ui::dib frames[2];
+        for (const bool each : {true, false}) {
+            doc->field_draw.selection_in_each_list = each;
+            show(function);
+            doc->field_draw.axes_tripod = false;
+            frames[each] = frame();
+        }
+        EXPECT_EQ(frames[0].bits, frames[1].bits) << function;
+        EXPECT_TRUE(frames[0].valid());
+    }
+    doc->field_draw.selection_in_each_list = false;
+}
+
+TEST_F(Orvex_Render, the_vector_grid_keeps_the_nodes_the_plain_search_keeps) {
+    // Jittered blocks of odd sizes, some nodes doubled, normals up, down or
+    // anywhere; the frames and then every mask must be the plain search's.
+    std::mt19937 random(83);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3), unit(-1, 1);
+    qor::FieldMaster<V>& m = doc->master;
+    const ui::size sizes[] = {{1, 1}, {7, 3}, {33, 17}, {5, 41}};
+    for (const ui::size s : sizes)
+        add_block(m, s.cx, s.cy, 0, 0);
+    for (const char* name : {"Vx", "Vy", "Vz"})
+        m.add_double_field()->set_name(name);
+    m.add_vector_field()->set_name("$_N");
+    const int kn = m.field_index("$_N");
+    for (int b = 0; b < m.blocks_number(); ++b) {
+        for (const char* name : {"Vx", "Vy", "Vz", "$_N"})
+            m.allocate_field_block(m.field_index(name), b);
+        auto* normals = static_cast<qor::Field<V, V>*>(m.fields[size_t(kn)]);
+        for (int i = 0; i < m.nodes[b].size; ++i) {
+            V& p = m.nodes[b].data[i];
+            p = i % 9 == 4 ? m.nodes[b].data[i - 1]
+                           : V(p.x * 0.37 + jitter(random), p.y * 0.37 + jitter(random),
+                               0.5 * jitter(random));
+            const int kind = int(random() % 3);
+            normals->value_at(b, i) = kind == 0   ? V(0, 0, 1)
+                                      : kind == 1 ? V(0, 0, -1)
+                                                  : V(unit(random), unit(random), unit(random));
+            for (const char* name : {"Vx", "Vy", "Vz"})
+                static_cast<orvex_test::scalar_field*>(m.fields[size_t(m.field_index(name))])
+                    ->value_at(b, i) = 0.05 * unit(random);
+        }
+    }
+    fieldDraw& fd = show_vectors("Cp", 1);
+    auto masks_of = [&](void (*thin)(fieldDraw&, double), double spacing) {
+        thin(fd, spacing);
+        return vector_sample_cache().masks;
+    };
+    for (const double spacing : {2.0, 7.5}) {
+        fd.vector_spacing = spacing;
+        vector_sample_cache().masks = masks_of(thin_vector_nodes_plain, spacing);
+        vector_sample_cache().key = spacing;
+        const ui::dib plain = frame();
+        vector_sample_cache() = vector_masks();
+        const ui::dib grid = frame(); // the view thins anew
+        EXPECT_EQ(plain.bits, grid.bits) << spacing;
+    }
+    // Infinite and missing coordinates are near nothing in both.
+    m.nodes[2].data[10].x = std::nan("");
+    m.nodes[2].data[11].y = HUGE_VAL;
+    m.nodes[3].data[0].z = -HUGE_VAL;
+    size_t kept = 0, nodes = 0;
+    for (const double spacing : {0.0, 0.3, 1.0, 2.0, 5.0, 13.0, 60.0, 250.0}) {
+        const auto plain = masks_of(thin_vector_nodes_plain, spacing);
+        EXPECT_EQ(masks_of(thin_vector_nodes, spacing), plain) << spacing;
+        for (const auto& mask : plain) {
+            kept += size_t(std::count(mask.begin(), mask.end(), true));
+            nodes += mask.size();
+        }
+    }
+    EXPECT_LT(kept, nodes);
+    std::printf("vector masks: %zu of %zu nodes kept over eight spacings\n", kept, nodes);
 }
 
 TEST_F(Orvex_Render, the_print_bitmap_fits_the_page_and_is_halved_while_too_large) {

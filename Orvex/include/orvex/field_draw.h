@@ -71,6 +71,10 @@ public:
 
     master_type* master;
     int list_count = 0; // list b + 1 belongs to block b
+    // The selected nodes go into one list that every block's list calls; the
+    // plain form (compiled into each) is kept to prove them alike.
+    bool selection_in_each_list = false;
+    int selection_list = 0; // list_count + 1 while compiled
     qor::xyzVec<double> box_min, box_max, box_centre;
     double half_size = 0;
     double function_min = 0, function_max = 0;
@@ -102,6 +106,10 @@ private:
     void begin_mesh_lines();
     void delete_lists();
     void compile_lists();
+    // The selected nodes, lifted.
+    std::vector<qor::xyzVec<double>> selected_points() const;
+    // At the end of a block's list: the selected nodes, or a call of their list.
+    void add_selected_nodes();
     float specular_[4] = {0, 0, 0, 1}; // of the list being compiled
 };
 

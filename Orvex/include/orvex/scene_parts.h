@@ -46,7 +46,9 @@ vector_masks& vector_sample_cache();
 
 // Every node, then (spacing above 1e-10) only one of the nodes within
 // spacing % of the half size that face alike.
+// Searches a grid of cubes; the plain search over all pairs gives the same.
 void thin_vector_nodes(fieldDraw& draw, double spacing);
+void thin_vector_nodes_plain(fieldDraw& draw, double spacing);
 // The vectors of the visible blocks; masks of a wrong length are made anew.
 void draw_vectors(fieldDraw& draw, bool printing);
 void draw_block_vectors(fieldDraw& draw, int b, const std::vector<bool>& mask, bool printing);
