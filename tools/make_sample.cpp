@@ -30,13 +30,12 @@
 namespace {
 
 int usage() {
-    std::fprintf(
-        stderr,
-        "usage: make_sample FOLDER [--realistic] [--size N | --size WxH] [--markers N]\n"
-        "         [--paint double|single] [--name STEM] [--noise COUNTS] [--seed N]\n"
-        "         [--motion PX] [--turn DEG] [--distortion PX] [--marker-size PX]\n"
-        "         [--settings-for PX] [--find-markers on|off] [--sensor on|off]\n"
-        "         [--texture on|off] [--camera-noise on|off] [--format imp|spe]\n");
+    std::fprintf(stderr,
+                 "usage: make_sample FOLDER [--realistic] [--size N | --size WxH] [--markers N]\n"
+                 "         [--paint double|single] [--name STEM] [--noise COUNTS] [--seed N]\n"
+                 "         [--motion PX] [--turn DEG] [--distortion PX] [--marker-size PX]\n"
+                 "         [--settings-for PX] [--find-markers on|off] [--sensor on|off]\n"
+                 "         [--texture on|off] [--camera-noise on|off] [--format imp|spe]\n");
     return 2;
 }
 
@@ -92,9 +91,8 @@ void write_truth_grid(const std::string &grid_path, const std::string &path,
     const struct {
         const char *name;
         const std::vector<double> &values;
-    } fields[] = {{"Pressure", t.node_pressure}, {"P_Pstat", t.node_p_pstat},
-                  {"Cp", t.node_cp},             {"Column", t.node_x},
-                  {"Row", t.node_y},             {"Judged", judged}};
+    } fields[] = {{"Pressure", t.node_pressure}, {"P_Pstat", t.node_p_pstat}, {"Cp", t.node_cp},
+                  {"Column", t.node_x},          {"Row", t.node_y},           {"Judged", judged}};
     for (const auto &f : fields) {
         qor::Field<double, qor::xyzVec<double>> *field = grid.add_double_field();
         field->field_name = f.name;
@@ -201,8 +199,8 @@ int main(int argc, char **argv) {
             write_truth_image(folder + "/truth_" + names[c] + ".imp", names[c], *cards[c],
                               t.judged);
             if (noise[c]->size[0] > 0)
-                write_truth_image(folder + "/truth_" + names[c] + "_noise.imp", names[c],
-                                  *noise[c], t.judged);
+                write_truth_image(folder + "/truth_" + names[c] + "_noise.imp", names[c], *noise[c],
+                                  t.judged);
         }
         write_truth_grid(folder + "/" + p.grid_file, folder + "/truth_grid.dat", t);
         write_summary(folder + "/truth.txt", p, t);

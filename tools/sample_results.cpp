@@ -85,8 +85,10 @@ void write_picture(const qor::image &im, const std::string &path) {
         throw qor::GenericError(__FILE__, __LINE__, "cannot write the picture");
 }
 
-// A share of the range as a percentage.
+// A share of the range as a percentage; "none" when nothing was compared.
 std::string percent(double share) {
+    if (!(share < 1e12))
+        return "none";
     char text[32];
     std::snprintf(text, sizeof text, "%.3f%%", 100 * share);
     return text;
@@ -114,11 +116,13 @@ bool print_comparison(const sample_truth::truth &t, const sample_truth::result &
             broken = std::string(card_names[c]) + ": " + why;
         if (broken.empty() && !sample_truth::within(n, b, why))
             broken = std::string(card_names[c]) + " on the grid: " + why;
+        if (broken.empty() && n.off > 0)
+            broken = std::string(card_names[c]) + " on the grid: " + std::to_string(n.off) +
+                     " nodes off by over 5% of the range";
     }
     char bound[96];
     if (t.has_noise())
-        std::snprintf(bound, sizeof bound, "rms within %.2f times the noise floor",
-                      b.floor_factor);
+        std::snprintf(bound, sizeof bound, "rms within %.2f times the noise floor", b.floor_factor);
     else
         std::snprintf(bound, sizeof bound, "rms under %s", percent(b.rms).c_str());
     if (broken.empty())

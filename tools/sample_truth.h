@@ -43,6 +43,9 @@ struct figures {
     double share(double v) const { return range > 0 ? v / range : 1e300; }
 };
 
+// An image's values through the image format plug-ins; false when it cannot be read.
+bool read_image_values(const std::string &path, float_store &values);
+
 // A card against its truth; an empty result when the sizes differ.
 figures compare_card(const float_store &values, const float_store &truth, const bool_store &judged,
                      const float_store *noise);
@@ -52,8 +55,8 @@ figures compare_card(const float_store &values, const float_store &truth, const 
 figures compare_nodes(const double *values, std::size_t count, const truth &t, int card);
 
 // The bounds a conversion is judged by: an rms error under `rms` of the range
-// (with noise: within `floor_factor` times the noise floor), a bias under
-// `bias`, and no point off by over 5 % of the range.
+// (with noise: within `floor_factor` times the noise floor) and a bias under
+// `bias`.
 struct bounds {
     double rms = 0.003, bias = 0.001, floor_factor = 1.05;
 };

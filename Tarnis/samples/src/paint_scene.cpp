@@ -115,7 +115,7 @@ qor::image image_of(const float_store &values) {
 // the paint and its answer to pressure.
 struct source {
     const char *store, *stem;
-    int sensor;  // 0 the sensitive paint's, 1 the reference's
+    int sensor; // 0 the sensitive paint's, 1 the reference's
     bool wind_on;
     const paint_layer *layer;
     std::function<double(double, double)> response;
@@ -240,9 +240,8 @@ scene_truth make_paint_scene(const std::string &folder, const scene_params &p) {
     }
 
     // The sensors; the easy sample's is ideal and noiseless.
-    const sensor_model sensors[2] = {
-        sensor_model(nx, ny, p.sensor, p.camera_noise, seed * 2 + 1),
-        sensor_model(nx, ny, p.sensor, p.camera_noise, seed * 2 + 2)};
+    const sensor_model sensors[2] = {sensor_model(nx, ny, p.sensor, p.camera_noise, seed * 2 + 1),
+                                     sensor_model(nx, ny, p.sensor, p.camera_noise, seed * 2 + 2)};
     // The realistic images take a camera's counts: a full light of 12000 on
     // the sensitive paint, a dim wall behind the model.
     const double counts = real ? 6 : 1;
@@ -330,15 +329,17 @@ scene_truth make_paint_scene(const std::string &folder, const scene_params &p) {
     truth.p_pstat = float_store(nx, ny);
     truth.cp = float_store(nx, ny);
     truth.painted = bool_store(nx, ny);
-    for (int y = 0; y < ny; ++y)
-        for (int x = 0; x < nx; ++x) {
-            const std::size_t k = std::size_t(y) * nx + x;
-            const double pr = pressure_at(p, plain.u[k], plain.v[k]);
-            truth.pressure(x, y) = float(pr);
-            truth.p_pstat(x, y) = float(pr / p.p_static);
-            truth.cp(x, y) = float((pr - p.p_static) / p.q);
-            truth.painted(x, y) = plain.hit[k] != 0;
-        }
+    for_rows(ny, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const std::size_t k = std::size_t(y) * nx + x;
+                const double pr = pressure_at(p, plain.u[k], plain.v[k]);
+                truth.pressure(x, y) = float(pr);
+                truth.p_pstat(x, y) = float(pr / p.p_static);
+                truth.cp(x, y) = float((pr - p.p_static) / p.q);
+                truth.painted(x, y) = plain.hit[k] != 0;
+            }
+    });
     truth.inner = shrink(truth.painted, 3);
     truth.judged = truth.inner;
     if (real) {
@@ -359,32 +360,35 @@ scene_truth make_paint_scene(const std::string &folder, const scene_params &p) {
         truth.pressure_noise = float_store(nx, ny);
         truth.p_pstat_noise = float_store(nx, ny);
         truth.cp_noise = float_store(nx, ny);
-        for (int y = 0; y < ny; ++y)
-            for (int x = 0; x < nx; ++x) {
-                const std::size_t k = std::size_t(y) * nx + x;
-                double relative = 0;
-                const double u = plain.u[k], v = plain.v[k];
-                for (const source &s : sources) {
-                    double px, py;
-                    recorded_at(u, v, s.sensor, s.wind_on, px, py);
-                    const int ix = std::clamp(int(std::lround(px)), 0, nx - 1);
-                    const int iy = std::clamp(int(std::lround(py)), 0, ny - 1);
-                    const sensor_model &sensor = sensors[s.sensor];
-                    const double light = (plain.hit[k] ? counts * light_on_plate(u, v) *
-                                                             s.layer->at(u, v) * s.response(u, v)
-                                                       : wall(ix, iy)) *
-                                         sensor.response(ix, iy);
-                    relative += (sensor.variance(light, ix, iy) +
-                                  sensor.dark_frame_variance(ix, iy)) /
-                                    (light * light) +
-                                sensor.flat_relative_variance(ix, iy);
-                }
-                const double R = cal.ratio(truth.pressure(x, y));
-                const double sigma = cal.slope(R) * R * std::sqrt(relative);
-                truth.pressure_noise(x, y) = float(sigma);
-                truth.p_pstat_noise(x, y) = float(sigma / p.p_static);
-                truth.cp_noise(x, y) = float(sigma / p.q);
+        auto card_noise = [&](int x, int y) {
+            const std::size_t k = std::size_t(y) * nx + x;
+            double relative = 0;
+            const double u = plain.u[k], v = plain.v[k];
+            for (const source &s : sources) {
+                double px, py;
+                recorded_at(u, v, s.sensor, s.wind_on, px, py);
+                const int ix = std::clamp(int(std::lround(px)), 0, nx - 1);
+                const int iy = std::clamp(int(std::lround(py)), 0, ny - 1);
+                const sensor_model &sensor = sensors[s.sensor];
+                const double light = (plain.hit[k] ? counts * light_on_plate(u, v) *
+                                                         s.layer->at(u, v) * s.response(u, v)
+                                                   : wall(ix, iy)) *
+                                     sensor.response(ix, iy);
+                relative += (sensor.variance(light, ix, iy) + sensor.dark_frame_variance(ix, iy)) /
+                                (light * light) +
+                            sensor.flat_relative_variance(ix, iy);
             }
+            const double R = cal.ratio(truth.pressure(x, y));
+            const double sigma = cal.slope(R) * R * std::sqrt(relative);
+            truth.pressure_noise(x, y) = float(sigma);
+            truth.p_pstat_noise(x, y) = float(sigma / p.p_static);
+            truth.cp_noise(x, y) = float(sigma / p.q);
+        };
+        for_rows(ny, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = 0; x < nx; ++x)
+                    card_noise(x, y);
+        });
     }
     for (int j = 0; j < p.grid_v; ++j)
         for (int i = 0; i < p.grid_u; ++i) {

@@ -89,14 +89,19 @@ void view::project(const pose &p, double u, double v, double &x, double &y) cons
 }
 
 void view::trace(const pose &p, double x, double y, double &u, double &v) const {
+    // Newton with the Jacobian of the first step kept (the guess is close).
+    double j11 = 0, j12 = 0, j21 = 0, j22 = 0, det = 1;
     for (int k = 0; k < 30; ++k) {
-        double px, py, ux, uy, vx, vy;
-        const double h = 0.01;
+        double px, py;
         project(p, u, v, px, py);
-        project(p, u + h, v, ux, uy);
-        project(p, u, v + h, vx, vy);
-        const double j11 = (ux - px) / h, j21 = (uy - py) / h, j12 = (vx - px) / h,
-                     j22 = (vy - py) / h, det = j11 * j22 - j12 * j21;
+        if (k % 8 == 0) {
+            double ux, uy, vx, vy;
+            const double h = 0.01;
+            project(p, u + h, v, ux, uy);
+            project(p, u, v + h, vx, vy);
+            j11 = (ux - px) / h, j21 = (uy - py) / h, j12 = (vx - px) / h, j22 = (vy - py) / h;
+            det = j11 * j22 - j12 * j21;
+        }
         const double ex = x - px, ey = y - py;
         const double du = (j22 * ex - j12 * ey) / det, dv = (j11 * ey - j21 * ex) / det;
         u += du, v += dv;
@@ -158,8 +163,8 @@ pose wind_on_pose(const view &cam, double shift_x, double shift_y, double ax, do
 }
 
 sensor_frame::sensor_frame(int nx, int ny, double degrees, double offset_x, double offset_y)
-    : c(std::cos(degrees * pi / 180)), s(std::sin(degrees * pi / 180)), ox(nx / 2.0),
-      oy(ny / 2.0), dx(offset_x), dy(offset_y) {}
+    : c(std::cos(degrees * pi / 180)), s(std::sin(degrees * pi / 180)), ox(nx / 2.0), oy(ny / 2.0),
+      dx(offset_x), dy(offset_y) {}
 
 void sensor_frame::to_first(double &x, double &y) const {
     const double px = x - ox, py = y - oy;
@@ -200,16 +205,20 @@ traced trace_image(const trace_request &r) {
     const pose still;
     const pose &at = r.at ? *r.at : still;
     for_rows(r.ny, [&](int y0, int y1) {
-        // Each pixel starts from its left neighbour, each row from the one above.
+        // Each pixel starts from its two left neighbours, each row from the one above.
         double row_u = 0, row_v = 0;
         for (int y = y0; y < y1; ++y) {
-            double u = row_u, v = row_v;
+            double u = row_u, v = row_v, last_u = u, last_v = v;
             for (int x = 0; x < r.nx; ++x) {
                 double px = x, py = y;
                 if (r.sensor)
                     r.sensor->to_first(px, py);
                 if (r.recorded)
                     r.cam->undistort(px, py);
+                const double start_u = x > 1 ? 2 * u - last_u : u;
+                const double start_v = x > 1 ? 2 * v - last_v : v;
+                last_u = u, last_v = v;
+                u = start_u, v = start_v;
                 r.cam->trace(at, px - r.shift_x, py - r.shift_y, u, v);
                 const std::size_t k = std::size_t(y) * r.nx + x;
                 t.u[k] = u, t.v[k] = v;

@@ -20,8 +20,9 @@ namespace {
 // little under it, the precise positioning twice that, the fill-up brush and
 // the numbering boxes nearly three times it.
 void marker_settings(qor::kelData &kel, double d) {
-    kel.am_bmr = float(std::max(1.99, std::round(9.4 * d) / 10));
-    kel.rev_BiggestRadius = 2.0 * kel.am_bmr;
+    const double search = std::max(1.99, std::round(9.4 * d) / 10);
+    kel.am_bmr = float(search);
+    kel.rev_BiggestRadius = 2 * search;
     kel.fum_diameter = std::max(3, int(std::lround(2.8 * d)));
     kel.am_box = kel.num_box = std::max(3, int(std::lround(2.8 * d)));
     kel.am_posneg = kel.rev_iposneg = -1; // dark dots: "Pits"

@@ -93,20 +93,24 @@ float_store sensor_model::image(const std::function<double(int, int)> &photo,
 
 float_store sensor_model::dark_frame(std::uint64_t stream) const {
     float_store out(nx_, ny_);
-    for (int y = 0; y < ny_; ++y)
-        for (int x = 0; x < nx_; ++x)
-            out(x, y) = float(dark(x, y) + noise(dark_frame_variance(x, y), stream, x, y));
+    for_rows(ny_, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < nx_; ++x)
+                out(x, y) = float(dark(x, y) + noise(dark_frame_variance(x, y), stream, x, y));
+    });
     return out;
 }
 
 float_store sensor_model::flat_field(std::uint64_t stream) const {
     float_store out(nx_, ny_);
-    for (int y = 0; y < ny_; ++y)
-        for (int x = 0; x < nx_; ++x) {
-            const double light = flat_level_ * response(x, y);
-            out(x, y) = float(light + noise(flat_relative_variance(x, y) * light * light, stream,
-                                            x, y));
-        }
+    for_rows(ny_, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < nx_; ++x) {
+                const double light = flat_level_ * response(x, y);
+                out(x, y) = float(
+                    light + noise(flat_relative_variance(x, y) * light * light, stream, x, y));
+            }
+    });
     return out;
 }
 
