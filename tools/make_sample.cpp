@@ -148,11 +148,11 @@ int main(int argc, char **argv) {
             if (!parse_size(v, p.width, p.height))
                 return usage();
         } else if (a == "--markers") {
-            // Columns by rows, about 5 : 3 like the plate.
+            // Columns by rows, about 8 : 3 like the plate, so that both are as far apart.
             const int n = std::atoi(v.c_str());
             if (n < 6 || n > 400)
                 return usage();
-            p.marker_rows = std::max(2, int(std::lround(std::sqrt(n * 0.6))));
+            p.marker_rows = std::max(2, int(std::lround(std::sqrt(n * 0.375))));
             p.marker_columns = std::max(3, n / p.marker_rows);
         } else if (a == "--paint" && (v == "double" || v == "single")) {
             p.paint = v;

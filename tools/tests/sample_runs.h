@@ -86,10 +86,11 @@ struct residual_line {
 
 inline std::vector<residual_line> residual_lines(const std::string &err) {
     std::vector<residual_line> out;
-    const std::regex line(R"((?:^|\n)Pictra: (Alignment|Resection) of ([A-Za-z_]+)[^\n]*?: ([^\n]*))");
+    const std::regex line(
+        R"((?:^|\n)Pictra: (Alignment|Resection) of ([A-Za-z_]+)[^\n]*?: ([^\n]*))");
     const std::regex largest(R"(largest ([0-9.]+) px)");
-    for (auto it = std::sregex_iterator(err.begin(), err.end(), line);
-         it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(err.begin(), err.end(), line); it != std::sregex_iterator();
+         ++it) {
         residual_line r{(*it)[1], (*it)[2], (*it)[3]};
         std::smatch m;
         if (std::regex_search(r.text, m, largest))

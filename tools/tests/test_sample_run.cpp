@@ -98,8 +98,8 @@ TEST(SampleRunScript, refuses_a_project_it_cannot_read_and_writes_nothing) {
     const std::string cases[] = {root / "absent.kel", root / "dir.kel"};
     for (const std::string &project : cases) {
         SCOPED_TRACE(project);
-        const run_result r = run(root.path(), "VARNOK_BUILD_DIR=" + (root / "build") + " " + source_root +
-                                           "/scripts/run " + project);
+        const run_result r = run(root.path(), "VARNOK_BUILD_DIR=" + (root / "build") + " " +
+                                                  source_root + "/scripts/run " + project);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "scripts/run: cannot read the project " + project + "\n");

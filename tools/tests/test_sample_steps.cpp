@@ -64,9 +64,9 @@ TEST_F(SampleSteps, switching_a_step_off_makes_the_error_three_times_worse) {
     int k = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const converted off = convert_sample(root / ("off" + std::to_string(k)), "",
-                                             root / ("home" + std::to_string(k)), c.boxes,
-                                             c.project_edit);
+        const converted off =
+            convert_sample(root / ("off" + std::to_string(k)), "",
+                           root / ("home" + std::to_string(k)), c.boxes, c.project_edit);
         ++k;
         const sample_truth::figures &f = off.result.cards[0];
         std::printf("[ figures  ] %s: Pressure rms %.3f%%, %.1f times\n", c.name,

@@ -35,7 +35,7 @@ const table_row rows[] = {
     {"markers_200", "--markers 200"},
     {"noise", "--camera-noise on"},
     {"single_noise", "--paint single --camera-noise on"},
-    {"size_256", "--size 256 --markers 30"},
+    {"size_256", "--size 256 --markers 30 --marker-size 3.5"},
     {"size_512", "--size 512"},
     {"odd_size_771x533", "--size 771x533"},
     {"spe", "--format spe"},
@@ -88,8 +88,7 @@ void judge(const std::string &name, const sample_truth::truth &t, const sample_t
                 name.c_str(), percent(card.share(card.rms)).c_str(),
                 percent(card.share(card.bias)).c_str(),
                 t.has_noise() ? percent(card.share(card.floor)).c_str() : "none",
-                percent(node.share(node.rms)).c_str(), node.off, node.count, aligned,
-                reprojected);
+                percent(node.share(node.rms)).c_str(), node.off, node.count, aligned, reprojected);
     std::fflush(stdout);
     for (int c = 0; c < 3; ++c) {
         SCOPED_TRACE(sample_truth::card_names[c]);

@@ -122,21 +122,24 @@ struct source {
 };
 
 // The marker layout: columns by rows over the plate; the realistic test
-// jitters each place by the seed, keeping clear of the plate's edges.
+// spreads them over the plate inside a margin from its edges and jitters each
+// place by the seed, never past the margin, so that rows and columns stay apart.
 std::vector<std::pair<double, double>> marker_places(const scene_params &p, double mm_per_px) {
     std::vector<std::pair<double, double>> out;
-    const double du = 700.0 / std::max(1, p.marker_columns - 1);
-    const double dv = 250.0 / std::max(1, p.marker_rows - 1);
+    const int nu = std::max(1, p.marker_columns - 1), nv = std::max(1, p.marker_rows - 1);
+    const bool jittered = p.marker_size > 0;
     const double margin = 25 + 3 * p.marker_size * mm_per_px;
+    // The jitter of up to 0.15 spacings either way fits inside the margin.
+    const double du = jittered ? 2 * (half_span - margin) / (nu + 0.3) : 700.0 / nu;
+    const double dv = jittered ? 2 * (half_chord - margin) / (nv + 0.3) : 250.0 / nv;
+    const double u0 = -du * nu / 2, v0 = -dv * nv / 2;
     for (int j = 0; j < p.marker_rows; ++j)
         for (int i = 0; i < p.marker_columns; ++i) {
-            double u = -350 + du * i, v = -125 + dv * j;
-            if (p.marker_size > 0) {
+            double u = u0 + du * i, v = v0 + dv * j;
+            if (jittered) {
                 const std::uint64_t k = std::uint64_t(j) * p.marker_columns + i;
                 u += 0.3 * du * (hashed_uniform(p.noise_seed * 8 + 1, k) - 0.5);
                 v += 0.3 * dv * (hashed_uniform(p.noise_seed * 8 + 2, k) - 0.5);
-                u = std::clamp(u, -half_span + margin, half_span - margin);
-                v = std::clamp(v, -half_chord + margin, half_chord - margin);
             }
             out.push_back({u, v});
         }
