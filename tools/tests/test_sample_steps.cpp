@@ -130,4 +130,23 @@ TEST_F(SampleSteps, marker_settings_for_smaller_markers_show_in_the_residual_lin
     EXPECT_TRUE(n.count == 0 || n.off > 0 || n.rms > 0.006 * n.range);
 }
 
+// A resection that the markers are too few for fails the run with its words,
+// and its residual line says why instead of giving figures.
+TEST_F(SampleSteps, too_few_markers_for_the_resection_fail_the_run_with_its_words) {
+    const std::string project = make_sample(root / "few", "--realistic --size 512 --markers 8");
+    ASSERT_FALSE(project.empty());
+    const run_result r = convert(project, root / "home");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find("Automatic Convert...: Resection: Irefe_Isens"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("Real count of the markers is too small"), std::string::npos) << r.err;
+    int refused = 0;
+    for (const residual_line &l : residual_lines(r.err))
+        if (l.kind == "Resection") {
+            EXPECT_EQ(l.largest, -1) << l.text;
+            refused += l.text.rfind("not resected: ", 0) == 0;
+        }
+    EXPECT_GT(refused, 0) << r.err;
+}
+
 } // namespace
