@@ -2,67 +2,17 @@
 // the hot spot at (15, 15).
 #include "pictra/resources.h"
 
-#include "ui/cursor.h"
+#include "orvex/cursor_sketch.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <string>
-#include <vector>
+#include "ui/cursor.h"
 
 namespace pictra {
 
 namespace {
 
-constexpr int side = 32;
-constexpr int hot = 15;
-
-class sketch {
-public:
-    sketch() : rows(side, std::string(side, ' ')) {}
-
-    // A black pixel with a white edge where nothing is drawn yet.
-    void dot(int x, int y) {
-        if (!inside(x, y))
-            return;
-        rows[size_t(y)][size_t(x)] = '#';
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (inside(x + dx, y + dy) && rows[size_t(y + dy)][size_t(x + dx)] == ' ')
-                    rows[size_t(y + dy)][size_t(x + dx)] = '.';
-    }
-    void line(int x1, int y1, int x2, int y2) {
-        const int n = std::max(std::abs(x2 - x1), std::abs(y2 - y1));
-        for (int i = 0; i <= n; ++i)
-            dot(x1 + (n ? (x2 - x1) * i / n : 0), y1 + (n ? (y2 - y1) * i / n : 0));
-    }
-    // The outline of a square of `size` pixels centred on the hot spot.
-    void square(int size) {
-        const int a = hot - size / 2, b = a + size - 1;
-        line(a, a, b, a);
-        line(b, a, b, b);
-        line(b, b, a, b);
-        line(a, b, a, a);
-    }
-    // Thin cross hairs with a gap of `gap` pixels around the hot spot.
-    void cross(int gap) {
-        line(hot, 2, hot, hot - gap);
-        line(hot, hot + gap, hot, side - 3);
-        line(2, hot, hot - gap, hot);
-        line(hot + gap, hot, side - 3, hot);
-    }
-    ui::cursor_picture picture() const { return {rows, {hot, hot}}; }
-
-private:
-    static bool inside(int x, int y) { return x >= 0 && y >= 0 && x < side && y < side; }
-    std::vector<std::string> rows;
-};
-
-// An arrow head at (x, y) pointing along (dx, dy), one of the four directions.
-void head(sketch& s, int x, int y, int dx, int dy) {
-    for (int i = 1; i <= 4; ++i) {
-        s.line(x - dx * i - dy * i, y - dy * i - dx * i, x - dx * i + dy * i, y - dy * i + dx * i);
-    }
-}
+using sketch = cursor_sketch;
+constexpr int side = cursor_sketch::side;
+constexpr int hot = cursor_sketch::hot;
 
 ui::cursor_picture line_cursor() {
     sketch s;
@@ -85,10 +35,10 @@ ui::cursor_picture pan_cursor() {
     sketch s;
     s.line(hot, 3, hot, side - 4);
     s.line(3, hot, side - 4, hot);
-    head(s, hot, 3, 0, -1);
-    head(s, hot, side - 4, 0, 1);
-    head(s, 3, hot, -1, 0);
-    head(s, side - 4, hot, 1, 0);
+    s.arrow_head(hot, 3, 0, -1);
+    s.arrow_head(hot, side - 4, 0, 1);
+    s.arrow_head(3, hot, -1, 0);
+    s.arrow_head(side - 4, hot, 1, 0);
     return s.picture();
 }
 
@@ -97,9 +47,9 @@ ui::cursor_picture zoom_drag_cursor() {
     s.square(9); // the lens
     s.line(hot + 5, hot + 5, 26, 26);
     s.line(hot, 2, hot, 8); // up and down: drag to zoom
-    head(s, hot, 2, 0, -1);
+    s.arrow_head(hot, 2, 0, -1);
     s.line(hot, side - 9, hot, side - 3);
-    head(s, hot, side - 3, 0, 1);
+    s.arrow_head(hot, side - 3, 0, 1);
     return s.picture();
 }
 

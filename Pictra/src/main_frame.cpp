@@ -1,16 +1,11 @@
 #include "pictra/main_frame.h"
 #include "pictra/resources.h"
 
-#include "orvex/html_help.h"
-#include "orvex/plugin_menus.h"
+#include "orvex/help_routing.h"
 
 #include "api/file_dialogs.h"
-#include "api/generic_error.h"
 #include "daxo/plug2dapi.h"
-#include "ui/cursor.h"
 #include "ui/menu.h"
-
-#include <vector>
 
 namespace {
 
@@ -29,9 +24,8 @@ ui::tool_bar* main_tool_bar() {
 
 ui::menu* main_menu_bar() { return the_frame ? the_frame->get_menu() : nullptr; }
 
-MainFrame::MainFrame(const std::string& program_folder) : frame_window(pictra::IDR_MAINFRAME) {
-    help_collection = program_folder + "Pictra.col";
-    help_map.load(program_folder + "Pictra.map", "Pictra.chm::/html/default.htm");
+MainFrame::MainFrame(const std::string& program_folder)
+    : help_frame(pictra::IDR_MAINFRAME, program_folder, "Pictra") {
     qor::make2dapi_col(*qor::get_2dare(), help_collection);
 }
 
@@ -41,16 +35,9 @@ MainFrame::~MainFrame() {
 }
 
 int MainFrame::on_create() {
-    if (frame_window::on_create() == -1)
+    if (frame_window::on_create() == -1 ||
+        !set_plugin_menu(pictra::load_main_menu(), plugin_menu_entries(*qor::get_2dare())))
         return -1;
-    std::unique_ptr<ui::menu> bar = pictra::load_main_menu();
-    if (!bar)
-        return -1;
-    std::vector<plugin_menu_entry> entries;
-    for (const auto& [id, record] : qor::get_2dare()->commands)
-        entries.push_back({id, record.group, record.name});
-    add_plugin_menus(*bar, entries);
-    set_menu(std::move(bar));
 
     ui::tool_bar& tools = add_tool_bar("", pictra::toolbar_buttons());
     tools.set_pictures(pictra::toolbar_pictures());
@@ -62,31 +49,6 @@ int MainFrame::on_create() {
 }
 
 void MainFrame::win_help(unsigned long data, unsigned command) {
-    ui::wait_cursor wait;
     leave_context_help();
-    ui::window* owner = ui::main_window();
-    auto show = [&](const std::string& topic) {
-        html_help(owner, help_collection, HH_DISPLAY_TOPIC, topic.c_str());
-    };
-    if (command != ui::HELP_CONTEXT) {
-        html_help(owner, help_collection, HH_DISPLAY_TOPIC, nullptr);
-        return;
-    }
-    const qor::Plug2DAPI& plugins = *qor::get_2dare();
-    if (data >= ui::HID_BASE_COMMAND && data < ui::HID_BASE_RESOURCE) {
-        try {
-            const plg2dapiFormatInfo& record = plugins.getInfo(int(data - ui::HID_BASE_COMMAND));
-            show(!record.help_topic.empty() ? record.help_topic
-                                            : record.help_file + "::/html/default.htm");
-        } catch (const qor::FileError&) {
-            show(help_map.lookup(std::uint32_t(data)));
-        }
-        return;
-    }
-    if (data >= ui::HID_BASE_RESOURCE && data < 0x30000)
-        if (const plg2dapiFormatInfo* running = plugins.getActivePlugin()) {
-            show(running->help_topic);
-            return;
-        }
-    show(help_map.lookup(std::uint32_t(data)));
+    route_help(*qor::get_2dare(), help_map, help_collection, data, command);
 }

@@ -8,10 +8,10 @@
 #include "ui/types.h"
 #include "ui/view.h"
 
+#include "varnok_test/png_picture.h"
+
 #include <FL/Fl.H>
-#include <cairo.h>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -43,27 +43,7 @@ inline const clip_overflow_fails clip_overflow_check;
 
 const std::string shots = std::string(VARNOK_BUILD_DIR) + "/screenshots";
 
-// A PNG file as cairo reads it.
-struct picture {
-    cairo_surface_t* s;
-    explicit picture(const std::string& png)
-        : s(cairo_image_surface_create_from_png(png.c_str())) {}
-    ~picture() { cairo_surface_destroy(s); }
-    picture(const picture&) = delete;
-    picture& operator=(const picture&) = delete;
-    bool ok() const { return cairo_surface_status(s) == CAIRO_STATUS_SUCCESS; }
-    int width() const { return cairo_image_surface_get_width(s); }
-    int height() const { return cairo_image_surface_get_height(s); }
-    // The colour at (x, y), or 0xFFFFFFFF when it is not on the picture.
-    ui::colorref at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width() || y >= height())
-            return 0xFFFFFFFF;
-        const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(
-            cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x];
-        return ui::rgb(int(v >> 16) & 0xFF, int(v >> 8) & 0xFF, int(v) & 0xFF);
-    }
-    ui::colorref at(ui::point p) const { return at(p.x, p.y); }
-};
+using picture = varnok_test::png_picture;
 
 // The first line of a description that starts with `start`, or "".
 inline std::string line_of(const std::string& dump, const std::string& start) {

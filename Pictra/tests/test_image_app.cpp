@@ -11,6 +11,7 @@
 #include "daxo/settings.h"
 #include "ui/common_dialogs.h"
 #include "ui/document.h"
+#include "varnok_test/app_run.h"
 #include "varnok_test/temp_folder.h"
 #include "varnok_test/ui_script.h"
 
@@ -23,12 +24,7 @@ namespace {
 using varnok_test::write_file;
 
 int run(ImageApp& app, std::vector<std::string> args) {
-    args.insert(args.begin(), "Pictra");
-    std::vector<char*> argv;
-    for (auto& s : args)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    return app.run(int(args.size()), argv.data());
+    return varnok_test::run_app(app, "Pictra", std::move(args));
 }
 
 struct program : testing::Test {

@@ -2,20 +2,23 @@
 
 // Operation dialogs under test: an empty settings store of the test's own, the
 // headless script, and the remembered values back at their defaults.
+#include "tarnis/dialogs/adaptive_filter_dialogs.h"
 #include "tarnis/dialogs/alignment_dialog.h"
 #include "tarnis/dialogs/background_dialog.h"
-#include "tarnis/dialogs/pressure_port_dialogs.h"
-#include "tarnis/dialogs/scenario_step_dialogs.h"
+#include "tarnis/dialogs/binary_dialogs.h"
 #include "tarnis/dialogs/geometry_dialogs.h"
 #include "tarnis/dialogs/intensity_dialogs.h"
 #include "tarnis/dialogs/marker_dialogs.h"
+#include "tarnis/dialogs/pattern_dialogs.h"
+#include "tarnis/dialogs/pressure_port_dialogs.h"
+#include "tarnis/dialogs/scenario_step_dialogs.h"
 #include "tarnis/dialogs/smoothing_dialogs.h"
 #include "tarnis/dialogs/statistics_dialogs.h"
 
 #include "daxo/settings.h"
 #include "ui/control.h"
-#include "varnok_test/temp_folder.h"
 #include "varnok_test/settings_lines.h"
+#include "varnok_test/temp_folder.h"
 #include "varnok_test/ui_script.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +57,13 @@ inline void reset_statics() {
     CBG_Dlg::statics = {};
     CPPStart::statics = {};
     CThinning::statics = {};
+    CAutomark::statics = {};
+    CAutomarl::statics = {};
+    CMending::statics = {};
+    CNoise::statics = {};
+    CR_sigma_filter::statics = {};
+    CSpreading::statics = {};
+    CThickening::statics = {};
 }
 
 class dialog_test : public testing::Test {

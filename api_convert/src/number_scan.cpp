@@ -59,6 +59,18 @@ bool scan_double(const char*& p, const char* end, double& value) {
         ++p;
     }
     const char* body = p;
+    // Most numbers from_chars takes exactly as the stream does: those that
+    // begin with a digit (or a point and a digit) and do not stop at an
+    // exponent mark, which the stream would take and fail on.
+    const bool digit_first =
+        body != end && (is_digit(*body) || (*body == '.' && body + 1 != end && is_digit(body[1])));
+    if (digit_first) {
+        auto r = std::from_chars(negative ? start : body, end, value);
+        if (r.ec == std::errc() && (r.ptr == end || (*r.ptr != 'e' && *r.ptr != 'E'))) {
+            p = r.ptr;
+            return true;
+        }
+    }
     bool mantissa = false, point = false;
     while (p != end) {
         const char c = *p;
@@ -128,6 +140,42 @@ bool scan_int(const char*& p, const char* end, int& value) {
         return false;
     }
     value = int(magnitude);
+    return true;
+}
+
+bool scan_uint64(const char*& p, const char* end, std::uint64_t& value) {
+    const char* q = p; // kept in a register, p written once
+    while (q != end && is_stream_space(*q))
+        ++q;
+    if (q == end) {
+        p = q;
+        return false;
+    }
+    bool negative = false;
+    if (*q == '+' || *q == '-') {
+        negative = *q == '-';
+        ++q;
+    }
+    const char* digits = q;
+    std::uint64_t magnitude = 0;
+    // Up to 19 digits cannot overflow.
+    const char* safe = end - q > 19 ? q + 19 : end;
+    for (; q != safe && is_digit(*q); ++q)
+        magnitude = magnitude * 10 + unsigned(*q - '0');
+    bool overflow = false;
+    for (; q != end && is_digit(*q); ++q)
+        overflow |= __builtin_mul_overflow(magnitude, 10u, &magnitude) ||
+                    __builtin_add_overflow(magnitude, unsigned(*q - '0'), &magnitude);
+    p = q;
+    if (q == digits) {
+        value = 0;
+        return false;
+    }
+    if (overflow) {
+        value = UINT64_MAX;
+        return false;
+    }
+    value = negative ? std::uint64_t(0) - magnitude : magnitude;
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool read_whole_file(const std::string& path, std::string& bytes) {
+bool read_whole_file(const std::string& path, std::string& bytes, std::size_t room) {
     bytes.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -17,8 +17,8 @@ bool read_whole_file(const std::string& path, std::string& bytes) {
         ok = false;
     }
     if (ok) {
-        bytes.resize(std::size_t(st.st_size));
-        std::size_t got = 0;
+        bytes.resize(room + std::size_t(st.st_size));
+        std::size_t got = room;
         while (got < bytes.size()) {
             const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
             if (n < 0 && errno == EINTR)

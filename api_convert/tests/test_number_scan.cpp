@@ -4,6 +4,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <locale>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -76,11 +77,49 @@ TEST(NumberScan_ScanDouble, values_failures_and_stops_as_a_stream) {
         same_as_stream<double>(text, scan_double);
 }
 
+// Random texts of number characters read as the stream reads them.
+TEST(NumberScan_ScanDouble, random_texts_as_a_stream) {
+    std::mt19937 random(17);
+    const char alphabet[] = "0123456789..eE+- x";
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int n = 1 + int(random() % 12);
+        for (int k = 0; k < n; ++k)
+            text += alphabet[random() % (sizeof alphabet - 1)];
+        if (round % 7 == 0)
+            text += "e999";
+        same_as_stream<double>(text.c_str(), scan_double);
+    }
+}
+
 TEST(NumberScan_ScanInt, values_failures_and_stops_as_a_stream) {
     for (const char* text : {"1", "+1", "-7", "2147483647", "2147483648", "-2147483648",
                              "-2147483649", "99999999999999999999999", "1.5", "x", "", "  ", "+",
                              "-", " \n0012", "0x1f", "12e3", "-0", "+-1"})
         same_as_stream<int>(text, scan_int);
+}
+
+TEST(NumberScan_ScanUint64, values_failures_and_stops_as_a_stream) {
+    for (const char* text : {"0", "-1", "-2", "+3", "18446744073709551615", "18446744073709551616",
+                             "-18446744073709551615", "-18446744073709551616",
+                             "99999999999999999999999", "1.5", "x", "", " ", "-", "+", " \n007",
+                             "0x1f", "-0", "--1", "12]", "1,2"})
+        same_as_stream<std::uint64_t>(text, scan_uint64);
+}
+
+// Random texts of digits and signs read as the stream reads them, long ones
+// past the 64-bit range too.
+TEST(NumberScan_ScanIntegers, random_texts_as_a_stream) {
+    std::mt19937 random(19);
+    const char alphabet[] = "0123456789999+- x";
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int n = 1 + int(random() % 24);
+        for (int k = 0; k < n; ++k)
+            text += alphabet[random() % (sizeof alphabet - 1)];
+        same_as_stream<std::uint64_t>(text.c_str(), scan_uint64);
+        same_as_stream<int>(text.c_str(), scan_int);
+    }
 }
 
 TEST(NumberScan_DigitsValue, counts_up_to_63_bits) {

@@ -19,6 +19,8 @@ TEST(WholeFile_Read, bytes_as_they_are_or_false) {
     EXPECT_EQ(read, bytes);
     EXPECT_TRUE(read_whole_file(dir / "empty", read));
     EXPECT_EQ(read, "");
+    EXPECT_TRUE(read_whole_file(dir / "f", read, 3));
+    EXPECT_EQ(read, std::string(3, '\0') + bytes);
 
     for (const std::string& path : {dir / "missing", dir.path()}) {
         read = "old";

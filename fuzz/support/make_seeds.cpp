@@ -22,6 +22,9 @@
 #include "plugins2d/Vintra/tests/crw_fixture.h"
 #include "ruzure/calibration_data.h"
 #include "samples/paint_scene.h"
+#include "ublo/io_ublo.h"
+#include "wenlo/io_wenlo.h"
+#include "zindel/io_zindel.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -220,6 +223,46 @@ void deformation_seeds() {
     seed("calibration_data", "comma_without_errors", comma);
 }
 
+// A grid, a quadrilateral and a triangle block through the surface writers; a
+// small binary STL file, which the reader refuses, and a Medusa model written
+// here, since the suite only reads the format.
+void surface_seeds() {
+    qor::FieldMaster<qor::xyzVec<double>> m;
+    qor::ambient_flow<double> flow;
+    qor::mesh_features<double> features;
+    m.set_nodes_number(0, 6);
+    m.set_topology(0, new qor::StructMesh(3, 2));
+    for (int n = 0; n < 6; ++n)
+        m.nodes[0].data[n] = qor::xyzVec<double>(n % 3, n / 3, 0.125 * n);
+    m.set_nodes_number(1, 4);
+    auto* quads = new qor::UnstructMeshElement<4>(1, -1);
+    quads->elements[0] = {0, 1, 2, 3};
+    m.set_topology(1, quads);
+    for (int n = 0; n < 4; ++n)
+        m.nodes[1].data[n] = qor::xyzVec<double>(n == 1 || n == 2, n >= 2, 1.5);
+    m.set_nodes_number(2, 3);
+    auto* triangle = new qor::UnstructMeshElement<3>(1, -1);
+    triangle->elements[0] = {0, 2, 1};
+    m.set_topology(2, triangle);
+    for (int n = 0; n < 3; ++n)
+        m.nodes[2].data[n] = qor::xyzVec<double>(n, n * n, -2.0);
+    m.compute_normals();
+    write_vrml(work / "s.wrl", m, flow, features, 6, false);
+    seed("vrml", "blocks.wrl", bytes_of(work / "s.wrl"));
+    write_stl(work / "s.stl", m, flow, features, 6, true);
+    seed("stl", "blocks.stl", bytes_of(work / "s.stl"));
+    write_slp(work / "s.slp", m, flow, features, 4, false);
+    seed("slp", "blocks.slp", bytes_of(work / "s.slp"));
+    std::string binary = "solid binary" + std::string(84 - 12 + 2 * 50, '\0');
+    binary[80] = 2;
+    seed("stl", "binary.stl", binary);
+    std::string model = "MODEL m\nOBJECT a\n";
+    for (int t = 0; t < 3; ++t)
+        model += "TILE 3\n P 0 0 " + std::to_string(t) + " N\n P 1 0 0 N\n P 0 1 0.5 N\nENDPOL 0\n";
+    seed("asc", "model.asc", model + "ENDOBJ\nOBJECT b\nTILE 3\n P 1 1 1 N\n P 2 1 1 N\n"
+                             " P 1 2 1e-3 N\nENDPOL 0\nENDOBJ\nENDMOD\n");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n");
@@ -237,6 +280,7 @@ int main(int argc, char** argv) {
     table_seeds();
     grid_seeds();
     deformation_seeds();
+    surface_seeds();
     fs::remove_all(work);
     return 0;
 }

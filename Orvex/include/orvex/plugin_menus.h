@@ -21,3 +21,12 @@ struct plugin_menu_entry {
 // its group's entries after its own items: "# " + name, a separator only after an
 // item, and a "$" name's tail (unchanged) in the submenu "# " + head, made once.
 void add_plugin_menus(ui::menu& bar, const std::vector<plugin_menu_entry>& entries);
+
+// The entries of a 2-D or 3-D manager's command table.
+template <class Manager>
+std::vector<plugin_menu_entry> plugin_menu_entries(const Manager& plugins) {
+    std::vector<plugin_menu_entry> entries;
+    for (const auto& [id, record] : plugins.commands)
+        entries.push_back({id, record.group, record.name});
+    return entries;
+}

@@ -2,13 +2,11 @@
 
 // The main window: menu 100 with the 2-D operations added, the tool bar, the
 // status bar, and the help routing that sends every request to one collection.
-#include "orvex/help_map.h"
-
-#include "ui/frame.h"
+#include "orvex/help_frame.h"
 
 #include <string>
 
-class MainFrame : public ui::frame_window {
+class MainFrame : public help_frame {
 public:
     // The program folder ends with '/'; it holds "Pictra.map" and receives "Pictra.col".
     explicit MainFrame(const std::string& program_folder);
@@ -18,9 +16,6 @@ public:
     // Context requests (HELP_CONTEXT) show a plug-in's topic or the map's; any
     // other command opens the collection at its start.
     void win_help(unsigned long data, unsigned command) override;
-
-    std::string help_collection;
-    HelpMap help_map;
 };
 
 // Set while the frame exists, for the document and the view.

@@ -22,4 +22,13 @@ namespace style = ui::style;
 constexpr unsigned digits = style::number;
 constexpr unsigned shown_only = style::disabled;
 
+// A static text given the width of its line: the natural width leaves no slack
+// for the drawn font, so the text would wrap into a clipped second line.
+inline ui::control_template one_line(int id, const char *text, int group, int width,
+                                     unsigned styles = 0) {
+    ui::control_template c = ui::static_text(id, text, group, styles);
+    c.width = width;
+    return c;
+}
+
 } // namespace tarnis::dialog_source

@@ -15,6 +15,7 @@ constexpr int law_box = 9002;
 constexpr int enumeration_box = 9003;
 constexpr int errors_box = 9004;
 constexpr int fixed_box = 9001;
+constexpr int sensitivity_box = 9002;
 
 void add_features(std::vector<ui::control_template> &c, int peaks, int pits) {
     c.push_back(ui::group_box(features_box, "Markers Features"));
@@ -48,6 +49,29 @@ const ui::dialog_template &automarp_template() {
         std::vector<ui::control_template> c{ui::edit(1506, "Diameter (2...995)")};
         add_features(c, 1466, 1467);
         return operation_template(322, "Markers Search by Reference", std::move(c));
+    }();
+    return t;
+}
+
+const ui::dialog_template &automark_template() {
+    static const ui::dialog_template t = [] {
+        std::vector<ui::control_template> c;
+        add_features(c, 1429, 1430);
+        c.push_back(ui::edit(1439, "Radius (~2...995)", features_box));
+        c.push_back(ui::group_box(sensitivity_box, "Markers Sensitivity"));
+        c.push_back(ui::edit(1433, "For Ridges (good choice is 1.0)", sensitivity_box));
+        c.push_back(ui::edit(1431, "For Markers (good choice is 4.0)", sensitivity_box));
+        return operation_template(309, "AutoMark Precise", std::move(c));
+    }();
+    return t;
+}
+
+const ui::dialog_template &automarl_template() {
+    static const ui::dialog_template t = [] {
+        std::vector<ui::control_template> c{ui::edit(1461, "Radius (~2...995)"),
+                                            ui::edit(1508, "Maximum Number")};
+        add_features(c, 1466, 1467);
+        return operation_template(323, "Markers Search by Limited Marker's Number", std::move(c));
     }();
     return t;
 }
@@ -156,6 +180,23 @@ CAutomarp::CAutomarp(ui::window *parent)
 
 std::vector<tarnis::field> CAutomarp::fields() {
     return {edit("m_bmr", m_bmr, 1506, 1.99, 995),
+            radio_codes("pos_neg", pos_neg, {{1466, 1}, {1467, -1}})};
+}
+
+CAutomark::CAutomark(ui::window *parent)
+    : operation_dialog(automark_template(), "Automark", parent) {}
+
+std::vector<tarnis::field> CAutomark::fields() {
+    return {edit("m_is", m_is, 1433), edit("m_scale", m_scale, 1431),
+            edit("m_hsq", m_hsq, 1439, 2, 995),
+            radio_codes("pos_neg", pos_neg, {{1429, 1}, {1430, -1}}), stored("regime", regime)};
+}
+
+CAutomarl::CAutomarl(ui::window *parent)
+    : operation_dialog(automarl_template(), "Automarl", parent) {}
+
+std::vector<tarnis::field> CAutomarl::fields() {
+    return {edit("m_bmr", m_bmr, 1461, 1.99, 995), edit("m_limit", m_limit, 1508, 1, 999),
             radio_codes("pos_neg", pos_neg, {{1466, 1}, {1467, -1}})};
 }
 

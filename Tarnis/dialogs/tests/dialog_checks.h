@@ -1,7 +1,8 @@
 #pragma once
 
 // Table checks that every operation dialog test shares: a template against its
-// listed controls, and a radio group's buttons against their codes.
+// listed controls, a radio group's buttons against their codes, range ends and
+// the controls each click enables.
 #include "dialog_fixtures.h"
 
 #include "tarnis/dialogs/report_dialog.h"
@@ -107,6 +108,31 @@ inline void check_template(const template_case &c) {
     EXPECT_EQ(disabled, c.disabled);
 }
 
+inline std::multiset<std::string> texts_of(const ui::dialog &d, ui::control_kind kind) {
+    std::multiset<std::string> out;
+    for (const auto &c : d.get_template().controls)
+        if (c.kind == kind)
+            out.insert(c.text);
+    return out;
+}
+
+// A template with its settings section and the texts of its statics and
+// group boxes.
+struct template_row {
+    template_case t;
+    std::string section; // empty: stores nothing
+    std::multiset<std::string> statics = {};
+    std::multiset<std::string> boxes = {};
+};
+
+inline void check_template_row(const template_row &r) {
+    check_template(r.t);
+    auto d = r.t.dialog();
+    EXPECT_EQ(static_cast<tarnis::operation_dialog &>(*d).section(), r.section) << r.t.caption;
+    EXPECT_EQ(texts_of(*d, ui::control_kind::static_text), r.statics) << r.t.caption;
+    EXPECT_EQ(texts_of(*d, ui::control_kind::group_box), r.boxes) << r.t.caption;
+}
+
 // One radio group: each button, clicked in turn, gives its code and is then
 // the only radio button checked within the group's checking range; OK keeps
 // the last code (dialogs whose defaults OK refuses end with Cancel).
@@ -117,6 +143,7 @@ struct radio_group_case {
     int first, last;                        // the checking range
     std::function<int(ui::dialog &)> code;
     bool accept = true;
+    int enable_first = 0; // a switch clicked first, when it enables the group
 };
 
 // A code member of dialog class D (it may sit in a base of D).
@@ -136,6 +163,8 @@ inline void check_radio_group(varnok_test::ui_script &script, const radio_group_
     SCOPED_TRACE(g.caption + " " + std::to_string(g.first));
     auto d = g.dialog();
     auto &entry = script->dialog(g.caption);
+    if (g.enable_first)
+        entry.click(g.enable_first);
     for (const auto &[id, code] : g.codes)
         entry.click(id).then([&, id = id, code = code](ui::window &) {
             EXPECT_EQ(g.code(*d), code) << id;
@@ -164,6 +193,8 @@ struct range_case {
     std::string text;
     std::string message; // empty: accepted
     int click = 0;       // a button clicked first (0: none)
+    // Texts set before it all, where the defaults would refuse OK.
+    std::vector<std::pair<int, std::string>> before = {};
 };
 
 inline void check_range(varnok_test::ui_script &script, const range_case &c) {
@@ -171,6 +202,8 @@ inline void check_range(varnok_test::ui_script &script, const range_case &c) {
     bool open = false;
     int focus = 0;
     auto &entry = script->dialog(c.caption);
+    for (const auto &[id, text] : c.before)
+        entry.set(id, text);
     if (c.click)
         entry.click(c.click);
     entry.set(c.id, c.text).ok();
@@ -190,6 +223,30 @@ inline void check_range(varnok_test::ui_script &script, const range_case &c) {
         EXPECT_EQ(result, ui::IDCANCEL);
         EXPECT_TRUE(open);
         EXPECT_EQ(focus, c.id);
+    }
+}
+
+inline std::vector<int> enabled_of(const ui::dialog &d, const std::vector<int> &ids) {
+    std::vector<int> out;
+    for (int id : ids)
+        if (d.is_item_enabled(id))
+            out.push_back(id);
+    return out;
+}
+
+// A click (0: the opening), then the controls of `ids` that are enabled.
+struct enabling_step {
+    int click;
+    std::vector<int> enabled;
+};
+
+inline void add_steps(ui::dialog_entry &entry, const ui::dialog &d, const std::vector<int> &ids,
+                      const std::vector<enabling_step> &steps) {
+    for (const enabling_step &s : steps) {
+        if (s.click)
+            entry.click(s.click);
+        entry.then(
+            [&d, &ids, s](ui::window &) { EXPECT_EQ(enabled_of(d, ids), s.enabled) << s.click; });
     }
 }
 

@@ -224,28 +224,14 @@ TEST(Tarnis_DialogTemplates, transform_and_geometry_dialogs) {
     }
 }
 
-std::multiset<std::string> texts_of(const ui::dialog &d, ui::control_kind kind) {
-    std::multiset<std::string> out;
-    for (const auto &c : d.get_template().controls)
-        if (c.kind == kind)
-            out.insert(c.text);
-    return out;
-}
-
 TEST(Tarnis_DialogTemplates, marker_alignment_and_resection_dialogs) {
-    struct row {
-        template_case t;
-        std::string section;
-        std::multiset<std::string> statics = {};
-        std::multiset<std::string> boxes = {};
-    };
     const std::string features = "Markers Features", law = "Threshold Law",
                       fixed = "Number of Fixed Markers",
                       fenwa = "Fenwa options (Bigger Values Require "
                               "More Resources)",
                       window = "Tracking Window (Marker's spatial box size)",
                       numerate = "Numerate Markers";
-    const std::vector<row> rows = {
+    const std::vector<tarnis_test::template_row> rows = {
         {{make<CAutomarq>(),
           319,
           "Auto Marker Search",
@@ -375,13 +361,8 @@ TEST(Tarnis_DialogTemplates, marker_alignment_and_resection_dialogs) {
          {"Fixed Markers Number:", "Polynomial Power:"},
          {"Resect Method", "INFO", numerate}},
     };
-    for (const row &r : rows) {
-        tarnis_test::check_template(r.t);
-        auto d = r.t.dialog();
-        EXPECT_EQ(static_cast<tarnis::operation_dialog &>(*d).section(), r.section) << r.t.caption;
-        EXPECT_EQ(texts_of(*d, ui::control_kind::static_text), r.statics) << r.t.caption;
-        EXPECT_EQ(texts_of(*d, ui::control_kind::group_box), r.boxes) << r.t.caption;
-    }
+    for (const tarnis_test::template_row &r : rows)
+        tarnis_test::check_template_row(r);
 
     // The report: a fixed-pitch list and OK, with no save button.
     CMarkOut report;
@@ -507,7 +488,7 @@ TEST(Tarnis_DialogTemplates, scenario_pressure_port_cards_and_background_dialogs
         tarnis_test::check_template(r.t);
         auto d = r.t.dialog();
         EXPECT_EQ(static_cast<tarnis::operation_dialog &>(*d).section(), r.section) << r.t.caption;
-        EXPECT_EQ(texts_of(*d, ui::control_kind::group_box), r.boxes) << r.t.caption;
+        EXPECT_EQ(tarnis_test::texts_of(*d, ui::control_kind::group_box), r.boxes) << r.t.caption;
     }
 
     // The scenario's step buttons, each beside its box, in the box's group.

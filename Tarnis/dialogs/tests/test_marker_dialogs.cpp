@@ -15,6 +15,8 @@
 
 namespace {
 
+using tarnis_test::add_steps;
+using tarnis_test::enabling_step;
 using tarnis_test::make;
 using tarnis_test::maker;
 using tarnis_test::member;
@@ -30,30 +32,6 @@ const std::string fillmark = "Fill Up Markers";
 const std::string markout = "Markers Statistics";
 
 using Tarnis_MarkerDialogs = tarnis_test::dialog_test;
-
-std::vector<int> enabled_of(const ui::dialog &d, const std::vector<int> &ids) {
-    std::vector<int> out;
-    for (int id : ids)
-        if (d.is_item_enabled(id))
-            out.push_back(id);
-    return out;
-}
-
-// A click (0: the opening), then the controls of `ids` that are enabled.
-struct enabling_step {
-    int click;
-    std::vector<int> enabled;
-};
-
-void add_steps(ui::dialog_entry &entry, const ui::dialog &d, const std::vector<int> &ids,
-               const std::vector<enabling_step> &steps) {
-    for (const enabling_step &s : steps) {
-        if (s.click)
-            entry.click(s.click);
-        entry.then(
-            [&d, &ids, s](ui::window &) { EXPECT_EQ(enabled_of(d, ids), s.enabled) << s.click; });
-    }
-}
 
 // The limits tested are the exchange's, not the labels'; a refused value keeps
 // the dialog open and stores nothing.

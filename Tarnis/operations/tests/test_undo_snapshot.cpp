@@ -7,41 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 // Allocations of one byte count fail while armed, so a test can run out of
 // memory in the middle of a snapshot.
-namespace {
-std::size_t failing_size = 0;
-} // namespace
+#include "varnok_test/replaced_new.h"
 
-void* operator new(std::size_t n) {
-    if (failing_size != 0 && n == failing_size)
-        throw std::bad_alloc();
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    return ::operator new(n);
-}
-// GCC cannot see that these pair with the replacements above.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+using varnok_test::failing_size;
 
 namespace {
 

@@ -54,10 +54,14 @@ void rational_fit(const std::vector<double> &u, std::span<const double> X,
 
 int pixel_to_sensor(std::span<const double> x, std::span<const double> y, int count, double s,
                     std::span<double> x_out, std::span<double> y_out) {
+    return pixel_to_sensor(ReferenceSensor, x, y, count, s, x_out, y_out);
+}
+
+int pixel_to_sensor(const reference_sensor &c, std::span<const double> x, std::span<const double> y,
+                    int count, double s, std::span<double> x_out, std::span<double> y_out) {
     if (count <= 0)
         return 0;
     require_pairs(x.size(), y.size(), x_out.size(), y_out.size(), count);
-    const reference_sensor &c = ReferenceSensor;
     for (int i = 0; i < count; ++i) {
         x_out[i] = (x[i] - c.cx) * (c.ncx * c.dx) / (c.nfx * s);
         y_out[i] = (y[i] - c.cy) * (c.ncy * c.dy) / c.nfy;
@@ -67,10 +71,14 @@ int pixel_to_sensor(std::span<const double> x, std::span<const double> y, int co
 
 int sensor_to_pixel(std::span<const double> x, std::span<const double> y, int count, double s,
                     std::span<double> x_out, std::span<double> y_out) {
+    return sensor_to_pixel(ReferenceSensor, x, y, count, s, x_out, y_out);
+}
+
+int sensor_to_pixel(const reference_sensor &c, std::span<const double> x, std::span<const double> y,
+                    int count, double s, std::span<double> x_out, std::span<double> y_out) {
     if (count <= 0)
         return 0;
     require_pairs(x.size(), y.size(), x_out.size(), y_out.size(), count);
-    const reference_sensor &c = ReferenceSensor;
     for (int i = 0; i < count; ++i) {
         x_out[i] = x[i] * (c.nfx * s) / (c.ncx * c.dx) + c.cx;
         y_out[i] = y[i] * c.nfy / (c.ncy * c.dy) + c.cy;
@@ -81,12 +89,18 @@ int sensor_to_pixel(std::span<const double> x, std::span<const double> y, int co
 int fit_camera_model(std::span<double> x, std::span<double> y, std::span<const double> X,
                      std::span<const double> Y, std::span<const double> Z, int count,
                      camera_model &model) {
+    return fit_camera_model(ReferenceSensor, x, y, X, Y, Z, count, model);
+}
+
+int fit_camera_model(const reference_sensor &sensor, std::span<double> x, std::span<double> y,
+                     std::span<const double> X, std::span<const double> Y,
+                     std::span<const double> Z, int count, camera_model &model) {
     if (count <= 0)
         return 1;
     require_pairs(x.size(), y.size(), X.size(), Y.size(), count);
     require_size(Z.size(), count);
     const std::size_t n = std::size_t(count);
-    pixel_to_sensor(x, y, count, 1, x, y);
+    pixel_to_sensor(sensor, x, y, count, 1, x, y);
     model = camera_model{};
 
     std::vector<double> xu(n), yu(n), rm(n), design(7 * n), rhs(n);
@@ -120,7 +134,7 @@ int fit_camera_model(std::span<double> x, std::span<double> y, std::span<const d
             model.k2 = k[1];
         }
     }
-    sensor_to_pixel(x, y, count, 1, x, y);
+    sensor_to_pixel(sensor, x, y, count, 1, x, y);
     model.a[7] = 1;
     model.b[7] = 1;
     return 1;
@@ -129,6 +143,12 @@ int fit_camera_model(std::span<double> x, std::span<double> y, std::span<const d
 bool project_points(std::span<const double> X, std::span<const double> Y, std::span<const double> Z,
                     int count, const camera_model &model, std::span<double> x,
                     std::span<double> y) {
+    return project_points(ReferenceSensor, X, Y, Z, count, model, x, y);
+}
+
+bool project_points(const reference_sensor &sensor, std::span<const double> X,
+                    std::span<const double> Y, std::span<const double> Z, int count,
+                    const camera_model &model, std::span<double> x, std::span<double> y) {
     if (count <= 0)
         return true;
     require_pairs(X.size(), Y.size(), Z.size(), x.size(), count);
@@ -142,16 +162,23 @@ bool project_points(std::span<const double> X, std::span<const double> Y, std::s
         x[i] = f * xu;
         y[i] = f * yu;
     }
-    sensor_to_pixel(x, y, count, 1, x, y);
+    sensor_to_pixel(sensor, x, y, count, 1, x, y);
     return true;
 }
 
 int project_with_camera_model(const camera_model &model, std::span<const double> X,
                               std::span<const double> Y, std::span<const double> Z, int count,
                               std::span<double> x, std::span<double> y) {
+    return project_with_camera_model(ReferenceSensor, model, X, Y, Z, count, x, y);
+}
+
+int project_with_camera_model(const reference_sensor &sensor, const camera_model &model,
+                              std::span<const double> X, std::span<const double> Y,
+                              std::span<const double> Z, int count, std::span<double> x,
+                              std::span<double> y) {
     if (count <= 0)
         return 0;
-    project_points(X, Y, Z, count, model, x, y);
+    project_points(sensor, X, Y, Z, count, model, x, y);
     return 1;
 }
 

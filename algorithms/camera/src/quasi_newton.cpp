@@ -35,6 +35,7 @@ class minimiser {
           _trial(std::size_t(n)) {}
 
     int run();
+    void report(quasi_newton_report &r) const;
 
   private:
     enum class next { direction, update, stop_test, limit };
@@ -264,12 +265,32 @@ int minimiser::run() {
     }
 }
 
+void minimiser::report(quasi_newton_report &r) const {
+    double gg = 0;
+    for (double g : _g)
+        gg += g * g;
+    r.evaluations = _ifn;
+    r.value = _F;
+    r.gradient_norm = std::sqrt(gg);
+    r.digits = -std::log10(std::max(_relx, reps));
+}
+
 } // namespace
 
 int quasi_newton_minimize(const objective_function &f, int n, int nsig, int maxfn,
                           std::span<double> x) {
+    quasi_newton_report report;
+    return quasi_newton_minimize(f, n, nsig, maxfn, x, report);
+}
+
+int quasi_newton_minimize(const objective_function &f, int n, int nsig, int maxfn,
+                          std::span<double> x, quasi_newton_report &report) {
+    report = quasi_newton_report{};
     if (n <= 0)
         return qn_converged;
     algo::detail::require_size(x.size(), n);
-    return minimiser(f, n, nsig, maxfn, x).run();
+    minimiser m(f, n, nsig, maxfn, x);
+    report.code = m.run();
+    m.report(report);
+    return report.code;
 }

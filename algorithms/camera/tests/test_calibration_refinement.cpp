@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -184,12 +186,18 @@ double start_value(const camera_scene &scene, const resect_camera &rows) {
     return rms * rms;
 }
 
-TEST_F(Algorithms_RefineCalibration, written_back_when_the_best_is_at_most_the_start) {
-    const camera_scene scene(5, 4);
+// The scene's camera moved off its truth.
+resect_camera perturbed(const camera_scene &scene) {
     resect_camera off = scene.truth;
     off.x_row[0] += 20;
     off.y_row[3] *= 1.002;
     off.distortion[0] *= 0.7;
+    return off;
+}
+
+TEST_F(Algorithms_RefineCalibration, written_back_when_the_best_is_at_most_the_start) {
+    const camera_scene scene(5, 4);
+    const resect_camera off = perturbed(scene);
     struct Case {
         const char *name;
         resect_camera start;
@@ -225,6 +233,38 @@ TEST_F(Algorithms_RefineCalibration, regression_no_finite_value_keeps_the_rows) 
     refine_calibration(X, scene.Y, scene.Z, scene.x, scene.y, scene.size(), scene.camera, rows);
     EXPECT_EQ(Refinement.best_value, 1e30);
     EXPECT_EQ(rows, scene.truth);
+}
+
+// The refinement's results, pinned bit for bit: its faster or extended forms
+// must give the same rows and best value.
+TEST_F(Algorithms_RefineCalibration, results_are_kept_bit_for_bit) {
+    const camera_scene scene(5, 4);
+    resect_camera rows = perturbed(scene);
+    refine_calibration(scene.X, scene.Y, scene.Z, scene.x, scene.y, scene.size(), scene.camera,
+                       rows);
+    const resect_camera expected{
+        {0x1.7b21f41ed6b56p+9, 0x1.8cbe44a904cfep+4, -0x1.a13580599f158p+1, -0x1.d3a02a96fa14cp+1,
+         0x1.f980b0cf06627p+10, 0x1.678eb50f5d7c7p-3, 0x1.07df23c5c3298p-2, 0x1.ec663d00d6983p-1},
+        {0x1.7bd05813b3c22p+11, 0x1.162fe5eadaba5p+1, 0x1.844107068b7eep+4, -0x1.b98560a56caa6p+2,
+         0x1.fa6b09166c43p+10, 0x1.683299f1a0188p-3, 0x1.085a7e49613dep-2, 0x1.ed497e241e79bp-1},
+        {0x1.1e3ff7eb87e1ep-15, 0x1.cfd9f05e65d7p-28}};
+    const auto hex = [](const resect_camera &c) {
+        std::string out;
+        char buffer[40];
+        for (const auto *row : {c.x_row.data(), c.y_row.data()})
+            for (int k = 0; k < 8; ++k) {
+                std::snprintf(buffer, sizeof buffer, "%a, ", row[k]);
+                out += buffer;
+            }
+        for (double d : c.distortion) {
+            std::snprintf(buffer, sizeof buffer, "%a, ", d);
+            out += buffer;
+        }
+        std::snprintf(buffer, sizeof buffer, "best %a", Refinement.best_value);
+        return out + buffer;
+    };
+    EXPECT_EQ(rows, expected) << hex(rows);
+    EXPECT_EQ(Refinement.best_value, 0x1.c671b741ec995p-27) << hex(rows);
 }
 
 } // namespace

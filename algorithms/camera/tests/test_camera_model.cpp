@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -158,6 +159,71 @@ TEST(Algorithms_CameraModel, calibration_errors) {
         EXPECT_EQ(calibration_errors(x, y, px, py, n, c.p, stats), c.result) << c.name;
         EXPECT_EQ(stats, c.after) << c.name;
     }
+}
+
+// The forms taking a sensor, given ReferenceSensor, are the present ones.
+TEST(Algorithms_CameraModel, the_reference_sensor_forms_are_the_plain_ones_bit_for_bit) {
+    const exact_camera cam;
+    const int n = cam.size();
+    std::vector<double> x(n), y(n), xs(n), ys(n);
+    project_points(cam.X, cam.Y, cam.Z, n, cam.model, x, y);
+    project_points(ReferenceSensor, cam.X, cam.Y, cam.Z, n, cam.model, xs, ys);
+    EXPECT_EQ(xs, x);
+    EXPECT_EQ(ys, y);
+    project_with_camera_model(ReferenceSensor, cam.model, cam.X, cam.Y, cam.Z, n, xs, ys);
+    EXPECT_EQ(xs, x);
+    EXPECT_EQ(ys, y);
+
+    std::vector<double> u(n), v(n), us(n), vs(n);
+    pixel_to_sensor(x, y, n, 1.25, u, v);
+    pixel_to_sensor(ReferenceSensor, x, y, n, 1.25, us, vs);
+    EXPECT_EQ(us, u);
+    EXPECT_EQ(vs, v);
+    sensor_to_pixel(u, v, n, 0.75, u, v);
+    sensor_to_pixel(ReferenceSensor, us, vs, n, 0.75, us, vs);
+    EXPECT_EQ(us, u);
+    EXPECT_EQ(vs, v);
+
+    camera_model plain, given;
+    std::vector<double> px = x, py = y;
+    fit_camera_model(x, y, cam.X, cam.Y, cam.Z, n, plain);
+    fit_camera_model(ReferenceSensor, px, py, cam.X, cam.Y, cam.Z, n, given);
+    EXPECT_EQ(given, plain);
+    EXPECT_EQ(px, x);
+    EXPECT_EQ(py, y);
+}
+
+// A binned sensor off the reference: 30 pinhole projections on it fit and
+// reproject on it; through the reference sensor they would not.
+TEST(Algorithms_CameraModel, another_sensor_fits_and_reprojects_its_own_pixels) {
+    const reference_sensor sensor{.dx = 4.5e-6,
+                                  .dy = 5e-6,
+                                  .ncx = 2048,
+                                  .ncy = 1536,
+                                  .nfx = 1024,
+                                  .nfy = 768,
+                                  .cx = 500.25,
+                                  .cy = 390.75};
+    const exact_camera all;
+    std::vector<double> X(all.X.begin(), all.X.begin() + 30), Y(all.Y.begin(), all.Y.begin() + 30),
+        Z(all.Z.begin(), all.Z.begin() + 30);
+    std::vector<double> x(30), y(30);
+    project_points(sensor, X, Y, Z, 30, all.model, x, y);
+    const std::vector<double> measured_x = x, measured_y = y;
+
+    camera_model fitted;
+    EXPECT_EQ(fit_camera_model(sensor, x, y, X, Y, Z, 30, fitted), 1);
+    std::vector<double> px(30), py(30), reference_x(30), reference_y(30);
+    EXPECT_EQ(project_with_camera_model(sensor, fitted, X, Y, Z, 30, px, py), 1);
+    project_with_camera_model(fitted, X, Y, Z, 30, reference_x, reference_y);
+    double off_reference = 0;
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_NEAR(x[i], measured_x[i], 1e-9) << "the points come back in pixels";
+        EXPECT_NEAR(px[i], measured_x[i], 1e-6) << i;
+        EXPECT_NEAR(py[i], measured_y[i], 1e-6) << i;
+        off_reference = std::max(off_reference, std::fabs(reference_x[i] - measured_x[i]));
+    }
+    EXPECT_GT(off_reference, 1);
 }
 
 } // namespace

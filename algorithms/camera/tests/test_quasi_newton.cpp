@@ -82,4 +82,57 @@ TEST(Algorithms_QuasiNewton, flat_function_stops_after_central_differences) {
     EXPECT_EQ(x, (std::vector<double>{1, 2, 3}));
 }
 
+// Eleven parameters, coupled in pairs; the report's count is the calls made.
+TEST(Algorithms_QuasiNewton, the_report_of_an_eleven_parameter_quadratic) {
+    std::vector<double> centre(11);
+    for (std::size_t i = 0; i < 11; ++i)
+        centre[i] = 0.5 * double(i) - 2;
+    const auto value = [&](std::span<const double> x) {
+        double v = 0;
+        for (std::size_t i = 0; i < 11; ++i) {
+            const double d = x[i] - centre[i];
+            v += (1 + 0.25 * double(i)) * d * d;
+            if (i % 2)
+                v += 0.4 * d * (x[i - 1] - centre[i - 1]);
+        }
+        return v;
+    };
+    std::vector<std::vector<double>> calls;
+    std::vector<double> values;
+    const objective_function f = [&](std::span<const double> x) {
+        calls.emplace_back(x.begin(), x.end());
+        values.push_back(value(x));
+        return values.back();
+    };
+    struct Case {
+        int limit, code;
+    };
+    for (const Case &c : {Case{400000, qn_converged}, Case{40, qn_evaluation_limit}}) {
+        calls.clear();
+        values.clear();
+        const std::vector<double> x0(11, 1.0);
+        std::vector<double> x = x0;
+        quasi_newton_report report;
+        EXPECT_EQ(quasi_newton_minimize(f, 11, 6, c.limit, x, report), c.code) << c.limit;
+        EXPECT_EQ(report.code, c.code);
+        EXPECT_EQ(report.evaluations, int(calls.size())) << c.limit;
+        // The start, eleven forward probes (h = hh |x| for |x| = 1), then the
+        // first trial: the whole step along -g, step length 1.
+        ASSERT_GT(calls.size(), 12u);
+        const double hh = std::sqrt(9.537e-07);
+        for (std::size_t i = 0; i < 11; ++i) {
+            const double g = (values[1 + i] - values[0]) / hh;
+            EXPECT_EQ(calls[12][i], x0[i] + 1.0 * -g) << i;
+        }
+        if (c.code != qn_converged)
+            continue;
+        for (std::size_t i = 0; i < 11; ++i)
+            EXPECT_NEAR(x[i], centre[i], 1e-6) << i;
+        EXPECT_EQ(report.value, value(x));
+        EXPECT_LT(report.gradient_norm, 1e-4);
+        EXPECT_GE(report.digits, 6);
+        EXPECT_LE(report.digits, -std::log10(9.537e-07));
+    }
+}
+
 } // namespace

@@ -16,6 +16,9 @@ inline bool is_stream_space(char c) {
 
 bool scan_double(const char*& p, const char* end, double& value);
 bool scan_int(const char*& p, const char* end, int& value);
+// An unsigned 64-bit integer as a stream reads one: a minus sign negates it
+// modulo 2^64, so "-1" gives the largest value.
+bool scan_uint64(const char*& p, const char* end, std::uint64_t& value);
 // A decimal count of digits only, as the header patterns take them: false when
 // it needs more than 63 bits.
 bool digits_value(const char* first, const char* last, std::int64_t& value);

@@ -1,26 +1,7 @@
 #include "daxo/plug2dapi.h"
-#include "daxo/plugins.h"
+#include "command_table.h"
 
 #include "api/generic_error.h"
-#include "api/log.h"
-#include "api/replacement_file.h"
-#include "api/xml_escape.h"
-
-#include <cerrno>
-#include <cstring>
-#include <set>
-#include <vector>
-
-namespace {
-
-// "dir/filters.chm" -> "filters".
-std::string stem_of(const std::string& file) {
-    std::string name = file.substr(file.find_last_of("/\\") + 1);
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-} // namespace
 
 namespace qor {
 
@@ -35,13 +16,7 @@ void Plug2DAPI::api_fun(imagesList& list, int id) {
     const plg2dapiFormatInfo& record = getInfo(id);
     if (!record.action)
         return;
-    // Restored on every way out, so a throwing action leaves no record active.
-    struct restore {
-        const plg2dapiFormatInfo*& slot;
-        const plg2dapiFormatInfo* saved;
-        ~restore() { slot = saved; }
-    } keep{active_, active_};
-    active_ = &record;
+    daxo::active_record<plg2dapiFormatInfo> running(active_, record);
     record.action(list);
 }
 
@@ -52,15 +27,8 @@ void Plug2DAPI::draw(imagesList& list, int id) {
 }
 
 void Plug2DAPI::refresh() {
-    const std::vector<plugin_module>& modules = plugin_table("2dare");
-    // Modules stay loaded and new ones come last, so earlier identifiers keep.
-    for (; modules_seen_ < modules.size(); ++modules_seen_) {
-        const auto* info = static_cast<const plg2dapi_plug_info*>(modules[modules_seen_].info);
-        if (!info)
-            continue;
-        for (const plg2dapiFormatInfo& record : info->formats)
-            commands.emplace(first_command + count++, record);
-    }
+    daxo::take_new_records("2dare", &plg2dapi_plug_info::formats, modules_seen_, first_command,
+                           count, commands);
 }
 
 Plug2DAPI* get_2dare() {
@@ -70,33 +38,7 @@ Plug2DAPI* get_2dare() {
 }
 
 void make2dapi_col(const Plug2DAPI& manager, const std::string& file_name) {
-    const std::string path =
-        file_name.find('/') == std::string::npos ? program_folder() + file_name : file_name;
-    std::vector<std::string> files;
-    std::set<std::string> seen;
-    for (const auto& [id, record] : manager.commands)
-        if (!record.help_file.empty() && seen.insert(record.help_file).second)
-            files.push_back(record.help_file);
-
-    const std::string title = xml_escaped(stem_of(path));
-    std::string page = "<!DOCTYPE html>\n<html>\n<head><meta charset=\"utf-8\"><title>" + title +
-                       "</title></head>\n<body>\n<h1>" + title + "</h1>\n<ul>\n";
-    for (const std::string& file : files)
-        page += "<li><a href=\"help/" + xml_escaped(stem_of(file)) + "/default.html\">" +
-                xml_escaped(file) + "</a></li>\n";
-    page += "</ul>\n</body>\n</html>\n";
-
-    // Several programs of one folder may start together: the file is replaced whole.
-    errno = 0;
-    if (!replace_file_contents(path, page)) {
-        int error = errno;
-        get_log()
-            .set_level(2)
-            .write("Help collection ")
-            .write(path)
-            .write(" not written: ")
-            .write(std::strerror(error ? error : EIO));
-    }
+    daxo::write_help_collection(file_name, daxo::help_files_of(manager.commands));
 }
 
 } // namespace qor

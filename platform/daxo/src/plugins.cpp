@@ -2,6 +2,7 @@
 #include "daxo/plg2d_plug_info.h"
 #include "daxo/plg2dapi_plug_info.h"
 #include "daxo/plg3d_plug_info.h"
+#include "daxo/plg3dapi_plug_info.h"
 #include "api/log.h"
 #include "api/string_utils.h"
 
@@ -13,9 +14,6 @@
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
-
-// The block of the field viewer's operation modules; only its type is needed here.
-class plg3dapi_plug_info;
 
 namespace {
 

@@ -11,3 +11,8 @@ bool mesh_is_present(qor::field_data<double>& data) {
 bool field_is_present(qor::field_data<double>& data) {
     return mesh_is_present(data) && data.master.user_field_count() > 0;
 }
+
+bool field_is_active(qor::field_data<double>& data) {
+    return !data.function_name.empty() && !qor::is_internal_name(data.function_name) &&
+           data.master.field_index(data.function_name) >= 0;
+}

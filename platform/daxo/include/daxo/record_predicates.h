@@ -11,3 +11,5 @@ DAXO_API bool image_is_present(const qor::imagesList& list);
 DAXO_API bool mesh_is_present(qor::field_data<double>& data);
 // A grid with at least one field function that is not the system's own.
 DAXO_API bool field_is_present(qor::field_data<double>& data);
+// The current function name names a field function that is not the system's own.
+DAXO_API bool field_is_active(qor::field_data<double>& data);

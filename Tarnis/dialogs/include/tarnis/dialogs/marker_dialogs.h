@@ -24,6 +24,18 @@ struct automarp_statics {
     float m_bmr = 3.0f;
     int pos_neg = -1;
 };
+struct automark_statics {
+    float m_is = 1.0f;
+    float m_scale = 4.0f;
+    float m_hsq = 3.0f;
+    int pos_neg = -1; // 1 peaks, -1 pits
+    int regime = 1;   // stored and carried only
+};
+struct automarl_statics {
+    float m_bmr = 5.0f;
+    int m_limit = 10;
+    int pos_neg = -1;
+};
 struct revmarkers_statics {
     double m_BiggestRadius = 5.0;
     int iposneg = -1;
@@ -56,6 +68,25 @@ class CAutomarq : public tarnis::operation_dialog, public tarnis::remembered<aut
 class CAutomarp : public tarnis::operation_dialog, public tarnis::remembered<automarp_statics> {
   public:
     explicit CAutomarp(ui::window *parent = nullptr);
+
+  protected:
+    std::vector<tarnis::field> fields() override;
+};
+
+// "AutoMark Precise": the search that refines the markers' centres. Its
+// section also holds other keys of the markers' search, which it leaves alone.
+class CAutomark : public tarnis::operation_dialog, public tarnis::remembered<automark_statics> {
+  public:
+    explicit CAutomark(ui::window *parent = nullptr);
+
+  protected:
+    std::vector<tarnis::field> fields() override;
+};
+
+// "Markers Search by Limited Marker's Number".
+class CAutomarl : public tarnis::operation_dialog, public tarnis::remembered<automarl_statics> {
+  public:
+    explicit CAutomarl(ui::window *parent = nullptr);
 
   protected:
     std::vector<tarnis::field> fields() override;

@@ -1,16 +1,18 @@
 #pragma once
 // The camera model of the two-camera calibration and deformation: a rational
-// projection per image axis with a two-term radial distortion, always on one
-// fixed reference sensor; its fit to marker pairs, projection and the fit's
-// error statistics. The state of the last fit lives with the caller.
+// projection per image axis with a two-term radial distortion, on the fixed
+// reference sensor or on the sensor of a camera being calibrated; its fit to
+// marker pairs, projection and the fit's error statistics. The state of the
+// last fit lives with the caller.
 //
 // Arrays shorter than their counts raise qor::IndexError.
 
 #include <array>
 #include <span>
 
-// The built-in sensor of the two-camera numerics; the project's camera records
-// play no part in these conversions.
+// The sensor of the pixel conversions. The two-camera numerics keep to the
+// built-in ReferenceSensor; the forms taking a sensor convert through a
+// camera's own values.
 struct reference_sensor {
     double dx, dy; // pixel pitch
     int ncx, ncy;  // sensor elements per line and column
@@ -56,6 +58,13 @@ int pixel_to_sensor(std::span<const double> x, std::span<const double> y, int co
                     std::span<double> x_out, std::span<double> y_out);
 int sensor_to_pixel(std::span<const double> x, std::span<const double> y, int count, double s,
                     std::span<double> x_out, std::span<double> y_out);
+// The same on the sensor given.
+int pixel_to_sensor(const reference_sensor &sensor, std::span<const double> x,
+                    std::span<const double> y, int count, double s, std::span<double> x_out,
+                    std::span<double> y_out);
+int sensor_to_pixel(const reference_sensor &sensor, std::span<const double> x,
+                    std::span<const double> y, int count, double s, std::span<double> x_out,
+                    std::span<double> y_out);
 
 // Fits the model to the image points (pixels) and their 3-D points, every pair
 // used: two passes of rational fits with a radial fit between them. The image
@@ -65,6 +74,10 @@ int sensor_to_pixel(std::span<const double> x, std::span<const double> y, int co
 int fit_camera_model(std::span<double> x, std::span<double> y, std::span<const double> X,
                      std::span<const double> Y, std::span<const double> Z, int count,
                      camera_model &model);
+// The same on the sensor given.
+int fit_camera_model(const reference_sensor &sensor, std::span<double> x, std::span<double> y,
+                     std::span<const double> X, std::span<const double> Y,
+                     std::span<const double> Z, int count, camera_model &model);
 
 // The model's pixel positions of 3-D points. project_with_camera_model gives 0
 // for count 0, else 1; project_points always true.
@@ -73,6 +86,14 @@ bool project_points(std::span<const double> X, std::span<const double> Y, std::s
 int project_with_camera_model(const camera_model &model, std::span<const double> X,
                               std::span<const double> Y, std::span<const double> Z, int count,
                               std::span<double> x, std::span<double> y);
+// The same on the sensor given.
+bool project_points(const reference_sensor &sensor, std::span<const double> X,
+                    std::span<const double> Y, std::span<const double> Z, int count,
+                    const camera_model &model, std::span<double> x, std::span<double> y);
+int project_with_camera_model(const reference_sensor &sensor, const camera_model &model,
+                              std::span<const double> X, std::span<const double> Y,
+                              std::span<const double> Z, int count, std::span<double> x,
+                              std::span<double> y);
 
 // Residual statistics of a fit with p parameters. A residual of exactly 0 never
 // becomes the largest, so the positions may stay those of the previous call.

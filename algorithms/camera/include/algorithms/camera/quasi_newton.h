@@ -20,3 +20,17 @@ inline constexpr int qn_evaluation_limit = 131;
 // accepted point. Nothing is allocated per iteration.
 int quasi_newton_minimize(const objective_function &f, int n, int nsig, int maxfn,
                           std::span<double> x);
+
+// What a run leaves beside x and its result: the function count (every
+// evaluation of f), f at x, the norm of the last gradient and the digits of the
+// last relative step, -log10 of it (at most 6.02, the precision's).
+struct quasi_newton_report {
+    int code = qn_converged;
+    int evaluations = 0;
+    double value = 0;
+    double gradient_norm = 0;
+    double digits = 0;
+};
+// The same run, with its report.
+int quasi_newton_minimize(const objective_function &f, int n, int nsig, int maxfn,
+                          std::span<double> x, quasi_newton_report &report);

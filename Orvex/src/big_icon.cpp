@@ -1,4 +1,4 @@
-#include "pictra/dlg_about.h"
+#include "orvex/big_icon.h"
 
 #include "ui/dc.h"
 

@@ -1,0 +1,87 @@
+#pragma once
+
+// The display state of the document's field: one display list per block, the
+// bounding box of the visible blocks with its centre and half size, the value
+// range and name of the active function, the vector settings and the chart's
+// section polylines.
+#include "api/field_master.h"
+#include "api/palette.h"
+#include "api/polyline.h"
+#include "api/xyz_vec.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class fieldDraw {
+public:
+    using master_type = qor::FieldMaster<qor::xyzVec<double>>;
+
+    // Reset, then the Appearance options from the settings and the palette file.
+    explicit fieldDraw(master_type* master);
+    virtual ~fieldDraw();
+    fieldDraw(const fieldDraw&) = delete;
+    fieldDraw& operator=(const fieldDraw&) = delete;
+
+    // Names that are no function become empty; no vectors; an empty box and
+    // range; no lists, no section polylines; the base family made when there is
+    // no family and reset to the model colour and the global palette.
+    void reset();
+    // The box, its centre and half size, the active function's range, and the
+    // lists of every block anew.
+    void rebuild();
+
+    // A block is shown when its family (an empty name is first set to the base
+    // family's) is in the process's families and active.
+    bool block_shown(int b);
+    // The colour of the block's family when that is shown, else the model colour.
+    RGBA surface_colour(int b);
+    // The block's family name (an empty one becomes the base family's), and of
+    // its family: the function, the range ((0, 0) when missing) and a copy of
+    // the palette (the default when missing).
+    std::string family_name_of_block(int b);
+    std::string family_function_of_block(int b);
+    std::pair<double, double> family_range_of_block(int b);
+    palette family_palette_of_block(int b);
+
+    master_type* master;
+    int list_count = 0; // list b + 1 belongs to block b
+    qor::xyzVec<double> box_min, box_max, box_centre;
+    double half_size = 0;
+    double function_min = 0, function_max = 0;
+    bool range_reset = true;
+    std::string active_function;
+    bool axes_tripod = true;
+    bool spectrum_drawn = false;
+    bool show_blocks = false;
+    bool draw_vectors = false;
+    bool along_normals = false;
+    bool draw_arrows = false;
+    std::string vx_function, vy_function, vz_function;
+    double vector_scale = 1.0;
+    double vector_spacing = 0; // percent of the model size
+    double arrow_size = 3;     // percent of the model size
+    RGBA vectors_colour{1, 1, 1, 1};
+    std::vector<qor::FieldPolyline> section_polylines;
+
+private:
+    // The lists need the view's context; these number them.
+    void delete_lists();
+    void compile_lists();
+};
+
+// The box of the nodes of the visible blocks; (1e32, 1e32, 1e32) and its
+// negative when no node is visible.
+void field_bounding_box(fieldDraw::master_type& master, qor::xyzVec<double>& min,
+                        qor::xyzVec<double>& max);
+
+// Sets a family's colour; nothing when there is no such family.
+void set_family_colour(const std::string& name, const RGBA& colour);
+
+// The Appearance options' palette and colours.
+palette copy_global_palette();
+// The palette's entries, name, range and mapping, then the range given.
+void set_global_palette(const palette& p, double minimum, double maximum);
+int field_from_family();
+// The model colour, or the background colour.
+RGBA appearance_colour(bool model);

@@ -1,0 +1,98 @@
+// Runs under Xvfb: the field viewer's main window as it comes up with the test
+// operations, and the About box drawn by the fltk backend.
+#include "orvex/dlg_about.h"
+#include "orvex/resources.h"
+
+#include "ui/dc.h"
+#include "ui/fltk_backend.h"
+#include "ui/framework.h"
+#include "varnok_test/png_picture.h"
+#include "varnok_test/program_run.h"
+
+#include <FL/Fl_Widget.H>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+const std::string shots = std::string(VARNOK_BUILD_DIR) + "/screenshots";
+
+using picture = varnok_test::png_picture;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(Orvex_Display, the_program_shows_its_menus_and_bars_with_the_operations) {
+    varnok_test::assembled_program program{"Orvex", {".2dio", ".3dio"}};
+    program.add_module(std::string(VARNOK_BUILD_DIR) + "/tests/orvex-modules/orvex_ops.3zari");
+    std::filesystem::create_directories(shots);
+    const std::string png = shots + "/orvex_main.png";
+    std::remove(png.c_str());
+    const varnok_test::run_result r = varnok_test::run(program, {"--snapshot", png}, true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const picture p(png);
+    ASSERT_TRUE(p.ok());
+
+    const std::vector<std::string> dump = lines_of(varnok_test::read_file(shots + "/orvex_main.txt"));
+    ASSERT_FALSE(dump.empty());
+    EXPECT_EQ(dump[0], "title: Untitled - Orvex");
+    std::vector<std::string> top;
+    std::string toolbar;
+    for (const std::string& line : dump) {
+        if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ')
+            top.push_back(line.substr(2));
+        if (line.rfind("toolbar:", 0) == 0)
+            toolbar = line;
+    }
+    EXPECT_EQ(top, (std::vector<std::string>{"&File", "&Edit", "&View", "&Options", "Tools",
+                                             "KEL Processing", "&Help"}));
+    EXPECT_EQ(toolbar, "toolbar: 57601 57603 | 33081 57635 57634 57637 33007 | 57607 | 57664 | "
+                       "32802 32803 32804 32805 32806 32807 | 32808 32809 32810 32811 | 32821 "
+                       "33016 | 33015 33039 33043");
+}
+
+TEST(Orvex_Display, the_about_box_draws_the_framed_icon_with_its_shadow) {
+    ui::start(ui::backend_kind::fltk);
+    orvex::load_resources();
+    dlgAbout d(orvex::IDR_MAINFRAME);
+    ASSERT_TRUE(d.create());
+    ASSERT_TRUE(ui::fltk::wait_shown(d));
+    std::filesystem::create_directories(shots);
+    const std::string png = shots + "/orvex_about.png";
+    ASSERT_TRUE(ui::fltk::save_png(d, png));
+    Fl_Widget* button = ui::fltk::widget(d, dlgAbout::IDC_ICON);
+    ASSERT_NE(button, nullptr);
+    const int x0 = button->x(), y0 = button->y(), w = button->w(), h = button->h();
+    d.destroy_window();
+    ui::stop();
+
+    EXPECT_EQ(w, 72);
+    const picture p(png);
+    ASSERT_TRUE(p.ok());
+    auto pixel = [&](int x, int y) { return p.at(x0 + x, y0 + y); };
+    const ui::colorref black = 0, shadow = ui::brush::stock(ui::DKGRAY_BRUSH).color;
+    const struct {
+        int x, y;
+        ui::colorref colour;
+        const char* what;
+    } cases[] = {
+        {0, 0, black, "frame, top left"},          {w - 5, h / 2, black, "frame, right"},
+        {w / 2, h - 5, black, "frame, bottom"},    {w - 4, 4, shadow, "shadow, right, top"},
+        {w - 1, h / 2, shadow, "shadow, right"},   {w / 2, h - 1, shadow, "shadow, bottom"},
+        {4, h - 4, shadow, "shadow, bottom, left"}, {w - 1, h - 1, shadow, "shadow, corner"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pixel(c.x, c.y), c.colour) << c.what;
+    EXPECT_NE(pixel(w - 4, 3), shadow) << "the shadow starts 4 pixels down";
+    EXPECT_NE(pixel(3, h - 1), shadow) << "the shadow starts 4 pixels in";
+}
+
+} // namespace

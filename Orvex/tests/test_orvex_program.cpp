@@ -1,0 +1,130 @@
+// The field viewer started as the user starts it, from an assembled program
+// folder with the field format plug-ins and the test operations: where the
+// operations load from, "Orvex --script FILE" and the command line.
+#include "orvex_fixture.h"
+
+#include "varnok_test/program_run.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using varnok_test::run_result;
+
+// The README's example script of the field viewer: the indented block after
+// the paragraph that begins with its command.
+std::string readme_example() {
+    std::ifstream in(VARNOK_README);
+    std::string line, text;
+    bool found = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("`Orvex --script", 0) == 0)
+            found = true;
+        else if (found && line.rfind("    ", 0) == 0)
+            text += line.substr(4) + "\n";
+        else if (found && !text.empty())
+            break;
+    }
+    return text;
+}
+
+struct Orvex_Program : testing::Test {
+    static void SetUpTestSuite() { qor::register_plugins("*.3dio", nullptr); }
+
+    varnok_test::assembled_program program{"Orvex", {".2dio", ".3dio"}};
+    std::string files = program.root / "files";
+
+    Orvex_Program() {
+        program.add_module(orvex_test::test_modules + "/orvex_ops.3zari");
+        program.add_module(std::string(VARNOK_BUILD_DIR) + "/tests/orvex-decoy/orvex_decoy.3zari",
+                           true);
+        fs::create_directories(files);
+        orvex_test::write_grid(files + "/grid.xyz", {0, 10});
+    }
+
+    // The script lies beside the grid and is named relative to the start folder,
+    // so its own relative paths must be taken from its folder. No --headless:
+    // the script alone runs without a display.
+    run_result run_script(const std::string& text) {
+        std::ofstream(files + "/run.txt") << text;
+        return varnok_test::run(program, {"--script", "../files/run.txt"}, true);
+    }
+};
+
+TEST_F(Orvex_Program, operations_load_from_the_program_folder_never_the_current_one) {
+    const run_result r = run_script("# nothing to do\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string collection = varnok_test::read_file(program.bin + "/Orvex.col");
+    EXPECT_NE(collection.find(">tools3d.chm<"), std::string::npos) << collection;
+    EXPECT_NE(collection.find(">kel3d.chm<"), std::string::npos);
+    EXPECT_EQ(collection.find("decoy"), std::string::npos);
+}
+
+TEST_F(Orvex_Program, a_script_opens_a_grid_runs_an_operation_and_saves_the_result) {
+    const run_result r = run_script("file grid.xyz\n"
+                                    "menu File/Open...\n"
+                                    "menu Tools/Add One\n"
+                                    "save out.xyz\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("not scripted"), std::string::npos) << r.err;
+    EXPECT_EQ(orvex_test::file_values(files + "/out.xyz"),
+              (std::vector<double>{1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16}));
+}
+
+TEST_F(Orvex_Program, the_readme_example_runs) {
+    qor::field_data<double> data;
+    orvex_test::add_block(data.master, 3, 2, 0, 5);
+    write_field(data, files + "/wing.dat");
+    const std::string example = readme_example();
+    ASSERT_NE(example.find("save wing.xyz"), std::string::npos) << example;
+    const run_result r = run_script(example);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The name comes back from the Tecplot file in lower case.
+    EXPECT_EQ(orvex_test::file_values(files + "/wing.xyz", "cp"),
+              (std::vector<double>{5, 6, 7, 8, 9, 10}));
+}
+
+TEST_F(Orvex_Program, a_failing_script_names_the_step_and_its_line_and_exits_1) {
+    const struct {
+        const char* text;
+        const char* error;
+        bool saved;
+    } cases[] = {
+        {"file grid.xyz\nmenu File/Open...\nmenu Tools/Foo\nsave out.xyz\n",
+         "Orvex: ../files/run.txt:3: menu Tools/Foo: no menu item Tools/Foo\n", false},
+        // Read whole before anything runs: the save on line 1 never happens.
+        {"file grid.xyz\nmenu File/Open...\nsave out.xyz\n  ok\n",
+         "Orvex: ../files/run.txt:4: ok: cannot parse the line: ok follows no open dialog\n",
+         false},
+        {"save out.xyz\n", "Orvex: ../files/run.txt:1: save out.xyz: ", false},
+        {"file grid.xyz\nmenu File/Open...\nanswer yes\nsave out.xyz\n",
+         "Orvex: ../files/run.txt:3: message box: scripted answer not used\n", true},
+    };
+    for (const auto& c : cases) {
+        fs::remove(files + "/out.xyz");
+        const run_result r = run_script(c.text);
+        EXPECT_EQ(r.status, 1) << c.text;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_EQ(fs::exists(files + "/out.xyz"), c.saved) << c.text;
+    }
+}
+
+TEST_F(Orvex_Program, a_command_line_file_that_gives_nothing_ends_the_program_with_its_reason) {
+    const std::string missing = program.root / "absent/run7.xyz";
+    const run_result r = varnok_test::run(program, {"--headless", missing});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Orvex: Cannot read " + missing + "\nThe file does not exist."),
+              std::string::npos)
+        << r.err;
+
+    const run_result opened = varnok_test::run(
+        program, {"--script", "../files/none.txt", files + "/grid.xyz"}, true);
+    EXPECT_EQ(opened.status, 1) << "the script cannot be read";
+    EXPECT_NE(opened.err.find("Orvex: cannot read the script ../files/none.txt"), std::string::npos)
+        << opened.err;
+}
+
+} // namespace
