@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -29,12 +28,7 @@ struct run_result {
     std::string out, err;
 };
 
-inline std::string read_all(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using varnok_test::read_file;
 
 // The command through the shell, stdout and stderr kept apart in the folder.
 inline run_result run(const std::string &folder, const std::string &command) {
@@ -42,7 +36,7 @@ inline run_result run(const std::string &folder, const std::string &command) {
     const int status = std::system((command + " >" + out + " 2>" + err).c_str());
     run_result r;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = read_all(out), r.err = read_all(err);
+    r.out = read_file(out), r.err = read_file(err);
     return r;
 }
 

@@ -82,12 +82,12 @@ TEST_F(SampleRun, single_paint_converts_within_a_percent_on_pixels_and_grid_node
 // (the file size limit stops it) leaves every earlier result readable and right.
 TEST_F(SampleRun, a_run_killed_while_writing_leaves_whole_results) {
     ASSERT_EQ(convert(project, home).status, 0);
-    const std::string grid = read_all(sample + "/sample.dat");
+    const std::string grid = read_file(sample + "/sample.dat");
 
     const run_result killed = convert(project, home, {}, "ulimit -f 100; ");
     EXPECT_NE(killed.status, 0) << killed.err;
     EXPECT_NE(killed.err.find("Overwrite markers?"), std::string::npos) << killed.err;
-    EXPECT_EQ(read_all(sample + "/sample.dat"), grid);
+    EXPECT_EQ(read_file(sample + "/sample.dat"), grid);
     const run_result c = results(sample, "--truth --limit 0.01");
     EXPECT_EQ(c.status, 0) << c.out << c.err;
 }

@@ -31,8 +31,9 @@ converted convert_sample(const std::string &folder, const std::string &options,
     c.project = make_sample(folder, "--realistic " + options);
     if (c.project.empty())
         return c;
-    if (!project_edit.empty())
+    if (!project_edit.empty()) {
         EXPECT_EQ(std::system(("sed -i '" + project_edit + "' " + c.project).c_str()), 0);
+    }
     c.run = convert(c.project, home, boxes);
     EXPECT_EQ(c.run.status, 0) << c.run.err;
     std::string why;
