@@ -8,45 +8,23 @@
 #include "daxo/image_io.h"
 #include "ruzure/calibration_data.h"
 #include "ruzure/ruzure_api.h"
+#include "varnok_test/file_size_limit.h"
 #include "varnok_test/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <sys/resource.h>
-
 namespace ruzure_test {
 
 namespace fs = std::filesystem;
 
-// Files written while it lives stop at the size, as on a full disk (the
-// signal of the limit is ignored meanwhile, so the write fails instead).
-class file_size_limit {
-  public:
-    explicit file_size_limit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, old_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~file_size_limit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    file_size_limit(const file_size_limit &) = delete;
-    file_size_limit &operator=(const file_size_limit &) = delete;
-
-  private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-};
+using varnok_test::file_size_limit;
 
 // The state as the plug-in has it at load.
 inline void reset_state() {

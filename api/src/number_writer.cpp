@@ -4,7 +4,11 @@
 #include <locale>
 
 number_writer::number_writer(replacement_file& file, int precision, std::ios_base::fmtflags flags)
-    : file_(file), buf_(new char[capacity]) {
+    : number_writer([&file](std::string_view piece) { return file.write(piece); }, precision,
+                    flags) {}
+
+number_writer::number_writer(sink out, int precision, std::ios_base::fmtflags flags)
+    : sink_(std::move(out)), buf_(new char[capacity]) {
     constexpr auto odd =
         std::ios_base::showpos | std::ios_base::showpoint | std::ios_base::uppercase;
     const auto field = flags & std::ios_base::floatfield;
@@ -66,7 +70,7 @@ bool number_writer::finish() {
 }
 
 void number_writer::drain() {
-    if (used_ > 0 && !failed_ && !file_.write(std::string_view(buf_.get(), used_)))
+    if (used_ > 0 && !failed_ && !sink_(std::string_view(buf_.get(), used_)))
         failed_ = true;
     used_ = 0;
 }

@@ -66,4 +66,25 @@ TEST(NumberWriter_Finish, a_failed_write_is_reported) {
     EXPECT_TRUE(out.failed());
 }
 
+// Any sink takes the pieces; the first it refuses ends the writing.
+TEST(NumberWriter_Finish, a_sink_gets_the_text_in_pieces) {
+    std::string got;
+    int pieces = 0;
+    number_writer out(
+        [&](std::string_view piece) {
+            got.append(piece);
+            return ++pieces < 2;
+        },
+        2, std::ios::fixed);
+    out.text("x=");
+    out.real(0.125);
+    out.integer(-3);
+    EXPECT_TRUE(out.finish());
+    EXPECT_EQ(got, "x=0.12-3");
+    for (int k = 0; k < 100000; ++k)
+        out.real(k);
+    EXPECT_FALSE(out.finish());
+    EXPECT_TRUE(out.failed());
+}
+
 } // namespace

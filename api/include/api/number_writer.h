@@ -1,13 +1,14 @@
 #pragma once
 
-// Buffered text output through a replacement_file, numbers formatted in place
-// with the bytes an output stream gives for the same precision and flags (the
-// classic locale). The buffer serves the whole file: nothing is allocated per
-// number.
+// Buffered text output through a replacement_file (or any sink of pieces),
+// numbers formatted in place with the bytes an output stream gives for the
+// same precision and flags (the classic locale). The buffer serves the whole
+// file: nothing is allocated per number.
 #include "api/replacement_file.h"
 
 #include <charconv>
 #include <cstddef>
+#include <functional>
 #include <ios>
 #include <memory>
 #include <sstream>
@@ -16,6 +17,9 @@
 class number_writer {
 public:
     number_writer(replacement_file& file, int precision, std::ios_base::fmtflags flags);
+    // The pieces go to the sink, which answers false when one was not written.
+    using sink = std::function<bool(std::string_view)>;
+    number_writer(sink out, int precision, std::ios_base::fmtflags flags);
     number_writer(const number_writer&) = delete;
     number_writer& operator=(const number_writer&) = delete;
 
@@ -38,7 +42,7 @@ private:
     }
     void drain();
 
-    replacement_file& file_;
+    sink sink_;
     std::unique_ptr<char[]> buf_;
     std::size_t used_ = 0;
     bool failed_ = false;

@@ -1,20 +1,20 @@
 #include "cadro/io_imp.h"
 #include "imp_fixture.h"
 #include "varnok_test/expect_error.h"
+#include "varnok_test/file_size_limit.h"
 #include "varnok_test/temp_folder.h"
 
-#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
-#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using namespace imp_fixture;
+using varnok_test::file_size_limit;
 using varnok_test::read_file;
 using varnok_test::temp_folder;
 using varnok_test::throws;
@@ -155,27 +155,6 @@ TEST(Cadro_ImpImage, header_in_a_missing_folder) {
                                        177, "File error!"));
     EXPECT_TRUE(names_in(dir.path()).empty());
 }
-
-// Files may grow to the limit only while it lives; past it writes fail
-// (SIGXFSZ ignored), which stands for a full disk.
-class file_size_limit {
-public:
-    explicit file_size_limit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~file_size_limit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    rlimit saved_;
-    void (*old_handler_)(int);
-};
 
 TEST(Cadro_ImpImage, failed_write_leaves_the_old_image_byte_for_byte) {
     temp_folder dir;
