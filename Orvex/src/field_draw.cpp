@@ -21,6 +21,9 @@ qor::Family* family_named(const std::string& name) {
 fieldDraw::fieldDraw(master_type* m) : master(m) {
     reset();
     init_draw_options(appearance_options());
+    apply_appearance();
+    show_blocks = false;
+    axes_tripod = true;
 }
 
 fieldDraw::~fieldDraw() = default;
@@ -66,13 +69,6 @@ void fieldDraw::rebuild() {
     if (k >= 0)
         master->function_limits(k, function_min, function_max);
     compile_lists();
-}
-
-void fieldDraw::delete_lists() { list_count = 0; }
-
-void fieldDraw::compile_lists() {
-    delete_lists();
-    list_count = master->blocks_number();
 }
 
 bool fieldDraw::block_shown(int b) { return qor::block_is_visible(b, *master); }

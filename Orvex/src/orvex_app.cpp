@@ -53,4 +53,11 @@ void OrvexApp::add_script_hooks(ui::script_hooks& hooks) {
             qor::raise<qor::StateError>("orvex_app", __LINE__, "No field to save");
         write_field(*doc, path);
     };
+    // The view drawn offscreen at its size: an empty document gives the background.
+    hooks.picture = [](ui::view& v, const std::string& path) {
+        auto* view = dynamic_cast<OrvexView*>(&v);
+        if (!view)
+            qor::raise<qor::StateError>("orvex_app", __LINE__, "No field view");
+        view->export_picture(path);
+    };
 }

@@ -36,6 +36,7 @@ void after_failure(OrvexDoc& doc, const std::string& text) {
 } // namespace
 
 OrvexView::OrvexView() {
+    install_camera_gl_hooks();
     clipboard_format = ui::register_clipboard_format("QOR_GEO_FORMAT");
     if (clipboard_format == 0)
         qor::message("RegisterClipboardFormat Error", false);

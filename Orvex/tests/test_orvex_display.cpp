@@ -1,5 +1,7 @@
 // Runs under Xvfb: the field viewer's main window as it comes up with the test
 // operations, and the About box drawn by the fltk backend.
+#include "orvex_fixture.h"
+
 #include "orvex/dlg_about.h"
 #include "orvex/resources.h"
 
@@ -93,6 +95,48 @@ TEST(Orvex_Display, the_about_box_draws_the_framed_icon_with_its_shadow) {
         EXPECT_EQ(pixel(c.x, c.y), c.colour) << c.what;
     EXPECT_NE(pixel(w - 4, 3), shadow) << "the shadow starts 4 pixels down";
     EXPECT_NE(pixel(3, h - 1), shadow) << "the shadow starts 4 pixels in";
+}
+
+// The view's rectangle in the snapshot, from its dump ("view: x y w h").
+ui::rect view_rect(const std::vector<std::string>& dump) {
+    for (const std::string& line : dump)
+        if (line.rfind("view: ", 0) == 0) {
+            std::istringstream in(line.substr(6));
+            int x = 0, y = 0, w = 0, h = 0;
+            in >> x >> y >> w >> h;
+            return {x, y, x + w, y + h};
+        }
+    return {};
+}
+
+TEST(Orvex_Display, a_grid_on_the_command_line_shows_its_surface_on_screen) {
+    varnok_test::assembled_program program{"Orvex", {".2dio", ".3dio"}};
+    qor::register_plugins("*.3dio", nullptr);
+    qor::field_data<double> data;
+    orvex_test::add_block(data.master, 8, 5, 0, 0);
+    const std::string grid = program.root / "wing.dat";
+    write_field(data, grid);
+    std::filesystem::create_directories(shots);
+    const std::string png = shots + "/orvex_field.png";
+    std::remove(png.c_str());
+    const varnok_test::run_result r = varnok_test::run(program, {"--snapshot", png, grid}, true);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const picture p(png);
+    ASSERT_TRUE(p.ok());
+    const ui::rect v = view_rect(lines_of(varnok_test::read_file(shots + "/orvex_field.txt")));
+    ASSERT_GT(v.width(), 200);
+    ASSERT_GT(v.height(), 200);
+    // The model colour (0.95, 0.85, 0.45) lit from the eye in the middle, the
+    // background (0, 0.2, 0.45) in the corner, the tripod's red X bottom left.
+    const ui::colorref middle = p.at((v.left + v.right) / 2, (v.top + v.bottom) / 2);
+    EXPECT_GT(ui::get_r(middle), 150);
+    EXPECT_GT(ui::get_g(middle), 120);
+    EXPECT_LT(ui::get_b(middle), 120);
+    EXPECT_EQ(p.at(v.left + 5, v.top + 5), ui::rgb(0, 51, 115));
+    bool red = false;
+    for (int dy = -2; dy <= 2; ++dy)
+        red = red || p.at(v.left + 62, v.bottom - 1 - 40 + dy) == ui::rgb(255, 0, 0);
+    EXPECT_TRUE(red);
 }
 
 } // namespace

@@ -85,6 +85,7 @@ TEST_F(Orvex_Program, the_readme_example_runs) {
     // The name comes back from the Tecplot file in lower case.
     EXPECT_EQ(orvex_test::file_values(files + "/wing.xyz", "cp"),
               (std::vector<double>{5, 6, 7, 8, 9, 10}));
+    EXPECT_TRUE(fs::is_regular_file(files + "/wing.png"));
 }
 
 TEST_F(Orvex_Program, a_failing_script_names_the_step_and_its_line_and_exits_1) {

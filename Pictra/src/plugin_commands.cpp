@@ -118,7 +118,7 @@ void ImageView::run_2dare_command(int id) {
         // reported like the core's own, so the routing ends cleanly.
         enable_main_window();
         get_log().set_level(1).write("Error in plugin:").write(e.what());
-        qor::message(e.what(), false);
+        qor::message_error(e.what());
         return;
     }
     if (!doc)

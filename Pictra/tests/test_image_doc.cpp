@@ -127,7 +127,7 @@ TEST_F(document, a_file_that_fails_to_read_shows_its_error_once_and_the_others_o
         if (t.find(" in:") != std::string::npos && raised.empty())
             raised = t.substr(0, t.find(" in:"));
     EXPECT_FALSE(raised.empty());
-    EXPECT_EQ(shown.text, raised);
+    EXPECT_EQ(shown.text, raised + " (" + (files / "b.imp") + ")"); // the reader's, with its file
 }
 
 TEST_F(document, opening_a_missing_file_says_so_and_keeps_the_active_image) {

@@ -62,6 +62,8 @@ TEST(Pictra_ShowMessage, an_error_shows_its_text_source_and_line) {
     show_message(qor::AlgoError("image.h", 351));
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].kind, ui::shown_kind::message);
+    // An error, never a notice: a script step fails on it.
+    EXPECT_EQ(script.shown()[0].type & ui::MB_ICONMASK, ui::MB_ICONERROR);
 }
 
 } // namespace

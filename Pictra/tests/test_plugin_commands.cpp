@@ -138,6 +138,8 @@ TEST_F(Plugin, errors_are_logged_shown_and_stop_or_continue_the_refresh) {
             EXPECT_EQ(entries[at + 1].text, c.follower);
         }
         EXPECT_EQ(messages(), c.message.empty() ? strings{} : strings{c.message});
+        for (const auto& r : script.shown())
+            EXPECT_EQ(r.type & ui::MB_ICONMASK, ui::MB_ICONERROR) << r.text;
         if (!c.level1.empty()) {
             EXPECT_TRUE(frame->enabled());
         }

@@ -139,7 +139,7 @@ TEST_F(RoiFiles, a_failing_read_shows_the_error_and_refreshes_all_the_same) {
     other.recreate(20, 20);
     write_array(files / "small.imp", other.roi());
     script->file({files / "small.imp"});
-    script->answer(ui::IDOK, "File error!");
+    script->answer(ui::IDOK, "File error! (" + (files / "small.imp") + ")"); // names the file
     view->paint();
     command(pictra::ID_ROI_OPEN);
     EXPECT_TRUE(doc->is_modified());

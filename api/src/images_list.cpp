@@ -27,7 +27,7 @@ void imagesListAltered::undo(imagesList& list) {
 }
 
 void imagesListCreated::undo(imagesList& list) {
-    int position = list.position_of(added);
+    int position = list.position_of_id(added);
     if (position >= 0)
         list.remove(position, false);
 }
@@ -43,6 +43,17 @@ image* imagesList::at(int index) const {
 int imagesList::position_of(const image* im) const {
     for (int k = 0; k < count(); ++k)
         if (images[k].get() == im)
+            return k;
+    return -1;
+}
+
+std::uint64_t imagesList::id_at(int index) const {
+    return index < 0 || index >= count() ? 0 : ids[std::size_t(index)];
+}
+
+int imagesList::position_of_id(std::uint64_t id) const {
+    for (int k = 0; k < count(); ++k)
+        if (ids[std::size_t(k)] == id)
             return k;
     return -1;
 }
@@ -116,10 +127,15 @@ void imagesList::set_range_at(int index, value_range r) {
         im->set_range(r);
 }
 
-image* imagesList::add(image* im, bool record) {
-    if (record && recording)
-        push(std::make_unique<imagesListCreated>(im));
+void imagesList::append(image* im, bool record) {
     images.emplace_back(im);
+    ids.push_back(++last_id);
+    if (record && recording)
+        push(std::make_unique<imagesListCreated>(last_id));
+}
+
+image* imagesList::add(image* im, bool record) {
+    append(im, record);
     im->update_draw_range();
     if (current_ == -1)
         current_ = 0;
@@ -127,9 +143,7 @@ image* imagesList::add(image* im, bool record) {
 }
 
 image* imagesList::add_with_range(image* im, double min, double max, bool record) {
-    if (record && recording)
-        push(std::make_unique<imagesListCreated>(im));
-    images.emplace_back(im);
+    append(im, record);
     im->set_range({min, max});
     if (current_ == -1)
         current_ = 0;
@@ -151,6 +165,7 @@ image* imagesList::replace_or_add(image* im, double min, double max, bool record
         if (record && recording)
             push(std::make_unique<imagesListAltered>(*images[index], 0.0, 0.0, false, ""));
         images[index].reset(im);
+        ids[std::size_t(index)] = ++last_id;
     }
     im->set_range({min, max});
     return im;
@@ -164,6 +179,7 @@ image* imagesList::replace_or_add(image* im, bool record) {
         if (record && recording)
             push(std::make_unique<imagesListAltered>(*images[index], 0.0, 0.0, false, ""));
         images[index].reset(im);
+        ids[std::size_t(index)] = ++last_id;
     }
     im->update_draw_range();
     return im;
@@ -175,6 +191,7 @@ void imagesList::remove(int index, bool record) {
     if (record && recording)
         push(std::make_unique<imagesListAltered>(*images[index], 0.0, 0.0, false, ""));
     images.erase(images.begin() + index);
+    ids.erase(ids.begin() + index);
     if (!images.empty())
         current_ = std::min(index, count() - 1);
 }
@@ -185,6 +202,7 @@ void imagesList::remove(const image* im, bool record) { remove(position_of(im), 
 
 void imagesList::clear() {
     images.clear();
+    ids.clear();
     current_ = -1;
     actions.clear();
 }

@@ -3,8 +3,33 @@
 #include "api/qor_ini_file.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <locale>
+#include <sstream>
 
 namespace {
+
+thread_local bad_number_keys* collector = nullptr;
+thread_local std::vector<bad_number_key>* collected = nullptr;
+
+// The whole text (blanks around it aside) is one number, with either sign.
+bool is_number_text(std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double value;
+    in >> value;
+    if (in.fail())
+        return false;
+    in >> std::ws;
+    return in.eof();
+}
+
+void check_number(const std::string& path, const std::string& section, const std::string& key,
+                  const std::string& answer) {
+    if (collected && !answer.empty() && !is_number_text(answer))
+        collected->push_back({path, section, key, answer});
+}
 
 std::string with(std::string text, char from, char to) {
     std::replace(text.begin(), text.end(), from, to);
@@ -36,19 +61,28 @@ float float_from_setting_text(const std::string& text, float default_value) {
 double ini_get_double(const std::string& path, const std::string& section, const std::string& key,
                       double default_value) {
     std::string answer = ini_get_string(path, section, key, "no key");
-    return nothing_stored(answer) ? default_value : setting_text_to_double(answer, default_value);
+    if (nothing_stored(answer))
+        return default_value;
+    check_number(path, section, key, answer);
+    return setting_text_to_double(answer, default_value);
 }
 
 int ini_get_int(const std::string& path, const std::string& section, const std::string& key,
                 int default_value) {
     std::string answer = ini_get_string(path, section, key, "no key");
-    return nothing_stored(answer) ? default_value : setting_text_to_int(answer, default_value);
+    if (nothing_stored(answer))
+        return default_value;
+    check_number(path, section, key, answer);
+    return setting_text_to_int(answer, default_value);
 }
 
 float read_float_key(const std::string& path, const std::string& section, const std::string& key,
                      float default_value) {
     std::string answer = ini_get_string(path, section, key, "no key");
-    return nothing_stored(answer) ? default_value : float_from_setting_text(answer, default_value);
+    if (nothing_stored(answer))
+        return default_value;
+    check_number(path, section, key, answer);
+    return float_from_setting_text(answer, default_value);
 }
 
 bool ini_set_double(const std::string& path, const std::string& section, const std::string& key,
@@ -64,4 +98,19 @@ bool ini_set_int(const std::string& path, const std::string& section, const std:
 bool write_bool_key(const std::string& path, const std::string& section, const std::string& key,
                     bool value) {
     return ini_set_string(path, section, key, bool_to_setting_text(value));
+}
+
+bad_number_keys::bad_number_keys() : outer_(collector) {
+    collector = this;
+    collected = &found_;
+}
+
+bad_number_keys::~bad_number_keys() {
+    collector = outer_;
+    collected = outer_ ? &outer_->found_ : nullptr;
+}
+
+std::string bad_number_text(const bad_number_key& k) {
+    return k.file + ": the key " + k.key + " of [" + k.section + "] holds \"" + k.value +
+           "\", not a number";
 }

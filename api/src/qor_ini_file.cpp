@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -263,10 +266,103 @@ void open_for_access(qor_ini_file& ini, const std::string& path) {
     ini.load();
 }
 
+// The files read inside an ini_read_scope; null for a file that could not be
+// read (each of its keys answers "", as a failed access does).
+struct read_copies {
+    std::map<std::string, std::unique_ptr<qor_ini_file>> files;
+};
+thread_local read_copies* scope_copies = nullptr;
+
+std::string cached_value(read_copies& copies, const std::string& path, const std::string& section,
+                         const std::string& key, const std::string& default_value) {
+    auto found = copies.files.find(path);
+    if (found == copies.files.end()) {
+        auto ini = std::make_unique<qor_ini_file>();
+        try {
+            open_for_access(*ini, path);
+        } catch (const qor::GenericError&) {
+            ini.reset();
+        }
+        found = copies.files.emplace(path, std::move(ini)).first;
+    }
+    if (!found->second)
+        return std::string();
+    qor_ini_file& ini = *found->second;
+    // Read-only lookups add no line, so every default is answered as given.
+    ini.read_only = true;
+    try {
+        return ini.get_value(section, key, default_value);
+    } catch (const qor::GenericError&) {
+        return std::string();
+    }
+}
+
 } // namespace
+
+// The files changed inside an ini_write_batch, in the order first changed.
+struct pending_writes {
+    std::vector<std::unique_ptr<qor_ini_file>> files;
+    qor_ini_file* find(const std::string& path) {
+        for (auto& f : files)
+            if (f->path == path)
+                return f.get();
+        return nullptr;
+    }
+};
+thread_local pending_writes* batch_writes = nullptr;
+
+ini_read_scope::ini_read_scope() : outermost_(scope_copies == nullptr) {
+    if (outermost_)
+        scope_copies = new read_copies;
+}
+
+ini_read_scope::~ini_read_scope() {
+    if (outermost_) {
+        delete scope_copies;
+        scope_copies = nullptr;
+    }
+}
+
+ini_write_batch::ini_write_batch() : outermost_(batch_writes == nullptr) {
+    if (outermost_)
+        batch_writes = new pending_writes;
+}
+
+ini_write_batch::~ini_write_batch() {
+    if (outermost_) {
+        // Left without commit: nothing is written.
+        for (auto& f : batch_writes->files)
+            f->modified = false;
+        delete batch_writes;
+        batch_writes = nullptr;
+    }
+}
+
+bool ini_write_batch::commit() {
+    if (!outermost_)
+        return true;
+    try {
+        for (auto& f : batch_writes->files)
+            if (f->modified)
+                f->save();
+        return true;
+    } catch (const qor::GenericError&) {
+        return false;
+    }
+}
 
 std::string ini_get_string(const std::string& path, const std::string& section,
                            const std::string& key, const std::string& default_value) {
+    if (batch_writes)
+        if (qor_ini_file* pending = batch_writes->find(path)) {
+            const bool was = pending->read_only;
+            pending->read_only = true; // a lookup adds no line
+            std::string value = pending->get_value(section, key, default_value);
+            pending->read_only = was;
+            return value;
+        }
+    if (scope_copies)
+        return cached_value(*scope_copies, path, section, key, default_value);
     try {
         qor_ini_file ini;
         open_for_access(ini, path);
@@ -281,6 +377,23 @@ std::string ini_get_string(const std::string& path, const std::string& section,
 
 bool ini_set_string(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value) {
+    if (scope_copies)
+        scope_copies->files.erase(path);
+    if (batch_writes) {
+        try {
+            qor_ini_file* pending = batch_writes->find(path);
+            if (!pending) {
+                auto ini = std::make_unique<qor_ini_file>();
+                open_for_access(*ini, path);
+                pending = ini.get();
+                batch_writes->files.push_back(std::move(ini));
+            }
+            pending->set_value(section, key, value);
+            return true;
+        } catch (const qor::GenericError&) {
+            return false;
+        }
+    }
     try {
         qor_ini_file ini;
         open_for_access(ini, path);

@@ -17,6 +17,12 @@ const unit_factor pressure_units[] = {
     {"psia", 6894.76},  {"pa", 1},
 };
 
+// Radians per unit.
+const unit_factor angle_units[] = {
+    {"radian", 1},
+    {"degree", 0.017453292519943295},
+};
+
 // Metres per unit.
 const unit_factor length_units[] = {
     {"mm", 0.001}, {"sm", 0.01}, {"dm", 0.1}, {"m", 1}, {"km", 1000},
@@ -67,4 +73,10 @@ double convert_temperature(double value, const std::string& from, const std::str
     double af = f ? f->a : 1, df = f ? f->d : 0;
     double at = t ? t->a : 1, dt = t ? t->d : 0;
     return (af * value + df - dt) / at;
+}
+
+double convert_angle(double value, const std::string& from, const std::string& to) {
+    const unit_factor* f = find_unit(angle_units, from, ": Incorrect angle unit");
+    const unit_factor* t = find_unit(angle_units, to, ": Incorrect new angle unit");
+    return value * factor_of(f) / factor_of(t);
 }

@@ -1,7 +1,8 @@
-// The camera's fit, reset and history (the projection's GL part is the view's).
+// The camera: fit, projection, drags, history and angles, through its record.
 #include "api/field_viewing.h"
 
 #include <cmath>
+#include <random>
 #include <numbers>
 #include <gtest/gtest.h>
 
@@ -77,6 +78,169 @@ TEST(Api_FieldViewing, a_reset_history_gives_back_the_view_it_was_reset_with) {
     EXPECT_EQ(view::history_index(), 0);
     // Refitted from the view's centre and size.
     EXPECT_NEAR(v.first_translate.z, -4 / std::tan(15 * std::numbers::pi / 180), 1e-12);
+}
+
+// The window (left, right, bottom, top) of an orthographic projection.
+struct window4 {
+    double l, r, b, t;
+};
+window4 ortho_window(const qor::matrix4& m) {
+    return {(-1 - m[12]) / m[0], (1 - m[12]) / m[0], (-1 - m[13]) / m[5], (1 - m[13]) / m[5]};
+}
+
+view fitted(bool orthographic) {
+    view v;
+    v.fit(qor::xyzVec<double>(1, 2, 3), 2);
+    v.reset_view();
+    v.projection = orthographic;
+    v.set_viewport(800, 600);
+    return v;
+}
+
+TEST(Api_FieldViewing, the_projections_show_twice_the_size_at_the_centre) {
+    view o = fitted(true);
+    const window4 w = ortho_window(o.record.projection);
+    EXPECT_NEAR(w.l, -8.0 / 3, 1e-12);
+    EXPECT_NEAR(w.r, 8.0 / 3, 1e-12);
+    EXPECT_NEAR(w.b, -2, 1e-12);
+    EXPECT_NEAR(w.t, 2, 1e-12);
+    EXPECT_NEAR(o.record.projection[10], -2 / (50 - 0.2), 1e-12);
+
+    view p = fitted(false);
+    // Frustum: m[5] = 2 near / (top - bottom), symmetric.
+    EXPECT_NEAR(0.2 / p.record.projection[5], 0.053590, 1e-6);
+    EXPECT_EQ(p.record.projection[11], -1);
+
+    // Before any fit the size 1 stands in, and nothing is infinite.
+    view fresh;
+    fresh.set_viewport(800, 600);
+    for (double e : fresh.record.projection)
+        EXPECT_TRUE(std::isfinite(e));
+    EXPECT_EQ(fresh.model_radius, 0);
+    fresh.shift_xy(0, 0, 10, 10);
+    fresh.rotate_screen_x(0, 0, 10, 10);
+    for (double e : fresh.matrix)
+        EXPECT_TRUE(std::isfinite(e));
+}
+
+TEST(Api_FieldViewing, zooming_and_resizing_keep_the_picture_in_place) {
+    view v = fitted(true);
+    // Half the width, a quarter of the height: g = 0.5, its centre to the middle.
+    const qor::xyzVec<double> before = v.unproject_point(300, 225, 0.5);
+    v.zoom_rectangle(100, 150, 500, 300);
+    EXPECT_DOUBLE_EQ(v.xy_scale, 0.5);
+    const qor::xyzVec<double> after = v.unproject_point(400, 299, 0.5);
+    EXPECT_NEAR(after.x, before.x, 1e-9);
+    EXPECT_NEAR(after.y, before.y, 1e-9);
+
+    view z = fitted(true);
+    z.zoom_drag(400, 300, 400, 360); // down a tenth of the height
+    EXPECT_DOUBLE_EQ(z.xy_scale, 1 / 1.2);
+    z.zoom_drag(400, 360, 400, 300);
+    EXPECT_DOUBLE_EQ(z.xy_scale, 1);
+
+    view r = fitted(true);
+    r.x_scroll = 100;
+    r.y_scroll = 30;
+    r.set_viewport(400, 600);
+    EXPECT_DOUBLE_EQ(r.x_scroll, 50);
+    EXPECT_DOUBLE_EQ(r.y_scroll, 30);
+    EXPECT_DOUBLE_EQ(r.aspect, 400.0 / 600);
+}
+
+TEST(Api_FieldViewing, screen_axes_and_pick_rays_follow_the_view) {
+    view id;
+    id.set_viewport(800, 600);
+    qor::xyzVec<double> X, Y, Z;
+    id.screen_axes(X, Y, Z);
+    const double expected[3][3] = {{1, 0, 0}, {0, -1, 0}, {0, 0, 1}};
+    const qor::xyzVec<double>* axes[3] = {&X, &Y, &Z};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(axes[i]->x, expected[i][0], 1e-12) << i;
+        EXPECT_NEAR(axes[i]->y, expected[i][1], 1e-12) << i;
+        EXPECT_NEAR(axes[i]->z, expected[i][2], 1e-12) << i;
+    }
+
+    for (bool orthographic : {true, false}) {
+        view v = fitted(orthographic);
+        const qor::Line3 ray = v.pick_ray(400, 300);
+        const qor::xyzVec<double> c(1, 2, 3), d = (ray.p1 - ray.p0).normalized();
+        const qor::xyzVec<double> off = (c - ray.p0) - d * d.dot(c - ray.p0);
+        EXPECT_LT(off.length(), 4.0 / 600) << orthographic; // a pixel at the centre
+    }
+}
+
+TEST(Api_FieldViewing, drags_turn_the_model_and_parallel_points_turn_nothing) {
+    view v = fitted(false);
+    const double before[16] = {v.matrix[0], v.matrix[1], v.matrix[2],  v.matrix[3],
+                               v.matrix[4], v.matrix[5], v.matrix[6],  v.matrix[7],
+                               v.matrix[8], v.matrix[9], v.matrix[10], v.matrix[11],
+                               v.matrix[12], v.matrix[13], v.matrix[14], v.matrix[15]};
+    v.rotate_free(400, 300, 400, 300);
+    v.rotate_screen_z(400, 300, 400, 300);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(v.matrix[i], before[i]) << i;
+
+    // A sideways drag turns about the screen's vertical, the model's y here.
+    v.rotate_free(400, 299, 440, 299); // GL row 300: the middle
+    EXPECT_NEAR(v.matrix[5], 1, 1e-12);
+    EXPECT_NEAR(v.matrix[1], 0, 1e-12);
+    EXPECT_GT(std::abs(v.matrix[8]), 1e-3);
+    // The translation is kept by every rotation.
+    EXPECT_EQ(v.matrix[14], before[14]);
+
+    view s = fitted(false);
+    s.shift_z(0, 100, 0, 175);
+    EXPECT_DOUBLE_EQ(s.matrix[14], before[14] + 2 * 8.0 / 600 * 75);
+    s.pan(10, 10, 30, 5);
+    EXPECT_EQ(s.x_scroll, -20);
+    EXPECT_EQ(s.y_scroll, -5);
+}
+
+TEST(Api_FieldViewing, get_angles_splits_the_rotation_into_z_y_x) {
+    struct angle_case {
+        double a, b, g;          // rotate_xyz's arguments
+        double x, y, z;          // what get_angles gives
+    } cases[] = {
+        {20, 30, 40, 20, 30, 40},
+        {45, -90, 30, 0, -90, 75},
+        {0, 0, 0, 0, 0, 0},
+        {-170, 60, 175, 190, 60, -185}, // the same turn, other angles
+    };
+    for (const auto& c : cases) {
+        view v;
+        v.rotate_xyz(c.a, c.b, c.g, false);
+        double x = 0, y = 0, z = 0;
+        ASSERT_TRUE(v.get_angles(x, y, z)) << c.a << " " << c.b << " " << c.g;
+        EXPECT_NEAR(x, c.x, 1e-6);
+        EXPECT_NEAR(y, c.y, 1e-6);
+        EXPECT_NEAR(z, c.z, 1e-6);
+    }
+
+    // Random angles off the pole come back, up to whole turns.
+    auto turns = [](double d) { return std::remainder(d, 360.0); };
+    std::mt19937 random(83);
+    std::uniform_real_distribution<double> any(-179, 179), tilt(-89, 89);
+    for (int i = 0; i < 200; ++i) {
+        const double a = any(random), b = tilt(random), g = any(random);
+        view v;
+        v.rotate_xyz(a, b, g, false);
+        double x, y, z;
+        ASSERT_TRUE(v.get_angles(x, y, z));
+        EXPECT_NEAR(turns(x - a), 0, 1e-6);
+        EXPECT_NEAR(turns(y - b), 0, 1e-6);
+        EXPECT_NEAR(turns(z - g), 0, 1e-6);
+    }
+
+    view doubled;
+    doubled.rotate_xyz(20, 30, 40, false);
+    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+        doubled.matrix[i] *= 2;
+    double x = 7, y = 8, z = 9;
+    EXPECT_FALSE(doubled.get_angles(x, y, z));
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(y, 8);
+    EXPECT_EQ(z, 9);
 }
 
 } // namespace

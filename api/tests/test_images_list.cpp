@@ -241,6 +241,26 @@ TEST(Api_ImagesList, one_undo_removes_the_added_image_and_restores_the_changed_o
     EXPECT_TRUE(list.history().empty());
 }
 
+// The record of an added image outlives the image when it is removed without
+// a record; the next image made often lies at the same address, and undoing
+// must leave that one alone.
+TEST(Api_ImagesList, regression_undo_of_an_added_image_spares_a_later_one_at_its_address) {
+    imagesList list;
+    list.add(named("Z", 9), false);
+    list.add_checkpoint("");
+    image* added = list.add(named("A"), true);
+    list.remove(added, false);
+    image* later = named("B");
+    list.add(later, false);
+    SCOPED_TRACE(later == added ? "at the same address" : "at another address");
+    list.undo();
+    EXPECT_TRUE(list.history().empty());
+    EXPECT_EQ(names(list), (std::vector<std::string>{"Z", "B"}));
+    EXPECT_NE(list.id_at(1), list.id_at(0));
+    EXPECT_EQ(list.id_at(2), 0u);
+    EXPECT_EQ(list.position_of_id(list.id_at(1)), 1);
+}
+
 TEST(Api_ImagesList, undoing_a_removal_appends_the_copy_and_goes_on_to_older_records) {
     imagesList list;
     list.add(named("A", 1), false);

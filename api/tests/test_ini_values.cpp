@@ -1,7 +1,9 @@
 #include "api/ini_values.h"
+#include "api/qor_ini_file.h"
 #include "varnok_test/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -58,6 +60,100 @@ TEST(Api_IniValues, writes_use_the_comma_and_digit_flags) {
     EXPECT_TRUE(write_bool_key(path, "s", "t", true));
     EXPECT_TRUE(write_bool_key(path, "s", "f", false));
     EXPECT_EQ(read_file(path), "[s]\nd=0,02\ni=512\nt=1\nf=0\n");
+}
+
+// Garbage in a numeric key was read as its start or the default without a
+// word, and the results computed from it looked plausible.
+TEST(Api_IniValues, regression_numeric_keys_that_hold_no_number_are_kept) {
+    temp_folder dir;
+    const std::string path = dir / "p.kel";
+    write_file(path, "[t]\ncomma=0,5\npoint=0.5\nexp=1,5e-3\nspaced= 7 \nneg=-2\nempty=\n"
+                     "typo=9O000xyz\nword=abc\ntwo=1.5 2\n");
+    bad_number_keys bad;
+    for (const char* key : {"comma", "point", "exp", "spaced", "neg", "empty", "absent"}) {
+        ini_get_double(path, "t", key, 1);
+        ini_get_int(path, "t", key, 1);
+        read_float_key(path, "t", key, 1);
+    }
+    EXPECT_TRUE(bad.found().empty());
+    EXPECT_EQ(ini_get_double(path, "t", "empty", 4), 4); // the default stands
+    ini_get_double(path, "t", "typo", 0);
+    {
+        bad_number_keys inner;
+        ini_get_int(path, "t", "word", 0);
+        ASSERT_EQ(inner.found().size(), 1u);
+        EXPECT_EQ(inner.found()[0].key, "word");
+    }
+    read_float_key(path, "t", "two", 0);
+    ASSERT_EQ(bad.found().size(), 2u);
+    EXPECT_EQ(bad_number_text(bad.found()[0]),
+              path + ": the key typo of [t] holds \"9O000xyz\", not a number");
+    EXPECT_EQ(bad.found()[1].value, "1.5 2");
+}
+
+// Reading a project opened its files once per key; inside a scope each file
+// is read once, and every answer is what a fresh read gives.
+TEST(Api_IniValues, regression_a_read_scope_reads_each_file_once_with_the_same_answers) {
+    temp_folder dir;
+    const std::string path = dir / "p.ini", missing = dir / "none.ini";
+    write_file(path, "[s]\na=2,5\nempty=\n[S]\nb=x\n");
+    const auto answers = [&] {
+        return std::vector<std::string>{
+            ini_get_string(path, "s", "a", "d"),       ini_get_string(path, "s", "absent", "d1"),
+            ini_get_string(path, "s", "absent", "d2"), ini_get_string(path, "s", "empty", "d3"),
+            ini_get_string(path, "s", "b", "d4"),      ini_get_string(missing, "s", "a", "d5"),
+            ini_get_string(path, "q", "a", "d6")};
+    };
+    const std::vector<std::string> fresh = answers();
+    ini_read_scope once;
+    EXPECT_EQ(answers(), fresh);
+    {
+        ini_read_scope nested;
+        std::filesystem::remove(path); // answered from memory from now on
+        EXPECT_EQ(answers(), fresh);
+    }
+    EXPECT_EQ(ini_get_string(path, "s", "a", "d"), "2,5");
+    // A key set in the scope is read back from the file.
+    EXPECT_TRUE(ini_set_string(path, "s", "a", "3"));
+    EXPECT_EQ(ini_get_string(path, "s", "a", "d"), "3");
+    EXPECT_EQ(ini_get_string(path, "s", "b", "d"), "d");
+}
+
+// A project was rewritten whole once per key: a kill between two keys left
+// it without the later ones. In a batch the file changes once, at commit.
+TEST(Api_IniValues, regression_a_write_batch_replaces_each_file_once) {
+    temp_folder dir;
+    const std::string path = dir / "p.kel", other = dir / "q.ini";
+    write_file(path, "[s]\na=1\n; kept\n");
+    {
+        ini_write_batch batch;
+        EXPECT_TRUE(ini_set_string(path, "s", "a", "2"));
+        EXPECT_TRUE(ini_set_string(path, "t", "b", "3"));
+        EXPECT_TRUE(ini_set_string(other, "s", "c", "4"));
+        EXPECT_EQ(ini_get_string(path, "s", "a", "d"), "2"); // the pending value
+        EXPECT_EQ(ini_get_string(path, "t", "absent", "d"), "d");
+        EXPECT_EQ(read_file(path), "[s]\na=1\n; kept\n");
+        {
+            ini_write_batch nested;
+            EXPECT_TRUE(ini_set_string(path, "s", "a", "5"));
+            EXPECT_TRUE(nested.commit()); // the outer batch writes
+        }
+        EXPECT_EQ(read_file(path), "[s]\na=1\n; kept\n");
+        EXPECT_FALSE(std::filesystem::exists(other));
+        EXPECT_TRUE(batch.commit());
+    }
+    EXPECT_EQ(read_file(path), "[s]\na=5\n; kept\n[t]\nb=3\n");
+    EXPECT_EQ(read_file(other), "[s]\nc=4\n");
+    {
+        ini_write_batch dropped; // left without commit
+        EXPECT_TRUE(ini_set_string(path, "s", "a", "6"));
+    }
+    EXPECT_EQ(read_file(path), "[s]\na=5\n; kept\n[t]\nb=3\n");
+    {
+        ini_write_batch failing;
+        EXPECT_TRUE(ini_set_string(dir / "absent/x.ini", "s", "a", "1"));
+        EXPECT_FALSE(failing.commit());
+    }
 }
 
 } // namespace

@@ -65,3 +65,23 @@ TEST(Api_Units, unknown_units_count_as_one_and_are_reported) {
 }
 
 } // namespace
+
+TEST(Api_Units, angles_take_a_degree_as_pi_over_180) {
+    EXPECT_DOUBLE_EQ(convert_angle(30, "degree", "radian"), std::acos(-1.0) / 6);
+    EXPECT_DOUBLE_EQ(convert_angle(std::acos(-1.0) / 6, "radian", "degree"), 30);
+    EXPECT_DOUBLE_EQ(convert_angle(45, "Degree", "DEGREE"), 45);
+    struct bad_case {
+        const char* from;
+        const char* to;
+        const char* report;
+    } cases[] = {
+        {"grad", "radian", "grad: Incorrect angle unit\n"},
+        {"", "radian", ": Incorrect angle unit\n"},
+        {"radian", "degrees", "degrees: Incorrect new angle unit\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_DOUBLE_EQ(convert_angle(1, c.from, c.to), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.report);
+    }
+}

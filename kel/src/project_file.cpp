@@ -396,12 +396,16 @@ void read_kel_strings(const std::string& path, kelStr& k) {
 }
 
 void write_kel_strings(const std::string& path, const kelStr& k) {
+    // The file is replaced once with every key, or left as it was: a kill
+    // between two keys never leaves a project without the others.
+    ini_write_batch batch;
     if (k.version == "2.0")
         write_20(path, k);
     else if (k.version == "2.5")
         write_25(path, k);
     else
         write_251(path, k);
+    kel_detail::check_written(batch.commit(), kel_detail::project_write_line);
 }
 
 void full_path(kelStr& k) {

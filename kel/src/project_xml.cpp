@@ -1,6 +1,9 @@
 #include "kel/project_xml.h"
 
 #include "api/generic_error.h"
+#include "api/ini_values.h"
+#include "api/log.h"
+#include "api/qor_ini_file.h"
 #include "api/path_utils.h"
 #include "api/string_utils.h"
 #include "kel/data_set_access.h"
@@ -322,13 +325,26 @@ bool read_kel_data(const std::string& path, bool) {
         return false;
     }
     qor::kelData& k = get_kel_data();
-    qor::read_kel_strings(path, k);
-    read_flow_features(path, k.flow);
-    read_camera_file(k.refe_files.camera_file, k.refe_cam);
-    read_camera_file(k.sens_files.camera_file, k.sens_cam);
-    read_camera_file(k.T_files.camera_file, k.T_cam);
-    read_paint_file(k.paint_file, k.paint);
-    read_paint_file(k.T_paint_file, k.T_paint);
+    {
+        // Each file is read once, whatever the number of its keys.
+        ini_read_scope once;
+        bad_number_keys bad;
+        qor::read_kel_strings(path, k);
+        read_flow_features(path, k.flow);
+        read_camera_file(k.refe_files.camera_file, k.refe_cam);
+        read_camera_file(k.sens_files.camera_file, k.sens_cam);
+        read_camera_file(k.T_files.camera_file, k.T_cam);
+        read_paint_file(k.paint_file, k.paint);
+        read_paint_file(k.T_paint_file, k.T_paint);
+        if (!bad.found().empty()) {
+            // Garbage read as a number would give plausible wrong results.
+            for (const bad_number_key& key : bad.found())
+                get_log().set_level(1).write("Project not read: ").write(bad_number_text(key));
+            clear_kel();
+            qor::raise<qor::ValueError>("kelStr", 316,
+                                        qor::keep_text(bad_number_text(bad.found().front())));
+        }
+    }
     qor::alt_path(k);
     kel2daxo(project_node());
     return false;
@@ -351,8 +367,14 @@ void write_kel_data(const std::string& path) {
     const std::string T_paint = stored_name(copy.T_paint_file, path);
     copy.file = path;
     qor::alt_path(copy);
-    qor::write_kel_strings(path, copy);
-    write_flow_features(path, g.flow);
+    {
+        // The project file is replaced once, with its flow keys.
+        ini_write_batch batch;
+        qor::write_kel_strings(path, copy);
+        write_flow_features(path, g.flow);
+        if (!batch.commit())
+            qor::raise<qor::FileError>("kelStr", 470);
+    }
     write_camera(sens_camera, g.sens_cam);
     write_camera(refe_camera, g.refe_cam);
     write_camera(T_camera, g.T_cam);

@@ -203,6 +203,28 @@ TEST_F(Kel_ProjectXml, a_value_of_the_wrong_type_leaves_the_project_as_it_was) {
     EXPECT_EQ(xml_view(k), before);
 }
 
+// "static_pressure=9O000xyz" was read as 9, and the conversion saved wrong
+// results over the good ones without a word.
+TEST_F(Kel_ProjectXml, regression_a_numeric_key_without_a_number_refuses_the_project) {
+    qor::kelData& k = get_kel_data();
+    const std::string good = "[head]\nversion=2.51\n[test_point]\nmach=0,5\nalpha=0.25\n"
+                             "beta=\ntest_point_id=run 1\n";
+    write_file(dir / "good.kel", good);
+    read_kel_data(dir / "good.kel");
+    EXPECT_EQ(k.flow.mach, 0.5);
+    EXPECT_EQ(k.flow.alpha, 0.25);
+    EXPECT_EQ(k.test_point_id, "run 1");
+
+    // The first key read is named.
+    write_file(dir / "bad.kel", good + "static_pressure=9O000xyz\nwind_off_pressure=abc\n");
+    const std::string reason =
+        (dir / "bad.kel") + ": the key wind_off_pressure of [test_point] holds \"abc\", not a number";
+    EXPECT_TRUE(varnok_test::throws<qor::ValueError>([&] { read_kel_data(dir / "bad.kel"); },
+                                                     "kelStr", 316, reason.c_str(), 10));
+    EXPECT_TRUE(k.test_point_id.empty()); // nothing of the refused file is kept
+    EXPECT_EQ(k.flow.static_p, 0);
+}
+
 qor::image* add_image(qor::imagesList& list, const std::string& name, int markers) {
     auto* im = new qor::image(2, 2);
     im->clear_values();

@@ -38,3 +38,6 @@ void init_draw_options(dlgOptionsAppearance& options);
 
 // The program's options, made before the main window and kept for the run.
 dlgOptionsAppearance& appearance_options();
+
+// The Appearance dialog over the options, modal: IDOK or IDCANCEL.
+int show_appearance_dialog(dlgOptionsAppearance& options);

@@ -9,6 +9,8 @@
 #include "api/polyline.h"
 #include "api/xyz_vec.h"
 
+#include <GL/gl.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +46,29 @@ public:
     std::pair<double, double> family_range_of_block(int b);
     palette family_palette_of_block(int b);
 
+    // The block's surface (and mesh lines) into display list `list`; nothing
+    // for a block of another kind or one not shown.
+    void build_structured_list(int b, int list);
+    void build_unstructured_list(int b, int list);
+    // The colour of block n when every block shows its own.
+    static RGBA block_colour(int n);
+    // Red points at every selected node of the field (nothing without any).
+    void draw_selected_nodes(float size);
+    // A white dot in a red ring at one node.
+    void draw_marker(int b, int n, float size);
+    // Red points at the nodes (blocks[k], nodes[k]).
+    void draw_node_points(const std::vector<int>& blocks, const std::vector<int>& nodes,
+                          float size);
+    // The node lifted along its normal by 0.002 of the half size.
+    qor::xyzVec<double> lifted_node(int b, int n) const;
+    // The face modes and the mesh overlay from the Appearance options; the
+    // lists are rebuilt when the overlay changes.
+    void apply_appearance();
+    // The Appearance dialog; OK recolours the base family and applies.
+    void edit_appearance();
+    // Lights, face modes and every list, in the frame.
+    void draw_lists();
+
     master_type* master;
     int list_count = 0; // list b + 1 belongs to block b
     qor::xyzVec<double> box_min, box_max, box_centre;
@@ -64,11 +89,33 @@ public:
     RGBA vectors_colour{1, 1, 1, 1};
     std::vector<qor::FieldPolyline> section_polylines;
 
+    // The global palette's entries and range the lists were compiled with.
+    palette compiled_palette;
+
 private:
-    // The lists need the view's context; these number them.
+    struct vertex_colouring;
+    vertex_colouring colouring_of(int b);
+    void emit_vertex(const vertex_colouring& c, int b, int node);
+    // A block's list begun: colour material on, the specular dark.
+    void open_list(int list);
+    // Lighting off, the mesh colour.
+    void begin_mesh_lines();
     void delete_lists();
     void compile_lists();
+    float specular_[4] = {0, 0, 0, 1}; // of the list being compiled
 };
+
+// The face modes and whether mesh lines go into the lists: one for the
+// program, GL_LINE and no lines until the first fieldDraw applies its options.
+struct polygon_state {
+    GLenum front = GL_LINE;
+    GLenum back = GL_LINE;
+    bool mesh_overlay = false;
+};
+polygon_state& polygon_modes();
+
+// The node's "$_N" value, (0, 0, 1) without one.
+qor::xyzVec<double> node_normal(fieldDraw::master_type& master, int b, int n);
 
 // The box of the nodes of the visible blocks; (1e32, 1e32, 1e32) and its
 // negative when no node is visible.

@@ -3,18 +3,21 @@
 // The field viewer's only view: an OpenGL view over the document. It claims the
 // commands of the 3-D operations and runs them on the document's field data.
 #include "orvex/opengl_view.h"
+#include "orvex/view_interaction.h"
 
+#include "api/field_viewing.h"
 #include "ui/cursor.h"
 
 #include <map>
+#include <vector>
 #include <string>
 
 class OrvexDoc;
 
 class OrvexView : public OpenGLView {
 public:
-    static constexpr int idle_mode = 9;
-    static constexpr int chart_mode = 16;
+    static constexpr MouseMode idle_mode = MouseMode::Idle;
+    static constexpr MouseMode chart_mode = MouseMode::Chart;
 
     OrvexView();
     ~OrvexView() override;
@@ -30,13 +33,59 @@ public:
     // Empties the chart and closes its window.
     void ClearChart();
 
+    // The camera follows the view's size.
+    void on_size(int cx, int cy) override;
+    // The background colour.
+    bool PrepareFrame() override;
+    // The image behind the model, cut to the viewport, and its markers.
+    void DrawBackdrop() override;
+    // The field's lists, the mouse's overlays, tripod, vectors, spectrum bar
+    // and chart line.
+    bool RenderScene() override;
+    // The spectrum bar and the chart line over the frame.
+    void DrawSpectrumBar();
+    void DrawChart();
+
+    // The current view drawn offscreen at the size (0: the client's) into a
+    // PNG, or a BMP for ".bmp"; throws the core's errors when it cannot.
+    void export_picture(const std::string& path, int width = 0, int height = 0);
+
+    // Off: the lists are rebuilt after every frame that shows the spectrum bar
+    // (the plain form); on: only when the global palette changed since.
+    bool skip_unchanged_rebuild = true;
+    int rebuilds_for_bar = 0; // lists rebuilt by the bar's step
+
     unsigned clipboard_format = 0; // "QOR_GEO_FORMAT"
     ui::cursor arrow_cursor;
     std::map<int, ui::cursor> cursors; // by resource
     ui::cursor current_cursor, default_cursor;
-    int mouse_mode = idle_mode;
+    MouseMode mouse_mode = idle_mode;
     std::string chart_function; // the function the chart shows
+
+protected:
+    void BitmapContextMade(int width, int height) override;
+    void WindowContextBack() override;
+
+private:
+    // The lists and projection belong to a context; a new one needs them anew.
+    void follow_context();
+    const void* lists_context_ = nullptr;
+    const void* window_lists_context_ = nullptr;
+    qor::field_viewing<double> window_camera_; // while a bitmap is drawn
+    // The backdrop as last cut for the viewport.
+    struct backdrop_cut {
+        double zoom = 0, sx = 0, sy = 0;
+        int width = -1, height = -1;
+        double k = 0;
+        int first_column = 0, first_row = 0, columns = 0, rows = 0;
+        double corner_x = 0, corner_y = 0, left = 0, bottom = 0;
+        std::vector<unsigned char> packed;
+        bool drawn = false;
+    } cut_;
 };
+
+// Hands the camera's matrices and viewport to GL.
+void install_camera_gl_hooks();
 
 // One 3-D operation on the view's document: the undo copy first, the main
 // window disabled while it runs, its error shown, the display rebuilt after.

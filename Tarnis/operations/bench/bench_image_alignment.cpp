@@ -1,7 +1,8 @@
-// The two alignment bodies on 512² and 2048² pairs (B is A moved by (3, -2)),
-// the image chooser answered by the headless script, against OpenCV's phase
+// The two alignment bodies and the rotation and scale registration on 512² and 2048² pairs (B is A
+// moved by (3, -2)), the image chooser answered by the headless script, against OpenCV's phase
 // correlation of the same pair when it is there ("ratio").
 #include "tarnis/operations/transform_operations.h"
+#include "tarnis/operations/unregistered_operations.h"
 
 #include "peer.h"
 
@@ -68,8 +69,15 @@ void BM_ShiftOnlyAlignment(benchmark::State &state) {
 void BM_MellinAlignment(benchmark::State &state) {
     run_body(state, op_mellin_alignment);
 }
+void rotation_scale_registration(qor::imagesList &list) {
+    op_rotation_scale_registration(list);
+}
+void BM_RotationScaleRegistration(benchmark::State &state) {
+    run_body(state, rotation_scale_registration);
+}
 
 } // namespace
 
 BENCHMARK(BM_ShiftOnlyAlignment)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MellinAlignment)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotationScaleRegistration)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);

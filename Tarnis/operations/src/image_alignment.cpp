@@ -3,6 +3,7 @@
 // scale and rotation found by correlating the polar-logarithmic spectra.
 #include "tarnis/operations/image_alignment.h"
 #include "tarnis/operations/transform_operations.h"
+#include "tarnis/operations/unregistered_operations.h"
 
 #include "stopwatch.h"
 #include "two_image_body.h"
@@ -122,12 +123,14 @@ peak correlation_peak_offsets(const float_store &first, const float_store &secon
     return p;
 }
 
-void refine(const float_store &surface, peak &p) {
+using refiner = void (*)(const float_store &, int, int, float &, float &);
+
+void refine(const float_store &surface, peak &p, refiner fit = BiCubic100) {
     const int cx = surface.size[0] / 2 - 1;
     const int cy = surface.size[1] / 2 - 1;
     float x = float(p.dx + cx);
     float y = float(p.dy + cy);
-    BiCubic100(surface, p.dx + cx, p.dy + cy, x, y);
+    fit(surface, p.dx + cx, p.dy + cy, x, y);
     p.x = x - float(cx);
     p.y = y - float(cy);
 }
@@ -145,6 +148,17 @@ void take_over(qor::image &a, const qor::image &o, const qor::markersArray &k) {
     a.roi() = o.roi_mask();
     a.markers.clear();
     refill_markers(a.markers, k);
+}
+
+// The peaks and what they give, ending with the shift's Y.
+std::string registration_report(const peak &rot, float alpha, float s, const peak &shift) {
+    return " Rot dR= " + std::to_string(rot.dx) + "     Scale dS= " + std::to_string(rot.dy) +
+           "\n" + " Rot  R= " + to_string<float>(rot.x) +
+           "     Scale  S= " + to_string<float>(rot.y) + "\n\n" +
+           " Alpha= " + to_string<float>(alpha) + "     Scale= " + to_string<float>(s) + "  ( " +
+           to_string<float>(1.0f / s) + " )\n\n" + " Shift dX= " + std::to_string(shift.dx) +
+           "     dY= " + std::to_string(shift.dy) + "\n" +
+           " Shift  X= " + to_string<float>(shift.x) + "      Y= " + to_string<float>(shift.y);
 }
 
 // The spectrum in dB from -40 up, shifted to start at 0.
@@ -269,13 +283,81 @@ void op_mellin_alignment(qor::imagesList &list) {
         mark("7: ");
     });
     const auto seconds = [](double t) { return to_string<double>(t) + " seconds\n"; };
-    two.body().message(
-        " Rot dR= " + std::to_string(rot.dx) + "     Scale dS= " + std::to_string(rot.dy) + "\n" +
-        " Rot  R= " + to_string<float>(rot.x) + "     Scale  S= " + to_string<float>(rot.y) +
-        "\n\n" + " Alpha= " + to_string<float>(alpha) + "     Scale= " + to_string<float>(s) +
-        "  ( " + to_string<float>(1.0f / s) + " )\n\n" + " Shift dX= " + std::to_string(shift.dx) +
-        "     dY= " + std::to_string(shift.dy) + "\n" + " Shift  X= " + to_string<float>(shift.x) +
-        "      Y= " + to_string<float>(shift.y) + "\n\n" + "Spectrum: " + seconds(spectrum_s) +
-        "PolarLog: " + seconds(polar_s) + "CrossCorr: " + seconds(correlation_s) + "ScalRot: " +
-        seconds(scaling_s) + "\n\n" + progress + "\n" + "Mellin: " + seconds(total.seconds()));
+    two.body().message(registration_report(rot, alpha, s, shift) + "\n\n" +
+                       "Spectrum: " + seconds(spectrum_s) + "PolarLog: " + seconds(polar_s) +
+                       "CrossCorr: " + seconds(correlation_s) + "ScalRot: " + seconds(scaling_s) +
+                       "\n\n" + progress + "\n" + "Mellin: " + seconds(total.seconds()));
+}
+
+namespace {
+
+// out := source - its mean over all pixels (summed in single precision, masks
+// ignored), then the Prewitt gradient.
+void centred_gradient(const float_store &source, work_image &out) {
+    float sum = 0.0f;
+    for (std::uint64_t k = 0; k < source.count; ++k)
+        sum += source.data[k];
+    const float mean = sum / float(double(source.size[0]) * source.size[1]);
+    for (std::uint64_t k = 0; k < source.count; ++k)
+        out.data.data[k] = source.data[k] - mean;
+    out.bkgr.fill(false);
+    out.roi.fill(true);
+    out.prewitt();
+}
+
+} // namespace
+
+// The Mellin steps without a window, peaks refined on the finer grid. A
+// reference of another size would be read out of its bounds: it is refused.
+bool op_rotation_scale_registration(qor::imagesList &list) {
+    tarnis::two_image_body two(list);
+    qor::image *a = two.first();
+    if (!a)
+        return true;
+    const int nx = a->data().size[0];
+    const int ny = a->data().size[1];
+    const int m = std::min(nx, ny);
+    const qor::image *r = two.choose_second();
+    if (!r)
+        return true;
+    if (r->data_const().size[0] != nx || r->data_const().size[1] != ny) {
+        two.body().message("Images have different dimensions. Procedure is terminated");
+        return true;
+    }
+    if (m <= 3) {
+        two.body().message("Image is too small. Procedure is terminated");
+        return true;
+    }
+    two.record_change();
+    peak rot, shift;
+    float alpha = 0.0f, s = 1.0f;
+    two.body().run([&] {
+        work_image d(nx, ny), e(nx, ny);
+        float_store surface(nx, ny);
+        centred_gradient(a->data_const(), d);
+        centred_gradient(r->data_const(), e);
+        decibel_spectrum(d);
+        to_polar_log(d);
+        decibel_spectrum(e);
+        to_polar_log(e);
+        rot = correlation_peak_offsets(d.data, e.data, surface);
+        refine(surface, rot, BiCubic1000);
+        alpha = rot.x * 180.0f / float(nx);
+        s = tarnis::mellin_scale(m, ny, rot.y);
+
+        qor::image b(*a);
+        qor::markersArray k;
+        refill_markers(k, a->markers);
+        scale_rotate_shift(b.data(), b.bkgr(), b.roi(), k, s, s, alpha, 0.0f, 0.0f, 2);
+        take_over(*a, b, k);
+
+        centred_gradient(a->data_const(), d);
+        centred_gradient(r->data_const(), e);
+        shift = correlation_peak_offsets(d.data, e.data, surface);
+        refine(surface, shift, BiCubic1000);
+        scale_rotate_shift(b.data(), b.bkgr(), b.roi(), k, 1.0f, 1.0f, 0.0f, shift.x, shift.y, 2);
+        take_over(*a, b, k);
+    });
+    two.body().message(registration_report(rot, alpha, s, shift));
+    return true;
 }

@@ -6,6 +6,7 @@
 #include "tarnis/dialogs/marker_dialogs.h"
 #include "tarnis/operations/operation_body.h"
 #include "tarnis/operations/operation_frame.h"
+#include "unregistered_body.h"
 
 #include "algorithms/markers/align_by_triangles.h"
 #include "algorithms/markers/auto_mark.h"
@@ -37,11 +38,7 @@ qor::image *image_with_markers(operation_body &body, const char *refusal) {
     return im;
 }
 
-// The marker dialogs' change notice: snapshot, then the markers record.
-void record_markers_change(operation_body &body) {
-    save_undo_snapshot(body.list());
-    body.list().record_markers_change_of(body.image(), true, "");
-}
+using tarnis::record_markers_change;
 
 // A CRevMarkers body: refusal, dialog, the change notice, the kept values,
 // then the routine with the accepted dialog.
@@ -70,12 +67,7 @@ void op_auto_mark(qor::imagesList &list) {
     CAutomarq dlg;
     if (dlg.do_modal() != ui::IDOK)
         return;
-    automarq_statics &kept = CAutomarq::statics;
-    kept.m_bmr = dlg.m_bmr;
-    kept.th_rel = dlg.th_rel;
-    kept.m_tresh = dlg.m_tresh;
-    kept.m_rel = dlg.m_rel;
-    kept.pos_neg = dlg.pos_neg;
+    tarnis::keep_search_values(dlg);
     // Nothing runs for fixed markers, so nothing becomes the undo step either.
     if (dlg.m_fixed)
         return;

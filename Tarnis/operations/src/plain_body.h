@@ -24,8 +24,15 @@ struct no_prepare {
     template <class Dialog> void operator()(Dialog &, const qor::image &) const {}
 };
 
-template <class Dialog, class Call, class Keep = no_keep, class Prepare = no_prepare>
-bool plain_body(qor::imagesList &list, Call call, Keep keep = {}, Prepare prepare = {}) {
+// The snapshot and the change record of the body's image.
+struct record_pixels {
+    void operator()(operation_body &body) const { body.record_change(); }
+};
+
+template <class Dialog, class Call, class Keep = no_keep, class Prepare = no_prepare,
+          class Record = record_pixels>
+bool plain_body(qor::imagesList &list, Call call, Keep keep = {}, Prepare prepare = {},
+                Record record = {}) {
     operation_body body(list);
     if (!body.image())
         return false;
@@ -33,7 +40,7 @@ bool plain_body(qor::imagesList &list, Call call, Keep keep = {}, Prepare prepar
     prepare(dlg, *body.image());
     if (dlg.do_modal() != ui::IDOK)
         return false;
-    body.record_change();
+    record(body);
     keep(dlg);
     qor::image &im = *body.image();
     body.run([&] { call(dlg, im); });

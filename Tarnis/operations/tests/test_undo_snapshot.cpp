@@ -71,7 +71,7 @@ TEST(Tarnis_UndoSnapshot, undo_restores_all_images_in_order) {
         const auto* created =
             dynamic_cast<const qor::imagesListCreated*>(list.history()[std::size_t(k)].get());
         ASSERT_NE(created, nullptr);
-        EXPECT_EQ(created->added, list.at(k));
+        EXPECT_EQ(created->added, list.id_at(k));
     }
 
     // One step deep.

@@ -63,11 +63,14 @@ bool settle_emptying_primary(qor::imagesList &list, bool interactive, const char
     return dialog_accepted(dialog, snapshot);
 }
 
-void calibrate_and_deform(qor::imagesList &list, bool show) {
+} // namespace
+
+bool calibrate_and_deform(qor::imagesList &list, bool show) {
     // A failed calibration only skips the deformation.
-    if (for_calibration(list, show))
-        for_deformation(list, show);
+    return for_calibration(list, show) && for_deformation(list, show);
 }
+
+namespace {
 
 void search_markers(qor::image &img, const CAutomarsc &d) {
     // high_speed 0, up to 1000 detection steps with the threshold applied.

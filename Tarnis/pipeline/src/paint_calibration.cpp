@@ -1,9 +1,11 @@
 #include "tarnis/pipeline/paint_calibration.h"
 
 #include "algorithms/core/quiet_mode.h"
+#include "api/units.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 
 using tarnis::bm_card;
@@ -306,4 +308,23 @@ void clear_bms(float_store &data, bool_store &bkgr, bool_store &roi, qor::marker
     std::fill_n(bkgr.data, bkgr.count, false);
     std::fill_n(roi.data, roi.count, true);
     markers.clear();
+}
+
+bool pressure_from_ratio_in_place(float_store &data, bool_store &bkgr, bool_store &roi, float toff,
+                                  float ton, float pref, const qor::paintFeatures &paint) {
+    const std::string &unit = paint.default_pressure_unit;
+    const float pref_paint = float(convert_pressure(double(pref), "pa", unit));
+    const bm_card card{data, bkgr, roi};
+    // Each pixel is read before it is written, so the card may be the ratio.
+    if (!convert_ratio_to_psp_pressure({data, bkgr, roi}, card, paint, toff, pref_paint, ton))
+        return false;
+    const double to_pa = convert_pressure(1, unit, "pa");
+    for (std::uint64_t k = 0; k < data.count; ++k)
+        if (!bkgr.data[k] && roi.data[k])
+            data.data[k] = float(double(data.data[k]) * to_pa);
+    return true;
+}
+
+bool cp_in_place(float_store &data, bool_store &bkgr, bool_store &roi, float pstat, float q) {
+    return pressure_to_cp({data, bkgr, roi}, pstat, q, {data, bkgr, roi});
 }

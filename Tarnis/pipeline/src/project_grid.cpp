@@ -1,5 +1,6 @@
 // The project's grid record on the process field data.
 #include "tarnis/pipeline/project_grid.h"
+#include "tarnis/pipeline/pipeline_state.h"
 
 #include "api/field_selection.h"
 #include "api/marker_files.h"
@@ -76,6 +77,7 @@ bool read_project_grid() {
 bool load_project_grid() {
     qor::field_data<double> &data = qor::get_field_data();
     data.reset();
+    tarnis::Pipeline.GridFieldsMade = false;
     if (!load_mesh_markers(true) || !load_image_markers(true) || !read_project_grid())
         return false;
     if (resection_data_absent()) {
@@ -85,13 +87,18 @@ bool load_project_grid() {
     return true;
 }
 
-void save_project_grid() {
-    if (resection_data_absent())
-        return;
+bool write_project_grid() {
+    if (resection_data_absent() || !tarnis::Pipeline.GridFieldsMade)
+        return false;
     qor::kelStr &kel = get_kel();
     if (kel.field_3d_file.empty())
         kel.field_3d_file = file_name(kel.file) + ".dat";
     // A bare name belongs in the project's folder, as the project reader takes it.
     write_field(qor::get_field_data(), full_file_path(kel.field_3d_file, kel.file));
-    qor::write_kel_strings(kel.file, kel);
+    return true;
+}
+
+void save_project_grid() {
+    if (write_project_grid())
+        qor::write_kel_strings(get_kel().file, get_kel());
 }

@@ -56,13 +56,15 @@ class run_bar {
     ui::progress_ctrl bar_;
 };
 
-// The grid of the point or project; a reading error is shown and answers false.
+// The grid of the point or project; a reading error is shown as an error with
+// the reader's reason and the file, and answers false.
 bool load_grid() {
     try {
         load_project_grid();
         return true;
-    } catch (const qor::GenericError &) {
-        qor::message("Error reading resect Data!", false);
+    } catch (const qor::GenericError &e) {
+        qor::message_error(std::string("Error reading resect Data!\n") + (e.what ? e.what : "") +
+                           " (" + get_kel().mesh_file + ")");
         return false;
     }
 }
@@ -123,12 +125,14 @@ bool convert_test_points(qor::imagesList &list, bool interactive) {
         bar.move(i + 2, n + 1);
         Pipeline.ReferenceRegionsMarked = false;
         empty_primary_markers();
-        load_grid();
+        // Without its grid a point's results would be saved without their fields.
+        const bool grid = load_grid();
         fresh_conversion();
-        const bool converted = read && bconvert_automatic_convert(list, interactive && i < 0);
+        const bool converted =
+            read && grid && bconvert_automatic_convert(list, interactive && i < 0);
         if (!converted && !qor::message(continue_question, true))
             return false;
-        if (read)
+        if (read && grid)
             bconvert_save_point_results(list);
     }
     return true;
@@ -193,11 +197,13 @@ list_end convert_projects(qor::imagesList &list, const std::vector<std::string> 
         paint_type_asked = paint_type_asked || Pipeline.PaintMode != "double";
         Pipeline.ReferenceRegionsMarked = false;
         empty_primary_markers();
-        load_grid();
+        const bool grid = load_grid();
         fresh_conversion();
-        if (!bconvert_automatic_convert(list, i == 0) && !qor::message(continue_question, true))
+        if ((!grid || !bconvert_automatic_convert(list, i == 0)) &&
+            !qor::message(continue_question, true))
             return list_end::stopped;
-        bconvert_save_results(list);
+        if (grid)
+            bconvert_save_results(list);
         close_project(list);
     }
     return list_end::finished;

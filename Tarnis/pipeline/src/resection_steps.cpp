@@ -42,6 +42,7 @@ void bconvert_resect_image(qor::image &img, bool &ask) {
                 .write(img.data().get_name())
                 .write(": ")
                 .write(out_of_range);
+            qor::message_error(out_of_range);
             return;
         }
     }
@@ -58,6 +59,8 @@ void bconvert_resect_image(qor::image &img, bool &ask) {
     const bool interactive = dialog.m_err != 0;
     resection_residuals residuals;
     const bool resected = ResectImage(grid, options, interactive, &residuals);
+    if (resected)
+        tarnis::Pipeline.GridFieldsMade = true;
     tarnis::report_residual(tarnis::resection_line(img.data().get_name(), resected, residuals));
     // Without a user, too few markers fail the run with the resection's words.
     if (!resected && residuals.by_count && !interactive)

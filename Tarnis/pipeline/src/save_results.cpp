@@ -192,7 +192,8 @@ struct result_saver {
         choose_default_card();
         cards();
         roi_masks();
-        save_project_grid();
+        // The project file is written once, below, with relative names.
+        write_project_grid();
         names_relative_to_project(k);
         registry_to_project_file();
     }

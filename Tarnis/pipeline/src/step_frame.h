@@ -9,6 +9,7 @@
 
 #include "api/images_list.h"
 #include "api/log.h"
+#include "daxo/messages.h"
 #include "ui/types.h"
 
 #include <initializer_list>
@@ -46,8 +47,9 @@ inline bool finish(qor::imagesList &list, bool outputs) {
     return true;
 }
 
-// An automatic run: the remembered values, refused (W log entry) when one is
-// out of range.
+// An automatic run: the remembered values, refused (W log entry and the range
+// message as an error, so that a run without a window fails) when one is out
+// of range.
 template <class Dialog> bool remembered_values_usable(Dialog &dialog, const char *what) {
     dialog.get_settings();
     const std::string problem = dialog.check_ranges();
@@ -58,6 +60,7 @@ template <class Dialog> bool remembered_values_usable(Dialog &dialog, const char
         .write(what)
         .write(": settings out of range, no image changed: ")
         .write(problem);
+    qor::message_error(problem);
     return false;
 }
 

@@ -232,14 +232,19 @@ TEST_F(Tarnis_ProjectGrid, save_project_grid_names_writes_and_records) {
     struct Case {
         const char *what;
         bool complete;
+        bool fields; // a resection gave the grid fields after it was loaded
         const char *field_3d_file;
         std::vector<std::string> written; // also the name kept in the project
         const char *kept;
     };
+    // A run that made no fields wrote the bare geometry over the saved grid's
+    // fields (regression).
     const Case cases[] = {
-        {"incomplete", false, "", {}, ""},
-        {"named after the project", true, "", {home / "tests/run7.dat"}, "run7.dat"},
-        {"named already", true, "out/grid.dat", {home / "tests/out/grid.dat"}, "out/grid.dat"},
+        {"incomplete", false, true, "", {}, ""},
+        {"no fields made", true, false, "", {}, ""},
+        {"named after the project", true, true, "", {home / "tests/run7.dat"}, "run7.dat"},
+        {"named already", true, true, "out/grid.dat", {home / "tests/out/grid.dat"},
+         "out/grid.dat"},
     };
     std::filesystem::create_directory(home / "tests/out");
     for (const Case &c : cases) {
@@ -251,7 +256,9 @@ TEST_F(Tarnis_ProjectGrid, save_project_grid_names_writes_and_records) {
         if (c.complete) {
             project(3, 2, "2 0");
             ASSERT_TRUE(load_project_grid());
+            EXPECT_FALSE(tarnis::Pipeline.GridFieldsMade);
         }
+        tarnis::Pipeline.GridFieldsMade = c.fields;
         get_kel().file = kel_path;
         get_kel().version = "2.51";
         get_kel().field_3d_file = c.field_3d_file;
@@ -260,8 +267,8 @@ TEST_F(Tarnis_ProjectGrid, save_project_grid_names_writes_and_records) {
 
         EXPECT_EQ(written, c.written);
         EXPECT_EQ(get_kel().field_3d_file, c.kept);
-        ASSERT_EQ(std::filesystem::exists(kel_path), c.complete);
-        if (c.complete) {
+        ASSERT_EQ(std::filesystem::exists(kel_path), !c.written.empty());
+        if (!c.written.empty()) {
             qor::kelStr back;
             qor::read_kel_strings(kel_path, back);
             EXPECT_EQ(back.field_3d_file, c.written[0]);

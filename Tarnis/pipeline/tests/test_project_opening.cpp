@@ -263,9 +263,30 @@ TEST_F(Tarnis_ProjectOpening, single_paint_type) {
 TEST_F(Tarnis_ProjectOpening, grid_reader_that_throws) {
     const std::string path = write_project(home / "proj", {.grid = "grid.bad"});
     EXPECT_FALSE(bconvert_open_project_file(list, path, false));
-    EXPECT_EQ(messages(), strings{"Error reading resect Data!"});
+    // An error with the reader's reason and the file (mended: the bare text as
+    // a notice, so a run without a window went on).
+    EXPECT_EQ(messages(), strings{"Error reading resect Data!\nFile error! (" +
+                                  (home / "proj/grid.bad") + ")"});
+    EXPECT_EQ(script.shown().back().type & ui::MB_ICONMASK, ui::MB_ICONERROR);
     EXPECT_TRUE(project_available);
     EXPECT_EQ(Pipeline.PaintMode, "double");
+}
+
+// The points of a list were converted and saved without their grid.
+TEST_F(Tarnis_ProjectOpening, regression_points_whose_grid_cannot_be_read_are_not_saved) {
+    const std::string folder = home / "points";
+    const std::string path =
+        write_project(folder, {.further_sens = 1, .further_refe = 1, .grid = "grid.bad"});
+    const std::string error =
+        "Error reading resect Data!\nFile error! (" + folder + "/grid.bad)";
+    for (int answer : {ui::IDYES, ui::IDNO}) {
+        script->answer(ui::IDOK, error);
+        script->answer(answer, question);
+    }
+    EXPECT_FALSE(bconvert_open_project_file(list, path, false));
+    EXPECT_TRUE(converted.empty());
+    for (const char *card : {"p00_s_Pressure.imp", "p01_s_Pressure.imp", "run_Pressure.imp"})
+        EXPECT_FALSE(fs::exists(folder + "/" + card)) << card;
 }
 
 // Every test point is converted from its own wind-on images (mended: all

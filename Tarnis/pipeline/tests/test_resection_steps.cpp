@@ -80,9 +80,14 @@ TEST_F(Tarnis_ResectionSteps, remembered_values_out_of_range_are_logged) {
     bool ask = false;
     varnok_test::log_capture log;
     bconvert_resect_image(*list.current(), ask);
-    EXPECT_EQ(log.texts(2).size(), 1u);
+    const std::vector<std::string> w = log.texts(2);
+    ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(qor::get_field_data().resected_image, nullptr);
-    EXPECT_TRUE(messages().empty());
+    // Also an error, so that a run without a window fails (it went on).
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(w[0].find(messages()[0]), std::string::npos) << w[0];
+    EXPECT_EQ(script.shown().back().type & ui::MB_ICONMASK, ui::MB_ICONERROR);
+    script->clear_shown();
     // In range: read without showing, then the data check.
     stored.m_win = 12;
     stored.write_settings();

@@ -213,6 +213,10 @@ TEST_F(Tarnis_SourceCorrections, remembered_values_out_of_range_refuse) {
     const std::vector<std::string> w = log.texts(2);
     ASSERT_EQ(w.size(), 1u);
     EXPECT_NE(w[0].find("Filtering"), std::string::npos);
+    // The range message as an error: a run without a window fails there.
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(w[0].find(messages()[0]), std::string::npos) << w[0];
+    EXPECT_EQ(script.shown().back().type & ui::MB_ICONMASK, ui::MB_ICONERROR);
 }
 
 TEST_F(Tarnis_SourceCorrections, result_steps_without_cards_select_the_last_image) {

@@ -3,6 +3,10 @@
 
 #include "algorithms/camera/match.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
 namespace matching::detail {
 
 // The markers of both sets that survive the duplicate test, with the index
@@ -52,5 +56,42 @@ class triangle_fit {
     double inverse_[9];
     bool solvable_;
 };
+
+// An ordered pair of image markers and how far its length is from the
+// reference side's.
+struct pair_key {
+    double key;
+    int i1, i2;
+};
+
+// Smaller distance first, then the loop's order: no two pairs tie.
+inline bool pair_before(const pair_key &a, const pair_key &b) {
+    return a.key < b.key || (a.key == b.key && (a.i1 < b.i1 || (a.i1 == b.i1 && a.i2 < b.i2)));
+}
+
+// The `keep` first pairs of the triangle search's loop over (i1, i2) for n
+// image markers and f fixed ones, in pair_before order: a heap of the best
+// seen so far holds at most `keep` pairs, however many the loop visits.
+template <class Distance>
+std::vector<pair_key> closest_pairs(int n, int f, std::size_t keep, Distance distance) {
+    std::vector<pair_key> best;
+    best.reserve(keep);
+    for (int i1 = 0; i1 < (f <= 0 ? n : 1); ++i1)
+        for (int i2 = f == 2 ? 1 : 0; i2 < (f == 2 ? 2 : n); ++i2) {
+            if (i1 == i2)
+                continue;
+            const pair_key p{distance(i1, i2), i1, i2};
+            if (best.size() < keep) {
+                best.push_back(p);
+                std::push_heap(best.begin(), best.end(), pair_before);
+            } else if (keep > 0 && pair_before(p, best.front())) {
+                std::pop_heap(best.begin(), best.end(), pair_before);
+                best.back() = p;
+                std::push_heap(best.begin(), best.end(), pair_before);
+            }
+        }
+    std::sort_heap(best.begin(), best.end(), pair_before);
+    return best;
+}
 
 } // namespace matching::detail

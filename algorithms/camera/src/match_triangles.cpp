@@ -4,7 +4,9 @@
 #include "algorithms/core/least_squares.h"
 #include "algorithms/core/polynomial_map.h"
 #include "algorithms/core/row_workers.h"
+#include "algorithms/core/quiet_mode.h"
 #include "api/generic_error.h"
+#include "api/log.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <compare>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace matching {
 
@@ -257,21 +260,11 @@ void seed_known_best(point2 p1, point2 p2, point2 p3, const detail::triangle_fit
         return;
     const double d0 = std::sqrt(u2), vx = p3.x - p1.x, vy = p3.y - p1.y;
     const double zr = (vx * ux + vy * uy) / u2, zi = (vy * ux - vx * uy) / u2;
-    struct pair_key {
-        double key;
-        int i1, i2;
-    };
-    std::vector<pair_key> pairs;
-    for (int i1 = 0; i1 < (f <= 0 ? ni : 1); ++i1)
-        for (int i2 = f == 2 ? 1 : 0; i2 < (f == 2 ? 2 : ni); ++i2)
-            if (i1 != i2)
-                pairs.push_back({std::fabs(length(i1, i2) - d0), i1, i2});
-    const auto before = [](const pair_key &a, const pair_key &b) {
-        return a.key < b.key || (a.key == b.key && (a.i1 < b.i1 || (a.i1 == b.i1 && a.i2 < b.i2)));
-    };
-    const std::size_t keep = std::min(pairs.size(), std::size_t(4 * ni + 64));
-    std::nth_element(pairs.begin(), pairs.begin() + std::ptrdiff_t(keep), pairs.end(), before);
-    std::sort(pairs.begin(), pairs.begin() + std::ptrdiff_t(keep), before);
+    const std::vector<detail::pair_key> pairs =
+        detail::closest_pairs(ni, f, std::size_t(4 * ni + 64), [&](int i1, int i2) {
+            return std::fabs(length(i1, i2) - d0);
+        });
+    const std::size_t keep = pairs.size();
     nearest_point_grid grid;
     grid.build(image.x.data(), image.y.data(), ni);
     best_pairing seed = start;
@@ -381,6 +374,15 @@ bool match_by_triangles(const qor::markersArray &reference, const qor::markersAr
     if (!detail::keep_markers(reference, image, w, f, t, match, sets))
         return false;
     f = sets.f;
+    if (f < 3 && sets.i.size() > max_triangle_image_markers) {
+        // Every ordered triple is a candidate: beyond this the search never ends.
+        const std::string text = "match_by_triangles: " + std::to_string(sets.i.size()) +
+                                 " image markers, at most " +
+                                 std::to_string(max_triangle_image_markers) + " are matched";
+        get_log().set_level(2).write(text);
+        algo::report(text);
+        return false;
+    }
     if (f >= 3) {
         detail::fixed_pairing(sets);
     } else {

@@ -7,6 +7,7 @@
 #include "api/log.h"
 #include "api/markers.h"
 #include "api/path_utils.h"
+#include "api/string_utils.h"
 #include "api/units.h"
 #include "daxo/messages.h"
 
@@ -95,8 +96,17 @@ double sample_image_at_point(double X, double Y, double Z, const qor::cameraFeat
 int add_unique_field(qor::FieldMaster<qor::xyzVec<double>> &grid, const std::string &name,
                      const std::string &suffix, bool reuse) {
     std::string n = name;
+    // Grid readers lower-case some names ("Pressure" comes back "pressure"):
+    // a name that differs only in case is the same name, or a reader would
+    // later let one column overwrite the other.
+    const auto index_of = [&](const std::string &wanted) {
+        for (std::size_t k = 0; k < grid.fields.size(); ++k)
+            if (same_ascii_case(grid.fields[k]->name(), wanted))
+                return int(k);
+        return -1;
+    };
     for (;;) {
-        const int k = grid.field_index(n);
+        const int k = index_of(n);
         if (k < 0) {
             grid.add_double_field()->set_name(n);
             return int(grid.fields.size()) - 1;

@@ -1,13 +1,19 @@
 #include "../src/match_internal.h"
 #include "algorithms/camera/match.h"
 #include "algorithms/core/row_workers.h"
+#include "daxo/messages.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace matching;
@@ -396,4 +402,113 @@ TEST(Match_Triangles, triangle_fit_equals_the_plain_fit) {
             EXPECT_EQ(std::memcmp(ay, by, sizeof ay), 0) << k;
         }
     }
+}
+
+// The search's first pairs were every pair of the loop, partly sorted: n(n-1)
+// of them, 12 GB for 100,000 markers. The bounded heap must keep the same
+// pairs in the same order. Coordinates on a coarse grid make many lengths tie.
+TEST(Match_Triangles, regression_seed_pairs_kept_in_a_bounded_heap_equal_the_full_sort) {
+    std::mt19937 rng(77);
+    for (int n : {2, 3, 7, 40, 300, 2000})
+        for (int f : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << n << " markers, f " << f);
+            std::uniform_int_distribution<int> cell(0, n < 100 ? 8 : 60);
+            std::vector<double> xs(static_cast<std::size_t>(n)), ys(xs);
+            for (int k = 0; k < n; ++k)
+                xs[std::size_t(k)] = cell(rng) * 1.5, ys[std::size_t(k)] = cell(rng) * 2.5;
+            const double d0 = 17.0;
+            auto distance = [&](int i1, int i2) {
+                return std::fabs(std::hypot(xs[std::size_t(i2)] - xs[std::size_t(i1)],
+                                            ys[std::size_t(i2)] - ys[std::size_t(i1)]) -
+                                 d0);
+            };
+            std::vector<detail::pair_key> all;
+            for (int i1 = 0; i1 < (f <= 0 ? n : 1); ++i1)
+                for (int i2 = f == 2 ? 1 : 0; i2 < (f == 2 ? 2 : n); ++i2)
+                    if (i1 != i2)
+                        all.push_back({distance(i1, i2), i1, i2});
+            const std::size_t keep = std::min(all.size(), std::size_t(4 * n + 64));
+            std::nth_element(all.begin(), all.begin() + std::ptrdiff_t(keep), all.end(),
+                             detail::pair_before);
+            std::sort(all.begin(), all.begin() + std::ptrdiff_t(keep), detail::pair_before);
+            all.resize(keep);
+
+            const std::vector<detail::pair_key> kept =
+                detail::closest_pairs(n, f, std::size_t(4 * n + 64), distance);
+            ASSERT_EQ(kept.size(), all.size());
+            for (std::size_t k = 0; k < kept.size(); ++k) {
+                EXPECT_EQ(kept[k].key, all[k].key) << k;
+                EXPECT_EQ(kept[k].i1, all[k].i1) << k;
+                EXPECT_EQ(kept[k].i2, all[k].i2) << k;
+            }
+        }
+}
+
+// Every ordered triple of image markers is a candidate: 100,000 markers never
+// finished. More than the bound are refused at once, with a message; fixed
+// markers need no search and still pair.
+TEST(Match_Triangles, regression_too_many_image_markers_are_refused_with_a_message) {
+    std::vector<std::string> shown;
+    qor::set_message_hook([&](qor::message_kind, const std::string &text) {
+        shown.push_back(text);
+        return false;
+    });
+    const qor::markersArray r = spaced(30, 4);
+    qor::markersArray image = moved(r, 3, 2, 0);
+    const qor::markersArray extra = spaced(max_triangle_image_markers, 5);
+    for (const marker &m : extra.markers)
+        image.add_xy(m.x + 5000, m.y, true, 0);
+    std::vector<int> match;
+    qor::markersArray o;
+    EXPECT_FALSE(match_by_triangles(r, image, 49, 0, 1, match, o));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "match_by_triangles: " + std::to_string(image.size()) +
+                            " image markers, at most 2048 are matched");
+    EXPECT_TRUE(match_by_triangles(r, image, 49, 3, 1, match, o));
+    qor::set_message_hook(nullptr);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MATCH_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MATCH_UNDER_ASAN 1
+#endif
+#endif
+
+// 100,000 image markers took the triangle method to 12 GB before
+// std::bad_alloc. In a child held to 2 GB of address space it must come back
+// (paired or refused).
+TEST(Match_Markers, regression_100000_markers_within_2_gb) {
+#ifdef MATCH_UNDER_ASAN
+    GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#else
+    const qor::markersArray r = spaced(30, 4);
+    qor::markersArray image = moved(r, 3, 2, 0);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> at(0, 20000);
+    while (image.size() < 100000)
+        image.add_xy(at(rng) + 3000, at(rng), true, 0);
+    {
+        const int method = 1;
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit cap{rlim_t(2) << 30, rlim_t(2) << 30};
+            setrlimit(RLIMIT_AS, &cap);
+            qor::set_message_hook([](qor::message_kind, const std::string &) { return false; });
+            try {
+                qor::markersArray o;
+                match_result res;
+                match_markers(r, image, options(method, 0, 1), o, res);
+            } catch (...) {
+                _exit(2);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "method " << method;
+    }
+#endif
 }

@@ -266,6 +266,30 @@ TEST(ResectImage, fields_selection_and_base_mesh) {
     }
 }
 
+// A grid read back came with "pressure" (the reader lower-cases the name) and
+// the run added its own "Pressure" beside it; reading that file again, one
+// column overwrote the other. A name that differs only in case clashes.
+TEST(ResectImage, regression_names_that_differ_only_in_case_clash) {
+    qor::FieldMaster<V> grid;
+    grid.add_double_field()->set_name("pressure");
+    grid.add_double_field()->set_name("Cp");
+    struct clash {
+        const char *name;
+        bool reuse;
+        int index;
+        const char *made; // the name of the field at index
+    };
+    const clash cases[] = {
+        {"Pressure", false, 2, "Pressure_rs"}, {"PRESSURE", true, 0, "pressure"},
+        {"cp", false, 3, "cp_rs"},             {"pressure_RS", false, 4, "pressure_RS_rs"},
+        {"T", false, 5, "T"},
+    };
+    for (const clash &c : cases) {
+        EXPECT_EQ(add_unique_field(grid, c.name, "rs", c.reuse), c.index) << c.name;
+        EXPECT_EQ(grid.fields[std::size_t(c.index)]->name(), c.made) << c.name;
+    }
+}
+
 TEST(ResectImage, matching_mode_failures) {
     resection_scene s;
     s.settings.resect_markers = 1;

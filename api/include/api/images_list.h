@@ -3,6 +3,7 @@
 #include "api/image.h"
 #include "api/markers.h"
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -46,11 +47,13 @@ public:
 };
 
 // An image that was added; undoing removes it while it is still in the list.
+// The image is known by the id the list gave it: an address may be reused by a
+// later image once this one is gone.
 class imagesListCreated : public imagesListAction {
 public:
-    const image* added; // not owned, only compared
+    std::uint64_t added;
 
-    explicit imagesListCreated(const image* added_) : added(added_) {}
+    explicit imagesListCreated(std::uint64_t added_) : added(added_) {}
     void undo(imagesList& list) override;
     bool is_checkpoint() const override { return false; }
 };
@@ -86,6 +89,10 @@ public:
     // Null when the index is out of range.
     image* at(int index) const;
     int position_of(const image* im) const;
+    // Each image the list takes gets an id no other image of the list ever
+    // had; 0 for an index out of range, -1 for an id no longer in the list.
+    std::uint64_t id_at(int index) const;
+    int position_of_id(std::uint64_t id) const;
     // The first image whose data store has the name, exactly; -1 when none.
     // An image without a data store in the list makes it throw AlgoError.
     int index_of(const std::string& name) const;
@@ -149,11 +156,15 @@ public:
 
 private:
     std::vector<std::unique_ptr<image>> images;
+    std::vector<std::uint64_t> ids; // of the images, in their order
+    std::uint64_t last_id = 0;
     int current_ = -1;
     std::deque<std::unique_ptr<imagesListAction>> actions;
 
     void push(std::unique_ptr<imagesListAction> action) { actions.push_back(std::move(action)); }
     void record_copy(int index, bool checkpoint, const std::string& description);
+    // Appends the image with a new id, recording its creation when asked.
+    void append(image* im, bool record);
 };
 
 } // namespace qor

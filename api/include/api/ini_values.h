@@ -4,6 +4,7 @@
 // as the decimal sign on writing, either sign on reading; "no key" coming back
 // means nothing is stored and the caller's default stays.
 #include <string>
+#include <vector>
 
 std::string double_to_setting_text(double value);
 std::string int_to_setting_text(int value);
@@ -24,3 +25,28 @@ bool ini_set_int(const std::string& path, const std::string& section, const std:
                  int value);
 bool write_bool_key(const std::string& path, const std::string& section, const std::string& key,
                     bool value);
+
+// A numeric key whose text is not a number in either decimal form ("0.5",
+// "0,5"); its value was read as the text's start or the default.
+struct bad_number_key {
+    std::string file, section, key, value;
+};
+
+// While one lives on a thread, ini_get_double, ini_get_int and read_float_key
+// there keep each such key. Empty and absent keys are not kept: their defaults
+// stand. Collectors nest; the innermost keeps the keys.
+class bad_number_keys {
+public:
+    bad_number_keys();
+    ~bad_number_keys();
+    bad_number_keys(const bad_number_keys&) = delete;
+    bad_number_keys& operator=(const bad_number_keys&) = delete;
+    const std::vector<bad_number_key>& found() const { return found_; }
+
+private:
+    std::vector<bad_number_key> found_;
+    bad_number_keys* outer_;
+};
+
+// "<file>: the key <key> of [<section>] holds "<value>", not a number".
+std::string bad_number_text(const bad_number_key& k);

@@ -45,6 +45,37 @@ private:
     void check_names(const std::string& section, const std::string& key) const;
 };
 
+// While one lives on a thread, ini_get_string there reads each file once and
+// answers its keys from memory, as a fresh read would; ini_set_string drops
+// the copy of the file it sets. Scopes nest; the outermost one keeps the copies.
+class ini_read_scope {
+public:
+    ini_read_scope();
+    ~ini_read_scope();
+    ini_read_scope(const ini_read_scope&) = delete;
+    ini_read_scope& operator=(const ini_read_scope&) = delete;
+
+private:
+    bool outermost_;
+};
+
+// While one lives on a thread, ini_set_string there changes a copy of each
+// file in memory (ini_get_string answers from it), and commit writes each
+// changed file once, through one replacement: a scope left without commit
+// leaves every file as it was. Batches nest; the outermost one writes.
+class ini_write_batch {
+public:
+    ini_write_batch();
+    ~ini_write_batch();
+    ini_write_batch(const ini_write_batch&) = delete;
+    ini_write_batch& operator=(const ini_write_batch&) = delete;
+    // False when a file cannot be written (the ones before it are written).
+    bool commit();
+
+private:
+    bool outermost_;
+};
+
 // One access each: open the file, read or set one key, close it.
 std::string ini_get_string(const std::string& path, const std::string& section,
                            const std::string& key, const std::string& default_value);

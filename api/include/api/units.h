@@ -6,4 +6,6 @@
 
 double convert_pressure(double value, const std::string& from, const std::string& to);
 double convert_temperature(double value, const std::string& from, const std::string& to);
+// Angles: "radian" and "degree" (pi / 180).
+double convert_angle(double value, const std::string& from, const std::string& to);
 double convert_length(double value, const std::string& from, const std::string& to);

@@ -12,7 +12,9 @@
 
 // Fills the project from the file; the flag is not used and the answer is
 // always false. Failures are thrown (qor::BadCast for a value of the wrong
-// type in the XML form, which leaves the project as it was).
+// type in the XML form, which leaves the project as it was; qor::ValueError
+// naming the file, key and text when a numeric key of the INI form holds no
+// number, which leaves the project cleared).
 KEL_API bool read_kel_data(const std::string& path, bool unused = false);
 // Writes the project. The INI form is written from a copy with the names made
 // relative to the file's folder, with the flow, camera and paint files; the

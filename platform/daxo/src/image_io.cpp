@@ -19,6 +19,18 @@ const plg2dFormatInfo& chosen(const std::string& path, use what, int line) {
     return *format;
 }
 
+// The reader's error names the file it was reading, for the message the user
+// sees: its own text names only the reader's source part.
+template <class Read>
+auto naming_the_file(const std::string& path, Read read) {
+    try {
+        return read();
+    } catch (qor::GenericError& e) {
+        e.what = qor::keep_text(std::string(e.what ? e.what : "") + " (" + path + ")");
+        throw;
+    }
+}
+
 } // namespace
 
 qor::image* read_image(qor::imagesList& list, const std::string& path,
@@ -35,7 +47,7 @@ qor::image* read_image(qor::imagesList& list, const std::string& path,
         get_log().set_level(2).write("read_image: no image format reads ").write(path);
         return nullptr;
     }
-    qor::image* im = format->read(list, path, region);
+    qor::image* im = naming_the_file(path, [&] { return format->read(list, path, region); });
     if (!im)
         return nullptr;
     if (!name.empty())
@@ -62,7 +74,8 @@ void write_image(const qor::image& im, const std::string& path, const std::strin
 }
 
 void read_array(const std::string& path, qor::arrayStore<bool, 2>& mask) {
-    chosen(path, use::reader, 52).reader->read_array(mask, path);
+    file_reader* reader = chosen(path, use::reader, 52).reader;
+    naming_the_file(path, [&] { reader->read_array(mask, path); });
 }
 
 void write_array(const std::string& path, const qor::arrayStore<bool, 2>& mask) {

@@ -192,6 +192,10 @@ bool gl_offscreen::read_pixels(dib &out, bool bgr) const {
     return detail::gl_read_pixels(out, p_->width, p_->height, bgr);
 }
 
+const void *current_gl_context() {
+    return detail::gl_context_key();
+}
+
 namespace detail {
 
 bool gl_read_pixels(dib &out, int width, int height, bool bgr) {

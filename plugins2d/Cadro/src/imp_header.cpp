@@ -11,6 +11,8 @@
 #include "frame2d/safe_write.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <locale>
 #include <sstream>
@@ -106,6 +108,18 @@ void write_text(safe_write& save, const std::string& path, const std::string& te
         qor::raise<qor::FileError>(source, line);
 }
 
+// True when the path does not exist, or exists within the folder once every
+// link of both is followed.
+bool resolves_inside(const std::string& folder, const std::string& path) {
+    char real_path[PATH_MAX], real_folder[PATH_MAX];
+    if (!::realpath(path.c_str(), real_path))
+        return true;
+    if (!::realpath(folder.empty() ? "." : folder.c_str(), real_folder))
+        return false;
+    const std::string root = std::string(real_folder) + (real_folder[1] ? "/" : "");
+    return std::string(real_path).compare(0, root.size(), root) == 0;
+}
+
 int size_value(const xercesc::DOMElement* root, const char* tag) {
     return from_string<int>(xml_text_or_default(root, tag, "", ""), 0);
 }
@@ -141,6 +155,11 @@ std::string resolve_href(const std::string& base, const std::string& href, int l
             ++depth;
         pos = end + 1;
     }
+    const std::string array = base + relative;
+    // A link inside the folder may still lead out of it: what the reader
+    // would open (the array or its ".gz") is taken where it really lies.
+    if (inside)
+        inside = resolves_inside(base, array) && resolves_inside(base, array + ".gz");
     if (!inside) {
         get_log()
             .set_level(2)
@@ -149,7 +168,7 @@ std::string resolve_href(const std::string& base, const std::string& href, int l
             .write(" lies outside the header's folder");
         qor::raise<qor::FileError>(source, line);
     }
-    return base + relative;
+    return array;
 }
 
 void check_size(int width, int height) {

@@ -106,6 +106,22 @@ TEST_F(Cadro_ImageIo, nothing_to_read_gives_null) {
     }
 }
 
+// The reader's own text names only its source part ("Not enough data in
+// io_imp, line 440"): the user is told which file it was reading.
+TEST_F(Cadro_ImageIo, regression_a_reading_error_names_the_file) {
+    auto im = make_image(64, 64, "Pressure");
+    write_image(*im, dir / "a.imp", "", true);
+    const std::string data = dir / "a_files/Pressure.gz";
+    fs::resize_file(data, fs::file_size(data) / 2);
+    std::string what;
+    try {
+        read_image(list, dir / "a.imp", "", "", {}, true);
+    } catch (const qor::GenericError &e) {
+        what = e.what;
+    }
+    EXPECT_EQ(what, "Not enough data (" + (dir / "a.imp") + ")");
+}
+
 TEST_F(Cadro_ImageIo, unknown_extensions_throw_on_writing_and_for_masks) {
     auto im = make_image(4, 4, "P");
     qor::arrayStore<bool, 2> mask(4, 4);

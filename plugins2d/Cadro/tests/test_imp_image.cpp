@@ -267,4 +267,35 @@ TEST(Cadro_ImpImage, refused_hrefs_open_nothing) {
     }
 }
 
+// A reference that stays inside lexically but passes through a link out of
+// the folder is refused like "..": a linked folder and a linked array file.
+// A link that stays inside is followed.
+TEST(Cadro_ImpImage, regression_references_through_links_out_of_the_folder_are_refused) {
+    temp_folder dir;
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "h/b_files");
+    write_gz(dir / "out/P.gz", float_bytes(8 * 4));
+    write_gz(dir / "h/b_files/Q.gz", float_bytes(8 * 4));
+    fs::create_directory_symlink(dir / "out", dir / "h/a_files");
+    fs::create_symlink(dir / "out/P.gz", dir / "h/b_files/P.gz");
+    fs::create_symlink("Q.gz", dir / "h/b_files/R.gz");
+    const struct {
+        const char* href;
+        bool refused;
+    } cases[] = {{"a_files/P", true}, {"b_files/P", true}, {"b_files/R", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.href);
+        write_file(dir / "h/a.imp", header(sizes(8, 4) + "<FunctionsNamesList>P</FunctionsNamesList>" +
+                                           field("P", c.href)));
+        qor::imagesList list;
+        if (c.refused) {
+            EXPECT_TRUE(throws<qor::FileError>([&] { read_imp_file(list, dir / "h/a.imp", {}); },
+                                               "io_imp", 48, "File error!"));
+            EXPECT_EQ(list.count(), 0);
+        } else {
+            EXPECT_NE(read_imp_file(list, dir / "h/a.imp", {}), nullptr);
+        }
+    }
+}
+
 } // namespace

@@ -49,8 +49,10 @@ TEST_F(Nidor_ImageIo, read_and_write_image_reach_the_plugin) {
     EXPECT_EQ(list.count(), 2);
 
     write_file(dir / "z.spe", spe_file(8, 8, 2));
+    // The reader's error names the file read.
     EXPECT_TRUE(varnok_test::throws<qor::FileError>(
-        [&] { read_image(list, dir / "z.spe", "", "", {}, true); }, "Nidor", 261, "File error!"));
+        [&] { read_image(list, dir / "z.spe", "", "", {}, true); }, "Nidor", 261,
+        "File error! (" + (dir / "z.spe") + ")"));
     EXPECT_EQ(list.count(), 2);
 }
 

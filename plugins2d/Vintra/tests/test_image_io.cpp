@@ -58,7 +58,8 @@ TEST_F(Vintra_ImageIo, read_image_reaches_it_and_writing_is_refused) {
     qor::arrayStore<bool, 2> mask;
     EXPECT_TRUE(throws<qor::NotImplementedError>([&] { read_array(dir / "x.CRW", mask); },
                                                  "file_reader", 34,
-                                                 "Feature not Implemented yet!"));
+                                                 "Feature not Implemented yet! (" +
+                                                     (dir / "x.CRW") + ")"));
 }
 
 } // namespace

@@ -55,15 +55,29 @@ void safe_write::make_folder(const std::string& folder) {
         folders_.push_back(folder);
 }
 
+// The data on the disk before any name changes, so that a crash never leaves
+// a renamed file without its bytes.
+static void flush(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 void safe_write::commit(const char* file, int line) {
-    for (std::size_t k = 0; k < files_.size(); ++k) {
-        const auto& [temporary, target] = files_[k];
+    for (const auto& f : files_)
+        flush(f.first);
+    // Last made first: a header is made before its arrays, and a header in
+    // place whose arrays are not is a result that cannot be read.
+    while (!files_.empty()) {
+        const auto& [temporary, target] = files_.back();
         if (std::rename(temporary.c_str(), target.c_str()) != 0) {
             get_log().set_level(2).write("Cannot replace ").write(target);
-            files_.erase(files_.begin(), files_.begin() + std::ptrdiff_t(k));
             discard();
             qor::raise<qor::FileError>(file, line);
         }
+        files_.pop_back();
     }
     files_.clear();
     folders_.clear();

@@ -60,12 +60,28 @@ TEST(Frame_SafeWrite, failed_rename_throws_and_cleans_up) {
     fs::create_directory(dir / "b.txt"); // a folder cannot be replaced by a file
     write_file(dir / "a.txt", "old a");
     safe_write save;
-    write_file(save.temporary_for(dir / "b.txt"), "new b");
     write_file(save.temporary_for(dir / "a.txt"), "new a");
+    write_file(save.temporary_for(dir / "b.txt"), "new b"); // renamed first
     EXPECT_TRUE(varnok_test::throws<qor::FileError>([&] { save.commit("io_imp", 177); }, "io_imp",
                                                     177, "File error!"));
     EXPECT_EQ(read_file(dir / "a.txt"), "old a");
     EXPECT_EQ(entries(dir.path()), 2);
+}
+
+// A header was renamed before its arrays: a save cut off in between left a
+// first result that could not be read, its data in a hidden temporary file.
+TEST(Frame_SafeWrite, regression_the_arrays_are_renamed_before_their_header) {
+    temp_folder dir;
+    fs::create_directory(dir / "h.imp"); // the header cannot be put in place
+    safe_write save;
+    save.make_folder(dir / "h_files");
+    write_file(save.temporary_for(dir / "h.imp"), "header");
+    write_file(save.temporary_for(dir / "h_files/P.gz"), "data");
+    EXPECT_TRUE(varnok_test::throws<qor::FileError>([&] { save.commit("io_imp", 177); }, "io_imp",
+                                                    177, "File error!"));
+    EXPECT_EQ(read_file(dir / "h_files/P.gz"), "data"); // in place before the header
+    EXPECT_TRUE(fs::is_directory(dir / "h.imp"));
+    EXPECT_EQ(entries(dir.path()), 2); // no temporary left
 }
 
 TEST(Frame_SafeWrite, a_missing_folder_gives_a_name_that_cannot_be_opened) {

@@ -44,6 +44,10 @@ class UI_API gl_offscreen {
     std::unique_ptr<impl> p_;
 };
 
+// The context current now (an offscreen one or a window's); null: none. Lists
+// compiled in one context are gone when another one takes its place.
+UI_API const void *current_gl_context();
+
 // Display lists first .. first + count - 1 at base + (code - first): one bitmap
 // glyph each of the font (character codes are Latin-1), like the system's font
 // bitmap lists. A list in that range that exists already and is not one of these

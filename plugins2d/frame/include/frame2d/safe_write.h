@@ -23,9 +23,9 @@ public:
     // that use it); a folder made here goes again when the save fails and it
     // is still empty.
     void make_folder(const std::string& folder);
-    // Renames the temporaries over their targets in the order they were made;
-    // a failed rename throws qor::FileError "File error!" at the given source
-    // and line and removes the temporaries not yet renamed.
+    // Flushes the temporaries, then renames them over their targets, the last
+    // made first; a failed rename throws qor::FileError "File error!" at the
+    // given source and line and removes the temporaries not yet renamed.
     void commit(const char* file, int line);
 
 private:

@@ -23,6 +23,9 @@ bool bconvert_automatic_marking(qor::imagesList &list, bool interactive);
 bool bconvert_revise_markers(qor::imagesList &list, bool interactive);
 bool bconvert_numerate_markers(qor::imagesList &list, bool interactive);
 bool bconvert_fill_up_markers(qor::imagesList &list, bool interactive);
+// The two-camera calibration, then the deformation when it succeeded; true when
+// both did.
+bool calibrate_and_deform(qor::imagesList &list, bool show);
 // Position copies of the wind-off sensitive markers replace the other source
 // images' markers, then precise positioning runs without its dialog.
 void bconvert_use_wind_off_sens_markers(qor::imagesList &list, bool interactive);

@@ -92,3 +92,10 @@ bool convert_ratio_to_temperature(tarnis::bm_view ratio, tarnis::bm_card tempera
                                   float pstat, float q);
 // Values 0, no background, the whole image as ROI, no markers.
 void clear_bms(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArray &markers);
+
+// In place: a ratio image becomes pressure in Pa by the paint's calibration,
+// whatever the paint's unit (toff, ton in degrees Celsius, pref in Pa).
+bool pressure_from_ratio_in_place(float_store &data, bool_store &bkgr, bool_store &roi, float toff,
+                                  float ton, float pref, const qor::paintFeatures &paint);
+// In place: pressure becomes Cp = (p - pstat) / q; all in Pa.
+bool cp_in_place(float_store &data, bool_store &bkgr, bool_store &roi, float pstat, float q);

@@ -75,6 +75,10 @@ struct pipeline_state {
     // The marker sets the marker steps produced, per source image in the
     // order wind_off_refe, wind_on_refe, wind_off_sens, wind_on_sens.
     std::array<qor::markersArray, 4> PrimaryMarkers;
+    // A resection put fields on the grid since it was loaded: only then is
+    // the grid saved, so that a failed run never replaces a saved grid's
+    // fields with the bare geometry.
+    bool GridFieldsMade = false;
     // The timing report of the automatic convert's last run.
     std::string ConvertReport;
     // Whether the scenario dialog may enable a step box, kept from run to run:

@@ -23,7 +23,10 @@ bool read_project_grid();
 // data are complete, else false with the record emptied again unless one of
 // the loads failed first. Reading errors pass.
 bool load_project_grid();
-// With complete resection data: writes the grid to the project's
+// The grid alone, as save_project_grid writes it; true when written.
+bool write_project_grid();
+// With complete resection data that a resection gave fields since the grid was
+// loaded (Pipeline.GridFieldsMade): writes the grid to the project's
 // field_3d_file (named after the project file with ".dat" when empty, taken
 // in the project's folder) and rewrites the project file.
 void save_project_grid();

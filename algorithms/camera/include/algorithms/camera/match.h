@@ -124,6 +124,10 @@ bool match_markers(const qor::markersArray &reference, const qor::markersArray &
 // every reference marker without a partner. w is the window (2 box + 1).
 bool match_by_search(const qor::markersArray &reference, const qor::markersArray &image, int w,
                      int f, int t, std::vector<int> &match, qor::markersArray &matched);
+// The triangle method tries every ordered triple of image markers, so more
+// kept image markers than this are refused with a message (the search would
+// not end); f >= 3 needs no search and takes any count.
+constexpr int max_triangle_image_markers = 2048;
 bool match_by_triangles(const qor::markersArray &reference, const qor::markersArray &image, int w,
                         int f, int t, std::vector<int> &match, qor::markersArray &matched);
 
