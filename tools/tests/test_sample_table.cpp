@@ -140,8 +140,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, SampleTable, testing::ValuesIn(rows),
                              return std::string(i.param.name);
                          });
 
-// The test points made elsewhere, read where they lie: their files are linked
-// into a folder of the test, where the results are saved.
+// The test points made elsewhere, read from where they lie: their project and
+// images are copied into a folder of the test, where the results are saved
+// (the image reader refuses arrays that links lead to outside the header's
+// folder), and their truth is read in place.
 class Testpoints : public testing::TestWithParam<const char *> {
   protected:
     varnok_test::temp_folder root;
@@ -157,7 +159,11 @@ TEST_P(Testpoints, convert_within_the_bounds_of_their_note) {
     const fs::path work = root / "point";
     fs::create_directories(work);
     for (const fs::directory_entry &e : fs::directory_iterator(point))
-        fs::create_symlink(e.path(), work / e.path().filename());
+        if (e.path().filename() != "truth")
+            fs::copy(e.path(), work / e.path().filename(), fs::copy_options::recursive);
+    // The copies keep the read-only modes of the originals.
+    for (const fs::directory_entry &e : fs::recursive_directory_iterator(work))
+        fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add);
     const std::string project = (work / "run01.kel").string();
     const run_result r = convert(project, root / "home");
     ASSERT_EQ(r.status, 0) << r.err;
