@@ -5,7 +5,7 @@
 
 namespace orvex {
 
-const char* const template_string = "Orvex\nUntitled\nOrvex\nExtended Data Files (*.xyz)\n.xyz\n"
+const char *const template_string = "Orvex\nUntitled\nOrvex\nExtended Data Files (*.xyz)\n.xyz\n"
                                     "Orvex.Document\nOrvex Document";
 
 std::unique_ptr<ui::menu> load_main_menu() {
@@ -88,7 +88,9 @@ std::unique_ptr<ui::menu> load_main_menu() {
         .add("#Add Chart ...", ID_TOOLS_ADD_CHART)
         .add("Clear Chart", ID_TOOLS_CLEAR_CHART);
     auto help = std::make_unique<ui::menu>();
-    help->add("&Help Topics", ui::ID_HELP_FINDER).separator().add("&About Orvex...", ui::ID_APP_ABOUT);
+    help->add("&Help Topics", ui::ID_HELP_FINDER)
+        .separator()
+        .add("&About Orvex...", ui::ID_APP_ABOUT);
 
     auto bar = std::make_unique<ui::menu>();
     bar->popup("&File", std::move(file))
@@ -123,7 +125,7 @@ ui::accel_table main_accelerators() {
     };
 }
 
-const std::vector<bar_resource>& tool_bars() {
+const std::vector<bar_resource> &tool_bars() {
     static const std::vector<bar_resource> bars = {
         {"Standard",
          {ui::ID_FILE_OPEN, ui::ID_FILE_SAVE, 0, ID_FILE_REFRESH, ui::ID_EDIT_CUT, ui::ID_EDIT_COPY,
@@ -137,7 +139,7 @@ const std::vector<bar_resource>& tool_bars() {
     return bars;
 }
 
-const std::vector<int>& status_indicators() {
+const std::vector<int> &status_indicators() {
     static const std::vector<int> panes = {ui::ID_SEPARATOR, ui::ID_INDICATOR_CAPS,
                                            ui::ID_INDICATOR_NUM, ui::ID_INDICATOR_SCRL};
     return panes;
@@ -146,7 +148,7 @@ const std::vector<int>& status_indicators() {
 void load_resources() {
     struct entry {
         int id;
-        const char* text;
+        const char *text;
     };
     static const entry strings[] = {
         {IDR_MAINFRAME, template_string},
@@ -185,10 +187,24 @@ void load_resources() {
         {ID_OPTIONS_APPEARANCE, "Appearance of the model\nAppearance"},
         {ID_TOOLS_CHART, "Draw a chart along a line\nChart"},
     };
-    for (const entry& e : strings)
+    for (const entry &e : strings)
         ui::set_string(e.id, e.text);
     ui::register_icon(IDR_MAINFRAME, program_icon());
     register_cursors();
+}
+
+ui::menu &chart_menu() {
+    static const std::unique_ptr<ui::menu> menu = [] {
+        auto chart = std::make_unique<ui::menu>();
+        chart->add("#Add from file...", ID_CHART_ADD_FROM_FILE)
+            .add("Clear", ID_CHART_CLEAR)
+            .add("#Save Chart...", ID_CHART_SAVE)
+            .add("Exit Chart", ID_CHART_EXIT);
+        auto m = std::make_unique<ui::menu>();
+        m->popup("Chart", std::move(chart));
+        return m;
+    }();
+    return *menu;
 }
 
 } // namespace orvex

@@ -1,8 +1,9 @@
 // Runs under Xvfb: the field viewer's main window as it comes up with the test
-// operations, and the About box drawn by the fltk backend.
+// operations, the About box and the chart drawn by the fltk backend.
 #include "orvex_fixture.h"
 
 #include "orvex/dlg_about.h"
+#include "orvex/dlg_field_chart.h"
 #include "orvex/resources.h"
 
 #include "ui/dc.h"
@@ -13,6 +14,7 @@
 
 #include <FL/Fl_Widget.H>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -24,7 +26,7 @@ const std::string shots = std::string(VARNOK_BUILD_DIR) + "/screenshots";
 
 using picture = varnok_test::png_picture;
 
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> lines_of(const std::string &text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
@@ -43,12 +45,13 @@ TEST(Orvex_Display, the_program_shows_its_menus_and_bars_with_the_operations) {
     const picture p(png);
     ASSERT_TRUE(p.ok());
 
-    const std::vector<std::string> dump = lines_of(varnok_test::read_file(shots + "/orvex_main.txt"));
+    const std::vector<std::string> dump =
+        lines_of(varnok_test::read_file(shots + "/orvex_main.txt"));
     ASSERT_FALSE(dump.empty());
     EXPECT_EQ(dump[0], "title: Untitled - Orvex");
     std::vector<std::string> top;
     std::string toolbar;
-    for (const std::string& line : dump) {
+    for (const std::string &line : dump) {
         if (line.size() > 2 && line.compare(0, 2, "  ") == 0 && line[2] != ' ')
             top.push_back(line.substr(2));
         if (line.rfind("toolbar:", 0) == 0)
@@ -70,7 +73,7 @@ TEST(Orvex_Display, the_about_box_draws_the_framed_icon_with_its_shadow) {
     std::filesystem::create_directories(shots);
     const std::string png = shots + "/orvex_about.png";
     ASSERT_TRUE(ui::fltk::save_png(d, png));
-    Fl_Widget* button = ui::fltk::widget(d, dlgAbout::IDC_ICON);
+    Fl_Widget *button = ui::fltk::widget(d, dlgAbout::IDC_ICON);
     ASSERT_NE(button, nullptr);
     const int x0 = button->x(), y0 = button->y(), w = button->w(), h = button->h();
     d.destroy_window();
@@ -84,14 +87,14 @@ TEST(Orvex_Display, the_about_box_draws_the_framed_icon_with_its_shadow) {
     const struct {
         int x, y;
         ui::colorref colour;
-        const char* what;
+        const char *what;
     } cases[] = {
-        {0, 0, black, "frame, top left"},          {w - 5, h / 2, black, "frame, right"},
-        {w / 2, h - 5, black, "frame, bottom"},    {w - 4, 4, shadow, "shadow, right, top"},
-        {w - 1, h / 2, shadow, "shadow, right"},   {w / 2, h - 1, shadow, "shadow, bottom"},
+        {0, 0, black, "frame, top left"},           {w - 5, h / 2, black, "frame, right"},
+        {w / 2, h - 5, black, "frame, bottom"},     {w - 4, 4, shadow, "shadow, right, top"},
+        {w - 1, h / 2, shadow, "shadow, right"},    {w / 2, h - 1, shadow, "shadow, bottom"},
         {4, h - 4, shadow, "shadow, bottom, left"}, {w - 1, h - 1, shadow, "shadow, corner"},
     };
-    for (const auto& c : cases)
+    for (const auto &c : cases)
         EXPECT_EQ(pixel(c.x, c.y), c.colour) << c.what;
     EXPECT_NE(pixel(w - 4, 3), shadow) << "the shadow starts 4 pixels down";
     EXPECT_NE(pixel(3, h - 1), shadow) << "the shadow starts 4 pixels in";
@@ -137,6 +140,38 @@ TEST(Orvex_Display, a_grid_on_the_command_line_shows_its_surface_on_screen) {
     for (int dy = -2; dy <= 2; ++dy)
         red = red || p.at(v.left + 62, v.bottom - 1 - 40 + dy) == ui::rgb(255, 0, 0);
     EXPECT_TRUE(red);
+}
+
+TEST(Orvex_Display, the_chart_draws_its_red_curve_inside_the_plot) {
+    ui::start(ui::backend_kind::fltk);
+    dlgFieldChart &chart = field_chart();
+    qor::Polyline g;
+    std::vector<double> values;
+    for (int i = 0; i < 9; ++i) {
+        g.push_back({0.25 * i, 0, 0}, i);
+        values.push_back(std::sin(0.7 * i));
+    }
+    chart.SetValueRange(-1, 1);
+    chart.SetData({qor::FieldPolyline(g, {"Cp"}, {values})}, 0, "Cp");
+    ASSERT_TRUE(chart.Show(nullptr));
+    ASSERT_TRUE(ui::fltk::wait_shown(chart));
+    std::filesystem::create_directories(shots);
+    const std::string png = shots + "/orvex_chart.png";
+    ASSERT_TRUE(ui::fltk::save_png(chart, png));
+    chart.Hide();
+    ui::stop();
+
+    const picture p(png);
+    ASSERT_TRUE(p.ok());
+    int red = 0, white = 0;
+    for (int y = dlgFieldChart::plot.top + 1; y < dlgFieldChart::plot.bottom; ++y)
+        for (int x = dlgFieldChart::plot.left + 1; x < dlgFieldChart::plot.right; ++x) {
+            red += p.at(x, y) == ui::rgb(255, 0, 0);
+            white += p.at(x, y) == ui::rgb(255, 255, 255);
+        }
+    std::printf("chart under the display: %d red and %d white pixels in the plot\n", red, white);
+    EXPECT_GT(red, 200);
+    EXPECT_GT(white, 40000);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "pictra/tick_walk.h"
 #include "pictra/view_geometry.h"
 
+#include "orvex/chart_text.h"
+
 #include "api/number_text.h"
 #include "ui/framework.h"
 #include "ui/menu.h"
@@ -174,10 +176,7 @@ bool dlgChart::on_init_dialog() {
 }
 
 void dlgChart::label(ui::dc& dc, ui::point at, unsigned alignment, const std::string& text) {
-    dc.set_text_align(alignment);
-    dc.set_text_color(ui::get_sys_color(ui::COLOR_WINDOWTEXT));
-    dc.set_bk_mode(ui::TRANSPARENT);
-    dc.text_out(at.x, at.y, text);
+    chart_text(dc, at, alignment, text);
 }
 
 void dlgChart::on_paint(ui::dc& dc) {

@@ -79,7 +79,7 @@ constexpr int ID_TOOLS_CLEAR_CHART = 33066;
 constexpr int ID_CHART_CLEAR = 33069; // the chart window's menu
 
 // The document template's seven parts.
-extern const char* const template_string;
+extern const char *const template_string;
 
 // Menu 128 before the plug-in operations are added.
 std::unique_ptr<ui::menu> load_main_menu();
@@ -88,14 +88,14 @@ ui::accel_table main_accelerators();
 
 // A tool bar: its title and buttons (0: a gap).
 struct bar_resource {
-    const char* title;
+    const char *title;
     std::vector<int> buttons;
 };
 // "Standard", "Viewing" and "Optinos", in their order in the bar row.
-const std::vector<bar_resource>& tool_bars();
-const std::vector<int>& status_indicators();
+const std::vector<bar_resource> &tool_bars();
+const std::vector<int> &status_indicators();
 // The pictures of a bar's buttons (not the gaps), in order, 16 x 16.
-std::vector<ui::icon_picture> toolbar_pictures(const bar_resource& bar);
+std::vector<ui::icon_picture> toolbar_pictures(const bar_resource &bar);
 // Icon 128, 32 x 32.
 ui::icon_picture program_icon();
 
@@ -104,5 +104,12 @@ void register_cursors();
 
 // Puts the program's strings, icon and cursors into the framework's tables.
 void load_resources();
+
+// Menu 211, popup "Chart": the chart window's context menu, made once.
+constexpr int IDR_CHART_MENU = 211;
+constexpr int ID_CHART_ADD_FROM_FILE = 33078;
+constexpr int ID_CHART_SAVE = 33049;
+constexpr int ID_CHART_EXIT = 33050;
+ui::menu &chart_menu();
 
 } // namespace orvex

@@ -53,7 +53,9 @@ void run_body(benchmark::State &state, void (*body)(qor::imagesList &)) {
     };
 #ifdef VARNOK_HAVE_OPENCV
     cv::setNumThreads(1);
-    const cv::Mat ma(n, n, CV_32F, a->data().data), mb(n, n, CV_32F, b->data().data);
+    // The peer reads copies: each call of ours gives A a new buffer and moves it.
+    const cv::Mat ma = cv::Mat(n, n, CV_32F, original.data).clone();
+    const cv::Mat mb = cv::Mat(n, n, CV_32F, b->data().data).clone();
     auto peer = [&] { benchmark::DoNotOptimize(cv::phaseCorrelate(ma, mb)); };
     bench::run_with_peer(state, ours, peer);
 #else

@@ -15,6 +15,7 @@
 #include "api/log.h"
 #include "api/marker_files.h"
 #include "api/shared_ptr.h"
+#include "daxo/messages.h"
 
 #include <optional>
 #include <string>
@@ -33,8 +34,9 @@ void search_limited(qor::image &im, float bmr, int pos_neg, int limit) {
 
 } // namespace
 
-// An automatic run takes the remembered values, refused (W log entry) when one
-// is out of range, and takes no snapshot.
+// An automatic run takes the remembered values, refused (W log entry and the
+// range message as an error, so that a run without a window fails) when one is
+// out of range, and takes no snapshot.
 bool op_automark_precise(qor::imagesList &list) {
     operation_body body(list);
     qor::image *im = body.image();
@@ -52,6 +54,7 @@ bool op_automark_precise(qor::imagesList &list) {
                 .set_level(2)
                 .write("AutoMark Precise: settings out of range, no marker changed: ")
                 .write(problem);
+            qor::message_error(problem);
             return true;
         }
     }

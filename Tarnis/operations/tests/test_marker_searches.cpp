@@ -147,8 +147,9 @@ TEST_F(Tarnis_MarkerSearches, precise_without_interaction_uses_the_remembered_va
     varnok_test::log_capture log;
     EXPECT_TRUE(action_automark_precise(list));
     EXPECT_EQ(im.markers.size(), before);
-    ASSERT_FALSE(log.entries().empty());
-    EXPECT_EQ(log.entries().back().level, 2);
+    EXPECT_EQ(log.texts(2).size(), 1u);
+    ASSERT_EQ(script.shown().size(), 1u); // the range message, as an error
+    EXPECT_EQ(script.shown().back().type & ui::MB_ICONMASK, ui::MB_ICONERROR);
 }
 
 TEST_F(Tarnis_MarkerSearches, gauss_search_changes_only_the_markers) {

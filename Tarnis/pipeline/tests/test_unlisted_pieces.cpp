@@ -177,16 +177,17 @@ TEST_F(Tarnis_UnlistedPieces, correction_by_file_cancels_and_refusals) {
     EXPECT_EQ(list.snapshot[0]->nx, 2); // the previous undo step stays
     EXPECT_TRUE(same_bits(pressure.data_const(), before.data_const()));
 
-    // Remembered values out of range: a W entry, nothing shown.
+    // Remembered values out of range: a W entry, and the range message as an
+    // error, so that a run without a window fails there.
     qor::reg_set_string("PPStart", "m_diameter", "1");
     script->clear_shown();
     {
         varnok_test::log_capture log;
         EXPECT_FALSE(bconvert_correct_in_situ_from_file(list, false));
-        ASSERT_FALSE(log.entries().empty());
-        EXPECT_EQ(log.entries().back().level, 2);
+        EXPECT_EQ(log.texts(2).size(), 1u);
     }
-    EXPECT_TRUE(script.shown().empty());
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown().back().type & ui::MB_ICONMASK, ui::MB_ICONERROR);
     qor::reg_set_string("PPStart", "m_diameter", "7");
 
     std::ofstream(home / "bad.mrk") << "not a marker file";
@@ -239,9 +240,9 @@ TEST_F(Tarnis_UnlistedPieces, fill_up_without_interaction_refuses_a_bad_remember
     varnok_test::log_capture log;
     EXPECT_FALSE(bconvert_fill_up_output_markers(list, false));
     EXPECT_EQ(c.data_const()(10, 7), 50.0f);
-    EXPECT_TRUE(script.shown().empty());
-    ASSERT_FALSE(log.entries().empty());
-    EXPECT_EQ(log.entries().back().level, 2);
+    EXPECT_EQ(log.texts(2).size(), 1u);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown().back().type & ui::MB_ICONMASK, ui::MB_ICONERROR);
 }
 
 TEST_F(Tarnis_UnlistedPieces, primary_markers_saved_as_project_marker_files) {

@@ -1,5 +1,6 @@
 #include "algorithms/camera/filter_image.h"
 
+#include "algorithms/camera/filter_template.h"
 #include "api/image.h"
 #include "bench_image.h"
 #include "peer.h"
@@ -7,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <vector>
 
 #ifdef VARNOK_HAVE_OPENCV
 #include <opencv2/imgproc.hpp>
@@ -61,5 +63,60 @@ void BM_filter_image(benchmark::State &state) {
 BENCHMARK(BM_filter_image)
     ->ArgsProduct({{512, 2048}, {1, 2, 3, 4}, {3, 9}})
     ->Unit(benchmark::kMillisecond);
+
+// The median beside the plain selection it replaces (every good pixel of the
+// window gathered, the middle one selected); arguments: side, window.
+class plain_median : public filter_template {
+  public:
+    using filter_template::filter_template;
+    void filtered_value(int column, int row, float &value, bool &background) override {
+        const window w = window_of(column, row);
+        std::size_t n = 0;
+        for (int y = w.y0; y <= w.y1; ++y)
+            for (int x = w.x0; x <= w.x1; ++x)
+                if (!(*background_)(x, y))
+                    work_[n++] = (*values_)(x, y);
+        std::nth_element(work_.begin(), work_.begin() + std::ptrdiff_t(n / 2),
+                         work_.begin() + std::ptrdiff_t(n));
+        verdict(column, row, double(n), n ? work_[n / 2] : 0.0f, value, background);
+    }
+
+  private:
+    std::vector<float> work_ = std::vector<float>(std::size_t(width) * std::size_t(height));
+};
+
+void BM_filter_median_beside_plain(benchmark::State &state) {
+    const int n = int(state.range(0)), w = int(state.range(1));
+    const float_store input = bench::random_image(n);
+    qor::image img(n, n), plain(n, n);
+    for (qor::image *i : {&img, &plain}) {
+        i->fill_background(false);
+        i->fill_roi(true);
+    }
+    qor::filter_options o;
+    o.method_id = 4;
+    o.dx = o.dy = w;
+    bench::run_with_peer(
+        state,
+        [&] {
+            filter_image(img, o);
+            benchmark::DoNotOptimize(img.data().data);
+        },
+        [&] {
+            std::copy_n(input.data, input.count, plain.data().data);
+            qor::image S(plain);
+            plain_median f(S, w, w, 0, 0);
+            apply_filter(plain, 0, f);
+            benchmark::DoNotOptimize(plain.data().data);
+        },
+        [&] { std::copy_n(input.data, input.count, img.data().data); });
+    state.SetItemsProcessed(state.iterations() * n * n);
+}
+
+BENCHMARK(BM_filter_median_beside_plain)
+    ->Args({2048, 9})
+    ->Args({512, 31})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace

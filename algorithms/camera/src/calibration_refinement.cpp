@@ -1,5 +1,6 @@
 #include "algorithms/camera/calibration_refinement.h"
 
+#include "api/wide_loops.h"
 #include "count_check.h"
 
 #include <algorithm>
@@ -19,34 +20,65 @@ using algo::detail::require_size;
 constexpr int parameter_count = 18;
 constexpr int short_parameter_count = 11;
 
-// Mean squared pixel distance of the stored points under the set. Inside the
-// objective a denominator below 1e-30 in magnitude is held at +-1e-30 (+ for
-// zero); the start value is taken without that guard.
+// The squared pixel distances of points [i0, i0 + count) under the set, into
+// t. Inside the objective a denominator below 1e-30 in magnitude is held at
+// +-1e-30 (+ for zero); the start value is taken without that guard. Written
+// for lanes across the points: each point's operations are those of a loop
+// over one point at a time.
 template <bool guarded>
-double mean_squared_distance(const refinement_state &s, const resect_camera &c) {
+[[gnu::always_inline]] inline void squared_distances(const refinement_state &s,
+                                                     const resect_camera &c, int i0, int count,
+                                                     double *__restrict t) {
     const auto &a = c.x_row;
     const auto &b = c.y_row;
     const double d0 = c.distortion[0], d1 = c.distortion[1];
-    double sum = 0;
-    for (int i = 0; i < s.n; ++i) {
-        const double X = s.X[i], Y = s.Y[i], Z = s.Z[i];
+    const double *__restrict px = s.X.data() + i0, *__restrict py = s.Y.data() + i0;
+    const double *__restrict pz = s.Z.data() + i0;
+    const double *__restrict mx = s.x.data() + i0, *__restrict my = s.y.data() + i0;
+    for (int i = 0; i < count; ++i) {
+        const double X = px[i], Y = py[i], Z = pz[i];
         double dx = a[4] + a[5] * X + a[6] * Y + a[7] * Z;
         double dy = b[4] + b[5] * X + b[6] * Y + b[7] * Z;
         if constexpr (guarded) {
-            if (std::fabs(dx) < 1e-30)
-                dx = dx < 0 ? -1e-30 : 1e-30;
-            if (std::fabs(dy) < 1e-30)
-                dy = dy < 0 ? -1e-30 : 1e-30;
+            const double hx = dx < 0 ? -1e-30 : 1e-30, hy = dy < 0 ? -1e-30 : 1e-30;
+            dx = std::fabs(dx) < 1e-30 ? hx : dx;
+            dy = std::fabs(dy) < 1e-30 ? hy : dy;
         }
         const double u = (a[0] + a[1] * X + a[2] * Y + a[3] * Z) / dx;
         const double v = (b[0] + b[1] * X + b[2] * Y + b[3] * Z) / dy;
         const double r2 = u * u + v * v;
         const double f = 1 / (d1 * r2 * r2 + (d0 * r2 + 1));
-        const double ex = s.x[i] - (s.sx * u * f + s.cx);
-        const double ey = s.y[i] - (s.sy * v * f + s.cy);
-        sum += ex * ex + ey * ey;
+        const double ex = mx[i] - (s.sx * u * f + s.cx);
+        const double ey = my[i] - (s.sy * v * f + s.cy);
+        t[i] = ex * ex + ey * ey;
+    }
+}
+
+// Mean squared pixel distance of the stored points under the set: the
+// distances in blocks on the stack (nothing allocated per evaluation), summed
+// in point order.
+template <bool guarded>
+[[gnu::always_inline]] inline double mean_of_squares(const refinement_state &s,
+                                                     const resect_camera &c) {
+    constexpr int block = 256;
+    double t[block];
+    double sum = 0;
+    for (int i0 = 0; i0 < s.n; i0 += block) {
+        const int count = std::min(block, s.n - i0);
+        squared_distances<guarded>(s, c, i0, count, t);
+        for (int k = 0; k < count; ++k)
+            sum += t[k];
     }
     return sum / s.n;
+}
+
+QOR_WIDE_LOOPS
+double guarded_mean_squared_distance(const refinement_state &s, const resect_camera &c) {
+    return mean_of_squares<true>(s, c);
+}
+
+double mean_squared_distance(const refinement_state &s, const resect_camera &c) {
+    return mean_of_squares<false>(s, c);
 }
 
 } // namespace
@@ -97,7 +129,7 @@ void restore_best_parameters() {
 
 double calibration_objective(std::span<const double> parameters) {
     load_parameters(parameters);
-    const double F = mean_squared_distance<true>(Refinement, Refinement.current);
+    const double F = guarded_mean_squared_distance(Refinement, Refinement.current);
     if (F < Refinement.best_value) {
         Refinement.best_value = F;
         save_best_parameters();
@@ -128,7 +160,7 @@ void refine_calibration(std::span<const double> X, std::span<const double> Y,
     s.cy = camera.cy;
     s.best_value = 1e30;
 
-    const double F0 = mean_squared_distance<false>(s, s.current);
+    const double F0 = mean_squared_distance(s, s.current);
     std::array<double, parameter_count> v{}, step{}, tolerance{};
     store_parameters(v);
     calibration_objective(v);

@@ -1,14 +1,17 @@
 #include "algorithms/camera/filter_image.h"
 
 #include "algorithms/camera/filter_template.h"
+#include "algorithms/core/median_filter.h"
 #include "api/image.h"
 #include "count_check.h"
 #include "filter_window_3x3.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -45,6 +48,66 @@ void cut_copy(const qor::image &target, float lo, float hi, qor::image &S) {
                               hi, sd.row(y), reinterpret_cast<std::uint8_t *>(sb.row(y)));
     }
 }
+
+// The median filter with the medians of the windows that are whole and hold
+// no background pixel and no NaN found for all such pixels at once. Without
+// NaN the values rank alike however they are selected, so the middle one is
+// the same; only the sign of a zero middle value depends on how a selection
+// meets the ties, and those pixels, like all others, take the filter's own.
+// The source must not change while the filter lives.
+class median_by_squares : public filter_median {
+  public:
+    median_by_squares(qor::image &source, int width, int height, double darning_fraction,
+                      double threshold_fraction)
+        : filter_median(source, width, height, darning_fraction, threshold_fraction) {
+        const int nx = source.nx, ny = source.ny, h = this->width / 2;
+        if (this->width != this->height || this->width < 3 || this->width > nx || this->width > ny)
+            return;
+        // Bad pixels (background or NaN) counted over rectangles from the origin.
+        const auto &d = *values_;
+        const auto &b = *background_;
+        const std::size_t stride = std::size_t(nx) + 1;
+        std::vector<std::int32_t> bad(stride * (std::size_t(ny) + 1), 0);
+        for (int y = 0; y < ny; ++y) {
+            const float *dr = d.row(y);
+            const bool *br = b.row(y);
+            std::int32_t run = 0;
+            const std::int32_t *above = bad.data() + std::size_t(y) * stride;
+            std::int32_t *here = bad.data() + std::size_t(y + 1) * stride;
+            for (int x = 0; x < nx; ++x) {
+                run += br[x] || std::isnan(dr[x]);
+                here[x + 1] = above[x + 1] + run;
+            }
+        }
+        _fast.resize(nx, ny);
+        _fast.fill(false);
+        for (int y = h; y < ny - h; ++y) {
+            const std::int32_t *top = bad.data() + std::size_t(y - h) * stride;
+            const std::int32_t *bottom = bad.data() + std::size_t(y + h + 1) * stride;
+            bool *f = _fast.row(y);
+            for (int x = h; x < nx - h; ++x)
+                f[x] = bottom[x + h + 1] - bottom[x - h] - top[x + h + 1] + top[x - h] == 0;
+        }
+        algo::detail::median_whole_into(d, _medians, &_fast, this->width);
+        _on = true;
+    }
+
+    void filtered_value(int column, int row, float &value, bool &background) override {
+        if (_on && _fast(column, row)) {
+            const float v = _medians(column, row);
+            if (v != 0.0f) {
+                verdict(column, row, area, v, value, background);
+                return;
+            }
+        }
+        filter_median::filtered_value(column, row, value, background);
+    }
+
+  private:
+    float_store _medians;
+    bool_store _fast;
+    bool _on = false;
+};
 
 } // namespace
 
@@ -120,7 +183,8 @@ void filter_image(qor::image &target, const qor::filter_options &options) {
             break;
         }
         case 4:
-            filter = std::make_unique<filter_median>(S, options.dx, options.dy, darning, threshold);
+            filter =
+                std::make_unique<median_by_squares>(S, options.dx, options.dy, darning, threshold);
             break;
         default:
             continue;

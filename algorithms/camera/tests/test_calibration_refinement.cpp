@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -155,6 +157,67 @@ TEST_F(Algorithms_CalibrationObjective, regression_ten_thousand_points_give_thei
         sum += (x - s.x[i]) * (x - s.x[i]) + (y - s.y[i]) * (y - s.y[i]);
     }
     EXPECT_NEAR(calibration_objective(p), sum / s.n, 1e-9 * sum / s.n);
+}
+
+// The objective one point at a time, as the refinement reads.
+double plain_objective(const refinement_state &s, const std::vector<double> &p) {
+    double sum = 0;
+    for (int i = 0; i < s.n; ++i) {
+        const double X = s.X[i], Y = s.Y[i], Z = s.Z[i];
+        double dx = p[8] + p[10] * X + p[12] * Y + p[14] * Z;
+        double dy = p[9] + p[11] * X + p[13] * Y + p[15] * Z;
+        if (std::fabs(dx) < 1e-30)
+            dx = dx < 0 ? -1e-30 : 1e-30;
+        if (std::fabs(dy) < 1e-30)
+            dy = dy < 0 ? -1e-30 : 1e-30;
+        const double u = (p[0] + p[2] * X + p[4] * Y + p[6] * Z) / dx;
+        const double v = (p[1] + p[3] * X + p[5] * Y + p[7] * Z) / dy;
+        const double r2 = u * u + v * v;
+        const double f = 1 / (p[17] * r2 * r2 + (p[16] * r2 + 1));
+        const double ex = s.x[i] - (s.sx * u * f + s.cx);
+        const double ey = s.y[i] - (s.sy * v * f + s.cy);
+        sum += ex * ex + ey * ey;
+    }
+    return sum / s.n;
+}
+
+// Random points of odd counts, some on the vanishing plane (tiny or zero
+// denominators, -0 among them), NaN and infinities among the rest: the
+// objective in lanes gives the plain one bit for bit.
+TEST_F(Algorithms_CalibrationObjective, lanes_equal_the_plain_loop_on_random_points) {
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> pos(-500, 500), pix(0, 2000), coef(-2, 2);
+    std::uniform_int_distribution<int> special(0, 99);
+    for (const int n : {1, 3, 7, 255, 256, 257, 513, 1001}) {
+        reset_refinement_state();
+        refinement_state &s = Refinement;
+        std::vector<double> p(18);
+        for (double &v : p)
+            v = coef(rng);
+        p[16] = 1e-7, p[17] = -1e-13;
+        s.n = n;
+        s.sx = 1234.5, s.sy = 1230.25, s.cx = 1000.5, s.cy = 990.75;
+        for (int i = 0; i < n; ++i) {
+            double X = pos(rng), Y = pos(rng), Z = pos(rng);
+            const int k = special(rng);
+            if (k < 5) // on the plane where the x denominator vanishes
+                Z = -(p[8] + p[10] * X + p[12] * Y) / p[14];
+            if (k == 5)
+                X = Y = Z = 0, p[8] = n % 2 ? -0.0 : 0.0;
+            s.X.push_back(X), s.Y.push_back(Y), s.Z.push_back(Z);
+            // NaN and infinities in the small sets only: they make the sum NaN.
+            const bool odd = n < 10 && k >= 6 && k < 30;
+            s.x.push_back(odd && k % 2 ? std::numeric_limits<double>::quiet_NaN()
+                          : odd        ? std::numeric_limits<double>::infinity()
+                                       : pix(rng));
+            s.y.push_back(pix(rng));
+        }
+        const double want = plain_objective(s, p), got = calibration_objective(p);
+        EXPECT_TRUE(std::memcmp(&want, &got, sizeof got) == 0 ||
+                    (std::isnan(want) && std::isnan(got)))
+            << n << " points: " << got << " for " << want;
+        std::printf("%d points: %.17g\n", n, got);
+    }
 }
 
 TEST_F(Algorithms_CalibrationObjective, parameter_loaders) {

@@ -410,3 +410,54 @@ TEST(FilterImage, three_by_three_rows_equal_the_per_pixel_driver) {
     }
     algo::detail::force_row_workers(0);
 }
+
+// Wide medians: random images of odd sizes with NaN, infinities, -0, ties,
+// background and ROI holes, square and oblong windows, two passes; the
+// result is the per-pixel filter's, bit for bit.
+TEST(FilterImage, wide_medians_equal_the_plain_selection) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<float> value(-50, 50);
+    std::uniform_int_distribution<int> special(0, 999);
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        int nx, ny, w, h, bad, out; // bad, out: per thousand
+        double darning;
+    };
+    const Case cases[] = {
+        {37, 29, 5, 5, 20, 10, 0}, {61, 45, 9, 9, 5, 0, 40},   {23, 41, 7, 7, 100, 50, 100},
+        {97, 33, 11, 11, 2, 2, 0}, {19, 27, 9, 5, 20, 10, 30}, {9, 9, 9, 9, 0, 0, 0},
+        {13, 8, 9, 9, 10, 0, 0},   {75, 51, 31, 31, 1, 0, 0},  {40, 35, 4, 4, 30, 30, 60},
+    };
+    for (const Case &c : cases)
+        for (const int workers : {1, 3}) {
+            algo::detail::force_row_workers(workers);
+            qor::image img = flat_image(c.nx, c.ny, 0);
+            for (int y = 0; y < c.ny; ++y)
+                for (int x = 0; x < c.nx; ++x) {
+                    const int k = special(rng);
+                    img.data()(x, y) = k < 3     ? std::numeric_limits<float>::quiet_NaN()
+                                       : k < 10  ? inf
+                                       : k < 17  ? -inf
+                                       : k < 60  ? -0.0f
+                                       : k < 120 ? 0.0f
+                                       : k < 400 ? float(k % 5)
+                                                 : value(rng);
+                    img.bkgr()(x, y) = special(rng) < c.bad;
+                    img.roi()(x, y) = special(rng) >= c.out;
+                }
+            qor::filter_options o = options(4, c.w, c.h, int(c.darning));
+            o.min_f = -1e39; // cuts beyond the float range, which keep the infinities
+            o.max_f = 1e39;
+            o.count = 2;
+            qor::image want(img);
+            for (int pass = 0; pass < 2; ++pass) {
+                qor::image S(want);
+                filter_median f(S, c.w, c.h, c.darning / 100, 0);
+                apply_filter(want, c.darning / 100, f);
+            }
+            filter_image(img, o);
+            EXPECT_TRUE(identical(img, want)) << c.nx << 'x' << c.ny << ", window " << c.w << 'x'
+                                              << c.h << ", workers " << workers;
+        }
+    algo::detail::force_row_workers(0);
+}

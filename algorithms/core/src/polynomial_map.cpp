@@ -53,6 +53,12 @@ int map_term_count = 3;
 void poly_map_residuals(std::span<const double> x, std::span<const double> y,
                         std::span<const double> target_x, std::span<const double> target_y, int n,
                         int terms, double &mean, double &rms, double &max, int &flag) {
+    poly_map_residuals(forward_map, x, y, target_x, target_y, n, terms, mean, rms, max, flag);
+}
+
+void poly_map_residuals(const poly_map2d &map, std::span<const double> x, std::span<const double> y,
+                        std::span<const double> target_x, std::span<const double> target_y, int n,
+                        int terms, double &mean, double &rms, double &max, int &flag) {
     flag = 0;
     if (too_few_pairs(n, terms)) {
         flag = 1;
@@ -62,7 +68,7 @@ void poly_map_residuals(std::span<const double> x, std::span<const double> y,
     axis_sums s;
     for (int i = 0; i < n; ++i) {
         double nx = x[i], ny = y[i];
-        forward_map.eval(terms, x[i], y[i], nx, ny);
+        map.eval(terms, x[i], y[i], nx, ny);
         const double ex = nx - target_x[i], ey = ny - target_y[i];
         s.add(std::sqrt(ex * ex + ey * ey));
     }

@@ -1,8 +1,11 @@
 // Marker correspondence searches and marker numbering on irregular marker
 // sets: the image is the pattern turned and shifted, with 5 % of the markers
-// missing and 5 % extra. No peer: no library does this search.
+// missing and 5 % extra; and on markers in rows and columns on a plate, as a
+// wind-on image is numbered after the wind-off one. No peer: no library does
+// this search. "one_core" runs keep the search on the calling thread.
 #include "algorithms/core/polynomial_map.h"
 #include "algorithms/core/quiet_mode.h"
+#include "algorithms/core/row_workers.h"
 #include "algorithms/markers/link.h"
 #include "algorithms/markers/marker_numbering.h"
 
@@ -56,22 +59,51 @@ struct marker_sets {
     }
 };
 
+// A plate of columns x rows markers seen at a slant in a 512 x 512 image
+// (rows closer towards the top, columns fanning out), each marker found
+// within `noise` px; the image set is the same plate moved by (2, 1.5) px
+// with its markers found again, one marker lost and one speck added.
+marker_sets plate_markers(int columns, int rows, double noise) {
+    marker_sets s(0, 0);
+    std::mt19937 rng{unsigned(columns * rows)};
+    std::normal_distribution<double> found(0, noise);
+    const auto at = [&](int c, int r, double dx, double dy, std::vector<double> &x,
+                        std::vector<double> &y, std::vector<double> &w) {
+        const double v = double(r) / (rows - 1), u = double(c) / (columns - 1) - 0.5;
+        const double depth = 1 + 0.35 * v;
+        x.push_back(256 + 420 * u / depth + dx + found(rng));
+        y.push_back(100 + 330 * v / (1 + 0.2 * v) + 12 * u * u + dy + found(rng));
+        w.push_back(1);
+    };
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            at(c, r, 0, 0, s.px, s.py, s.pw);
+            if (r * columns + c != columns + 3)
+                at(c, r, 2, 1.5, s.qx, s.qy, s.qw);
+        }
+    s.qx.push_back(200), s.qy.push_back(333), s.qw.push_back(1);
+    return s;
+}
+
+// The search over the sets; one_core: on the calling thread.
 template <class Search>
-void run_search(benchmark::State &state, Search search, double degrees, int window = 4,
-                double shove = 0) {
-    const int n = int(state.range(0));
-    const marker_sets s(n, degrees, shove);
+void run_sets(benchmark::State &state, Search search, const marker_sets &s, int window,
+              bool one_core) {
+    const int n = int(s.px.size());
     const std::size_t size = std::size_t(n);
     std::vector<unsigned char> paired(size);
     std::vector<double> x(size), y(size), w(size);
     algo::quiet_guard quiet;
     const poly_map2d saved = forward_map;
+    if (one_core)
+        algo::detail::force_row_workers(1);
     int count = 0;
     for (auto _ : state) {
         const bool ok = search(s.px, s.py, s.pw, n, s.qx, s.qy, s.qw, int(s.qx.size()), paired,
                                window, x, y, w, count, 0);
         benchmark::DoNotOptimize(ok);
     }
+    algo::detail::force_row_workers(0);
     forward_map = saved;
     int pairs = 0;
     for (unsigned char p : paired)
@@ -79,10 +111,27 @@ void run_search(benchmark::State &state, Search search, double degrees, int wind
     state.counters["pairs"] = pairs;
 }
 
+template <class Search>
+void run_search(benchmark::State &state, Search search, double degrees, int window = 4,
+                double shove = 0, bool one_core = false) {
+    run_sets(state, search, marker_sets(int(state.range(0)), degrees, shove), window, one_core);
+}
+
 void BM_link(benchmark::State &state) {
     run_search(state, LINK, 30);
 }
-BENCHMARK(BM_link)->Arg(50)->Arg(200)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_link)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_link_one_core(benchmark::State &state) {
+    run_search(state, LINK, 30, 4, 0, true);
+}
+BENCHMARK(BM_link_one_core)->Arg(200)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // As the alignment by triangles numbers its markers: nearly aligned sets,
 // markers shoved up to 2 px, a 12 px window.
@@ -90,6 +139,17 @@ void BM_link_wide_window(benchmark::State &state) {
     run_search(state, LINK, 1, 12, 2);
 }
 BENCHMARK(BM_link_wide_window)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A plate of 20 x 10 markers found within 0.05 px, the dialog's window of 9.
+void BM_link_plate(benchmark::State &state) {
+    run_sets(state, LINK, plate_markers(20, 10, 0.05), 9, state.range(0) == 1);
+}
+BENCHMARK(BM_link_plate)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("one_core")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_link_move_rotate(benchmark::State &state) {
     run_search(state, link_move_rotate, 12);

@@ -64,7 +64,9 @@ void BM_poly_map(benchmark::State &state) {
             apply_poly_map_spline(in.data, in.bkgr, in.roi, in.markers, false, kind);
     };
 #ifdef VARNOK_HAVE_OPENCV
-    cv::Mat src(n, n, CV_32F, in.data.data), dst(n, n, CV_32F);
+    // The peer reads a copy: the warp gives the image new buffers.
+    const cv::Mat src = cv::Mat(n, n, CV_32F, in.data.data).clone();
+    cv::Mat dst(n, n, CV_32F);
     cv::Mat map_x(n, n, CV_32F), map_y(n, n, CV_32F);
     const poly_map2d &m = forward_map;
     const cv::Matx23d affine(m.cx[1], m.cx[2], m.cx[0], m.cy[1], m.cy[2], m.cy[0]);

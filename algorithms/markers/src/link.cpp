@@ -89,6 +89,14 @@ void check_sizes(const search_input &in) {
         require_size(a->size(), in.pattern_count);
 }
 
+// The look-ups and scratch of the pairings; raster: whether many pairings
+// will follow.
+void prepare_pairings(search_state &s, bool raster) {
+    s.lookup.build(s.image, s.limit2, raster);
+    s.work.prepare(std::min(s.pattern.size(), s.image.size()), s.image.size());
+    s.frame = residual_frame::of(s.pattern, s.image, s.limit2);
+}
+
 // Duplicates, fixed markers and the pairing radius. False when a list keeps
 // no marker or fewer markers than there are fixed pairs.
 bool prepare(search_state &s, const search_input &in) {
@@ -117,7 +125,7 @@ bool prepare(search_state &s, const search_input &in) {
         return false;
     s.fixed = fixed;
     s.limit2 = double(in.window) * double(in.window);
-    s.work.prepare(s.pattern, s.image, s.limit2, true);
+    prepare_pairings(s, true);
     const std::size_t most = std::size_t(std::max(s.pattern.size(), s.image.size()));
     s.best_pattern.assign(most, 0);
     s.best_image.assign(most, 0);
@@ -262,102 +270,6 @@ bool move_rotate_search(search_state &s) {
 
 } // namespace
 
-void reach_raster::build(const std::vector<double> &x, const std::vector<double> &y,
-                         double limit2) {
-    _on = false;
-    double x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-    for (std::size_t k = 0; k < x.size(); ++k)
-        if (std::isfinite(x[k]) && std::isfinite(y[k])) {
-            x0 = std::min(x0, x[k]);
-            x1 = std::max(x1, x[k]);
-            y0 = std::min(y0, y[k]);
-            y1 = std::max(y1, y[k]);
-        }
-    if (!(limit2 >= 0) || !std::isfinite(limit2) || !(x0 <= x1) || !std::isfinite(x1 - x0) ||
-        !std::isfinite(y1 - y0))
-        return;
-    // The margin covers rounding in the cell positions.
-    const double extent = std::max(x1 - x0, y1 - y0), window = std::sqrt(limit2);
-    const double reach =
-        window + 1e-6 * (1 + window + extent + std::max({std::fabs(x0), std::fabs(x1),
-                                                          std::fabs(y0), std::fabs(y1)}));
-    // Cells about the pairing radius, at most 2048 x 2048 of them.
-    const double cell = std::max({window, (extent + 2 * reach) / 2047, 1e-9});
-    _x0 = x0 - reach;
-    _y0 = y0 - reach;
-    _per_cell = 1 / cell;
-    _columns = int((x1 + reach - _x0) * _per_cell) + 1;
-    _rows = int((y1 + reach - _y0) * _per_cell) + 1;
-    _bits.assign((std::size_t(_columns) * std::size_t(_rows) + 63) / 64, 0);
-    const auto index = [&](double v, double origin, int count) {
-        return std::clamp(int(std::floor((v - origin) * _per_cell)), 0, count - 1);
-    };
-    for (std::size_t k = 0; k < x.size(); ++k) {
-        if (!std::isfinite(x[k]) || !std::isfinite(y[k]))
-            continue;
-        const int i0 = index(x[k] - reach, _x0, _columns), i1 = index(x[k] + reach, _x0, _columns);
-        const int j0 = index(y[k] - reach, _y0, _rows), j1 = index(y[k] + reach, _y0, _rows);
-        for (int j = j0; j <= j1; ++j)
-            for (int i = i0; i <= i1; ++i) {
-                const std::size_t cell = std::size_t(j) * std::size_t(_columns) + std::size_t(i);
-                _bits[cell / 64] |= std::uint64_t(1) << (cell % 64);
-            }
-    }
-    _on = true;
-}
-
-void pairing_work::prepare(const marker_list &pattern, const marker_list &image, double limit2,
-                           bool raster) {
-    _grid.build(image.rx.data(), image.ry.data(), image.size());
-    _within.build(image.rx.data(), image.ry.data(), image.size(), limit2);
-    _limit2 = limit2;
-    if (raster)
-        _reach.build(image.rx, image.ry, limit2);
-    _taken.assign(std::size_t(image.size()), 0);
-    _pairing = 0;
-    const std::size_t most = std::size_t(std::min(pattern.size(), image.size()));
-    for (auto *v : {&pattern_index, &image_index})
-        v->resize(most);
-    for (auto *v : {&carried_x, &carried_y, &image_x, &image_y})
-        v->resize(most);
-}
-
-void pairing_work::next_pairing() {
-    if (++_pairing == 0) {
-        std::fill(_taken.begin(), _taken.end(), 0u);
-        _pairing = 1;
-    }
-}
-
-bool pairing_work::take(int j) {
-    if (_taken[std::size_t(j)] == _pairing)
-        return false;
-    _taken[std::size_t(j)] = _pairing;
-    return true;
-}
-
-int pairing_work::pairs_needed(const prune_rule &rule, int most) {
-    if (rule.best != _rule.best || rule.floor != _rule.floor || most != _most) {
-        const auto passes = [&](int q) {
-            const double bound = pairing_score(q, 0);
-            return bound > rule.best && !(bound < rule.floor);
-        };
-        // The bound grows with the pairs: the first q that passes.
-        int lo = 0, hi = most + 1;
-        while (lo < hi) {
-            const int mid = lo + (hi - lo) / 2;
-            if (passes(mid))
-                hi = mid;
-            else
-                lo = mid + 1;
-        }
-        _rule = rule;
-        _most = most;
-        _needed = lo;
-    }
-    return _needed;
-}
-
 bool search_state::take_best_pairing() {
     const std::size_t m = std::size_t(std::max(best_count, 0));
     pattern_of_pair.assign(best_pattern.begin(), best_pattern.begin() + std::ptrdiff_t(m));
@@ -379,91 +291,18 @@ bool search_state::take_best_pairing() {
     return true;
 }
 
-namespace {
-
-// Whether more than `allowed` (and at least one) retained pattern markers,
-// carried through forward_map, fall where the raster rules out a partner.
-// The pairing then ends with fewer pairs than allowed leaves and at least
-// one marker unpaired, which is exactly when it stops early; counting in
-// blocks without branches settles most wrong maps faster than pairing.
-bool cannot_pair_enough(int terms, const marker_list &p, const reach_raster &reach, int allowed) {
-    const int n = p.size();
-    allowed = std::max(allowed, 0);
-    constexpr int block = 32;
-    int out = 0;
-    // Affine maps get their own loop, with the map's form known.
-    const auto count = [&](auto fixed_terms, int k0, int k1) {
-        for (int k = k0; k < k1; ++k) {
-            double cx = p.rx[k], cy = p.ry[k];
-            poly_map_eval(fixed_terms == 0 ? terms : fixed_terms, p.rx[k], p.ry[k], cx, cy);
-            out += !reach.may_reach(cx, cy);
-        }
-    };
-    for (int k0 = 0; k0 < n; k0 += block) {
-        const int k1 = std::min(n, k0 + block);
-        if (terms == 3)
-            count(std::integral_constant<int, 3>(), k0, k1);
-        else
-            count(std::integral_constant<int, 0>(), k0, k1);
-        if (out > allowed)
-            return true;
-        // The rest cannot bring enough.
-        if (out + (n - k1) <= allowed)
-            return false;
-    }
-    return false;
-}
-
-} // namespace
-
-int pair_through_map(int terms, search_state &s, const prune_rule *prune) {
-    const marker_list &p = s.pattern, &q = s.image;
-    pairing_work &w = s.work;
-    w.next_pairing();
-    const int n = p.size();
-    // Stop when the markers still to come cannot bring this many pairs.
-    const int needed = std::max(6, prune ? w.pairs_needed(*prune, n) : 0);
-    if (prune && w.reach().on() && cannot_pair_enough(terms, p, w.reach(), n - needed))
-        return -1;
-    int pairs = 0;
-    for (int k = 0; k < n; ++k) {
-        double cx = p.rx[k], cy = p.ry[k];
-        poly_map_eval(terms, p.rx[k], p.ry[k], cx, cy);
-        const int j = w.partner(cx, cy);
-        if (j >= 0 && w.take(j)) {
-            w.pattern_index[pairs] = k;
-            w.image_index[pairs] = j;
-            w.carried_x[pairs] = cx;
-            w.carried_y[pairs] = cy;
-            w.image_x[pairs] = q.rx[j];
-            w.image_y[pairs] = q.ry[j];
-            ++pairs;
-            continue;
-        }
-        if (pairs + n - 1 - k < needed)
-            return -1;
-    }
-    return pairs;
-}
-
-double fit_pairs(int terms, int pairs, search_state &s, double &rms, bool report) {
-    pairing_work &w = s.work;
-    algo::detail::zl_fit(w.carried_x, w.carried_y, w.image_x, w.image_y, pairs, terms,
-                         forward_map.cx, forward_map.cy, report);
-    double mean = 0, root = 0, largest = 0;
-    int flag = 0;
-    poly_map_residuals(w.carried_x, w.carried_y, w.image_x, w.image_y, pairs, terms, mean, root,
-                       largest, flag);
-    if (flag == 0)
-        rms = root;
-    return pairing_score(pairs, rms);
-}
-
 void score_pairs(int terms, search_state &s, const prune_rule *prune) {
-    const int pairs = pair_through_map(terms, s, prune);
+    const int pairs = pair_through_map(forward_map, terms, s.pattern, s.lookup, s.frame, s.work,
+                                       prune);
     if (pairs < 6)
         return;
-    const double score = fit_pairs(terms, pairs, s, s.rms, true);
+    // A fit that keeps rms keeps what the search set last.
+    if (s.settle_rms) {
+        if (pairs < terms)
+            s.settle_rms(s);
+        s.settle_rms = nullptr;
+    }
+    const double score = fit_pairs(terms, pairs, s.work, forward_map, s.rms, true);
     if (!(score > s.best_score))
         return;
     s.best_score = score;
@@ -523,7 +362,7 @@ void link_score_pairs(int terms, double limit2, int pattern_count,
     keep_all(s.pattern, n);
     keep_all(s.image, m);
     s.limit2 = limit2;
-    s.work.prepare(s.pattern, s.image, limit2, false);
+    prepare_pairings(s, false);
     s.best_pattern.assign(std::size_t(std::min(n, m)), 0);
     s.best_image.assign(std::size_t(std::min(n, m)), 0);
     s.best_score = best_score;

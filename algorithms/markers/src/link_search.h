@@ -1,12 +1,16 @@
 #pragma once
-// State shared by the two marker correspondence searches (link.cpp) and the
-// triangle search of LINK (link_triangles.cpp).
+// State shared by the two marker correspondence searches (link.cpp), their
+// pairings (link_pairing.cpp) and the triangle search of LINK
+// (link_triangles.cpp).
 
 #include "algorithms/camera/point_matching.h"
+#include "algorithms/core/polynomial_map.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace algo::link_detail {
@@ -24,8 +28,7 @@ struct marker_list {
 };
 
 // Pruning of a pairing that cannot matter: it stops as soon as its best
-// possible score, pairs^4 / sqrt(1e-4) with every marker still to come
-// paired, is not above `best` or is below `floor`.
+// possible score is not above `best` or is below `floor`.
 struct prune_rule {
     double best;
     double floor;
@@ -59,14 +62,44 @@ class reach_raster {
     std::vector<std::uint64_t> _bits; // one per cell, row by row
 };
 
-// Scratch of the pairings, reused from one to the next.
-class pairing_work {
+// Per cell of a raster over the image markers, a distance below which no
+// image marker lies from any point of the cell, up to `reach`.
+class distance_raster {
+  public:
+    // Off when the markers or the reach are not finite.
+    void build(const std::vector<double> &x, const std::vector<double> &y, double reach);
+    bool on() const { return _on; }
+    double reach() const { return _reach; }
+    // No image marker lies nearer to (px, py) than this; reach() stands for
+    // "reach or farther", 0 for "not known" (NaN too).
+    double lower_bound(double px, double py) const {
+        const double fx = (px - _x0) * _per_cell, fy = (py - _y0) * _per_cell;
+        if (!(fx >= 0 && fy >= 0))
+            return fx < 0 || fy < 0 ? _reach : 0;
+        if (!(fx < _columns && fy < _rows))
+            return _reach;
+        return _unit * _cells[std::size_t(int(fy)) * std::size_t(_columns) + std::size_t(int(fx))];
+    }
+
+  private:
+    bool _on = false;
+    double _x0 = 0, _y0 = 0, _per_cell = 1, _unit = 0, _reach = 0;
+    int _columns = 0, _rows = 0;
+    std::vector<std::uint8_t> _cells; // in units of _unit, rounded down
+};
+
+// The retained image markers as the pairings look them up; read only once
+// built, so any number of pairings may share it.
+class image_lookup {
   public:
     // raster: whether many pairings will follow, which pays for the raster.
-    void prepare(const marker_list &pattern, const marker_list &image, double limit2,
-                 bool raster);
+    void build(const marker_list &image, double limit2, bool raster);
     const nearest_point_grid &grid() const { return _grid; }
     const reach_raster &reach() const { return _reach; }
+    double limit2() const { return _limit2; }
+    int size() const { return _m; }
+    const double *x() const { return _x; }
+    const double *y() const { return _y; }
     // The image marker paired with (px, py): the nearest one when it lies
     // within the pairing radius, else -1.
     int partner(double px, double py) const {
@@ -76,25 +109,77 @@ class pairing_work {
         return _within.on() ? _within.nearest(px, py, d2)
                             : _grid.nearest_within(px, py, _limit2, d2);
     }
-    // Starts a pairing: no image marker is taken.
-    void next_pairing();
-    // Takes image marker j; false when this pairing took it already.
-    bool take(int j);
-    // The fewest pairs whose best possible score the rule lets pass.
-    int pairs_needed(const prune_rule &rule, int most);
-
-    std::vector<int> pattern_index, image_index;
-    std::vector<double> carried_x, carried_y, image_x, image_y;
 
   private:
     nearest_point_grid _grid; // over the retained image markers
     reach_raster _reach;
     nearest_within_grid _within; // the same, for the pairing radius
     double _limit2 = 0;
+    int _m = 0;
+    const double *_x = nullptr, *_y = nullptr;
+};
+
+// The residual sum of squares of the least-squares affine map of positions
+// onto displacements, pairs added one at a time: a triangle of three rows
+// rotated onto each new pair (Givens), whose leftover is the pair's share.
+class affine_residuals {
+  public:
+    // Positions are taken relative to (x0, y0) over `scale`.
+    void start(double x0, double y0, double scale) {
+        _x0 = x0, _y0 = y0, _per = 1 / scale;
+        _sum = _squares = 0;
+        for (auto &row : _r)
+            for (double &v : row)
+                v = 0;
+    }
+    void add(double x, double y, double dx, double dy);
+    // The sum of squares, and that of the displacements themselves.
+    double sum() const { return _sum; }
+    double squares() const { return _squares; }
+
+  private:
+    double _r[3][5] = {};
+    double _x0 = 0, _y0 = 0, _per = 1, _sum = 0, _squares = 0;
+};
+
+// The pairs of one pairing and its marks, per thread.
+class pairing_scratch {
+  public:
+    void prepare(int most_pairs, int image_count);
+    // Starts a pairing: no image marker is taken.
+    void next_pairing();
+    // Takes image marker j; false when this pairing took it already.
+    bool take(int j) {
+        if (_taken[std::size_t(j)] == _pairing)
+            return false;
+        _taken[std::size_t(j)] = _pairing;
+        return true;
+    }
+    // The fewest pairs whose best possible score the rule lets pass.
+    int pairs_needed(const prune_rule &rule, int most);
+
+    std::vector<int> pattern_index, image_index;
+    std::vector<double> carried_x, carried_y, image_x, image_y;
+    affine_residuals residuals;
+
+  private:
     std::vector<unsigned> _taken;
     unsigned _pairing = 0;
     prune_rule _rule{-1, -1}; // the question pairs_needed last answered
     int _most = -1, _needed = 0;
+};
+
+// Where the affine pairings measure the residuals of their pairs from: the
+// middle of the image markers and their extent.
+struct residual_frame {
+    static residual_frame of(const marker_list &pattern, const marker_list &image, double limit2);
+    double x0 = 0, y0 = 0, scale = 1;
+    // The sum of squares a pairing's affine fit cannot go below, from the
+    // pairs so far (a few rounding errors under their own sum).
+    double floor_of(const affine_residuals &r) const { return floor_of(r.sum(), r.squares()); }
+    // The same from a sum of squares and the displacements' own.
+    double floor_of(double ss, double squares) const;
+    double rounding = 0; // about the rounding of one residual
 };
 
 // The state of one search call.
@@ -107,10 +192,15 @@ struct search_state {
     std::vector<int> best_pattern, best_image;
     double best_score = 0;
     double rms = 0;
+    // Set by a search that left open which of its pairings set rms last:
+    // settles it when a pairing first keeps rms.
+    std::function<void(search_state &)> settle_rms;
     // The current pairs, rebuilt from the best pairing.
     std::vector<int> pattern_of_pair, image_of_pair;
     std::vector<double> pair_px, pair_py, pair_ix, pair_iy;
-    pairing_work work;
+    image_lookup lookup;
+    residual_frame frame;
+    pairing_scratch work; // the calling thread's
 
     int current_pairs() const { return int(pattern_of_pair.size()); }
     // Current pairs from the best pairing; false when an image marker is
@@ -118,15 +208,33 @@ struct search_state {
     bool take_best_pairing();
 };
 
-// Pairs the retained pattern carried through forward_map with the retained
-// image markers into work's pair arrays; returns the pair count, or -1 when
-// the pairing stopped early because it could not reach 6 pairs or, with a
-// prune rule, could not matter.
-int pair_through_map(int terms, search_state &s, const prune_rule *prune);
+// The base markers of a triangle's map, carried onto the triangle's corners:
+// each pairs there with no residual unless an earlier pattern marker takes
+// its corner, which a map that shrinks no vector much keeps out of reach.
+struct base_pairs {
+    int index[3]; // P1, P2, P3 among the retained pattern markers
+    // Per base marker, the earlier pattern markers by distance from it, nearest first.
+    std::vector<std::pair<double, int>> earlier[3];
+    const std::vector<double> *alpha, *beta; // per pattern marker: P1 + alpha e1 + beta e2
+    double window, margin;
+};
 
-// Fits forward_map to the pairs of the last pairing and returns its score;
-// rms takes the root-mean-square residual when it can be measured.
-double fit_pairs(int terms, int pairs, search_state &s, double &rms, bool report);
+// Pairs the retained pattern carried through `map` (with `terms` terms) with
+// the retained image markers into the scratch's pair arrays; returns the pair
+// count, or -1 when the pairing stopped early because it could not reach 6
+// pairs or, with a prune rule, could not matter. With the rule and 3 terms
+// the residuals of the pairs so far count too: an affine fit of all pairs
+// cannot do better than one of some of them.
+// With `base` (a triangle's map) the base markers count as pairs from the
+// start when they surely are.
+int pair_through_map(const poly_map2d &map, int terms, const marker_list &pattern,
+                     const image_lookup &image, const residual_frame &frame, pairing_scratch &w,
+                     const prune_rule *prune, const base_pairs *base = nullptr);
+
+// Fits `map` to the pairs of the last pairing and returns its score; rms takes
+// the root-mean-square residual when it can be measured.
+double fit_pairs(int terms, int pairs, pairing_scratch &w, poly_map2d &map, double &rms,
+                 bool report);
 
 // A pairing through forward_map that replaces the best one when it scores
 // higher.

@@ -1,15 +1,24 @@
 // LINK's search: three well-spread pattern markers, then every image triangle
 // similar enough to them, each giving an affine map through which all markers
-// are paired.
+// are paired. The triangles are tried on the row workers, each taking whole
+// first corners in ascending order; the best of each worker is the first best
+// of its corners, and the first best of all is the one the search in order
+// keeps.
 #include "algorithms/core/polynomial_map.h"
 #include "algorithms/core/quiet_mode.h"
+#include "algorithms/core/row_workers.h"
 #include "algorithms/core/sorting.h"
 #include "algorithms/core/triangle_geometry.h"
 #include "algorithms/markers/zl_matrix.h"
+#include "link_base.h"
+#include "link_corners.h"
 #include "link_search.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 namespace algo::link_detail {
 
@@ -94,89 +103,6 @@ bool choose_base(search_state &s, int base[3]) {
     return true;
 }
 
-// The tests an image triangle Q1 Q2 Q3 must pass: angles between half the
-// base triangle's smallest angle and pi less that, a perimeter from half to
-// twice the base's, the base's orientation. The results are those of
-// triangle_angle, triangle_perimeter and orientation_sign; most angles are
-// decided on their cosine, acos is taken only near the limits.
-class triangle_filter {
-  public:
-    triangle_filter(const double x[3], const double y[3]) {
-        const std::array<double, 12> e = triangle_edges(x[0], y[0], x[1], y[1], x[2], y[2]);
-        const std::array<double, 3> angles = triangle_angles(e);
-        _lo = *std::min_element(angles.begin(), angles.end()) / 2;
-        _hi = 3.14159265359 - _lo;
-        _perimeter = triangle_perimeter(e[0], e[1], e[2], e[3], e[4], e[5]);
-        _orientation = orientation_sign(e[0], e[1], e[6], e[7]);
-        _by_cosine = _lo > 1e-6;
-        const double margin = 1e-9;
-        _inside_max = std::cos(_lo) - margin;
-        _inside_min = std::cos(_hi) + margin;
-        _outside_max = std::cos(_lo) + margin;
-        _outside_min = std::cos(_hi) - margin;
-    }
-
-    // No side of a passing triangle is longer than this.
-    double longest_side() const { return _perimeter * (1 + 1e-9); }
-
-    // Q1 = (x1, y1) ... with the side lengths d12 = |Q2 - Q1| and d13.
-    bool passes(double x1, double y1, double x2, double y2, double x3, double y3, double d12,
-                double d13) const {
-        if (orientation_sign(x2 - x1, y2 - y1, x3 - x1, y3 - y1) != _orientation ||
-            !angle_ok((x2 - x1) * (x3 - x1) + (y2 - y1) * (y3 - y1), d12 * d13))
-            return false;
-        const double d23 = std::sqrt((x3 - x2) * (x3 - x2) + (y3 - y2) * (y3 - y2));
-        const double perimeter = d12 + d23 + d13;
-        return perimeter >= 0.5 * _perimeter && perimeter <= 2 * _perimeter &&
-               angle_ok((x1 - x2) * (x3 - x2) + (y1 - y2) * (y3 - y2), d12 * d23) &&
-               angle_ok((x1 - x3) * (x2 - x3) + (y1 - y3) * (y2 - y3), d13 * d23);
-    }
-
-  private:
-    // Whether triangle_angle of two vectors with this dot product and this
-    // product of lengths lies in [lo, hi]. Far from the limits the cosine
-    // decides; the margin is far above the rounding of the products.
-    bool angle_ok(double dot, double lengths) const {
-        if (_by_cosine && lengths > 0 && lengths < INFINITY) {
-            if (dot < _inside_max * lengths && dot > _inside_min * lengths)
-                return true;
-            if (dot > _outside_max * lengths || dot < _outside_min * lengths)
-                return false;
-        }
-        double angle = 0;
-        if (lengths != 0) {
-            const double k = dot / lengths;
-            angle = std::fabs(k) < 1 ? std::acos(k) : 0;
-        }
-        return angle >= _lo && angle <= _hi;
-    }
-
-    double _lo, _hi, _perimeter;
-    int _orientation;
-    bool _by_cosine;
-    double _inside_max, _inside_min, _outside_max, _outside_min;
-};
-
-// The base triangle: its filter and its factored 3-pair fit (the sources are
-// the same for every candidate).
-struct base_triangle {
-    double x[3], y[3];
-    triangle_filter filter;
-    algo::detail::zl_sources fit;
-    bool fit_ok;
-
-    base_triangle(const marker_list &p, const int base[3])
-        : x{p.rx[base[0]], p.rx[base[1]], p.rx[base[2]]},
-          y{p.ry[base[0]], p.ry[base[1]], p.ry[base[2]]}, filter(x, y) {
-        fit_ok = fit.factor(x, y, 3, 3);
-    }
-
-    // forward_map := the affine map carrying the base onto (tx, ty).
-    void map_onto(const double tx[3], const double ty[3]) const {
-        fit.solve(tx, ty, forward_map.cx, forward_map.cy);
-    }
-};
-
 // The candidate triangles: Q1 runs over `first`, Q2 over `second`, Q3 over
 // every other marker.
 struct candidate_ranges {
@@ -186,12 +112,112 @@ struct candidate_ranges {
           second_end(fixed == 2 ? 2 : m) {}
 };
 
+// What the workers share: the sets, the base and its bounds, read only.
+struct search_context {
+    const marker_list &p, &q;
+    const image_lookup &lookup;
+    const residual_frame &frame;
+    const base_triangle &base;
+    const base_pairs &pairs_of_base;
+    const candidate_ranges ranges;
+    const corner_bound *corners; // null: none
+};
+
+// One worker's pairing, map and best triangle (its place in the search
+// order, -1 for none yet).
+struct worker {
+    pairing_scratch scratch;
+    poly_map2d map{};
+    std::vector<int> third, open, best_pattern, best_image;
+    std::vector<double> from_first; // distances from the first corner
+    double farthest = 0;            // the largest of them, up to the longest side
+    double best_score = 0;
+    std::int64_t best_at = -1;
+    int best_count = 0;
+
+    worker(const search_context &c, double start) : best_score(start) {
+        const int most = std::min(c.p.size(), c.q.size());
+        scratch.prepare(most, c.q.size());
+        best_pattern.resize(std::size_t(most));
+        best_image.resize(std::size_t(most));
+        from_first.resize(std::size_t(c.q.size()));
+    }
+};
+
+// The candidate's score and pairs (in the scratch), or -1 when the rule
+// shows it cannot matter or it pairs fewer than 6 markers.
+double try_triangle(const search_context &c, worker &w, int i, int j, int k, const prune_rule &rule,
+                    int &pairs) {
+    const double tx[3] = {c.q.rx[i], c.q.rx[j], c.q.rx[k]};
+    const double ty[3] = {c.q.ry[i], c.q.ry[j], c.q.ry[k]};
+    c.base.map_onto(tx, ty, w.map);
+    pairs = pair_through_map(w.map, 3, c.p, c.lookup, c.frame, w.scratch, &rule, &c.pairs_of_base);
+    if (pairs < 6)
+        return -1;
+    double rms = 0;
+    return fit_pairs(3, pairs, w.scratch, w.map, rms, false);
+}
+
+// The triangles with first corners i and j, Q3 ascending from `from` to
+// `to`, each tried when it passes the base's tests. The prune rule keeps the
+// worker's best (found earlier in order) and, through its floor, what every
+// worker knows is reached.
+void try_corners(const search_context &c, worker &w, int i, int j, int from, int to,
+                 const std::vector<double> &from_first, double floor,
+                 std::atomic<double> &reached) {
+    const marker_list &q = c.q;
+    const double longest = c.base.filter.longest_side();
+    const double d12 = from_first[std::size_t(j)];
+    if (j == i || !(d12 <= longest))
+        return;
+    const prune_rule rule{w.best_score, std::max(floor, reached.load(std::memory_order_relaxed))};
+    const int needed = std::max(6, w.scratch.pairs_needed(rule, c.p.size()));
+    if (needed > std::min(c.p.size(), q.size()))
+        return;
+    std::vector<int> &third = w.third;
+    using thirds = corner_bound::thirds;
+    const thirds which = c.corners
+                             ? c.corners->third_corners(i, j, needed, w.farthest, from, to, third)
+                             : thirds::all;
+    if (which == thirds::none)
+        return;
+    const auto one = [&](int k) {
+        const double d13 = from_first[std::size_t(k)];
+        if (k == i || k == j || !(d13 <= longest) ||
+            !c.base.filter.passes(q.rx[i], q.ry[i], q.rx[j], q.ry[j], q.rx[k], q.ry[k], d12, d13))
+            return;
+        const prune_rule now{w.best_score,
+                             std::max(floor, reached.load(std::memory_order_relaxed))};
+        int pairs = 0;
+        const double score = try_triangle(c, w, i, j, k, now, pairs);
+        if (!(score > w.best_score))
+            return;
+        w.best_score = score;
+        w.best_at = (std::int64_t(i) * q.size() + j) * q.size() + k;
+        w.best_count = pairs;
+        std::copy_n(w.scratch.pattern_index.begin(), pairs, w.best_pattern.begin());
+        std::copy_n(w.scratch.image_index.begin(), pairs, w.best_image.begin());
+        double seen = reached.load(std::memory_order_relaxed);
+        while (score > seen && !reached.compare_exchange_weak(seen, score))
+            ;
+    };
+    if (which == thirds::listed) {
+        for (int k : third)
+            one(k);
+    } else {
+        for (int k = from; k < to; ++k)
+            one(k);
+    }
+}
+
 // A score that the best pairing of the search is sure to reach: candidates
 // that map the base onto a similar image triangle are tried first, out of
-// order and without any effect but forward_map, so that the search can pass
-// over most other candidates quickly. 0 when none pairs well.
-double likely_best_score(search_state &s, const base_triangle &b, const candidate_ranges &r) {
-    const marker_list &p = s.pattern, &q = s.image;
+// order and without any effect, so that the search can pass over most other
+// candidates quickly. 0 when none pairs well.
+double likely_best_score(const search_context &c, double window) {
+    const marker_list &p = c.p, &q = c.q;
+    const base_triangle &b = c.base;
+    const candidate_ranges &r = c.ranges;
     const int n = p.size();
     // (P3 - P1) / (P2 - P1) as complex numbers.
     const double ux = b.x[1] - b.x[0], uy = b.y[1] - b.y[0];
@@ -199,41 +225,109 @@ double likely_best_score(search_state &s, const base_triangle &b, const candidat
     const double uu = ux * ux + uy * uy;
     const double ratio_re = (vx * ux + vy * uy) / uu, ratio_im = (vy * ux - vx * uy) / uu;
     const int probes = std::min(n, 8);
-    const double window = std::sqrt(s.limit2);
-    double found = 0;
-    for (int i = r.first_begin; i < r.first_end; ++i)
-        for (int j = r.second_begin; j < r.second_end; ++j) {
-            if (j == i)
-                continue;
-            const double dx = q.rx[j] - q.rx[i], dy = q.ry[j] - q.ry[i];
-            const double x3 = q.rx[i] + ratio_re * dx - ratio_im * dy;
-            const double y3 = q.ry[i] + ratio_re * dy + ratio_im * dx;
-            const double reach = 0.05 * std::sqrt(dx * dx + dy * dy) + window;
-            double d2 = 0;
-            const int k = s.work.grid().nearest_within(x3, y3, reach * reach, d2);
-            if (k < 0 || k == i || k == j ||
-                !b.filter.passes(q.rx[i], q.ry[i], q.rx[j], q.ry[j], q.rx[k], q.ry[k],
-                                 distance(q, i, j), distance(q, i, k)))
-                continue;
-            const double tx[3] = {q.rx[i], q.rx[j], q.rx[k]}, ty[3] = {q.ry[i], q.ry[j], q.ry[k]};
-            b.map_onto(tx, ty);
-            int hits = 0;
-            for (int t = 0; t < probes; ++t) {
-                const int a = t * n / probes;
-                double cx = 0, cy = 0;
-                poly_map_eval(3, p.rx[a], p.ry[a], cx, cy);
-                hits += s.work.partner(cx, cy) >= 0;
+    std::atomic<double> found{0};
+    const std::size_t workers = std::size_t(algo::detail::row_workers());
+    std::vector<std::unique_ptr<worker>> own(workers);
+    algo::detail::for_rows(
+        r.first_end - r.first_begin, std::int64_t(q.size()) * q.size() * 50,
+        [&](int wk, int row) {
+            if (!own[std::size_t(wk)])
+                own[std::size_t(wk)] = std::make_unique<worker>(c, 0.0);
+            worker &w = *own[std::size_t(wk)];
+            const int i = r.first_begin + row;
+            for (int j = r.second_begin; j < r.second_end; ++j) {
+                if (j == i)
+                    continue;
+                const double dx = q.rx[j] - q.rx[i], dy = q.ry[j] - q.ry[i];
+                const double x3 = q.rx[i] + ratio_re * dx - ratio_im * dy;
+                const double y3 = q.ry[i] + ratio_re * dy + ratio_im * dx;
+                const double reach = 0.05 * std::sqrt(dx * dx + dy * dy) + window;
+                double d2 = 0;
+                const int k = c.lookup.grid().nearest_within(x3, y3, reach * reach, d2);
+                if (k < 0 || k == i || k == j ||
+                    !b.filter.passes(q.rx[i], q.ry[i], q.rx[j], q.ry[j], q.rx[k], q.ry[k],
+                                     distance(q, i, j), distance(q, i, k)))
+                    continue;
+                const double tx[3] = {q.rx[i], q.rx[j], q.rx[k]};
+                const double ty[3] = {q.ry[i], q.ry[j], q.ry[k]};
+                b.map_onto(tx, ty, w.map);
+                int hits = 0;
+                for (int t = 0; t < probes; ++t) {
+                    const int a = t * n / probes;
+                    double cx = 0, cy = 0;
+                    w.map.eval(3, p.rx[a], p.ry[a], cx, cy);
+                    hits += c.lookup.partner(cx, cy) >= 0;
+                }
+                if (2 * hits < probes)
+                    continue;
+                const double known = found.load(std::memory_order_relaxed);
+                const prune_rule better{known, 0};
+                const int pairs = pair_through_map(w.map, 3, p, c.lookup, c.frame, w.scratch,
+                                                   &better, &c.pairs_of_base);
+                if (pairs < 6)
+                    continue;
+                double rms = 0;
+                const double score = fit_pairs(3, pairs, w.scratch, w.map, rms, false);
+                double seen = found.load(std::memory_order_relaxed);
+                while (score > seen && !found.compare_exchange_weak(seen, score))
+                    ;
             }
-            if (2 * hits < probes)
+        },
+        [](int) {});
+    return found.load();
+}
+
+// Calls visit(tx, ty) with the corners of each image triangle that passes the
+// base's tests, in the search's order or backwards, until it returns true.
+template <class Visit>
+void each_passing_triangle(const marker_list &q, const base_triangle &b, const candidate_ranges &r,
+                           bool backwards, Visit visit) {
+    const int m = q.size(), ni = r.first_end - r.first_begin, nj = r.second_end - r.second_begin;
+    const double longest = b.filter.longest_side();
+    for (int a = 0; a < ni; ++a) {
+        const int i = backwards ? r.first_end - 1 - a : r.first_begin + a;
+        for (int e = 0; e < nj; ++e) {
+            const int j = backwards ? r.second_end - 1 - e : r.second_begin + e;
+            const double d12 = distance(q, i, j);
+            if (j == i || !(d12 <= longest))
                 continue;
-            const prune_rule better{found, 0};
-            const int pairs = pair_through_map(3, s, &better);
-            if (pairs < 6)
-                continue;
-            double rms = 0;
-            found = std::max(found, fit_pairs(3, pairs, s, rms, false));
+            for (int t = 0; t < m; ++t) {
+                const int k = backwards ? m - 1 - t : t;
+                const double d13 = distance(q, i, k);
+                if (k == i || k == j || !(d13 <= longest) ||
+                    !b.filter.passes(q.rx[i], q.ry[i], q.rx[j], q.ry[j], q.rx[k], q.ry[k], d12,
+                                     d13))
+                    continue;
+                const double tx[3] = {q.rx[i], q.rx[j], q.rx[k]};
+                const double ty[3] = {q.ry[i], q.ry[j], q.ry[k]};
+                if (visit(tx, ty))
+                    return;
+            }
         }
-    return found;
+    }
+}
+
+// The candidates in reverse order until one pairs 6 markers or more: its
+// rms is the one the search in order leaves behind.
+void settle_last_rms(search_state &s, const int base_index[3]) {
+    const base_triangle b(s.pattern, base_index);
+    if (!b.fit_ok)
+        return;
+    const marker_list &q = s.image;
+    const int m = q.size();
+    const candidate_ranges r(s.fixed, m);
+    const base_markers markers(s.pattern, b, std::sqrt(s.limit2));
+    const search_context c{s.pattern, q, s.lookup, s.frame, b, markers.pairs, r, nullptr};
+    worker w(c, 0);
+    const prune_rule any{-1, -1};
+    each_passing_triangle(q, b, r, true, [&](const double tx[3], const double ty[3]) {
+        b.map_onto(tx, ty, w.map);
+        const int pairs = pair_through_map(w.map, 3, s.pattern, s.lookup, s.frame, w.scratch, &any);
+        if (pairs < 6)
+            return false;
+        fit_pairs(3, pairs, w.scratch, w.map, s.rms, false);
+        return true;
+    });
 }
 
 } // namespace
@@ -246,35 +340,90 @@ bool triangle_search(search_state &s) {
     const marker_list &q = s.image;
     const int m = q.size();
     const candidate_ranges r(s.fixed, m);
-    const double floor = b.fit_ok ? likely_best_score(s, b, r) : 0;
     const double longest = b.filter.longest_side();
-    std::vector<double> from_first(static_cast<std::size_t>(m));
-    for (int i = r.first_begin; i < r.first_end; ++i) {
-        for (int k = 0; k < m; ++k)
-            from_first[std::size_t(k)] = distance(q, i, k);
-        for (int j = r.second_begin; j < r.second_end; ++j) {
-            const double d12 = from_first[std::size_t(j)];
-            if (j == i || !(d12 <= longest))
-                continue;
-            for (int k = 0; k < m; ++k) {
-                const double d13 = from_first[std::size_t(k)];
-                if (k == i || k == j || !(d13 <= longest) ||
-                    !b.filter.passes(q.rx[i], q.ry[i], q.rx[j], q.ry[j], q.rx[k], q.ry[k], d12,
-                                     d13))
-                    continue;
-                const double tx[3] = {q.rx[i], q.rx[j], q.rx[k]};
-                const double ty[3] = {q.ry[i], q.ry[j], q.ry[k]};
-                if (!b.fit_ok) {
-                    // Shows why; the zero map it leaves pairs one marker at most.
-                    ZlMatrix(b.x, b.y, tx, ty, 3, 3, forward_map.cx, forward_map.cy);
-                    continue;
-                }
-                b.map_onto(tx, ty);
-                const prune_rule cannot_matter{s.best_score, floor};
-                score_pairs(3, s, &cannot_matter);
-            }
-        }
+    if (!b.fit_ok) {
+        // Each fit fails as the base's does and shows why; the zero map it
+        // leaves pairs one marker at most.
+        each_passing_triangle(q, b, r, false, [&](const double tx[3], const double ty[3]) {
+            using points = std::span<const double>;
+            ZlMatrix(points(b.x, 3), points(b.y, 3), points(tx, 3), points(ty, 3), 3, 3,
+                     forward_map.cx, forward_map.cy);
+            return false;
+        });
+        return s.take_best_pairing();
     }
+    const double window = std::sqrt(s.limit2);
+    std::unique_ptr<corner_bound> corners;
+    if (corner_bound::pays(s.pattern.size(), m, s.fixed)) {
+        corners = std::make_unique<corner_bound>(s.pattern, q, b, window);
+        if (!corners->on())
+            corners.reset();
+    }
+    const base_markers markers(s.pattern, b, window);
+    const search_context c{s.pattern, q, s.lookup, s.frame, b, markers.pairs, r, corners.get()};
+    const double floor = likely_best_score(c, window);
+
+    // Rows: the first corner, or with one fixed marker the second, or with
+    // two the third; each worker takes rows in ascending order.
+    const int rows = s.fixed == 0 ? r.first_end - r.first_begin : s.fixed == 1 ? m : m;
+    std::atomic<double> reached{s.best_score};
+    const std::size_t workers = std::size_t(algo::detail::row_workers());
+    std::vector<std::unique_ptr<worker>> own(workers);
+    algo::detail::for_rows(
+        rows, std::int64_t(m) * m * std::max(s.pattern.size(), 1) / 4,
+        [&](int wk, int row) {
+            if (!own[std::size_t(wk)])
+                own[std::size_t(wk)] = std::make_unique<worker>(c, s.best_score);
+            worker &w = *own[std::size_t(wk)];
+            const int i = s.fixed == 0 ? r.first_begin + row : 0;
+            std::vector<double> &from_first = w.from_first;
+            w.farthest = 0;
+            for (int k = 0; k < m; ++k) {
+                from_first[std::size_t(k)] = distance(q, i, k);
+                w.farthest = std::max(w.farthest, std::min(from_first[std::size_t(k)], longest));
+            }
+            if (s.fixed == 0 && corners) {
+                // Second corners that the bound leaves open, found in an
+                // order that keeps the probes' look-ups close, then tried in
+                // order.
+                const prune_rule rule{w.best_score,
+                                      std::max(floor, reached.load(std::memory_order_relaxed))};
+                const int needed = std::max(6, w.scratch.pairs_needed(rule, s.pattern.size()));
+                w.open.clear();
+                for (int j : corners->close_order())
+                    if (j != i && from_first[std::size_t(j)] <= longest &&
+                        corners->may_pair(i, j, needed, w.farthest))
+                        w.open.push_back(j);
+                std::sort(w.open.begin(), w.open.end());
+                for (int j : w.open)
+                    try_corners(c, w, i, j, 0, m, from_first, floor, reached);
+            } else if (s.fixed == 0) {
+                for (int j = r.second_begin; j < r.second_end; ++j)
+                    try_corners(c, w, i, j, 0, m, from_first, floor, reached);
+            } else if (s.fixed == 1) {
+                try_corners(c, w, 0, row, 0, m, from_first, floor, reached);
+            } else {
+                try_corners(c, w, 0, 1, row, row + 1, from_first, floor, reached);
+            }
+        },
+        [](int) {});
+    // The first best of all: the highest score, on equal scores the earliest.
+    const worker *best = nullptr;
+    for (const auto &w : own)
+        if (w && w->best_at >= 0 &&
+            (!best || w->best_score > best->best_score ||
+             (w->best_score == best->best_score && w->best_at < best->best_at)))
+            best = w.get();
+    if (best && best->best_score > s.best_score) {
+        s.best_score = best->best_score;
+        s.best_count = best->best_count;
+        std::copy_n(best->best_pattern.begin(), best->best_count, s.best_pattern.begin());
+        std::copy_n(best->best_image.begin(), best->best_count, s.best_image.begin());
+    }
+    // The pairings in order leave rms as the last one of 6 pairs or more set
+    // it: found only if a refinement pass keeps rms.
+    const int kept[3] = {base[0], base[1], base[2]};
+    s.settle_rms = [kept](search_state &t) { settle_last_rms(t, kept); };
     return s.take_best_pairing();
 }
 

@@ -80,10 +80,20 @@ bool zl_sources::factor(const double *x, const double *y, int n, int terms) {
 
 void zl_sources::solve(const double *target_x, const double *target_y, double coef_x[10],
                        double coef_y[10]) const {
-    const int t = _terms;
+    // A triangle's fit, the one the marker searches make most often, with its
+    // sizes known to the compiler.
+    if (_n == 3 && _terms == 3)
+        return solve_sized<3, 3>(target_x, target_y, coef_x, coef_y);
+    solve_sized<0, 0>(target_x, target_y, coef_x, coef_y);
+}
+
+template <int N, int T>
+void zl_sources::solve_sized(const double *target_x, const double *target_y, double coef_x[10],
+                             double coef_y[10]) const {
+    const int t = T ? T : _terms, n = N ? N : _n;
     double bx[10] = {}, by[10] = {};
     double computed[10];
-    for (int p = 0; p < _n; ++p) {
+    for (int p = 0; p < n; ++p) {
         const double *row = computed;
         if (p < cached_rows)
             row = _rows[p];
@@ -170,8 +180,8 @@ bool zl_fit(std::span<const double> source_x, std::span<const double> source_y,
 } // namespace algo::detail
 
 bool ZlMatrix(std::span<const double> source_x, std::span<const double> source_y,
-              std::span<const double> target_x, std::span<const double> target_y, int n,
-              int terms, std::span<double, 10> coef_x, std::span<double, 10> coef_y) {
+              std::span<const double> target_x, std::span<const double> target_y, int n, int terms,
+              std::span<double, 10> coef_x, std::span<double, 10> coef_y) {
     return algo::detail::zl_fit(source_x, source_y, target_x, target_y, n, terms, coef_x, coef_y,
                                 true);
 }

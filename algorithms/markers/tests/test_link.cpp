@@ -8,6 +8,7 @@
 #include "link_sets.h"
 #include "map_state_fixture.h"
 #include "message_recorder.h"
+#include "row_workers_force.h"
 
 #include <gtest/gtest.h>
 
@@ -471,7 +472,8 @@ class plain_link {
         const int n = int(_p.x.size()), m = int(_q.x.size());
         std::vector<int> order(static_cast<std::size_t>(n));
         std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return _p.w[a] > _p.w[b]; });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return _p.w[a] > _p.w[b]; });
         const int count = fixed == 0 && n <= 6 ? n : n / 2;
         if (count == 0)
             return false;
@@ -699,6 +701,136 @@ TEST_F(Link, search_equals_the_plain_form) {
             EXPECT_EQ(fast_map.cy[k], forward_map.cy[k]) << c.name << ", y term " << k;
         }
         EXPECT_GE(std::count(fast.paired.begin(), fast.paired.end(), 1), c.min_pairs) << c.name;
+    }
+}
+
+// count markers about the centres of a grid's cells in [100, 1900)^2, moved
+// by up to `jitter` cells.
+marker_set jittered_grid(int count, unsigned seed, double jitter) {
+    std::mt19937 rng(seed);
+    const int columns = int(std::ceil(std::sqrt(double(count))));
+    const double cell = 1800.0 / columns;
+    std::uniform_real_distribution<double> shift(-1, 1);
+    marker_set s;
+    for (int k = 0; k < count; ++k)
+        s.add(100 + cell * (k % columns + 0.5 + jitter * shift(rng)),
+              100 + cell * (k / columns + 0.5 + jitter * shift(rng)));
+    return s;
+}
+
+// Weights that peak at half the largest distance from the mean position, as
+// the alignment gives them: the base markers come from neither the middle
+// nor the rim.
+void weigh_off_centre(marker_set &l) {
+    const int n = l.size();
+    double cx = 0, cy = 0;
+    for (int k = 0; k < n; ++k)
+        cx += l.x[k] / n, cy += l.y[k] / n;
+    std::vector<double> d(static_cast<std::size_t>(n));
+    double largest = 0;
+    for (int k = 0; k < n; ++k)
+        largest = std::max(largest, d[std::size_t(k)] = std::hypot(l.x[k] - cx, l.y[k] - cy));
+    for (int k = 0; k < n; ++k) {
+        const double t = (d[std::size_t(k)] - largest / 2) / (largest / 2);
+        l.w[k] = std::exp(-t * t);
+    }
+}
+
+// Random sets of odd sizes: the image is the pattern turned, shifted and
+// found again with noise, some markers lost, outliers added; the first
+// `fixed` markers stay partners. The search on one worker and split over
+// several finds what the plain form finds, to the bit and with its messages.
+TEST_F(Link, random_sets_on_any_number_of_workers_equal_the_plain_form) {
+    struct Case {
+        int markers, fixed;
+        double degrees, noise;
+        int lost, outliers, window;
+        bool unrelated;
+        double jitter = -1; // >= 0: a grid jittered this much, weighed as the alignment weighs
+    };
+    const Case cases[] = {
+        {11, 0, 15, 0.5, 1, 2, 3, false},       {23, 0, -70, 1, 3, 5, 4, false},
+        {37, 0, 130, 0.2, 4, 9, 3, false},      {57, 0, 5, 2, 5, 3, 6, false},
+        {29, 0, 0, 0, 0, 6, 40, true},          {13, 1, 40, 0.5, 2, 1, 3, false},
+        {61, 1, -20, 1, 6, 11, 4, false},       {101, 1, 200, 0.3, 9, 13, 3, false},
+        {47, 1, 0, 0, 0, 4, 30, true},          {17, 2, 90, 0.5, 2, 2, 3, false},
+        {151, 2, 33, 1, 11, 17, 4, false},      {299, 2, -125, 0.4, 21, 31, 3, false},
+        {10, 0, 3, 0.1, 0, 0, 2, false},        {71, 0, -160, 0.5, 7, 12, 3, false},
+        {163, 1, 75, 0.3, 13, 19, 3, false},    {25, 0, 4, 0.3, 0, 0, 5, false, 0.25},
+        {49, 0, -8, 0.3, 0, 3, 5, false, 0.25}, {35, 1, 2, 0.2, 0, 2, 4, false, 0.25},
+        {25, 0, 3, 0.3, 0, 1, 5, false, 0},
+    };
+    for (const Case &c : cases) {
+        const unsigned seed = unsigned(c.markers * 31 + c.fixed);
+        const std::string name = "markers " + std::to_string(c.markers) + ", fixed " +
+                                 std::to_string(c.fixed) + ", seed " + std::to_string(seed);
+        const double spacing = 900 / std::sqrt(double(c.markers));
+        const marker_set p = c.jitter >= 0 ? jittered_grid(c.markers, seed, c.jitter)
+                                           : irregular_set(c.markers, seed, 100, 1900, spacing);
+        std::mt19937 rng(seed);
+        marker_set q = c.unrelated ? irregular_set(c.markers, seed + 1, 100, 1900, spacing)
+                                   : turned(p, c.degrees, 1000, 1000, 17.5, -8.25);
+        std::uniform_real_distribution<double> noise(-c.noise, c.noise), pos(50, 1950);
+        for (int k = 0; k < q.size(); ++k) {
+            q.x[k] += noise(rng);
+            q.y[k] += noise(rng);
+            q.w[k] = 1 + 0.125 * (k % 5);
+        }
+        // Lost markers are light ones (weight 1 below), never base markers:
+        // a lost base marker leaves nothing to find.
+        std::vector<int> light;
+        for (int k = std::max(c.fixed, 3); k < q.size(); ++k)
+            if ((k * 7) % 4 == 0)
+                light.push_back(k);
+        std::shuffle(light.begin(), light.end(), rng);
+        light.resize(std::min(light.size(), std::size_t(c.lost)));
+        std::sort(light.rbegin(), light.rend());
+        for (int k : light)
+            q.erase(k);
+        for (int t = 0; t < c.outliers; ++t)
+            q.add(pos(rng), pos(rng), 0.75);
+        marker_set pw = p;
+        for (int k = 0; k < pw.size(); ++k)
+            pw.w[k] = 1 + 0.5 * double((k * 7) % 4);
+        if (c.jitter >= 0) {
+            weigh_off_centre(pw);
+            weigh_off_centre(q);
+        }
+
+        message_recorder rec;
+        outcome plain;
+        plain.px.assign(std::size_t(pw.size()), -1);
+        plain.py = plain.pw = plain.px;
+        {
+            qor::message_flood_guard one_message;
+            plain.ok = plain_link().run(pw, q, c.window, c.fixed, plain);
+        }
+        const poly_map2d plain_map = forward_map;
+        const std::vector<std::string> plain_texts = rec.texts;
+        for (int workers : {1, 3}) {
+            rec.texts.clear();
+            outcome fast;
+            {
+                const row_workers_force split(workers);
+                fast = run(&LINK, pw, q, c.window, c.fixed);
+            }
+            const std::string at = name + ", workers " + std::to_string(workers);
+            EXPECT_EQ(fast.ok, plain.ok) << at;
+            EXPECT_EQ(fast.paired, plain.paired) << at;
+            EXPECT_EQ(fast.px, plain.px) << at;
+            EXPECT_EQ(fast.py, plain.py) << at;
+            EXPECT_EQ(fast.pw, plain.pw) << at;
+            EXPECT_EQ(rec.texts, plain_texts) << at;
+            for (int k = 0; k < 10; ++k) {
+                EXPECT_EQ(forward_map.cx[k], plain_map.cx[k]) << at << ", x term " << k;
+                EXPECT_EQ(forward_map.cy[k], plain_map.cy[k]) << at << ", y term " << k;
+            }
+        }
+        const long paired = std::count(plain.paired.begin(), plain.paired.end(), 1);
+        if (!c.unrelated) { // the sets are found, not only equal
+            EXPECT_GE(paired, c.markers - c.lost - 1) << name;
+        }
+        std::printf("%s: %ld of %d paired\n", name.c_str(), paired, c.markers);
     }
 }
 

@@ -107,6 +107,11 @@ public:
                     double& value, bool skip_undefined);
     bool section(const std::string& name, const Quad3& cut, double tolerance,
                  std::vector<FieldPolyline>& output, bool with_normals);
+    // False when a triangle of a block other than `excluded` (-1: none), shown or
+    // hidden, meets the line through p along u on the viewer's side of p (u points
+    // away from the viewer); always true when not enabled. A meeting within 1e-9
+    // of the field's box size of p does not hide it (field_visibility.h).
+    bool is_point_visible(int excluded, const V& u, const V& p, bool enabled) const;
 
     // Fills "$_N" with a unit normal per node.
     void compute_normals();

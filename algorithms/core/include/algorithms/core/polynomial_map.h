@@ -114,6 +114,10 @@ inline void poly_map_eval_cubic(double x, double y, double &new_x, double &new_y
 void poly_map_residuals(std::span<const double> x, std::span<const double> y,
                         std::span<const double> target_x, std::span<const double> target_y, int n,
                         int terms, double &mean, double &rms, double &max, int &flag);
+// The same for another map.
+void poly_map_residuals(const poly_map2d &map, std::span<const double> x, std::span<const double> y,
+                        std::span<const double> target_x, std::span<const double> target_y, int n,
+                        int terms, double &mean, double &rms, double &max, int &flag);
 
 // Residual statistics of one coordinate, with the first pair that reached the
 // largest residual (its fields stay as they were when every residual is 0).

@@ -20,8 +20,8 @@ constexpr int zl_max_pairs = 1000;
 // quiet_mode says. Allocates nothing; arrays shorter than n raise
 // qor::IndexError.
 bool ZlMatrix(std::span<const double> source_x, std::span<const double> source_y,
-              std::span<const double> target_x, std::span<const double> target_y, int n,
-              int terms, std::span<double, 10> coef_x, std::span<double, 10> coef_y);
+              std::span<const double> target_x, std::span<const double> target_y, int n, int terms,
+              std::span<double, 10> coef_x, std::span<double, 10> coef_y);
 
 namespace algo::detail {
 
@@ -46,6 +46,11 @@ class zl_sources {
                double coef_y[10]) const;
 
   private:
+    // solve() with the pair and term counts fixed when not 0.
+    template <int N, int T>
+    void solve_sized(const double *target_x, const double *target_y, double coef_x[10],
+                     double coef_y[10]) const;
+
     // The terms of the first pairs, kept for the solves (a triangle's fits).
     static constexpr int cached_rows = 3;
     double _rows[cached_rows][10] = {};
@@ -53,7 +58,7 @@ class zl_sources {
     const double *_y = nullptr;
     int _n = 0;
     int _terms = 0;
-    double _l[55] = {};  // the factor's lower triangle, row by row
+    double _l[55] = {};   // the factor's lower triangle, row by row
     double _inv[10] = {}; // reciprocals of its diagonal
 };
 

@@ -1,0 +1,293 @@
+#include "fenwa/cell_aligner.h"
+#include "fenwa/field_ops.h"
+#include "texture_fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdio>
+
+using namespace fenwa_test;
+
+namespace {
+
+// Plain DFT of store A (forward sign), to read back the product spectrum.
+std::vector<std::complex<double>> spectrum_of(const fenwa::complex_store &s) {
+    const int n0 = s.size[0], n1 = s.size[1];
+    std::vector<std::complex<double>> out(std::size_t(n0 * n1));
+    for (int i = 0; i < n1; ++i)
+        for (int j = 0; j < n0; ++j) {
+            std::complex<double> sum = 0;
+            for (int y = 0; y < n1; ++y)
+                for (int x = 0; x < n0; ++x)
+                    sum += std::complex<double>(s(x, y).re, s(x, y).im) *
+                           std::polar(1.0, -2 * M_PI * (double(j * x) / n0 + double(i * y) / n1));
+            out[std::size_t(i * n0 + j)] = sum;
+        }
+    return out;
+}
+
+void set_surface(fenwa::fft_correlator &c, int j, int i, float v) {
+    const int w = c.width(), h = c.height();
+    c.store_a((w + w / 2 + j) % (2 * w), (h + h / 2 + i) % (2 * h)).re = v;
+}
+
+} // namespace
+
+TEST(Fenwa_FftCorrelator, identical_images_peak_at_the_surface_centre) {
+    const texture t(3);
+    const auto a = sample_bitmap(61, 45, t);
+    fenwa::fft_correlator c(16, 16);
+    ASSERT_TRUE(c.load_cell(a, a, 30, 22, 0, 0));
+    c.correlate(0, false);
+    int px = -1, py = -1;
+    ASSERT_TRUE(c.find_peak(px, py));
+    EXPECT_EQ(px, 8);
+    EXPECT_EQ(py, 8);
+    fenwa::float_store s;
+    c.extract_surface(s);
+    EXPECT_EQ(s(8, 8), c.surface(8, 8));
+    EXPECT_EQ(s.size[0], 16);
+}
+
+TEST(Fenwa_FftCorrelator, refuses_cells_near_the_border_flat_or_background) {
+    const texture t(4);
+    auto a = sample_bitmap(40, 40, t);
+    auto flat = sample_bitmap(40, 40, [](double, double) { return 7.0; });
+    auto hollow = sample_bitmap(40, 40, t);
+    hollow.background.fill(true);
+    fenwa::fft_correlator c(16, 16);
+    EXPECT_FALSE(c.load_cell(a, a, 7, 20, 0, 0));  // closer than half a cell
+    EXPECT_FALSE(c.load_cell(a, a, 20, 32, 0, 0)); // y >= ny - H/2
+    EXPECT_TRUE(c.load_cell(a, a, 8, 8, 0, 0));
+    EXPECT_FALSE(c.load_cell(hollow, a, 20, 20, 0, 0));
+    // A flat window is loaded but its values are not finite: no peak.
+    fenwa::cell_aligner al(40, 40, 16, 8);
+    double dx, dy;
+    for (bool of : {false, true}) {
+        EXPECT_FALSE(al.measure_cell(flat, a, 20, 20, dx, dy, true, true, of));
+        EXPECT_FALSE(al.measure_cell(a, flat, 20, 20, dx, dy, false, false, of));
+        EXPECT_FALSE(al.measure_cell(hollow, a, 20, 20, dx, dy, true, true, of));
+        EXPECT_TRUE(al.measure_cell(a, a, 20, 20, dx, dy, true, true, of));
+    }
+}
+
+TEST(Fenwa_FftCorrelator, product_spectrum_removes_the_low_frequencies) {
+    // Unit impulses give flat spectra; the spectrum of the correlation then
+    // shows which elements were kept (value kept_value: 1 for the scaled product, 2W x 2H for unit
+    // phases) and which zeroed.
+    struct spectrum_case {
+        int width;
+        bool phase;
+        float b_scale;
+        float kept_value;
+    };
+    const spectrum_case cases[] = {
+        {0, false, 1.0f, 1.0f},
+        {2, false, 1.0f, 1.0f},
+        {2, true, 2.0f, 64.0f},
+        {0, true, 0.0f, 0.0f} // modulus below 1e-10: zero, never NaN
+    };
+    const int W = 4, N = 2 * W;
+    for (const auto &k : cases) {
+        fenwa::fft_correlator c(W, W);
+        fenwa::float_store a, b;
+        a.resize(W, W);
+        b.resize(W, W);
+        a.fill(0);
+        b.fill(0);
+        a(0, 0) = 1;
+        b(0, 0) = k.b_scale;
+        c.load_window(c.store_a, a, 0, 0, false);
+        c.load_window(c.store_b, b, 0, 0, false);
+        c.correlate(k.width, k.phase);
+        const auto f = spectrum_of(c.store_a);
+        for (int i = 0; i < N; ++i)
+            for (int j = 0; j < N; ++j) {
+                const bool low =
+                    (i <= k.width && j <= k.width) || (i >= N - k.width && j >= N - k.width);
+                const double want = low ? 0.0 : k.kept_value;
+                EXPECT_NEAR(std::abs(f[std::size_t(i * N + j)]), want, 1e-5)
+                    << "width " << k.width << " phase " << k.phase << " at " << j << "," << i;
+            }
+        for (std::uint64_t q = 0; q < c.store_a.count; ++q)
+            ASSERT_TRUE(std::isfinite(c.store_a.data[q].re));
+    }
+}
+
+TEST(Fenwa_FftCorrelator, peak_search_start_ties_and_flat_surfaces) {
+    fenwa::fft_correlator c(4, 4);
+    struct peak_case {
+        std::vector<std::tuple<int, int, float>> raised;
+        bool found;
+        int px, py;
+    };
+    const peak_case cases[] = {
+        {{{0, 0, 5.0f}}, true, 0, 0},               // strict maximum at (0, 0)
+        {{{1, 2, 3.0f}, {3, 2, 3.0f}}, true, 1, 2}, // the earlier of a tie
+        {{{2, 3, 3.0f}, {0, 1, 3.0f}}, true, 0, 1}, // rows first
+        {{}, false, 0, 0},                          // constant
+    };
+    for (const auto &k : cases) {
+        c.store_a.fill({1.0f, 0.0f});
+        for (const auto &[j, i, v] : k.raised)
+            set_surface(c, j, i, v);
+        int px = -1, py = -1;
+        EXPECT_EQ(c.find_peak(px, py), k.found);
+        if (k.found) {
+            EXPECT_EQ(px, k.px);
+            EXPECT_EQ(py, k.py);
+        }
+    }
+    c.store_a.fill({std::nanf(""), 0.0f});
+    int px, py;
+    EXPECT_FALSE(c.find_peak(px, py));
+}
+
+TEST(Fenwa_CellAligner, an_integer_shift_of_a_speckle_is_found_with_optical_flow) {
+    // Independent pixel values; every correlation mode with the optical-flow
+    // refinement. (The signed 7 x 7 centroid sums noise of both signs around
+    // such a peak and is not held to this bound.)
+    for (unsigned seed : {11u, 12u}) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(0, 200);
+        std::vector<double> noise(101 * 87);
+        for (double &v : noise)
+            v = u(rng);
+        const auto at = [&](int x, int y) {
+            x = std::clamp(x, 0, 100);
+            return noise[std::size_t(std::clamp(y, 0, 86) * 101 + x)];
+        };
+        const auto ref =
+            sample_bitmap(101, 87, [&](double x, double y) { return at(int(x), int(y)); });
+        const auto dis =
+            sample_bitmap(101, 87, [&](double x, double y) { return at(int(x) - 3, int(y)); });
+        fenwa::cell_aligner al(101, 87, 16, 8);
+        for (int mode = 0; mode < 4; ++mode) {
+            const bool hp = mode & 1, ph = mode & 2, of = true;
+            double worst = 0;
+            for (int y = 16; y < 72; y += 8)
+                for (int x = 16; x < 80; x += 8) {
+                    double dx = 0, dy = 0;
+                    ASSERT_TRUE(al.measure_cell(ref, dis, x, y, dx, dy, hp, ph, of));
+                    worst = std::max(worst, std::hypot(dx - 3, dy));
+                }
+            std::printf("seed %u high pass %d phase %d flow %d: worst error %.4f px\n", seed, hp,
+                        ph, of, worst);
+            EXPECT_LT(worst, 0.05);
+        }
+    }
+}
+
+TEST(Fenwa_CellAligner, a_sub_pixel_shift_under_noise_has_the_right_sign) {
+    // One level refines by one linearised step, so the error grows with the
+    // residual of the integer peak (here 0.3, 0.4 px); a wrong sign would give
+    // errors near twice that.
+    for (unsigned seed : {11u, 12u, 13u}) {
+        const texture t(seed, 1.5, 150);
+        const auto ref = sample_bitmap(97, 83, t, 2.0, seed);
+        const auto dis = distorted_bitmap(97, 83, t, constant_shift(1.3, -0.6), 2.0, seed + 100);
+        fenwa::cell_aligner al(97, 83, 16, 8);
+        double worst = 0, sum = 0, mx = 0, my = 0;
+        int n = 0;
+        for (int y = 16; y < 70; y += 8)
+            for (int x = 16; x < 80; x += 8) {
+                double dx = 0, dy = 0;
+                ASSERT_TRUE(al.measure_cell(ref, dis, x, y, dx, dy, true, false, true));
+                const double e = std::hypot(dx - 1.3, dy + 0.6);
+                worst = std::max(worst, e);
+                sum += e * e;
+                mx += dx;
+                my += dy;
+                ++n;
+            }
+        std::printf("seed %u shift (1.3, -0.6): mean (%.3f, %.3f), rms error %.4f, worst %.4f px "
+                    "over %d points\n",
+                    seed, mx / n, my / n, std::sqrt(sum / n), worst, n);
+        EXPECT_LT(std::sqrt(sum / n), 0.15);
+        EXPECT_LT(worst, 0.3);
+    }
+}
+
+TEST(Fenwa_OpticalFlowFit, too_few_positions_or_a_flat_window_fail) {
+    fenwa::optical_flow_fit f(5, 3); // 3 inner positions
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            f.reference_window(x, y) = float(x * x + 2 * y);
+            f.distorted_window(x, y) = float(x * x + 2 * y) + 0.01f;
+        }
+    float c1 = 9, c2 = 9;
+    EXPECT_FALSE(f.estimate(c1, c2));
+    EXPECT_EQ(c1, 0.0f);
+    EXPECT_EQ(c2, 0.0f);
+    // Standard deviation 5e-7 (below 10 x 2^-23) fails, 5e-6 passes.
+    for (double a : {1e-6, 1e-5}) {
+        auto b = sample_bitmap(32, 32,
+                               [a](double x, double y) { return (int(x) + int(y)) % 2 ? a : 0.0; });
+        fenwa::optical_flow_fit g(8, 8);
+        EXPECT_EQ(g.load_cell(b, b, 16, 16, 0, 0), a > 1e-5 / 2) << a;
+    }
+}
+
+TEST(Fenwa_MeasureField, grid_size_borders_and_plans_once) {
+    // 96 is a multiple of the step: the last column's pixel is never visited.
+    // Identical images: every interior point measures (0, 0); the 3-sigma
+    // rejection of the level may still drop a few cells of rounding-sized spread.
+    const texture t(5, 1.5, 150);
+    const auto a = sample_bitmap(96, 75, t);
+    fenwa::cell_aligner al(96, 75, 16, 8);
+    masked_vector_map f;
+    for (int mode = 0; mode < 8; ++mode) {
+        const bool hp = mode & 1, ph = mode & 2, of = mode & 4;
+        al.measure_field(a, a, f, hp, ph, of);
+        EXPECT_EQ(al.correlator.plan_builds(), 1);
+        ASSERT_EQ(f.nx(), 13);
+        ASSERT_EQ(f.ny(), 10);
+        int interior_cells = 0, valid = 0;
+        for (int v = 0; v < f.ny(); ++v)
+            for (int k = 0; k < f.nx(); ++k) {
+                const int x = k * 8, y = v * 8;
+                const bool interior = x >= 8 && y >= 8 && x < 96 - 8 && y < 75 - 8;
+                interior_cells += interior;
+                if (!interior) {
+                    EXPECT_TRUE(f.background(k, v)) << k << "," << v;
+                    continue;
+                }
+                double dx = 9, dy = 9;
+                ASSERT_TRUE(al.measure_cell(a, a, x, y, dx, dy, hp, ph, of));
+                EXPECT_NEAR(dx, 0.0, 1e-4);
+                EXPECT_NEAR(dy, 0.0, 1e-4);
+                if (!f.background(k, v)) {
+                    ++valid;
+                    EXPECT_NEAR(f.values(k, v)[0], 0.0f, 1e-4);
+                    EXPECT_NEAR(f.values(k, v)[1], 0.0f, 1e-4);
+                }
+            }
+        EXPECT_GE(valid, interior_cells * 9 / 10) << "mode " << mode;
+    }
+}
+
+TEST(Fenwa_MeasureField, recovers_a_smooth_varying_motion_under_noise) {
+    for (unsigned seed : {21u, 22u, 31u}) {
+        const int nx = 211, ny = 173;
+        const texture t(seed, 1.5, 150);
+        const motion u = wavy(1.4, 260.0);
+        const auto ref = sample_bitmap(nx, ny, t, 1.5, seed);
+        const auto dis = distorted_bitmap(nx, ny, t, u, 1.5, seed + 7);
+        for (bool flow : {true, false}) {
+            fenwa::cell_aligner al(nx, ny, 16, 8);
+            masked_vector_map f;
+            al.measure_field(ref, dis, f, true, true, flow);
+            const field_errors e = compare(f, 8, 16, nx, ny, u);
+            std::printf("seed %u %s: %d valid cells, %d compared, rms %.4f px, worst %.4f px\n",
+                        seed, flow ? "optical flow" : "centroid", e.valid, e.compared, e.rms,
+                        e.worst);
+            EXPECT_GT(e.compared, 300);
+            // One linearised step per level: the motion (rms about 1 px) varies
+            // by up to half a pixel across a cell.
+            EXPECT_LT(e.rms, 0.45);
+        }
+    }
+}

@@ -1,0 +1,260 @@
+#include "link_corners.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numeric>
+
+namespace algo::link_detail {
+
+namespace {
+
+// Pattern markers with |beta| up to this are tried as probes.
+constexpr double probe_beta = 0.2;
+// How far beyond the pairing radius the finer raster looks.
+constexpr double probe_reach = 64;
+
+// Sums of the t largest distances of the points from their centroid, for
+// t = 0 .. count; false for non-finite points.
+bool far_sums(const marker_list &l, double &cx, double &cy, std::vector<double> &sums) {
+    const int n = l.size();
+    cx = cy = 0;
+    for (int k = 0; k < n; ++k) {
+        cx += l.rx[k];
+        cy += l.ry[k];
+    }
+    cx /= n;
+    cy /= n;
+    std::vector<double> d(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k)
+        d[std::size_t(k)] = std::hypot(l.rx[k] - cx, l.ry[k] - cy);
+    std::sort(d.begin(), d.end(), std::greater<>());
+    sums.assign(std::size_t(n) + 1, 0.0);
+    for (int k = 0; k < n; ++k)
+        sums[std::size_t(k) + 1] = sums[std::size_t(k)] + d[std::size_t(k)];
+    return std::isfinite(sums.back());
+}
+
+// floor(v) as a cell index clamped to [0, count - 1].
+int cell_index(double v, int count) {
+    const double f = std::floor(v);
+    return f < 0 ? 0 : f > count - 1 ? count - 1 : int(f);
+}
+
+} // namespace
+
+bool corner_bound::pays(int pattern_count, int image_count, int fixed) {
+    return fixed < 2 && pattern_count >= 12 && image_count >= 12;
+}
+
+corner_bound::corner_bound(const marker_list &p, const marker_list &q, const base_triangle &b,
+                           double window)
+    : _q(q), _window(window) {
+    const int n = p.size(), m = q.size();
+    double pcx = 0, pcy = 0;
+    if (!b.fit_ok || !(window >= 0) || !std::isfinite(window) ||
+        !far_sums(p, pcx, pcy, _pattern_far) || !far_sums(q, _cqx, _cqy, _image_far))
+        return;
+    // The frame (P2 - P1, P3 - P1) and its inverse, rows (a, b) and (c, d).
+    const double e1x = b.x[1] - b.x[0], e1y = b.y[1] - b.y[0];
+    const double e2x = b.x[2] - b.x[0], e2y = b.y[2] - b.y[0];
+    const double det = e1x * e2y - e2x * e1y;
+    if (!(std::fabs(det) > 0) || !(b.filter.smallest_angle() > 1e-4))
+        return;
+    const double ia = e2y / det, ib = -e2x / det, ic = -e1y / det, id = e1x / det;
+    _row1 = std::hypot(ia, ib);
+    _row2 = std::hypot(ic, id);
+    const auto frame = [&](double x, double y, double &alpha, double &beta) {
+        alpha = ia * (x - b.x[0]) + ib * (y - b.y[0]);
+        beta = ic * (x - b.x[0]) + id * (y - b.y[0]);
+    };
+    frame(pcx, pcy, _alpha_c, _beta_c);
+    if (!(std::fabs(_beta_c) > 1e-3))
+        return;
+    double size = 0, x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
+    for (int k = 0; k < m; ++k) {
+        x0 = std::min(x0, q.rx[k]);
+        x1 = std::max(x1, q.rx[k]);
+        y0 = std::min(y0, q.ry[k]);
+        y1 = std::max(y1, q.ry[k]);
+    }
+    for (int k = 0; k < n; ++k)
+        size = std::max({size, std::fabs(p.rx[k]), std::fabs(p.ry[k])});
+    size = std::max({size, std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
+    _diameter = std::hypot(x1 - x0, y1 - y0) * (1 + 1e-9);
+    // Rounding of the frame and of the fitted maps, with room to spare.
+    _margin = 1e-6 * (1 + size + window);
+    // The base's fit carries the pattern as the frame says, to far within
+    // the margin; a base too ill-shaped for that takes no bound.
+    double shifted_x[3], shifted_y[3];
+    for (int t = 0; t < 3; ++t) {
+        shifted_x[t] = b.x[t] + size;
+        shifted_y[t] = b.y[t] - size;
+    }
+    poly_map2d check{};
+    b.map_onto(shifted_x, shifted_y, check);
+    for (int k = 0; k < n; ++k) {
+        double cx = 0, cy = 0;
+        check.eval(3, p.rx[k], p.ry[k], cx, cy);
+        if (!(std::hypot(cx - (p.rx[k] + size), cy - (p.ry[k] - size)) < 1e-3 * _margin))
+            return;
+    }
+    std::vector<int> probes;
+    std::vector<double> alpha(static_cast<std::size_t>(n)), beta(alpha.size());
+    for (int k = 0; k < n; ++k) {
+        frame(p.rx[k], p.ry[k], alpha[std::size_t(k)], beta[std::size_t(k)]);
+        if (k != b.index[0] && k != b.index[1] && k != b.index[2] &&
+            std::fabs(beta[std::size_t(k)]) <= probe_beta)
+            probes.push_back(k);
+    }
+    std::stable_sort(probes.begin(), probes.end(), [&](int a, int c) {
+        return std::fabs(beta[std::size_t(a)]) < std::fabs(beta[std::size_t(c)]);
+    });
+    for (int k : probes) {
+        _probe_alpha.push_back(alpha[std::size_t(k)]);
+        _probe_beta.push_back(beta[std::size_t(k)]);
+    }
+    // Cells of about one marker each.
+    const double cell = std::max(std::max(x1 - x0, y1 - y0) / std::sqrt(double(m)), 1e-9);
+    // Near the line the probes' discs are small: a raster answers for them.
+    _near.build(q.rx, q.ry, window + probe_reach);
+    _x0 = x0;
+    _y0 = y0;
+    _per_cell = 1 / cell;
+    _columns = int((x1 - x0) * _per_cell) + 1;
+    _rows = int((y1 - y0) * _per_cell) + 1;
+    if (!_near.on() || double(_columns) * _rows > 4e6)
+        return;
+    std::vector<int> cell_of(static_cast<std::size_t>(m));
+    _cell_start.assign(std::size_t(_columns) * std::size_t(_rows) + 1, 0);
+    for (int k = 0; k < m; ++k) {
+        const int ci = cell_index((q.rx[k] - x0) * _per_cell, _columns);
+        const int cj = cell_index((q.ry[k] - y0) * _per_cell, _rows);
+        cell_of[std::size_t(k)] = cj * _columns + ci;
+        ++_cell_start[std::size_t(cell_of[std::size_t(k)]) + 1];
+    }
+    std::partial_sum(_cell_start.begin(), _cell_start.end(), _cell_start.begin());
+    _cell_items.resize(std::size_t(m));
+    std::vector<int> fill(_cell_start.begin(), _cell_start.end() - 1);
+    for (int k = 0; k < m; ++k)
+        _cell_items[std::size_t(fill[std::size_t(cell_of[std::size_t(k)])]++)] = k;
+    // Cells row by row, every other row backwards.
+    for (int cj = 0; cj < _rows; ++cj)
+        for (int step = 0; step < _columns; ++step) {
+            const int ci = cj % 2 ? _columns - 1 - step : step;
+            const std::size_t cell = std::size_t(cj) * std::size_t(_columns) + std::size_t(ci);
+            for (int at = _cell_start[cell]; at < _cell_start[cell + 1]; ++at)
+                _close_order.push_back(_cell_items[std::size_t(at)]);
+        }
+    _on = true;
+}
+
+bool corner_bound::may_pair(int i, int j, int needed, double farthest) const {
+    disc d;
+    return !_on || probe(i, j, needed, farthest, d);
+}
+
+bool corner_bound::probe(int i, int j, int needed, double farthest, disc &out) const {
+    const int n = int(_pattern_far.size()) - 1, m = int(_image_far.size()) - 1;
+    const int left_p = n - needed, left_q = m - needed;
+    out.radius = INFINITY;
+    if (left_p < 0 || left_q < 0 || needed <= 0)
+        return false;
+    // The centroids of the paired markers lie this far from those of the sets.
+    const double shift_p = _pattern_far[std::size_t(left_p)] / needed;
+    const double shift_q = _image_far[std::size_t(left_q)] / needed;
+    const marker_list &q = _q;
+    const double dx = q.rx[j] - q.rx[i], dy = q.ry[j] - q.ry[i], d = std::hypot(dx, dy);
+    // The map stretches no vector by more than |d| |row1| + |Q3 - Q1| |row2|.
+    const double stretch = d * _row1 + std::min(farthest, _diameter) * _row2;
+    const double tolerance = (_window + shift_q + stretch * shift_p) * (1 + 1e-9) + _margin;
+    const double radius = tolerance / std::fabs(_beta_c);
+    if (!(radius < _diameter))
+        return true;
+    // Q3 - Q1 lies within `radius` of u.
+    const double ux = (_cqx - q.rx[i] - _alpha_c * dx) / _beta_c;
+    const double uy = (_cqy - q.ry[i] - _alpha_c * dy) / _beta_c;
+    out = {ux, uy, radius};
+    const int probes = int(_probe_beta.size());
+    const double x = q.rx[i], y = q.ry[i], base_reach = _window * (1 + 1e-9) + 2 * _margin;
+    // The probes with discs the raster answers for, counted in blocks without
+    // branches on the answers, so that their look-ups overlap; then the
+    // others one by one.
+    const double raster_beta = (_near.reach() - base_reach) / radius;
+    int unpaired = 0, t = 0;
+    constexpr int block = 16;
+    while (t < probes && std::fabs(_probe_beta[std::size_t(t)]) < raster_beta) {
+        const int end = std::min(t + block, probes);
+        for (; t < end; ++t) {
+            const double beta = _probe_beta[std::size_t(t)], alpha = _probe_alpha[std::size_t(t)];
+            const double reach = base_reach + std::fabs(beta) * radius;
+            const double cx = x + alpha * dx + beta * ux, cy = y + alpha * dy + beta * uy;
+            unpaired += reach < _near.reach() && _near.lower_bound(cx, cy) > reach;
+        }
+        if (unpaired > left_p)
+            return false;
+        if (unpaired + probes - t <= left_p)
+            return true;
+    }
+    for (; t < probes; ++t) {
+        const double beta = _probe_beta[std::size_t(t)], alpha = _probe_alpha[std::size_t(t)];
+        const double reach = base_reach + std::fabs(beta) * radius;
+        const double cx = x + alpha * dx + beta * ux, cy = y + alpha * dy + beta * uy;
+        if (!any_within(cx, cy, reach) && ++unpaired > left_p)
+            return false;
+        if (unpaired + probes - 1 - t <= left_p)
+            break;
+    }
+    return true;
+}
+
+corner_bound::thirds corner_bound::third_corners(int i, int j, int needed, double farthest,
+                                                 int from, int to, std::vector<int> &third) const {
+    third.clear();
+    if (!_on)
+        return thirds::all;
+    disc d;
+    if (!probe(i, j, needed, farthest, d))
+        return thirds::none;
+    if (!(d.radius < INFINITY))
+        return thirds::all;
+    // The image markers within the disc, in index order.
+    const marker_list &q = _q;
+    const double kx = q.rx[i] + d.ux, ky = q.ry[i] + d.uy, r = d.radius + _margin;
+    within(kx, ky, r, [&](int k) {
+        if (k >= from && k < to)
+            third.push_back(k);
+        return false;
+    });
+    std::sort(third.begin(), third.end());
+    return thirds::listed;
+}
+
+template <class Found> bool corner_bound::within(double x, double y, double r, Found found) const {
+    const marker_list &q = _q;
+    const double r2 = r * r;
+    const int i0 = cell_index((x - r - _x0) * _per_cell, _columns);
+    const int i1 = cell_index((x + r - _x0) * _per_cell, _columns);
+    const int j0 = cell_index((y - r - _y0) * _per_cell, _rows);
+    const int j1 = cell_index((y + r - _y0) * _per_cell, _rows);
+    for (int cj = j0; cj <= j1; ++cj)
+        for (int ci = i0; ci <= i1; ++ci) {
+            const std::size_t cell = std::size_t(cj) * std::size_t(_columns) + std::size_t(ci);
+            for (int at = _cell_start[cell]; at < _cell_start[cell + 1]; ++at) {
+                const int k = _cell_items[std::size_t(at)];
+                const double dx = q.rx[k] - x, dy = q.ry[k] - y;
+                if (dx * dx + dy * dy <= r2 && found(k))
+                    return true;
+            }
+        }
+    return false;
+}
+
+bool corner_bound::any_within(double x, double y, double r) const {
+    // Positions far off the markers' cells give no cell; NaN gives none.
+    if (!(std::fabs(x) < 1e300 && std::fabs(y) < 1e300))
+        return !std::isnan(x) && !std::isnan(y) ? false : true;
+    return within(x, y, r, [](int) { return true; });
+}
+
+} // namespace algo::link_detail
