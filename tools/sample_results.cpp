@@ -2,15 +2,14 @@
 // sample's truth. For FOLDER/STEM.kel: each STEM_<card>.imp becomes
 // STEM_<card>.png (the image program's rainbow, background in its ROI colour,
 // row 0 at the bottom as in its view, a colour bar with the limits at the
-// right); the paths are printed. With
-// --truth, Pressure and Cp are compared with truth_<card>.imp inside the
-// painted region, and the grid STEM.dat node by node with truth_grid.dat;
-// --limit F fails (exit 1) when an rms exceeds F times the truth's range.
-#include "avrel/io_avrel.h"
+// right); the paths are printed. With --truth, each card is compared with
+// make_sample's truth over the judged pixels and the grid STEM.dat node by
+// node: the rms error and bias beside the card's noise floor, and one line on
+// whether the conversion kept the bounds (exit 1 when not). --limit F judges by
+// an rms under F times the range instead.
 #include "pictra/image_palette.h"
+#include "sample_truth.h"
 
-#include "api/field.h"
-#include "api/field_master.h"
 #include "api/generic_error.h"
 #include "api/image.h"
 #include "api/images_list.h"
@@ -20,7 +19,6 @@
 #include "ui/types.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,36 +29,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const char *const cards[] = {"Pressure", "P_Pstat", "Cp"};
-
-struct error_figures {
-    double rms = 0, largest = 0, range = 0;
-    long count = 0;
-    double share() const { return range > 0 ? rms / range : 1e300; }
-};
-
-// Accumulates (value - truth) over the chosen points.
-struct error_sum {
-    double lo = 1e300, hi = -1e300, sum = 0, largest = 0;
-    long count = 0;
-    void add(double value, double truth) {
-        const double e = value - truth;
-        lo = std::min(lo, truth), hi = std::max(hi, truth);
-        sum += e * e;
-        largest = std::max(largest, std::fabs(e));
-        ++count;
-    }
-    error_figures figures() const {
-        error_figures f;
-        f.count = count;
-        if (count) {
-            f.rms = std::sqrt(sum / double(count));
-            f.largest = largest, f.range = hi - lo;
-        }
-        return f;
-    }
-};
 
 const qor::image *read_card(qor::imagesList &list, const std::string &path) {
     if (!fs::exists(path))
@@ -119,30 +87,54 @@ void write_picture(const qor::image &im, const std::string &path) {
         throw qor::GenericError(__FILE__, __LINE__, "cannot write the picture");
 }
 
-bool read_grid(const std::string &path, qor::FieldMaster<qor::xyzVec<double>> &grid) {
-    if (!fs::exists(path))
-        return false;
-    qor::ambient_flow<double> flow;
-    qor::mesh_features<double> features;
-    read_tecplot(path, grid, flow, features);
-    return true;
+// A share of the range as a percentage; "none" when nothing was compared.
+std::string percent(double share) {
+    if (!(share < 1e12))
+        return "none";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f%%", 100 * share);
+    return text;
 }
 
-const double *field_values(const qor::FieldMaster<qor::xyzVec<double>> &grid,
-                           const std::string &name, std::size_t nodes) {
-    // A field the reader makes for an ordered zone has a lower-case name.
-    qor::Field<double, qor::xyzVec<double>> *f = nullptr;
-    for (int k = 0; k < int(grid.fields.size()) && !f; ++k) {
-        const std::string &n = grid.field_at(k)->name();
-        if (n.size() == name.size() &&
-            std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-                return std::tolower((unsigned char)a) == std::tolower((unsigned char)b);
-            }))
-            f = dynamic_cast<qor::Field<double, qor::xyzVec<double>> *>(grid.field_at(k));
+// One line per card, its pixels and its grid nodes; true when all kept the bounds.
+bool print_comparison(const sample_truth::truth &t, const sample_truth::result &r,
+                      const sample_truth::bounds &b) {
+    using sample_truth::card_names;
+    std::printf("against the truth (%ld judged pixels, %ld grid nodes on them), in %% of each "
+                "card's range:\n",
+                r.cards[0].count, r.nodes[0].count);
+    std::printf("  %-9s %10s %9s %12s   %10s %9s %13s\n", "card", "rms error", "bias",
+                "noise floor", "grid nodes", "bias", "off by 5%");
+    std::string broken;
+    for (int c = 0; c < 3; ++c) {
+        const sample_truth::figures &f = r.cards[c], &n = r.nodes[c];
+        std::printf("  %-9s %10s %9s %12s   %10s %9s %6ld of %ld\n", card_names[c],
+                    percent(f.share(f.rms)).c_str(), percent(f.share(f.bias)).c_str(),
+                    t.has_noise() ? percent(f.share(f.floor)).c_str() : "none",
+                    percent(n.share(n.rms)).c_str(), percent(n.share(n.bias)).c_str(), n.off,
+                    n.count);
+        std::string why;
+        if (broken.empty() && !sample_truth::within(f, b, why))
+            broken = std::string(card_names[c]) + ": " + why;
+        if (broken.empty() && !sample_truth::within(n, b, why))
+            broken = std::string(card_names[c]) + " on the grid: " + why;
+        if (broken.empty() && n.off > 0)
+            broken = std::string(card_names[c]) + " on the grid: " + std::to_string(n.off) +
+                     " nodes off by over 5% of the range";
     }
-    if (!f || !f->has_data(0) || std::size_t(f->blocks[0].size) < nodes)
-        return nullptr;
-    return f->blocks[0].data;
+    char bound[96];
+    if (t.has_noise())
+        std::snprintf(bound, sizeof bound, "rms within %.2f times the noise floor", b.floor_factor);
+    else
+        std::snprintf(bound, sizeof bound, "rms under %s", percent(b.rms).c_str());
+    if (broken.empty())
+        std::printf("within the bounds: every card and its grid nodes %s, bias under %s, no "
+                    "node off by 5%%\n",
+                    bound, percent(b.bias).c_str());
+    else
+        std::printf("NOT within the bounds (%s, bias under %s, no node off by 5%%): %s\n", bound,
+                    percent(b.bias).c_str(), broken.c_str());
+    return broken.empty();
 }
 
 } // namespace
@@ -171,7 +163,7 @@ int main(int argc, char **argv) {
         qor::register_plugins("*.2dio", nullptr);
         qor::imagesList list(false);
         int found = 0;
-        for (const char *card : cards) {
+        for (const char *card : sample_truth::card_names) {
             const std::string imp = in_folder(stem + "_" + card + ".imp");
             const qor::image *im = read_card(list, imp);
             if (!im)
@@ -191,53 +183,21 @@ int main(int argc, char **argv) {
         if (!truth)
             return 0;
 
-        bool within = true;
-        std::string line;
-        char text[200];
-        for (const char *card : {"Pressure", "Cp"}) {
-            qor::imagesList pair(false);
-            const qor::image *value = read_card(pair, in_folder(stem + "_" + card + ".imp"));
-            const qor::image *expected =
-                read_card(pair, in_folder(std::string("truth_") + card + ".imp"));
-            error_sum sum;
-            if (value && expected && expected->has_bkgr() && value->size() == expected->size()) {
-                const auto &v = value->data_const(), &t = expected->data_const();
-                const auto &outside = expected->bkgr_const();
-                for (int y = 0; y < t.size[1]; ++y)
-                    for (int x = 0; x < t.size[0]; ++x)
-                        if (!outside(x, y))
-                            sum.add(v(x, y), t(x, y));
-            }
-            const error_figures f = sum.figures();
-            within = within && f.count > 0 && (limit <= 0 || f.rms <= limit * f.range);
-            std::snprintf(text, sizeof text, "%s%s rms %.4g (%.3f%% of range), largest %.4g",
-                          line.empty() ? "" : "; ", card, f.rms, 100 * f.share(), f.largest);
-            line += text;
+        sample_truth::truth t;
+        sample_truth::result r;
+        std::string why;
+        if (!sample_truth::read_sample_truth(folder.string(), t, why)) {
+            std::fprintf(stderr, "sample_results: %s\n", why.c_str());
+            return 1;
         }
-        qor::FieldMaster<qor::xyzVec<double>> result, expected;
-        if (read_grid(grid_path, result) && read_grid(in_folder("truth_grid.dat"), expected)) {
-            const std::size_t nodes =
-                expected.blocks_number() ? std::size_t(expected.nodes_number(0)) : 0;
-            const double *inner = field_values(expected, "Inner", nodes);
-            for (const char *card : {"Pressure", "Cp"}) {
-                const double *v = field_values(result, card, nodes);
-                const double *t = field_values(expected, card, nodes);
-                error_sum sum;
-                for (std::size_t n = 0; v && t && inner && n < nodes; ++n)
-                    if (inner[n] > 0.5)
-                        sum.add(v[n], t[n]);
-                const error_figures f = sum.figures();
-                within = within && f.count > 0 && (limit <= 0 || f.rms <= limit * f.range);
-                std::snprintf(text, sizeof text, "; grid %s rms %.4g (%.3f%%)", card, f.rms,
-                              100 * f.share());
-                line += text;
-            }
-        } else {
-            line += "; no grid to compare";
-            within = false;
-        }
-        std::printf("against the truth: %s\n", line.c_str());
-        return within ? 0 : 1;
+        const bool complete = sample_truth::compare_project(project, t, r, why);
+        sample_truth::bounds b;
+        if (limit > 0)
+            b.rms = limit, b.bias = 1, b.floor_factor = 1e300;
+        const bool kept = print_comparison(t, r, b);
+        if (!complete)
+            std::fprintf(stderr, "sample_results: %s\n", why.c_str());
+        return complete && kept ? 0 : 1;
     } catch (const qor::GenericError &e) {
         std::fprintf(stderr, "sample_results: %s\n", e.what);
         return 1;

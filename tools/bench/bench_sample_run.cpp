@@ -48,7 +48,8 @@ std::map<std::string, double> report_steps(const std::string &path) {
 void BM_SampleConversion(benchmark::State &state) {
     varnok_test::temp_folder root;
     const std::string sample = root / "sample", home = root / "home";
-    if (std::system(("mkdir -p " + home + " && " + bin + "/make_sample " + sample + " >/dev/null")
+    if (std::system(("mkdir -p " + home + " && " + bin + "/make_sample " + sample +
+                     " --realistic >/dev/null")
                         .c_str()) != 0) {
         state.SkipWithError("make_sample failed");
         return;

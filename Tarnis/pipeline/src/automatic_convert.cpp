@@ -9,6 +9,7 @@
 #include "tarnis/pipeline/marker_steps.h"
 #include "tarnis/pipeline/pipeline_frame.h"
 #include "tarnis/pipeline/resection_steps.h"
+#include "tarnis/pipeline/run_residuals.h"
 #include "tarnis/pipeline/single_paint_references.h"
 #include "tarnis/pipeline/source_alignment.h"
 #include "tarnis/pipeline/source_corrections.h"
@@ -277,12 +278,15 @@ bool run_steps(qor::imagesList &list, const CConvertBin_01 &d, bool &fields_done
              return true;
          }},
     };
+    tarnis::take_residual_lines(); // what earlier commands left
     for (const timed_step &step : steps) {
         const long long t = now_ms();
         if (d.*step.box && !step.run())
             return false;
-        Pipeline.ConvertReport += step.label + seconds_since(t) +
-                                  (&step == std::end(steps) - 1 ? " seconds\n\n" : " seconds\n");
+        // The residual lines of the step follow its time, before the last step's blank line.
+        Pipeline.ConvertReport += step.label + seconds_since(t) + " seconds\n" +
+                                  tarnis::take_residual_lines() +
+                                  (&step == std::end(steps) - 1 ? "\n" : "");
     }
     return true;
 }

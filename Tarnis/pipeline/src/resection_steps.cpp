@@ -8,6 +8,7 @@
 #include "tarnis/dialogs/resection_dialog.h"
 #include "tarnis/pipeline/pipeline_frame.h"
 #include "tarnis/pipeline/project_grid.h"
+#include "tarnis/pipeline/run_residuals.h"
 #include "ui/cursor.h"
 
 #include <span>
@@ -55,8 +56,15 @@ void bconvert_resect_image(qor::image &img, bool &ask) {
         qor::message("Resection Data is NOT full!", false);
         return;
     }
-    if (ResectImage(grid, options, dialog.m_err != 0))
+    const bool interactive = dialog.m_err != 0;
+    resection_residuals residuals;
+    const bool resected = ResectImage(grid, options, interactive, &residuals);
+    if (resected)
         tarnis::Pipeline.GridFieldsMade = true;
+    tarnis::report_residual(tarnis::resection_line(img.data().get_name(), resected, residuals));
+    // Without a user, too few markers fail the run with the resection's words.
+    if (!resected && residuals.by_count && !interactive)
+        qor::message_error(residuals.failure);
 }
 
 namespace {

@@ -2,12 +2,14 @@
 
 #include "tarnis/dialogs/alignment_dialog.h"
 #include "tarnis/pipeline/pipeline_frame.h"
+#include "tarnis/pipeline/run_residuals.h"
 
 #include "step_frame.h"
 
 #include "algorithms/core/quiet_mode.h"
 #include "algorithms/markers/align_by_triangles.h"
 #include "algorithms/markers/image_alignment.h"
+#include "daxo/messages.h"
 #include "ui/cursor.h"
 
 #include <utility>
@@ -56,13 +58,21 @@ bool bconvert_align_images(qor::imagesList &list, bool interactive) {
                 continue;
             }
             int terminated = 0;
-            align_images(moving->data(), moving->bkgr(), moving->roi(), moving->markers,
-                         reference->data_const(), reference->bkgr_const(), reference->roi_mask(),
-                         reference->markers, fixed, d.rtype, d.m_nsquare, d.pnumber, d.m_immediate,
-                         d.m_no_trans ? 0 : 1, &terminated, moving_name, reference_name,
-                         d.m_macro != 0);
+            alignment_fit fit;
+            const bool aligned = align_images(
+                moving->data(), moving->bkgr(), moving->roi(), moving->markers,
+                reference->data_const(), reference->bkgr_const(), reference->roi_mask(),
+                reference->markers, fixed, d.rtype, d.m_nsquare, d.pnumber, d.m_immediate,
+                d.m_no_trans ? 0 : 1, &terminated, moving_name, reference_name, d.m_macro != 0,
+                &fit);
             if (terminated)
                 return false;
+            if (!d.m_no_trans)
+                fit.refusal = "the \"Polynomial\" box is off";
+            report_residual(alignment_line(moving_name, reference_name, aligned, fit));
+            // Without a user, too few markers or pairs fail the run with the alignment's words.
+            if (!aligned && fit.by_count && !interactive)
+                qor::message_error(fit.refusal);
         }
     }
     return steps::finish(list, false);

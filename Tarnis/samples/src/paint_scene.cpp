@@ -1,18 +1,15 @@
 #include "samples/paint_scene.h"
 
-#include "algorithms/camera/resect.h"
-#include "api/camera_features.h"
-#include "api/field_data.h"
-#include "api/field_master.h"
+#include "scene_geometry.h"
+#include "scene_paint.h"
+#include "scene_project.h"
+#include "scene_sensor.h"
+
 #include "api/image.h"
 #include "api/marker_files.h"
-#include "api/topology.h"
 #include "daxo/format_managers.h"
 #include "daxo/image_io.h"
 #include "daxo/plugins.h"
-#include "kel/flow_paint_files.h"
-#include "kel/kel_globals.h"
-#include "kel/project_xml.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,196 +21,45 @@ namespace samples {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-// The plate: span u in [-400, 400] mm, chord v in [-150, 150] mm.
-constexpr double half_span = 400, half_chord = 150;
+using namespace detail;
 
-double plate_z(double u, double v) {
-    return 60 * (1 - (u / half_span) * (u / half_span)) +
-           v * std::tan(12 * pi / 180 * u / half_span);
-}
+// The turn's axis: mostly along the span, a little about the chord and the
+// plate's normal, as a model bends and pitches under load.
+constexpr double turn_axis[3] = {1, 0.35, 0.45};
+// The reference sensor behind the beam splitter.
+constexpr double splitter_turn = 0.15, splitter_x = 0.37, splitter_y = -0.23;
 
-// The camera and its pose; pixels of the distortion-free image.
-struct view {
-    qor::cameraFeatures camera;
-    resect_camera rows;
-    double a2 = 0, a4 = 0;
-
-    view(int nx, int ny, double corner) {
-        camera.default_length_unit = "mm";
-        camera.focus = 25;
-        // The span fills about three quarters of the width 2 m away.
-        camera.dx = camera.dy = 800.0 * 25 / 2000 / (0.75 * nx);
-        camera.ncx = camera.nfx = nx;
-        camera.ncy = camera.nfy = ny;
-        camera.cx = nx / 2.0 + 0.25;
-        camera.cy = ny / 2.0 - 0.5;
-        const double a = 15 * pi / 180, b = -10 * pi / 180, c = 5 * pi / 180;
-        const double Rx[9] = {1, 0, 0, 0, std::cos(a), -std::sin(a), 0, std::sin(a), std::cos(a)};
-        const double Ry[9] = {std::cos(b), 0, std::sin(b), 0, 1, 0, -std::sin(b), 0, std::cos(b)};
-        const double Rz[9] = {std::cos(c), -std::sin(c), 0, std::sin(c), std::cos(c), 0, 0, 0, 1};
-        double t[9], R[9];
-        multiply(Ry, Rx, t);
-        multiply(Rz, t, R);
-        const double T[3] = {10, 30, 2000}, f = camera.focus;
-        rows.x_row = {f * T[0], f * R[0], f * R[1], f * R[2], T[2], R[6], R[7], R[8]};
-        rows.y_row = {f * T[1], f * R[3], f * R[4], f * R[5], T[2], R[6], R[7], R[8]};
-        if (corner > 0) {
-            // Corner radius r of the recorded image moves by r - r / F(r): most
-            // of it from r², the rest from r⁴.
-            const double r = std::hypot(nx / 2.0, ny / 2.0), moved = corner / r;
-            a2 = 0.8 * moved / (r * r);
-            a4 = 0.2 * moved / (r * r * r * r);
-            camera.a2 = a2;
-            camera.a4 = a4;
-        }
-    }
-
-    void project(double u, double v, double &x, double &y) const {
-        project_resected_point(camera, rows, u, v, plate_z(u, v), x, y);
-    }
-
-    // The plate point seen at the distortion-free pixel, from a nearby guess.
-    void trace(double x, double y, double &u, double &v) const {
-        for (int k = 0; k < 30; ++k) {
-            double px, py, ux, uy, vx, vy;
-            const double h = 0.01;
-            project(u, v, px, py);
-            project(u + h, v, ux, uy);
-            project(u, v + h, vx, vy);
-            const double j11 = (ux - px) / h, j21 = (uy - py) / h, j12 = (vx - px) / h,
-                         j22 = (vy - py) / h, det = j11 * j22 - j12 * j21;
-            const double ex = x - px, ey = y - py;
-            const double du = (j22 * ex - j12 * ey) / det, dv = (j11 * ey - j21 * ex) / det;
-            u += du, v += dv;
-            if (std::fabs(du) + std::fabs(dv) < 1e-7)
-                break;
-        }
-    }
-
-    // Recorded position of a distortion-free one, and back (the correction's model).
-    void distort(double &x, double &y) const {
-        const double dx = x - camera.cx, dy = y - camera.cy, r2 = dx * dx + dy * dy;
-        double M = 1 + a2 * r2 + a4 * r2 * r2;
-        for (int k = 0; k < 99; ++k) {
-            const double s = M * M * r2, N = 1 + a2 * s + a4 * s * s;
-            const bool done = std::fabs(N - M) <= 1e-12;
-            M = N;
-            if (done)
-                break;
-        }
-        x = camera.cx + M * dx, y = camera.cy + M * dy;
-    }
-    void undistort(double &x, double &y) const {
-        const double dx = x - camera.cx, dy = y - camera.cy, r2 = dx * dx + dy * dy;
-        const double F = 1 + a2 * r2 + a4 * r2 * r2;
-        x = camera.cx + dx / F, y = camera.cy + dy / F;
-    }
-
-    static void multiply(const double *p, const double *q, double *out) {
-        for (int r = 0; r < 3; ++r)
-            for (int k = 0; k < 3; ++k)
-                out[3 * r + k] =
-                    p[3 * r] * q[k] + p[3 * r + 1] * q[3 + k] + p[3 * r + 2] * q[6 + k];
-    }
-};
-
-bool on_plate(double u, double v) {
-    return std::fabs(u) <= half_span && std::fabs(v) <= half_chord;
-}
-
-// The true pressure over the plate, smooth, about ±15 % around the reference.
-double pressure_at(const scene_params &p, double u, double v) {
-    const double s = u / half_span, c = v / half_chord;
-    return p.p_ref *
-           (1 + 0.09 * std::sin(pi * s / 2 + 0.3) * std::cos(pi * c / 2) - 0.05 * s * s + 0.04 * c);
-}
-
-// Lighting over the lab (pixels), the same for both paints.
+// Lighting over the lab (pixels), the same for both paints: the easy sample's.
 double light_at(double x, double y, int nx, int ny) {
     const double sx = x / nx - 0.4, sy = y / ny - 0.6;
     return 0.75 + 0.25 * std::exp(-2 * (sx * sx + sy * sy));
 }
 
-// What each paint gives back where it lies on the plate: a smooth layer with a
-// dark spot at each marker.
+// What a paint gives back where it lies on the plate, at full light: a smooth
+// layer (or its texture) darkened by the markers.
 struct paint_layer {
-    std::vector<double> mu, mv;
-    double spot; // spot radius in mm
+    const marker_set *markers = nullptr;
+    const paint_texture *texture = nullptr;
+    double level = 0, wave = 0;
 
-    double at(double u, double v, double level, double wave) const {
-        double g = level * (1 + 0.1 * std::cos(wave * u / half_span + v / half_chord));
-        for (std::size_t k = 0; k < mu.size(); ++k) {
-            const double du = u - mu[k], dv = v - mv[k], d2 = du * du + dv * dv;
-            if (d2 < 16 * spot * spot)
-                g *= 1 - 0.6 * std::exp(-d2 / (2 * spot * spot));
-        }
-        return g;
+    double at(double u, double v) const {
+        const double layer =
+            texture ? texture->at(u, v) : 1 + 0.1 * std::cos(wave * u / half_span + v / half_chord);
+        return level * layer * markers->factor(u, v);
     }
 };
 
-// Calibration coefficients (p = A + B x + C x², in Pa) and the ratio R that
-// gives back p: x = R f with f the root at the reference pressure.
-struct calibration {
-    double A, B, C, f;
-
-    explicit calibration(const scene_params &p) {
-        if (p.calibration == 1)
-            A = 0.2 * p.p_ref, B = 0.8 * p.p_ref, C = 0;
-        else
-            A = 0.1 * p.p_ref, B = 0.7 * p.p_ref, C = 0.2 * p.p_ref;
-        f = root(p.p_ref);
-    }
-    double root(double pressure) const {
-        if (C == 0)
-            return (pressure - A) / B;
-        return (std::sqrt(B * B - (A - pressure) * 4 * C) - B) / (2 * C);
-    }
-    double ratio(double pressure) const { return root(pressure) / f; }
-};
-
-// The plate point behind every pixel of an image: recorded pixels through the
-// lens back to the distortion-free image, less the model's motion.
-struct traced {
-    std::vector<double> u, v;
-    std::vector<char> hit;
-};
-
-traced trace_image(const view &cam, int nx, int ny, double shift_x, double shift_y, bool recorded) {
-    traced t;
-    t.u.resize(std::size_t(nx) * ny);
-    t.v.resize(t.u.size());
-    t.hit.resize(t.u.size());
-    double u = 0, v = 0, row_u = 0, row_v = 0;
-    for (int y = 0; y < ny; ++y) {
-        u = row_u, v = row_v;
-        for (int x = 0; x < nx; ++x) {
-            double px = x, py = y;
-            if (recorded)
-                cam.undistort(px, py);
-            cam.trace(px - shift_x, py - shift_y, u, v);
-            const std::size_t k = std::size_t(y) * nx + x;
-            t.u[k] = u, t.v[k] = v;
-            t.hit[k] = on_plate(u, v);
-            if (x == 0)
-                row_u = u, row_v = v;
-        }
-    }
-    return t;
-}
-
-qor::image paint_image(const std::string &name, const traced &t, int nx, int ny,
-                       const paint_layer &layer, double level, double wave,
-                       const std::function<double(double, double)> &response) {
+// The easy sample's image: the lab's light on the paint, a background mask off the plate.
+qor::image easy_image(const traced &t, int nx, int ny, const paint_layer &layer,
+                      const std::function<double(double, double)> &response) {
     qor::image im(nx, ny);
     im.clear_values();
-    im.data().name = name;
     for (int y = 0; y < ny; ++y)
         for (int x = 0; x < nx; ++x) {
             const std::size_t k = std::size_t(y) * nx + x;
             float value = 0;
             if (t.hit[k])
-                value = float(light_at(x, y, nx, ny) * layer.at(t.u[k], t.v[k], level, wave) *
+                value = float(light_at(x, y, nx, ny) * layer.at(t.u[k], t.v[k]) *
                               response(t.u[k], t.v[k]));
             im.data()(x, y) = value;
             im.bkgr()(x, y) = !t.hit[k];
@@ -255,10 +101,68 @@ bool_store shrink(const bool_store &in, int d) {
 
 void load_image_writer(const std::string &path) {
     if (!qor::get_2dio()->format_for(path, qor::Plug2DIO::use::write))
-        qor::register_plugins("Cadro.2dio", nullptr);
+        qor::register_plugins("*.2dio", nullptr);
+}
+
+qor::image image_of(const float_store &values) {
+    qor::image im(values.size[0], values.size[1]);
+    im.clear_values();
+    im.data() = values;
+    return im;
+}
+
+// One source image of the test: which sensor records it, the model's pose,
+// the paint and its answer to pressure.
+struct source {
+    const char *store, *stem;
+    int sensor; // 0 the sensitive paint's, 1 the reference's
+    bool wind_on;
+    const paint_layer *layer;
+    std::function<double(double, double)> response;
+};
+
+// The marker layout: columns by rows over the plate; the realistic test
+// spreads them over the plate inside a margin from its edges and jitters each
+// place by the seed, never past the margin, so that rows and columns stay apart.
+std::vector<std::pair<double, double>> marker_places(const scene_params &p, double mm_per_px) {
+    std::vector<std::pair<double, double>> out;
+    const int nu = std::max(1, p.marker_columns - 1), nv = std::max(1, p.marker_rows - 1);
+    const bool jittered = p.marker_size > 0;
+    const double margin = 25 + 3 * p.marker_size * mm_per_px;
+    // The jitter of up to 0.15 spacings either way fits inside the margin.
+    const double du = jittered ? 2 * (half_span - margin) / (nu + 0.3) : 700.0 / nu;
+    const double dv = jittered ? 2 * (half_chord - margin) / (nv + 0.3) : 250.0 / nv;
+    const double u0 = -du * nu / 2, v0 = -dv * nv / 2;
+    for (int j = 0; j < p.marker_rows; ++j)
+        for (int i = 0; i < p.marker_columns; ++i) {
+            double u = u0 + du * i, v = v0 + dv * j;
+            if (jittered) {
+                const std::uint64_t k = std::uint64_t(j) * p.marker_columns + i;
+                u += 0.3 * du * (hashed_uniform(p.noise_seed * 8 + 1, k) - 0.5);
+                v += 0.3 * dv * (hashed_uniform(p.noise_seed * 8 + 2, k) - 0.5);
+            }
+            out.push_back({u, v});
+        }
+    return out;
 }
 
 } // namespace
+
+scene_params realistic_params() {
+    scene_params p;
+    p.width = p.height = 1024;
+    p.marker_columns = 10, p.marker_rows = 6;
+    p.grid_u = 61, p.grid_v = 21;
+    p.rigid_motion = true;
+    p.shift_x = 1.6, p.shift_y = 1.1;
+    p.turn = 0.3;
+    p.corner_distortion = 3;
+    p.marker_size = 5;
+    p.find_markers = true;
+    p.sensor = true;
+    p.texture = true;
+    return p;
+}
 
 scene_truth make_paint_scene(const std::string &folder, const scene_params &p) {
     namespace fs = std::filesystem;
@@ -267,164 +171,228 @@ scene_truth make_paint_scene(const std::string &folder, const scene_params &p) {
     const view cam(nx, ny, p.corner_distortion);
     const calibration cal(p);
     const bool two_paints = p.paint == "double";
+    const bool real = realistic(p);
     auto in_folder = [&](const std::string &name) { return (fs::path(folder) / name).string(); };
+    const double mm_px = cam.mm_per_pixel();
+
+    // The model's pose at wind on and the sensors' frames.
+    const pose still;
+    const pose on_pose = p.rigid_motion ? wind_on_pose(cam, p.shift_x, p.shift_y, turn_axis[0],
+                                                       turn_axis[1], turn_axis[2], p.turn)
+                                        : still;
+    const double image_shift_x = p.rigid_motion ? 0 : p.shift_x;
+    const double image_shift_y = p.rigid_motion ? 0 : p.shift_y;
+    const sensor_frame first;
+    const sensor_frame behind_splitter =
+        p.sensor && two_paints ? sensor_frame(nx, ny, splitter_turn, splitter_x, splitter_y)
+                               : sensor_frame();
+    const sensor_frame *frames[2] = {&first, &behind_splitter};
+
+    // Where a plate point is recorded by a sensor, wind off or on.
+    auto recorded_at = [&](double u, double v, int sensor, bool wind_on, double &x, double &y) {
+        cam.project(wind_on ? on_pose : still, u, v, x, y);
+        if (wind_on)
+            x += image_shift_x, y += image_shift_y;
+        cam.distort(x, y);
+        frames[sensor]->from_first(x, y);
+    };
 
     // Markers: the plate's geometry, the standard (distortion-free, wind off)
-    // positions and the recorded ones of both images.
-    qor::markersArray geometry, standard, off_marks, on_marks;
-    paint_layer layer;
-    layer.spot = 1.5 * 800.0 / (0.75 * nx);
+    // positions and the recorded ones of each image.
+    marker_set markers;
+    qor::markersArray geometry, standard, recorded[2][2];
+    scene_truth truth;
+    truth.motion_least = 1e300, truth.motion_most = 0;
     int id = 1;
-    for (int j = 0; j < p.marker_rows; ++j)
-        for (int i = 0; i < p.marker_columns; ++i, ++id) {
-            const double u = -350 + 700.0 * i / std::max(1, p.marker_columns - 1);
-            const double v = -125 + 250.0 * j / std::max(1, p.marker_rows - 1);
-            geometry.add_full(u, v, plate_z(u, v), 0, true, id);
-            layer.mu.push_back(u);
-            layer.mv.push_back(v);
-            double x, y;
-            cam.project(u, v, x, y);
-            standard.add_xy(x, y, true, id);
-            double ox = x, oy = y, wx = x + p.shift_x, wy = y + p.shift_y;
-            cam.distort(ox, oy);
-            cam.distort(wx, wy);
-            off_marks.add_xy(ox, oy, true, id);
-            on_marks.add_xy(wx, wy, true, id);
-        }
-
-    // The images: lighting x paint layer x the paint's answer to pressure.
-    const traced off = trace_image(cam, nx, ny, 0, 0, true);
-    const traced on = trace_image(cam, nx, ny, p.shift_x, p.shift_y, true);
-    auto sens_off = [](double, double) { return 1.0; };
-    auto sens_on = [&](double u, double v) { return 1 / cal.ratio(pressure_at(p, u, v)); };
-    struct source {
-        const char *store, *file, *marks;
-        const traced *t;
-        double level, wave;
-        std::function<double(double, double)> response;
-        const qor::markersArray *markers;
-    };
-    std::vector<source> sources = {
-        {"wind_off_sens", "off_s.imp", "off_s.mrk", &off, 2000, 3, sens_off, &off_marks},
-        {"wind_on_sens", "on_s.imp", "on_s.mrk", &on, 2000, 3, sens_on, &on_marks}};
-    if (two_paints) {
-        sources.push_back(
-            {"wind_off_refe", "off_r.imp", "off_r.mrk", &off, 1500, 5, sens_off, &off_marks});
-        sources.push_back(
-            {"wind_on_refe", "on_r.imp", "on_r.mrk", &on, 1500, 5, sens_off, &on_marks});
+    for (const auto &[u, v] : marker_places(p, mm_px)) {
+        geometry.add_full(u, v, plate_z(u, v), 0, true, id);
+        markers.add(u, v);
+        double x, y;
+        cam.project(u, v, x, y);
+        standard.add_xy(x, y, true, id);
+        for (int s = 0; s < 2; ++s)
+            for (int on = 0; on < 2; ++on) {
+                recorded_at(u, v, s, on != 0, x, y);
+                recorded[s][on].add_xy(x, y, true, id);
+            }
+        const marker &off = recorded[0][0].markers.back(), &moved = recorded[0][1].markers.back();
+        const double motion = std::hypot(moved.x - off.x, moved.y - off.y);
+        truth.motion_least = std::min(truth.motion_least, motion);
+        truth.motion_most = std::max(truth.motion_most, motion);
+        ++id;
     }
-    load_image_writer(in_folder("off_s.imp"));
-    for (const source &s : sources) {
-        qor::image im = paint_image(s.store, *s.t, nx, ny, layer, s.level, s.wave, s.response);
-        if (p.noise > 0)
-            add_noise(im, p.noise, p.noise_seed + unsigned(&s - sources.data()));
-        im.markers = *s.markers;
-        write_image(im, in_folder(s.file), "", true);
-        write_markers_xml(in_folder(s.marks), *s.markers);
+    if (p.marker_size > 0)
+        markers.dots(p.marker_size / 2 * mm_px, 0.35 * mm_px, 0.8);
+    else
+        markers.soft_spots(1.5 * 800.0 / (0.75 * nx));
+
+    // The paints: the sensitive one answers pressure, the reference one does
+    // not; their textures share the layer's thickness.
+    const std::uint64_t seed = p.noise_seed;
+    const paint_texture sens_texture(30 * mm_px, 80 * mm_px, 0.03, seed * 4 + 1);
+    const paint_texture refe_texture(30 * mm_px, 80 * mm_px, 0.03, seed * 4 + 2);
+    const paint_layer sens{&markers, p.texture ? &sens_texture : nullptr, 2000, 3};
+    const paint_layer refe{&markers, p.texture ? &refe_texture : nullptr, 1500, 5};
+    auto unchanged = [](double, double) { return 1.0; };
+    auto sens_on = [&](double u, double v) { return 1 / cal.ratio(pressure_at(p, u, v)); };
+    std::vector<source> sources = {{"wind_off_sens", "off_s", 0, false, &sens, unchanged},
+                                   {"wind_on_sens", "on_s", 0, true, &sens, sens_on}};
+    if (two_paints) {
+        sources.push_back({"wind_off_refe", "off_r", 1, false, &refe, unchanged});
+        sources.push_back({"wind_on_refe", "on_r", 1, true, &refe, unchanged});
+    }
+
+    // The sensors; the easy sample's is ideal and noiseless.
+    const sensor_model sensors[2] = {sensor_model(nx, ny, p.sensor, p.camera_noise, seed * 2 + 1),
+                                     sensor_model(nx, ny, p.sensor, p.camera_noise, seed * 2 + 2)};
+    // The realistic images take a camera's counts: a full light of 12000 on
+    // the sensitive paint, a dim wall behind the model.
+    const double counts = real ? 6 : 1;
+    auto wall = [&](int x, int) { return counts * 2000 * 0.05 * (0.8 + 0.4 * x / nx); };
+
+    const std::string ext = "." + p.image_extension;
+    project_files files;
+    files.folder = folder;
+    files.two_paints = two_paints;
+    load_image_writer(in_folder("off_s" + ext));
+    std::vector<traced> views(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const source &s = sources[i];
+        trace_request r{&cam, s.wind_on ? &on_pose : &still, frames[s.sensor], nx, ny};
+        if (s.wind_on)
+            r.shift_x = image_shift_x, r.shift_y = image_shift_y;
+        views[i] = trace_image(r);
+        const traced &t = views[i];
+        qor::image im;
+        if (!real) {
+            im = easy_image(t, nx, ny, *s.layer, s.response);
+            if (p.noise > 0)
+                add_noise(im, p.noise, p.noise_seed + unsigned(i));
+        } else {
+            im = image_of(sensors[s.sensor].image(
+                [&](int x, int y) {
+                    const std::size_t k = std::size_t(y) * nx + x;
+                    if (!t.hit[k])
+                        return wall(x, y);
+                    return counts * light_on_plate(t.u[k], t.v[k]) * s.layer->at(t.u[k], t.v[k]) *
+                           s.response(t.u[k], t.v[k]);
+                },
+                i + 1));
+        }
+        im.data().name = s.store;
+        const std::string file = in_folder(std::string(s.stem) + ext);
+        std::string &name = s.sensor ? (s.wind_on ? files.on_r : files.off_r)
+                                     : (s.wind_on ? files.on_s : files.off_s);
+        name = file;
+        const qor::markersArray &marks = recorded[s.sensor][s.wind_on ? 1 : 0];
+        if (!p.find_markers) {
+            im.markers = marks;
+            const std::string mark_file = in_folder(std::string(s.stem) + ".mrk");
+            write_markers_xml(mark_file, marks);
+            (s.sensor ? (s.wind_on ? files.marks_on_r : files.marks_off_r)
+                      : (s.wind_on ? files.marks_on_s : files.marks_off_s)) = mark_file;
+        }
+        write_image(im, file, "", true);
     }
     write_markers_xml(in_folder("geometry.mrk"), geometry);
     write_markers_xml(in_folder("standard.mrk"), standard);
 
-    // The grid: one structured block over the plate.
+    // Dark frames and flat fields, and the cameras that name the flat fields.
+    qor::cameraFeatures cameras[2] = {cam.camera, cam.camera};
+    files.camera_s = files.camera_r = in_folder("camera.cam");
+    if (p.sensor) {
+        const char *tags[2] = {"_s", "_r"};
+        for (int s = 0; s < (two_paints ? 2 : 1); ++s) {
+            qor::image dark = image_of(sensors[s].dark_frame(10 + s));
+            dark.data().name = "dark";
+            (s ? files.dark_r : files.dark_s) = in_folder(std::string("dark") + tags[s] + ext);
+            write_image(dark, s ? files.dark_r : files.dark_s, "", true);
+            qor::image flat = image_of(sensors[s].flat_field(20 + s));
+            flat.data().name = "flat";
+            const std::string flat_file = in_folder(std::string("flat") + tags[s] + ext);
+            write_image(flat, flat_file, "", true);
+            cameras[s].flat_file = flat_file;
+        }
+        if (two_paints) {
+            // The optical centre as the second sensor sees it.
+            frames[1]->from_first(cameras[1].cx, cameras[1].cy);
+            files.camera_r = in_folder("camera_r.cam");
+        }
+    }
+
     install_grid_dat_format();
-    {
-        qor::FieldMaster<qor::xyzVec<double>> grid;
-        grid.set_nodes_number(0, p.grid_u * p.grid_v);
-        grid.set_topology(0, new qor::StructMesh(p.grid_u, p.grid_v));
-        for (int j = 0; j < p.grid_v; ++j)
-            for (int i = 0; i < p.grid_u; ++i) {
-                const double u = -380 + 760.0 * i / (p.grid_u - 1);
-                const double v = -140 + 280.0 * j / (p.grid_v - 1);
-                grid.node(0, i, j) = qor::xyzVec<double>(u, v, plate_z(u, v));
-            }
-        qor::ambient_flow<double> flow;
-        qor::mesh_features<double> features;
-        const plg3d_write_function write = p.grid_writer ? p.grid_writer : grid_dat_format().write;
-        write(in_folder(p.grid_file), grid, flow, features, 10, true);
-    }
-
-    // Camera, paint, flow and the project with its step parameters.
-    qor::cameraFeatures camera = cam.camera;
-    write_camera_file(in_folder("camera.cam"), camera);
-    qor::paintFeatures paint;
-    for (auto &row : paint.gamma)
-        std::fill(std::begin(row), std::end(row), 0.0);
-    paint.gamma[0][0] = cal.A, paint.gamma[1][0] = cal.B, paint.gamma[2][0] = cal.C;
-    paint.default_pressure_unit = "pa";
-    paint.default_temperature_unit = "c";
-    paint.normalizing_pressure = p.p_ref;
-    write_paint_file(in_folder("paint.clb"), paint);
-
-    const qor::kelData saved = get_kel_data();
-    qor::kelData &kel = get_kel_data();
-    kel = qor::kelData();
-    kel.dir = folder;
-    kel.file = in_folder(p.name + ".kel");
-    kel.test_id = "sample";
-    kel.model_id = "plate";
-    kel.test_point_id = "1";
-    kel.single = !two_paints;
-    kel.sens_files.camera_file = in_folder("camera.cam");
-    kel.sens_files.wind_off_file = in_folder("off_s.imp");
-    kel.sens_files.wind_on_file = in_folder("on_s.imp");
-    kel.sens_files.wind_off_mark_file = in_folder("off_s.mrk");
-    kel.sens_files.wind_on_mark_file = in_folder("on_s.mrk");
-    // The grid resection takes the reference camera for every image, single paint too.
-    kel.refe_files.camera_file = in_folder("camera.cam");
-    if (two_paints) {
-        kel.refe_files.wind_off_file = in_folder("off_r.imp");
-        kel.refe_files.wind_on_file = in_folder("on_r.imp");
-        kel.refe_files.wind_off_mark_file = in_folder("off_r.mrk");
-        kel.refe_files.wind_on_mark_file = in_folder("on_r.mrk");
-    }
-    kel.paint_file = in_folder("paint.clb");
-    kel.image_mark_file = in_folder("standard.mrk");
-    kel.mesh_mark_file = in_folder("geometry.mrk");
-    kel.mesh_file = in_folder(p.grid_file);
-    kel.sens_cam = camera;
-    kel.refe_cam = camera;
-    kel.paint = paint;
-    kel.flow.p_unit = "pa";
-    kel.flow.wind_off_p = p.p_ref;
-    kel.flow.static_p = p.p_static;
-    kel.flow.dynamic_p = p.q;
-    kel.flow.t_unit = "c";
-    kel.flow.wind_off_t = kel.flow.wind_on_t = 20;
-    kel.bcon_Alignment = kel.bcon_Resim = kel.bcon_Convert = kel.bcon_Resection = true;
-    kel.bcon_Distortion = p.corner_distortion > 0;
-    kel.cc_p = kel.cc_pp = kel.cc_cp = 1;
-    kel.cc_t = 0;
-    kel.resect_type = 0;
-    kel.resect_err = false;
-    kel.al_immediate = false;
-    kel.al_notrans = true; // "Polynomial": the wind-on images are warped onto wind off
-    try {
-        write_kel_data(kel.file);
-    } catch (...) {
-        get_kel_data() = saved;
-        throw;
-    }
-    scene_truth truth;
-    truth.project = kel.file;
-    get_kel_data() = saved;
+    write_scene_grid(in_folder(p.grid_file), p);
+    const qor::cameraFeatures &refe_camera = two_paints ? cameras[1] : cameras[0];
+    truth.project = write_scene_project(p, files, cameras[0], refe_camera, cal);
 
     // The truth in the wind-off, distortion-free image and at the nodes.
     truth.width = nx, truth.height = ny;
-    const traced plain = trace_image(cam, nx, ny, 0, 0, false);
+    const traced plain = trace_image({&cam, &still, &first, nx, ny, 0, 0, false});
     truth.pressure = float_store(nx, ny);
     truth.p_pstat = float_store(nx, ny);
     truth.cp = float_store(nx, ny);
     truth.painted = bool_store(nx, ny);
-    for (int y = 0; y < ny; ++y)
-        for (int x = 0; x < nx; ++x) {
-            const std::size_t k = std::size_t(y) * nx + x;
-            const double pr = pressure_at(p, plain.u[k], plain.v[k]);
-            truth.pressure(x, y) = float(pr);
-            truth.p_pstat(x, y) = float(pr / p.p_static);
-            truth.cp(x, y) = float((pr - p.p_static) / p.q);
-            truth.painted(x, y) = plain.hit[k] != 0;
-        }
+    for_rows(ny, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const std::size_t k = std::size_t(y) * nx + x;
+                const double pr = pressure_at(p, plain.u[k], plain.v[k]);
+                truth.pressure(x, y) = float(pr);
+                truth.p_pstat(x, y) = float(pr / p.p_static);
+                truth.cp(x, y) = float((pr - p.p_static) / p.q);
+                truth.painted(x, y) = plain.hit[k] != 0;
+            }
+    });
     truth.inner = shrink(truth.painted, 3);
+    truth.judged = truth.inner;
+    if (real) {
+        // Away from the outline, and from the markers that the fill-up paints over.
+        truth.judged = shrink(truth.painted, 5);
+        const double keep = 2 * std::max(p.marker_size, 2.5) + 1;
+        const int reach = int(std::ceil(keep));
+        for (const marker &m : standard.markers)
+            for (int y = int(m.y) - reach; y <= int(m.y) + reach; ++y)
+                for (int x = int(m.x) - reach; x <= int(m.x) + reach; ++x)
+                    if (x >= 0 && y >= 0 && x < nx && y < ny &&
+                        std::hypot(x - m.x, y - m.y) <= keep)
+                        truth.judged(x, y) = false;
+    }
+    if (p.camera_noise) {
+        // Each card's noise from the noise of its images, carried through the
+        // ratio and the calibration at the plate point of each pixel.
+        truth.pressure_noise = float_store(nx, ny);
+        truth.p_pstat_noise = float_store(nx, ny);
+        truth.cp_noise = float_store(nx, ny);
+        auto card_noise = [&](int x, int y) {
+            const std::size_t k = std::size_t(y) * nx + x;
+            double relative = 0;
+            const double u = plain.u[k], v = plain.v[k];
+            for (const source &s : sources) {
+                double px, py;
+                recorded_at(u, v, s.sensor, s.wind_on, px, py);
+                const int ix = std::clamp(int(std::lround(px)), 0, nx - 1);
+                const int iy = std::clamp(int(std::lround(py)), 0, ny - 1);
+                const sensor_model &sensor = sensors[s.sensor];
+                const double light = (plain.hit[k] ? counts * light_on_plate(u, v) *
+                                                         s.layer->at(u, v) * s.response(u, v)
+                                                   : wall(ix, iy)) *
+                                     sensor.response(ix, iy);
+                relative += (sensor.variance(light, ix, iy) + sensor.dark_frame_variance(ix, iy)) /
+                                (light * light) +
+                            sensor.flat_relative_variance(ix, iy);
+            }
+            const double R = cal.ratio(truth.pressure(x, y));
+            const double sigma = cal.slope(R) * R * std::sqrt(relative);
+            truth.pressure_noise(x, y) = float(sigma);
+            truth.p_pstat_noise(x, y) = float(sigma / p.p_static);
+            truth.cp_noise(x, y) = float(sigma / p.q);
+        };
+        for_rows(ny, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y)
+                for (int x = 0; x < nx; ++x)
+                    card_noise(x, y);
+        });
+    }
     for (int j = 0; j < p.grid_v; ++j)
         for (int i = 0; i < p.grid_u; ++i) {
             const double u = -380 + 760.0 * i / (p.grid_u - 1);

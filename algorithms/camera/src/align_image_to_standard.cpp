@@ -434,7 +434,8 @@ std::unique_ptr<qor::arrayStore<T, 2>> result_store(qor::arrayStore<T, 2> *&stor
 } // namespace
 
 bool align_image_to_standard(qor::image &img, const qor::markersArray &standard,
-                             const qor::connect_options &options, bool interactive) {
+                             const qor::connect_options &options, bool interactive,
+                             standard_match *match) {
     static constexpr int order_terms[] = {1, 3, 6, 10};
     const int t = (options.alignment_order >= 0 && options.alignment_order <= 3)
                       ? order_terms[options.alignment_order]
@@ -540,5 +541,11 @@ bool align_image_to_standard(qor::image &img, const qor::markersArray &standard,
     }
     img.markers.x_present = true;
     img.markers.y_present = true;
+    if (match) {
+        match->result = result;
+        match->paired.assign(std::size_t(nr), 0);
+        for (int r = 0; r < nr; ++r)
+            match->paired[std::size_t(r)] = matched.markers[r].active && standard.markers[r].active;
+    }
     return true;
 }

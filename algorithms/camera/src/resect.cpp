@@ -386,19 +386,24 @@ bool resection_report(std::span<const double> x, std::span<const double> y,
     return qor::message(text, true);
 }
 
+const char *const resection_unsolved = "Resection: Can not calculate transformation coeffitients";
+
+const char *resection_refusal(const qor::markersArray &image_markers,
+                              const qor::markersArray &model_markers) {
+    if (image_markers.size() != model_markers.size())
+        return "Different count of the Geometry and Image markers";
+    int active_count = 0;
+    for (const marker &m : image_markers.markers)
+        active_count += m.active ? 1 : 0;
+    return active_count < 9 ? "Real count of the markers is too small" : nullptr;
+}
+
 bool resect(const qor::markersArray &image_markers, const qor::markersArray &model_markers,
             const qor::cameraFeatures &camera, int method, bool optimise, resect_camera &rows,
             bool interactive, const std::string &title) {
     const int n = image_markers.size();
-    if (n != model_markers.size()) {
-        tell(interactive, title, "Different count of the Geometry and Image markers");
-        return false;
-    }
-    int active_count = 0;
-    for (const marker &m : image_markers.markers)
-        active_count += m.active ? 1 : 0;
-    if (active_count < 9) {
-        tell(interactive, title, "Real count of the markers is too small");
+    if (const char *refusal = resection_refusal(image_markers, model_markers)) {
+        tell(interactive, title, refusal);
         return false;
     }
 
@@ -423,7 +428,7 @@ bool resect(const qor::markersArray &image_markers, const qor::markersArray &mod
         qor::raise<qor::GenericError>("resect_coeff.cpp", 82);
     if (!solved) {
         if (interactive)
-            qor::message("Resection: Can not calculate transformation coeffitients", false);
+            qor::message(resection_unsolved, false);
         return false;
     }
     if (optimise)

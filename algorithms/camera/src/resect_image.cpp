@@ -11,7 +11,10 @@
 #include "api/units.h"
 #include "daxo/messages.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,6 +50,32 @@ bool same_counts(const qor::FieldMaster<qor::xyzVec<double>> &a,
         if (a.nodes_number(i) != b.nodes_number(i))
             return false;
     return true;
+}
+
+// How far the camera puts each model marker that the camera was resected
+// from (an active image marker) from where the image shows it.
+void measure_reprojection(const qor::cameraFeatures &camera, const resect_camera &rows,
+                          const qor::markersArray &model, const qor::markersArray &used,
+                          const qor::markersArray &seen, const std::vector<char> *paired,
+                          resection_residuals &told) {
+    double squares = 0;
+    const std::size_t n = std::min({model.markers.size(), used.markers.size()});
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!used.markers[i].active)
+            continue;
+        ++told.pairs;
+        if (i >= seen.markers.size() || !seen.markers[i].active ||
+            (paired && (i >= paired->size() || !(*paired)[i])))
+            continue;
+        const marker &g = model.markers[i];
+        double x, y;
+        project_resected_point(camera, rows, g.x, g.y, g.z, x, y);
+        const double d = std::hypot(x - seen.markers[i].x, y - seen.markers[i].y);
+        squares += d * d;
+        told.largest = std::max(told.largest, d);
+        ++told.compared;
+    }
+    told.rms = told.compared ? std::sqrt(squares / told.compared) : 0;
 }
 
 } // namespace
@@ -89,8 +118,16 @@ int add_unique_field(qor::FieldMaster<qor::xyzVec<double>> &grid, const std::str
 }
 
 bool ResectImage(qor::field_data<double> &data, const qor::resect_options &settings,
-                 bool interactive) {
+                 bool interactive, resection_residuals *residuals) {
     using qor::AlgoError;
+    resection_residuals unused;
+    resection_residuals &told = residuals ? *residuals : unused;
+    told = {};
+    const auto fail = [&](std::string why, bool by_count = false) {
+        told.failure = std::move(why);
+        told.by_count = by_count;
+        return false;
+    };
     if (!data.resected_image)
         qor::raise<AlgoError>(source_file, 63, "ResectImage: bitmap  is undefined");
     if (!data.mesh_markers)
@@ -116,7 +153,7 @@ bool ResectImage(qor::field_data<double> &data, const qor::resect_options &setti
             .set_level(2)
             .write("ResectImage: the base mesh's blocks or nodes differ from the grid's: ")
             .write(name);
-        return false;
+        return fail("the base mesh's blocks or nodes differ from the grid's");
     }
     qor::markersArray &model = base ? *data.base_mesh_markers : *data.mesh_markers;
     if (base || !mesh_adjusted)
@@ -135,6 +172,7 @@ bool ResectImage(qor::field_data<double> &data, const qor::resect_options &setti
 
     std::unique_ptr<qor::image> work;
     qor::markersArray image_markers;
+    standard_match to_standard;
     switch (settings.resect_markers) {
     case 0:
         work = std::make_unique<qor::image>(source);
@@ -145,19 +183,20 @@ bool ResectImage(qor::field_data<double> &data, const qor::resect_options &setti
         // A failed matching leaves its numbers undefined: no report, no field.
         if (!matching::match_markers(*data.image_markers, source.markers, settings.connect,
                                      image_markers, result))
-            return false;
+            return fail("its markers do not match the standard markers");
         if (interactive &&
             !qor::message(markers_connection_text(name, data.image_markers->markers.size(), result),
                           true))
-            return false;
+            return fail("the markers connection was declined");
         work = std::make_unique<qor::image>(source);
         break;
     }
     case 2:
         work = std::make_unique<qor::image>(source);
         // An image left unaligned would be paired with the standard markers.
-        if (!align_image_to_standard(*work, *data.image_markers, settings.connect, interactive))
-            return false;
+        if (!align_image_to_standard(*work, *data.image_markers, settings.connect, interactive,
+                                     &to_standard))
+            return fail("its markers cannot be brought onto the standard markers");
         image_markers = *data.image_markers;
         break;
     default:
@@ -167,15 +206,21 @@ bool ResectImage(qor::field_data<double> &data, const qor::resect_options &setti
 
     resect_camera rows;
     if (!resect(image_markers, model, camera, settings.resect_method, settings.mfc_optimize, rows,
-                interactive, title))
-        return false;
+                interactive, title)) {
+        if (const char *refusal = resection_refusal(image_markers, model))
+            return fail("Resection: " + title + "\n\n" + refusal, true);
+        return fail(interactive ? "the resection was declined" : resection_unsolved);
+    }
+    measure_reprojection(camera, rows, model, image_markers,
+                         settings.resect_markers == 2 ? work->markers : image_markers,
+                         settings.resect_markers == 2 ? &to_standard.paired : nullptr, told);
 
     const int k = add_unique_field(data.master, name, "rs", interactive);
     auto *field = k >= 0 ? dynamic_cast<qor::Field<double, qor::xyzVec<double>> *>(
                                data.master.field_at(k))
                          : nullptr;
     if (!field)
-        return false;
+        return fail("no field could be made");
 
     qor::FieldMaster<qor::xyzVec<double>> &grid = data.master;
     const int state = grid.find_field("$_selection") ? qor::selection_state(grid) : 0;

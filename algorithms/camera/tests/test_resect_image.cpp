@@ -312,3 +312,39 @@ TEST(ResectImage, matching_mode_failures) {
     ASSERT_TRUE(ResectImage(s.fd, s.settings, false));
     EXPECT_LT(s.worst(0, s.fd.master), 0.2);
 }
+
+// What a run without a user is told: the reprojection at the markers, small on
+// exact markers in both marker modes, and a marker that is off shows; too few
+// markers say so with the resection's words and that it was the count.
+TEST(ResectImage, residuals_at_the_markers) {
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        resection_scene s;
+        s.settings.resect_markers = mode;
+        resection_residuals told;
+        ASSERT_TRUE(ResectImage(s.fd, s.settings, false, &told));
+        EXPECT_EQ(told.pairs, 40);
+        EXPECT_EQ(told.compared, 40);
+        EXPECT_LT(told.rms, 0.01);
+        EXPECT_LT(told.largest, 0.02);
+        EXPECT_TRUE(told.failure.empty());
+    }
+    {
+        resection_scene s;
+        s.img.markers.markers[7].x += 3;
+        resection_residuals told;
+        ASSERT_TRUE(ResectImage(s.fd, s.settings, false, &told));
+        EXPECT_GT(told.largest, 1.0);
+        EXPECT_GT(told.largest, 3 * told.rms);
+    }
+    {
+        resection_scene s;
+        for (std::size_t k = 8; k < s.img.markers.markers.size(); ++k)
+            s.img.markers.markers[k].active = false;
+        resection_residuals told;
+        EXPECT_FALSE(ResectImage(s.fd, s.settings, false, &told));
+        EXPECT_TRUE(told.by_count);
+        EXPECT_NE(told.failure.find("Real count of the markers is too small"), std::string::npos)
+            << told.failure;
+    }
+}

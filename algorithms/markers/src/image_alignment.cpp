@@ -235,10 +235,9 @@ int order_code(int terms) {
     }
 }
 
-std::string alignment_report(const pair_list &p, int terms, const qor::markersArray &image,
-                             const qor::markersArray &ref, const std::string &name,
-                             const std::string &ref_name) {
-    const residuals r(p, terms);
+std::string alignment_report(const pair_list &p, int terms, const residuals &r,
+                             const qor::markersArray &image, const qor::markersArray &ref,
+                             const std::string &name, const std::string &ref_name) {
     // The worst pair per axis; the first pair while every residual is 0.
     axis_residuals dx{0, 0, 0, p.rx[0], p.ry[0], p.ix[0], p.iy[0]}, dy = dx;
     int flag = 0;
@@ -322,8 +321,18 @@ bool align_images(float_store &data, bool_store &bkgr, bool_store &roi,
                   const bool_store &ref_bkgr, const bool_store &ref_roi,
                   const qor::markersArray &ref_markers, int fixed, int law, int window, int terms,
                   int show_errors, int skip, int *terminated, std::string name,
-                  std::string ref_name, bool macro) {
+                  std::string ref_name, bool macro, alignment_fit *outcome) {
     (void)ref_data, (void)ref_bkgr, (void)ref_roi;
+    alignment_fit unused;
+    alignment_fit &told = outcome ? *outcome : unused;
+    told = {};
+    // Every refusal is shown (unless quiet) and kept for the caller.
+    const auto refuse = [&](const char *text, bool by_count = false) {
+        algo::report(text);
+        told.refusal = text;
+        told.by_count = by_count;
+        return false;
+    };
     if (skip)
         return false;
     forward_map = inverse_map = identity_map;
@@ -337,18 +346,19 @@ bool align_images(float_store &data, bool_store &bkgr, bool_store &roi,
         inverse_map = m.inverse;
         map_term_count = m.terms;
         apply_poly_map(data, bkgr, roi, markers, false);
+        told.pairs = p, told.terms = m.terms;
         return true;
     }
-    if (p == 3 && fixed < 1) {
-        algo::report(few_markers_3);
-        return false;
-    }
+    if (p == 3 && fixed < 1)
+        return refuse(few_markers_3, true);
     if (p == 3 && fixed == 3) {
         algo::report(simplified);
         terms = 3;
     }
-    if (already_aligned(markers, ref_markers, p))
+    if (already_aligned(markers, ref_markers, p)) {
+        told.pairs = p, told.in_place = true;
         return false;
+    }
     // 0 terms: the pairs are still found and measured, through the identity.
     const bool identity = terms == 0;
     if (identity)
@@ -356,33 +366,26 @@ bool align_images(float_store &data, bool_store &bkgr, bool_store &roi,
     pair_list pairs;
     switch (find_pairs(markers, ref_markers, fixed, law, window, pairs)) {
     case search::different_counts:
-        algo::report(different_counts);
-        return false;
+        return refuse(different_counts, true);
     case search::link_failed:
-        algo::report(link_failed);
-        return false;
+        return refuse(link_failed);
     case search::move_rotate_failed:
-        algo::report(move_rotate_failed);
-        return false;
+        return refuse(move_rotate_failed);
     case search::found:
         break;
     }
     bool lowered = false;
     terms = allowed_terms(terms, pairs.size(), 10, 6, lowered);
-    if (terms < 0) {
-        algo::report(too_few_pairs);
-        return false;
-    }
+    if (terms < 0)
+        return refuse(too_few_pairs, true);
     if (lowered)
         algo::report(simplified);
     if (identity) {
         forward_map = inverse_map = zero_map;
         terms = 0;
     }
-    if (!fit(pairs, true, terms, forward_map)) {
-        algo::report(fit_failed);
-        return false;
-    }
+    if (!fit(pairs, true, terms, forward_map))
+        return refuse(fit_failed);
     if (macro && terms == 10) {
         fit(pairs, true, 10, cubic_fit);
         fit(pairs, true, 6, quadratic_fit);
@@ -390,8 +393,11 @@ bool align_images(float_store &data, bool_store &bkgr, bool_store &roi,
     }
     if (identity)
         forward_map = inverse_map = zero_map;
+    const residuals r(pairs, terms);
+    told.pairs = pairs.size(), told.terms = terms;
+    told.mean = r.mean, told.rms = r.rms, told.largest = r.max;
     const std::string report =
-        alignment_report(pairs, terms, markers, ref_markers, name, ref_name);
+        alignment_report(pairs, terms, r, markers, ref_markers, name, ref_name);
     if (quiet_mode == 0 && show_errors != 0 && !qor::message(report, true)) {
         if (terminated)
             *terminated = 1;
@@ -401,10 +407,8 @@ bool align_images(float_store &data, bool_store &bkgr, bool_store &roi,
     }
     if (identity)
         forward_map = inverse_map = zero_map;
-    if (!fit(pairs, false, terms, inverse_map)) {
-        algo::report(fit_failed);
-        return false;
-    }
+    if (!fit(pairs, false, terms, inverse_map))
+        return refuse(fit_failed);
     if (identity)
         forward_map = inverse_map = zero_map;
     map_term_count = terms;

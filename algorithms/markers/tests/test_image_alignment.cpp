@@ -57,6 +57,7 @@ struct scene {
     qor::markersArray markers, ref_markers;
     float_store ref_data{1, 1};
     bool_store ref_bkgr{1, 1}, ref_roi{1, 1};
+    alignment_fit fit; // what the last align told
 
     scene(int nx, int ny, const points &image, const points &ref, unsigned seed = 1) {
         std::mt19937 rng(seed);
@@ -72,7 +73,7 @@ struct scene {
                const std::string &ref_name = "reference") {
         return align_images(data, bkgr, roi, markers, ref_data, ref_bkgr, ref_roi, ref_markers,
                             fixed, law, 6, terms, show_errors, skip, terminated, name, ref_name,
-                            macro);
+                            macro, &fit);
     }
 };
 
@@ -198,18 +199,20 @@ TEST_F(Algorithms_AlignImages, refusals_leave_everything_unchanged) {
         points image, ref;
         int fixed, law, terms;
         texts said, said_quietly;
+        bool by_count = false; // refused for the number of markers or pairs
     };
     const Case cases[] = {
         {"three markers, none fixed", {{10, 10}, {50, 10}, {30, 40}},
-         {{12, 11}, {52, 10}, {30, 42}}, 0, 1, 3, {few_3}, {}},
+         {{12, 11}, {52, 10}, {30, 42}}, 0, 1, 3, {few_3}, {}, true},
         {"lists within 0.001", square, moved(square, 0.005, 0.005), 0, 1, 10, {}, {}},
-        {"fixed 4 with 12 and 13 markers", twelve, thirteen, 4, 1, 10, {different}, {}},
+        {"fixed 4 with 12 and 13 markers", twelve, thirteen, 4, 1, 10, {different}, {},
+         true},
         {"LINK on a line", line, moved(square, 5, 0), 0, 1, 10, {on_line, link_failed}, {}},
         {"LINK on coinciding markers", points(5, {40, 40}), square, 0, 1, 10, {link_failed}, {}},
         {"move-rotate on coinciding markers", points(5, {40, 40}), square, 0, 2, 10,
          {move_rotate_failed}, {}},
         {"another law", square, moved(square, 3, 1), 0, 3, 10, {link_failed}, {}},
-        {"no pair found", square, moved(line, 100, 0), 0, 1, 10, {no_pairs}, {}},
+        {"no pair found", square, moved(line, 100, 0), 0, 1, 10, {no_pairs}, {}, true},
         {"fit through collinear pairs", line, moved(line, 3, 2), 4, 1, 3,
          {not_positive, fit_failed}, {not_positive}},
     };
@@ -223,6 +226,16 @@ TEST_F(Algorithms_AlignImages, refusals_leave_everything_unchanged) {
             EXPECT_FALSE(s.align(c.fixed, c.law, c.terms, 1));
             EXPECT_EQ(said.texts, quiet ? c.said_quietly : c.said);
             EXPECT_TRUE(unchanged(s, before));
+            // The caller is told the refusal whether or not it was shown.
+            if (c.said.empty()) {
+                EXPECT_TRUE(s.fit.in_place);
+                EXPECT_EQ(s.fit.refusal, nullptr);
+            } else {
+                ASSERT_NE(s.fit.refusal, nullptr);
+                EXPECT_EQ(s.fit.refusal, c.said.back());
+                EXPECT_FALSE(s.fit.in_place);
+            }
+            EXPECT_EQ(s.fit.by_count, c.by_count);
         }
 }
 
@@ -303,6 +316,13 @@ TEST_F(Algorithms_AlignImages, report_text) {
                              "Map1 -   plate\n"
                              "Map2 -   ref";
     EXPECT_EQ(said.texts, texts{want});
+    // The caller gets the report's figures unrounded; its mean square error
+    // divides by one pair less.
+    EXPECT_EQ(s.fit.pairs, 5);
+    EXPECT_EQ(s.fit.terms, 3);
+    EXPECT_NEAR(s.fit.largest, std::hypot(0.4, 0.2), 1e-9);
+    EXPECT_NEAR(s.fit.rms, std::sqrt((4 * (0.01 + 0.0025) + 0.16 + 0.04) / 4), 1e-9);
+    EXPECT_EQ(s.fit.refusal, nullptr);
 }
 
 TEST_F(Algorithms_AlignImages, names_are_cut_at_an_al_suffix_within_77_characters) {

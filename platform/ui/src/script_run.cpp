@@ -154,6 +154,9 @@ bool size_view(view &v, size s) {
     return v.client_size() == s;
 }
 
+// The report of the script file that runs, for script_report.
+const std::function<void(const std::string &)> *running_report = nullptr;
+
 // One run: the headless script set up for the file and put back afterwards.
 class runner {
   public:
@@ -163,6 +166,8 @@ class runner {
             hooks_.report = [](const std::string &line) {
                 std::fprintf(stderr, "%s: %s\n", app_name().c_str(), line.c_str());
             };
+        outer_report_ = running_report;
+        running_report = &hooks_.report;
         s_.clear();
         s_.set_in_order(false);
         s_.set_reachable_only(true);
@@ -183,6 +188,7 @@ class runner {
     }
 
     ~runner() {
+        running_report = outer_report_;
         s_.clear();
         s_.set_in_order(true);
         s_.set_reachable_only(false);
@@ -458,9 +464,15 @@ class runner {
     script_failure failure_;
     int action_line_ = 0;
     unsigned view_buttons_ = 0; // the mouse buttons down on the view
+    const std::function<void(const std::string &)> *outer_report_ = nullptr;
 };
 
 } // namespace
+
+void script_report(const std::string &line) {
+    if (running_report)
+        (*running_report)(line);
+}
 
 bool run_script(const script_file &file, const script_hooks &hooks) {
     runner r(file, hooks);

@@ -6,6 +6,10 @@
 // grid and project file, all through the suite's own writers. The truth comes
 // back with it, in the geometry the conversion ends in: wind off, free of the
 // lens distortion.
+//
+// By default the test is easy: the wind-on image moves as a whole, every
+// image's markers are given, the sensor is ideal. The realistic options below
+// make the test points a new user meets.
 #include "algorithms/core/mask_arithmetic.h"
 #include "api/plg3d_format_info.h"
 
@@ -40,18 +44,56 @@ struct scene_params {
     // Gaussian noise on the painted pixels of each source image, in counts
     // (0: none), the same for the same seed.
     double noise = 0;
+    // Also the seed of the realistic test's marker layout, texture and camera noise.
     unsigned noise_seed = 1;
+
+    // Realistic test points.
+    // The wind-on pose: the model turned by `turn` degrees about an axis
+    // mostly along its span and moved so that its centre moves by the shift,
+    // seen through the camera's perspective, so the motion differs across the
+    // image (false: the whole image moves by the shift).
+    bool rigid_motion = false;
+    double turn = 0;
+    // Dark dots of this diameter in pixels at jittered places (0: the easy
+    // sample's soft spots on a regular layout).
+    double marker_size = 0;
+    // No marker files for the images: Auto Mark finds the markers and numbers
+    // them after the standard markers.
+    bool find_markers = false;
+    // The project's marker settings fit markers of this diameter (0: marker_size).
+    double settings_size = 0;
+    // A sensor with bias, dark current and hot pixels, vignetting and pixel
+    // response, with the dark frames and flat fields that correct it;
+    // double paint: a second sensor behind a beam splitter, offset by a
+    // fraction of a pixel and turned. No background masks in the images.
+    bool sensor = false;
+    // A paint texture finer than the markers' spacing and a lamp spot on the model.
+    bool texture = false;
+    // Shot and read noise of frames averaged into each image, from the seed.
+    bool camera_noise = false;
+    // The images' file extension ("imp" or "spe").
+    std::string image_extension = "imp";
 };
+
+// The realistic test point: every option above on, no noise.
+scene_params realistic_params();
 
 struct scene_truth {
     std::string project; // path of the project file
     int width = 0, height = 0;
     // Per pixel of the wind-off, distortion-free image.
     float_store pressure, p_pstat, cp;
-    // On the plate; inner: on the plate and at least 3 pixels in from its outline.
-    bool_store painted, inner;
+    // On the plate; inner: on the plate and at least 3 pixels in from its
+    // outline; judged: where a card is judged (inner, and for the realistic
+    // test also away from the outline and the markers).
+    bool_store painted, inner, judged;
+    // The per-pixel noise (standard deviation) of each card that the sample's
+    // noise model gives; empty without camera noise.
+    float_store pressure_noise, p_pstat_noise, cp_noise;
     // Per grid node, in node order: its pixel position in that image and its truth.
     std::vector<double> node_x, node_y, node_pressure, node_p_pstat, node_cp;
+    // How far the markers move between the wind-off and wind-on images, in pixels.
+    double motion_least = 0, motion_most = 0;
 };
 
 // Writes the project into the folder (made when absent) and returns the truth.

@@ -136,6 +136,11 @@ struct script_hooks {
 // fails it. True when every step ran and every answer was used.
 UI_API bool run_script(const script_file &file, const script_hooks &hooks);
 
+// A line for the report of the script file that runs (through its report
+// hook); nothing when none runs. For what a step computes that the user of a
+// script should see.
+UI_API void script_report(const std::string &line);
+
 // The command of the menu path in the menu bar, 0 when there is none.
 UI_API int find_menu_path(const menu &bar, const std::string &path);
 

@@ -29,7 +29,13 @@ struct resect_camera {
 void project_resected_point(const qor::cameraFeatures &camera, const resect_camera &rows, double X,
                             double Y, double Z, double &x, double &y);
 
-// Checks the lists (equal lengths, at least 9 active image markers), solves by
+// Why the lists cannot be resected (different lengths, fewer than 9 active
+// image markers), null when they can; and what a failed solver says.
+const char *resection_refusal(const qor::markersArray &image_markers,
+                              const qor::markersArray &model_markers);
+extern const char *const resection_unsolved;
+
+// Checks the lists (resection_refusal), solves by
 // the method, refines when asked and, when interactive, shows the error report
 // as a question whose answer is the result. Messages only when interactive.
 // A method other than 0 and 1 throws qor::GenericError "Wrong resect type".

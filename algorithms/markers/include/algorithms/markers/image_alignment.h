@@ -29,12 +29,24 @@
 // image, masks and markers unchanged and shows its text unless quiet_mode.
 // The names appear in the report cut before an "_al" that starts within
 // their first 77 characters.
+//
+// With `outcome`, what the call did, so that a run without a user can report it:
+// the pairs and term count of the map and forward_map's residuals at the
+// pairs (those of the report), or the text of the refusal, shown or not, and
+// whether it refused for the number of markers or pairs. `in_place` when the
+// markers already coincide with the reference's, so nothing was moved.
+struct alignment_fit {
+    int pairs = 0, terms = 0;
+    double mean = 0, rms = 0, largest = 0; // pixels
+    const char *refusal = nullptr;
+    bool by_count = false, in_place = false;
+};
 bool align_images(float_store &data, bool_store &bkgr, bool_store &roi,
                   qor::markersArray &markers, const float_store &ref_data,
                   const bool_store &ref_bkgr, const bool_store &ref_roi,
                   const qor::markersArray &ref_markers, int fixed, int law, int window, int terms,
                   int show_errors, int skip, int *terminated, std::string name,
-                  std::string ref_name, bool macro);
+                  std::string ref_name, bool macro, alignment_fit *outcome = nullptr);
 
 // The older form that carries only the background mask (apply_forward_map_bkgr)
 // and moves the markers through forward_map refitted from image to reference
