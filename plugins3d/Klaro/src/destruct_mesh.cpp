@@ -38,13 +38,16 @@ qor::TopologyBase *cells_of(const qor::StructMesh &grid, int faces_size) {
     return t;
 }
 
-// Each quadrilateral cut along its diagonal from corner 0 to corner 2.
-qor::TopologyBase *halves_of(const qor::UnstructMeshElement<4> &quads) {
-    auto *t = new qor::UnstructMeshElement<3>(2 * int(quads.elements.size()), -1);
-    for (size_t e = 0; e < quads.elements.size(); ++e) {
-        const auto &c = quads.elements[e];
-        t->elements[2 * e] = {c[0], c[1], c[2]};
-        t->elements[2 * e + 1] = {c[0], c[2], c[3]};
+// Each quadrilateral cut along its diagonal from corner 0 to corner 2. Read
+// through the base, so that topologies made by another module's copy of the
+// class are cut too.
+qor::TopologyBase *halves_of(const qor::UnstructMeshBase &quads) {
+    const int count = quads.size().first;
+    auto *t = new qor::UnstructMeshElement<3>(2 * count, -1);
+    for (int e = 0; e < count; ++e) {
+        const int c0 = quads.index(e, 0), c2 = quads.index(e, 2);
+        t->elements[size_t(2 * e)] = {c0, quads.index(e, 1), c2};
+        t->elements[size_t(2 * e + 1)] = {c0, c2, quads.index(e, 3)};
     }
     return t;
 }
@@ -56,15 +59,9 @@ void remesh_block(master_t &master, int faces_size, int b) {
     std::unique_ptr<qor::TopologyBase> made;
     if (qor::StructMesh *grid = old->as_struct())
         made.reset(cells_of(*grid, faces_size));
-    else if (auto *quads = dynamic_cast<qor::UnstructMeshElement<4> *>(old);
-             quads && faces_size == 3)
+    else if (qor::UnstructMeshBase *quads = old->as_unstruct();
+             quads && quads->size().second == 4 && faces_size == 3)
         made.reset(halves_of(*quads));
-    else if (old->as_unstruct() && old->size().second == 4 && faces_size == 3) {
-        // Made by another module's copy of the class: read through the base.
-        qor::UnstructMeshElement<4> copy(0, -1);
-        copy.assign(*old);
-        made.reset(halves_of(copy));
-    }
     if (made)
         master.set_topology(b, made.release());
 }

@@ -19,8 +19,19 @@ template <class T> void mirror_rows(T *values, int ni, int nj) {
     }
 }
 
-// Node values of field k on block b mirrored row by row; the normals are also
-// negated, since the block now faces the other way.
+// Block b of a field of values T mirrored row by row; false, and nothing
+// changed, when it holds another count than the grid's.
+template <class T> bool mirror_block(qor::FieldBase<V> *f, int b, int ni, int nj) {
+    auto &a = static_cast<qor::Field<T, V> *>(f)->blocks[b];
+    if (a.size != ni * nj)
+        return false;
+    mirror_rows(a.data, ni, nj);
+    return true;
+}
+
+// Node values of field k on block b mirrored row by row: the user's functions,
+// the selection and the normals, which are also negated since the block now
+// faces the other way. The other system fields stay.
 void mirror_field(master_t &master, int k, int b, int ni, int nj) {
     qor::FieldBase<V> *f = master.fields[size_t(k)];
     if (!f->has_data(b))
@@ -29,28 +40,19 @@ void mirror_field(master_t &master, int k, int b, int ni, int nj) {
     if (internal && f->name() != "$_selection" && f->name() != "$_N")
         return;
     switch (f->element()) {
-    case qor::field_element::scalar: {
-        auto &a = static_cast<qor::Field<double, V> *>(f)->blocks[b];
-        if (a.size == ni * nj)
-            mirror_rows(a.data, ni, nj);
+    case qor::field_element::scalar:
+        mirror_block<double>(f, b, ni, nj);
         break;
-    }
-    case qor::field_element::flag: {
-        auto &a = static_cast<qor::Field<bool, V> *>(f)->blocks[b];
-        if (a.size == ni * nj)
-            mirror_rows(a.data, ni, nj);
+    case qor::field_element::flag:
+        mirror_block<bool>(f, b, ni, nj);
         break;
-    }
-    case qor::field_element::vector: {
-        auto &a = static_cast<qor::Field<V, V> *>(f)->blocks[b];
-        if (a.size != ni * nj)
-            break;
-        mirror_rows(a.data, ni, nj);
-        if (f->name() == "$_N")
+    case qor::field_element::vector:
+        if (mirror_block<V>(f, b, ni, nj) && f->name() == "$_N") {
+            auto &a = static_cast<qor::Field<V, V> *>(f)->blocks[b];
             for (int n = 0; n < a.size; ++n)
                 a.data[n] = a.data[n] * -1.0;
+        }
         break;
-    }
     }
 }
 
@@ -64,26 +66,15 @@ void negate_normals(master_t &master, int b) {
         a.data[n] = a.data[n] * -1.0;
 }
 
-template <int N> bool reverse_elements(qor::TopologyBase *t) {
-    auto *e = dynamic_cast<qor::UnstructMeshElement<N> *>(t);
-    if (!e)
-        return false;
-    for (auto &c : e->elements)
-        std::swap(c[1], c[N - 1]);
-    return true;
-}
-
 // Corner 0 stays; (c0, c1, c2) becomes (c0, c2, c1), (c0, c1, c2, c3) becomes
-// (c0, c3, c2, c1): corners 1 and N - 1 exchange.
-void reverse_corners(qor::TopologyBase *t) {
-    if (reverse_elements<3>(t) || reverse_elements<4>(t))
-        return;
-    qor::UnstructMeshBase *u = t->as_unstruct(); // another module's copy of the class
-    const auto [count, corners] = u->size();
+// (c0, c3, c2, c1): corners 1 and N - 1 exchange. Through the base, so that
+// topologies made by another module's copy of the class turn too.
+void reverse_corners(qor::UnstructMeshBase &u) {
+    const auto [count, corners] = u.size();
     for (int e = 0; e < count; ++e) {
-        const int first = u->index(e, 1), last = u->index(e, corners - 1);
-        u->set(e, 1, last);
-        u->set(e, corners - 1, first);
+        const int first = u.index(e, 1), last = u.index(e, corners - 1);
+        u.set(e, 1, last);
+        u.set(e, corners - 1, first);
     }
 }
 
@@ -100,8 +91,8 @@ void redirect_block_normals(master_t &master, int b) {
         mirror_rows(master.nodes[b].data, ni, nj);
         for (int k = 0; k < int(master.fields.size()); ++k)
             mirror_field(master, k, b, ni, nj);
-    } else if (t->as_unstruct()) {
-        reverse_corners(t);
+    } else if (qor::UnstructMeshBase *elements = t->as_unstruct()) {
+        reverse_corners(*elements);
         negate_normals(master, b);
     }
 }
