@@ -64,12 +64,12 @@ void show_error(int code, ui::window *owner) {
 
 const std::vector<dlgFieldCalculator::operation_button> &dlgFieldCalculator::operation_buttons() {
     static const std::vector<operation_button> b = {
-        {3512, "A = B", op_assign},          {3516, "A += B", op_add_to},
-        {3517, "A -=B", op_subtract_from},   {3519, "A *= B", op_multiply_by},
-        {3520, "A /= B", op_divide_by},      {3521, "A = B +C", op_sum},
-        {3522, "A = B - C", op_difference},  {3523, "A = B * C", op_product},
-        {3524, "A = B / C", op_quotient},    {3525, "A = B ** C", op_power},
-        {3526, "A = sqrt(B)", op_sqrt},      {3527, "A = atan(B)", op_atan}};
+        {3512, "A = B", op_assign},         {3516, "A += B", op_add_to},
+        {3517, "A -=B", op_subtract_from},  {3519, "A *= B", op_multiply_by},
+        {3520, "A /= B", op_divide_by},     {3521, "A = B +C", op_sum},
+        {3522, "A = B - C", op_difference}, {3523, "A = B * C", op_product},
+        {3524, "A = B / C", op_quotient},   {3525, "A = B ** C", op_power},
+        {3526, "A = sqrt(B)", op_sqrt},     {3527, "A = atan(B)", op_atan}};
     return b;
 }
 

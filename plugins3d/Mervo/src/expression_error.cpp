@@ -63,8 +63,8 @@ std::string syntax_message(int code) {
         return "Expression is not coincide with any known constant";
     default: {
         // 5 to 20: the one-argument functions in code order.
-        static const char *const names[] = {"sin",  "cos",  "tan",  "exp",  "log",  "asin",
-                                            "acos", "atan", "fabs", "sinh", "cosh", "tanh",
+        static const char *const names[] = {"sin",  "cos",   "tan",  "exp",  "log",  "asin",
+                                            "acos", "atan",  "fabs", "sinh", "cosh", "tanh",
                                             "sqrt", "log10", "ceil", "floor"};
         return std::string("Argument of ") + names[code - 5] + "() is wrong";
     }

@@ -164,7 +164,8 @@ double reduce_range(expression_tokens &t, int first, int last, int &error, Polic
     // Sums and differences, left to right.
     double v = t[size_t(first)].value;
     while (last > first) {
-        if (first + 2 > last || (t[size_t(first + 1)].text != "+" && t[size_t(first + 1)].text != "-") ||
+        if (first + 2 > last ||
+            (t[size_t(first + 1)].text != "+" && t[size_t(first + 1)].text != "-") ||
             !is_number(t, first + 2)) {
             error = 30;
             return failure_value;

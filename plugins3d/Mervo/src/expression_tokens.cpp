@@ -44,8 +44,8 @@ void parse_exponent(const std::string &piece, double &exponent, int &error) {
 
 const std::vector<std::string> &expression_function_names() {
     static const std::vector<std::string> names = {
-        "sin",  "cos",  "tan",  "pow",  "exp",  "log",  "asin", "acos", "atan",  "fabs", "max",
-        "min",  "sinh", "cosh", "tanh", "sqrt", "ceil", "fmod", "atan2", "floor", "log10"};
+        "sin", "cos",  "tan",  "pow",  "exp",  "log",  "asin", "acos",  "atan",  "fabs", "max",
+        "min", "sinh", "cosh", "tanh", "sqrt", "ceil", "fmod", "atan2", "floor", "log10"};
     return names;
 }
 
@@ -115,8 +115,7 @@ void parse_number(const std::string &piece, double &value, int &error) {
         if (error != 0)
             return;
     }
-    value = std::pow(10.0, exponent) *
-            (whole + fraction / std::pow(10.0, double(fraction_digits)));
+    value = std::pow(10.0, exponent) * (whole + fraction / std::pow(10.0, double(fraction_digits)));
 }
 
 void classify_token(const std::string &piece, const std::vector<std::string> &names,

@@ -15,10 +15,10 @@ constexpr int IDC_FORMULA_LABEL = 3529, IDC_OPERATION = 3569, IDC_FUNCTION = 357
 // The function buttons in rows of four, as the editor shows them.
 const std::vector<dlgFreeFormFunction::insert_button> &function_buttons() {
     static const std::vector<dlgFreeFormFunction::insert_button> b = {
-        {3541, "sin("},  {3542, "cos("},  {3543, "tan("},   {3544, "pow("},  {3547, "asin("},
-        {3548, "acos("}, {3549, "atan("}, {3545, "exp("},   {3546, "log("},  {3561, "log10("},
+        {3541, "sin("},   {3542, "cos("},  {3543, "tan("},  {3544, "pow("},  {3547, "asin("},
+        {3548, "acos("},  {3549, "atan("}, {3545, "exp("},  {3546, "log("},  {3561, "log10("},
         {3559, "atan2("}, {3556, "sqrt("}, {3553, "sinh("}, {3554, "cosh("}, {3555, "tanh("},
-        {3550, "fabs("}, {3551, "max("},  {3552, "min("},   {3558, "fmod("}, {3560, "floor("},
+        {3550, "fabs("},  {3551, "max("},  {3552, "min("},  {3558, "fmod("}, {3560, "floor("},
         {3557, "ceil("}};
     return b;
 }
@@ -70,8 +70,8 @@ const ui::dialog_template &editor_resource() {
         c.push_back(ui::button(3572, "Xi", IDC_GEOMETRY));
         c.push_back(ui::button(3578, "Yi", IDC_GEOMETRY, ui::style::beside));
         c.push_back(ui::button(3579, "Zi", IDC_GEOMETRY, ui::style::beside));
-        c.push_back(ui::button(dlgFreeFormFunction::IDC_HELP_LIST, "Help", 0,
-                               ui::style::in_button_row));
+        c.push_back(
+            ui::button(dlgFreeFormFunction::IDC_HELP_LIST, "Help", 0, ui::style::in_button_row));
         c.push_back(ui::ok_button());
         c.push_back(ui::cancel_button());
         return d;
@@ -80,28 +80,27 @@ const ui::dialog_template &editor_resource() {
 }
 
 const ui::dialog_template &list_resource() {
-    static const ui::dialog_template t{
-        dlgFunctionsList::IDD,
-        "Functions List",
-        "Microsoft Sans Serif",
-        10,
-        {[] {
-             auto l = ui::list_box(dlgFunctionsList::IDC_LIST, "");
-             l.width = 460;
-             l.height = 260;
-             return l;
-         }(),
-         ui::ok_button()}};
+    static const ui::dialog_template t{dlgFunctionsList::IDD,
+                                       "Functions List",
+                                       "Microsoft Sans Serif",
+                                       10,
+                                       {[] {
+                                            auto l = ui::list_box(dlgFunctionsList::IDC_LIST, "");
+                                            l.width = 460;
+                                            l.height = 260;
+                                            return l;
+                                        }(),
+                                        ui::ok_button()}};
     return t;
 }
 
 const ui::dialog_template &name_resource() {
-    static const ui::dialog_template t{dlgNewFieldName::IDD,
-                                       "New field name",
-                                       "MS Sans Serif",
-                                       8,
-                                       {ui::edit(dlgNewFieldName::IDC_NAME, ""), ui::ok_button(),
-                                        ui::cancel_button()}};
+    static const ui::dialog_template t{
+        dlgNewFieldName::IDD,
+        "New field name",
+        "MS Sans Serif",
+        8,
+        {ui::edit(dlgNewFieldName::IDC_NAME, ""), ui::ok_button(), ui::cancel_button()}};
     return t;
 }
 
@@ -135,8 +134,8 @@ dlgFreeFormFunction::dlgFreeFormFunction(ui::window *parent) : dialog(editor_res
 void dlgFreeFormFunction::set_variables() {
     const double pi = 4.0 * std::atan(1.0);
     formula_variables.names = {"A", "B", "C", "Xi", "Yi", "Zi", "Pi", "E", "DR", "RD"};
-    formula_variables.values = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, pi, std::exp(1.0), 180.0 / pi,
-                                pi / 180.0};
+    formula_variables.values = {1.0, 1.0, 1.0,           1.0,        1.0,
+                                1.0, pi,  std::exp(1.0), 180.0 / pi, pi / 180.0};
 }
 
 bool dlgFreeFormFunction::on_init_dialog() {

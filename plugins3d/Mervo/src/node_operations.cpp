@@ -37,7 +37,8 @@ double_field *double_field_named(master_t &master, const std::string &name) {
 
 bool has_selection(master_t &master) {
     const auto *flags = master.find_field("$_selection");
-    return flags && flags->element() == qor::field_element::flag && qor::selection_state(master) != 0;
+    return flags && flags->element() == qor::field_element::flag &&
+           qor::selection_state(master) != 0;
 }
 
 // Where one of A, B and C is read from at a node.
@@ -72,35 +73,68 @@ operand operand_named(master_t &master, const std::string &name, bool constant, 
     return o;
 }
 
-// The formula over the eligible nodes of one block, a batch at a time.
-void formula_on_block(master_t &m, int b, const std::vector<int> &nodes, operand &a, operand &bo,
-                      operand &co) {
+// Node `i` of a batch: the i-th chosen node after `start`, or every node.
+struct batch_nodes {
+    const std::vector<int> *chosen;
+    size_t start;
+    size_t operator[](size_t i) const { return chosen ? size_t((*chosen)[start + i]) : start + i; }
+};
+
+void gather(master_t &m, int b, const operand &o, int coordinate, const batch_nodes &nodes,
+            size_t n, double *to) {
+    if (o.constant) {
+        std::fill_n(to, n, o.value);
+    } else if (coordinate >= 0) {
+        V *p = m.nodes[b].data;
+        for (size_t i = 0; i < n; ++i)
+            to[i] = mervo::coordinate(p[nodes[i]], coordinate);
+    } else {
+        const double *v = o.field->blocks[b].data;
+        for (size_t i = 0; i < n; ++i)
+            to[i] = v[nodes[i]];
+    }
+}
+
+// The formula over the eligible nodes of one block, a batch at a time. A run
+// of nodes in a field is read in place; the rest is gathered first.
+void formula_on_block(master_t &m, int b, const std::vector<int> *chosen, int count, operand &a,
+                      operand &bo, operand &co) {
     const formula_program &program = compiled_program;
     const size_t batch = size_t(program.batch_size());
-    std::vector<double> in[6], out(batch);
+    const operand none;
+    const operand *sources[6] = {&a, &bo, &co, &none, &none, &none};
+    std::vector<double> gathered[6], out(batch);
     std::vector<int> codes(batch);
-    for (auto &v : in)
-        v.resize(batch);
     std::vector<const double *> inputs(size_t(program.names()), nullptr);
-    for (size_t k = 0; k < 6 && k < inputs.size(); ++k)
-        inputs[k] = in[k].data();
-    for (size_t start = 0; start < nodes.size(); start += batch) {
-        const size_t count = std::min(batch, nodes.size() - start);
-        for (size_t n = 0; n < count; ++n) {
-            const int k = nodes[start + n];
-            const V &p = m.nodes[b].data[k];
-            in[0][n] = a.read(m, b, k);
-            in[1][n] = bo.read(m, b, k);
-            in[2][n] = co.read(m, b, k);
-            in[3][n] = p.x;
-            in[4][n] = p.y;
-            in[5][n] = p.z;
+    const size_t total = chosen ? chosen->size() : size_t(count);
+    for (size_t start = 0; start < total; start += batch) {
+        const size_t n = std::min(batch, total - start);
+        const batch_nodes nodes{chosen, start};
+        for (size_t k = 0; k < 6 && k < inputs.size(); ++k) {
+            const operand &o = *sources[k];
+            const int coordinate = k >= 3 ? int(k) - 3 : o.coordinate;
+            if (!program.uses(int(k))) {
+                inputs[k] = nullptr;
+            } else if (!chosen && !o.constant && coordinate < 0) {
+                inputs[k] = o.field->blocks[b].data + start;
+            } else {
+                gathered[k].resize(batch);
+                gather(m, b, o, coordinate, nodes, n, gathered[k].data());
+                inputs[k] = gathered[k].data();
+            }
         }
-        program.evaluate_batch(int(count), inputs.data(), evaluation_values, out.data(),
-                               codes.data());
-        for (size_t n = 0; n < count; ++n)
-            a.at(m, b, nodes[start + n]) = codes[n] != 0 ? no_value : out[n];
-        evaluation_error = codes[count - 1];
+        // A run of a field is written in place, after the batch has read it.
+        const bool in_place = !chosen && a.coordinate < 0;
+        double *to = in_place ? a.field->blocks[b].data + start : out.data();
+        program.evaluate_batch(int(n), inputs.data(), evaluation_values, to, codes.data());
+        if (in_place) {
+            for (size_t i = 0; i < n; ++i)
+                to[i] = codes[i] != 0 ? no_value : to[i];
+        } else {
+            for (size_t i = 0; i < n; ++i)
+                a.at(m, b, int(nodes[i])) = codes[i] != 0 ? no_value : out[i];
+        }
+        evaluation_error = codes[n - 1];
     }
 }
 
@@ -238,18 +272,20 @@ void apply_to_nodes(node_operation op, master_t &master, const std::string &a_na
             continue;
         if (selection && qor::block_selection_state(master, b) == 0)
             continue;
-        if (!a.readable_on(b, count) || !b_op.readable_on(b, count) ||
-            !c_op.readable_on(b, count))
+        if (!a.readable_on(b, count) || !b_op.readable_on(b, count) || !c_op.readable_on(b, count))
             continue;
         eligible.clear();
-        for (int k = 0; k < count; ++k)
-            if (!selection || qor::is_node_selected(master, b, k))
-                eligible.push_back(k);
+        if (selection && formula)
+            for (int k = 0; k < count; ++k)
+                if (qor::is_node_selected(master, b, k))
+                    eligible.push_back(k);
         if (formula) {
-            formula_on_block(master, b, eligible, a, b_op, c_op);
+            formula_on_block(master, b, selection ? &eligible : nullptr, count, a, b_op, c_op);
             continue;
         }
-        for (int k : eligible) {
+        for (int k = 0; k < count; ++k) {
+            if (selection && !qor::is_node_selected(master, b, k))
+                continue;
             double value = a.read(master, b, k);
             const double bv = b_op.read(master, b, k), cv = c_op.read(master, b, k);
             if (op == op_formula || op == op_formula_by_reduction) {

@@ -83,9 +83,16 @@ struct Mervo_Calculator : testing::Test {
 TEST_F(Mervo_Calculator, what_is_enabled_without_functions) {
     const std::vector<int> always = {D::IDC_CREATE, D::IDC_FORMULA, D::IDC_EDIT, D::IDC_HELP_LIST,
                                      ui::IDOK};
-    std::vector<int> others = {D::IDC_A, D::IDC_B, D::IDC_C, D::IDC_B_IS_CONSTANT,
-                               D::IDC_C_IS_CONSTANT, D::IDC_B_CONSTANT, D::IDC_C_CONSTANT,
-                               D::IDC_DELETE, D::IDC_ASK, D::IDC_EXECUTE};
+    std::vector<int> others = {D::IDC_A,
+                               D::IDC_B,
+                               D::IDC_C,
+                               D::IDC_B_IS_CONSTANT,
+                               D::IDC_C_IS_CONSTANT,
+                               D::IDC_B_CONSTANT,
+                               D::IDC_C_CONSTANT,
+                               D::IDC_DELETE,
+                               D::IDC_ASK,
+                               D::IDC_EXECUTE};
     for (const auto &b : D::operation_buttons())
         others.push_back(b.id);
     plane(data.master, 0, 2, 2, V(0, 0, 0), V(1, 0, 0), V(0, 1, 0));
@@ -100,9 +107,9 @@ TEST_F(Mervo_Calculator, what_is_enabled_without_functions) {
                 for (int id : others)
                     EXPECT_FALSE(d.is_item_enabled(id)) << id;
                 const std::vector<std::string> expected =
-                    internal ? std::vector<std::string>{"X_coordinate", "Y_coordinate",
-                                                        "Z_coordinate"}
-                             : std::vector<std::string>{};
+                    internal
+                        ? std::vector<std::string>{"X_coordinate", "Y_coordinate", "Z_coordinate"}
+                        : std::vector<std::string>{};
                 EXPECT_EQ(items(d, D::IDC_A), expected);
                 EXPECT_EQ(items(d, D::IDC_C), expected);
                 EXPECT_EQ(d.get_item_text(D::IDC_FORMULA), "A");
@@ -150,7 +157,7 @@ TEST_F(Mervo_Calculator, operations_refill_and_questions_end_on_no) {
         })
         .click(3516) // asks with the empty name and changes nothing
         .select(D::IDC_A, "P")
-        .click(3516)  // No
+        .click(3516)          // No
         .click(D::IDC_DELETE) // No
         .click(D::IDC_CREATE) // the name, then No
         .ok();
@@ -187,9 +194,8 @@ TEST_F(Mervo_Calculator, typed_formula_executes_repeats_and_is_kept) {
     // x is 0, 1, 0, 1; P 0, 1, 2, 3; twice 2 P + x.
     EXPECT_EQ(values_of(data.master, "P", 0), (std::vector<double>{0, 7, 8, 15}));
     EXPECT_EQ(mervo::current_formula, "A-1");
-    calculator().then([&](ui::window &w) {
-        EXPECT_EQ(calc(w).get_item_text(D::IDC_FORMULA), "A-1");
-    });
+    calculator().then(
+        [&](ui::window &w) { EXPECT_EQ(calc(w).get_item_text(D::IDC_FORMULA), "A-1"); });
     mervo::open_field_calculator(data);
 }
 
@@ -225,21 +231,25 @@ TEST_F(Mervo_Calculator, create_and_delete_rebuild_the_display) {
     calculator().check(D::IDC_ASK, 0).select(D::IDC_A, "Z_coordinate").click(3512).ok();
     mervo::open_field_calculator(data);
     EXPECT_TRUE(mervo::calculator_rebuilds_display());
-    EXPECT_EQ(z_of(data.master, 1), std::vector<double>(4, 1));
+    EXPECT_EQ(z_of(data.master, 0), std::vector<double>(4, 1));
 }
 
 TEST_F(Mervo_Calculator, a_constant_that_is_no_number_keeps_the_previous_one) {
     data.master = blocks(1, 2, 2, {0});
     shown_families shown(data.master);
     script->set_in_order(false);
+    // The text changes while the focus is elsewhere, so that the command
+    // starts and goes on with the constant it had.
     calculator()
         .select(D::IDC_A, "P")
         .set(D::IDC_B_CONSTANT, "2.5")
-        .focus(D::IDC_FORMULA)
-        .set(D::IDC_B_CONSTANT, "two")
+        .focus(D::IDC_DELETE)
+        .then([](ui::window &w) { calc(w).user_edit(D::IDC_B_CONSTANT, "two"); })
         .click(3512)
-        .then([&](ui::window &w) { EXPECT_EQ(calc(w).b_constant, 2.5); })
-        .set(D::IDC_B_CONSTANT, "3")
+        .then([&](ui::window &w) {
+            EXPECT_EQ(calc(w).b_constant, 2.5);
+            EXPECT_EQ(calc(w).get_item_text(D::IDC_B_CONSTANT), "2.5");
+        })
         .ok();
     question("Modify field P");
     mervo::open_field_calculator(data);

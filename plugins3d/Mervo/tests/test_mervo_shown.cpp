@@ -10,15 +10,13 @@
 
 namespace {
 
-template <class Dialog>
-struct run {
+template <class Dialog> struct run {
     Dialog *d = nullptr;
     const char *name = "";
     tarnis_test::shown_look look;
 };
 
-template <class Dialog>
-void drive(void *data) {
+template <class Dialog> void drive(void *data) {
     auto *r = static_cast<run<Dialog> *>(data);
     r->look = tarnis_test::look_at(*r->d, r->name);
     ui::fltk::widget(*r->d, ui::IDOK)->do_callback();

@@ -21,8 +21,8 @@ constexpr double M = -1e10;
 TEST(NodeOperations_Ops, every_operation_and_its_no_value_rules) {
     const double inf = HUGE_VAL;
     // A, B, C of each column.
-    const double in[][3] = {{6, 2, 3},   {M, 2, 3},   {6, M, 3},           {6, 2, M},
-                            {6, 0, 0},   {1e308, 1e308, 1e308}, {6, -8, 0.5}};
+    const double in[][3] = {
+        {6, 2, 3}, {M, 2, 3}, {6, M, 3}, {6, 2, M}, {6, 0, 0}, {1e308, 1e308, 1e308}, {6, -8, 0.5}};
     const struct {
         node_operation op;
         const char *name;
@@ -39,8 +39,9 @@ TEST(NodeOperations_Ops, every_operation_and_its_no_value_rules) {
         {op_quotient, "A = B / C", {2.0 / 3, 2.0 / 3, 6, 6, M, 1, -16}},
         {op_power, "A = B ** C", {8, 8, 6, 6, 1, M, M}},
         {op_sqrt, "A = sqrt(B)", {std::sqrt(2.0), std::sqrt(2.0), 6, std::sqrt(2.0), 0, 1e154, M}},
-        {op_atan, "A = atan(B)", {std::atan(2.0), std::atan(2.0), 6, std::atan(2.0), 0,
-                                  std::atan(1e308), std::atan(-8.0)}},
+        {op_atan,
+         "A = atan(B)",
+         {std::atan(2.0), std::atan(2.0), 6, std::atan(2.0), 0, std::atan(1e308), std::atan(-8.0)}},
     };
     for (const auto &r : rows)
         for (int k = 0; k < 7; ++k) {
@@ -162,7 +163,8 @@ TEST(NodeOperations_ApplyFormula, batches_equal_the_reduction_node_by_node) {
             for (int k = 0; k < 4; ++k) {
                 const auto x = values_of(batched, "A1", k), y = values_of(plain, "A1", k);
                 for (size_t n = 0; n < x.size(); ++n) {
-                    ASSERT_EQ(std::bit_cast<std::uint64_t>(x[n]), std::bit_cast<std::uint64_t>(y[n]))
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(x[n]),
+                              std::bit_cast<std::uint64_t>(y[n]))
                         << formula << " block " << k << " node " << n;
                     ASSERT_EQ(std::bit_cast<std::uint64_t>(batched.nodes[k].data[n].y),
                               std::bit_cast<std::uint64_t>(plain.nodes[k].data[n].y));

@@ -14,11 +14,10 @@
 class dlgFieldCalculator : public ui::dialog {
   public:
     static constexpr int IDD = 3500;
-    static constexpr int IDC_B_CONSTANT = 3501, IDC_C_CONSTANT = 3502, IDC_A = 3504,
-                         IDC_B = 3505, IDC_C = 3506, IDC_B_IS_CONSTANT = 3509,
-                         IDC_C_IS_CONSTANT = 3510, IDC_ASK = 3511, IDC_DELETE = 3513,
-                         IDC_CREATE = 3514, IDC_EDIT = 3515, IDC_EXECUTE = 3528,
-                         IDC_FORMULA = 3530, IDC_HELP_LIST = 3578;
+    static constexpr int IDC_B_CONSTANT = 3501, IDC_C_CONSTANT = 3502, IDC_A = 3504, IDC_B = 3505,
+                         IDC_C = 3506, IDC_B_IS_CONSTANT = 3509, IDC_C_IS_CONSTANT = 3510,
+                         IDC_ASK = 3511, IDC_DELETE = 3513, IDC_CREATE = 3514, IDC_EDIT = 3515,
+                         IDC_EXECUTE = 3528, IDC_FORMULA = 3530, IDC_HELP_LIST = 3578;
 
     // The operation buttons with their operations, in the order of the dialog.
     struct operation_button {

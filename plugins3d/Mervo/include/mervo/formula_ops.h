@@ -8,10 +8,32 @@
 
 enum class formula_op : std::uint8_t {
     // One argument, syntax codes 5 to 20 in this order.
-    sin, cos, tan, exp, log, asin, acos, atan, fabs, sinh, cosh, tanh, sqrt, log10, ceil, floor,
+    sin,
+    cos,
+    tan,
+    exp,
+    log,
+    asin,
+    acos,
+    atan,
+    fabs,
+    sinh,
+    cosh,
+    tanh,
+    sqrt,
+    log10,
+    ceil,
+    floor,
     // Two arguments, syntax codes 21 to 25.
-    pow, max, min, atan2, fmod,
-    multiply, divide, add, subtract,
+    pow,
+    max,
+    min,
+    atan2,
+    fmod,
+    multiply,
+    divide,
+    add,
+    subtract,
 };
 
 constexpr bool takes_two(formula_op op) {
@@ -20,6 +42,26 @@ constexpr bool takes_two(formula_op op) {
 
 constexpr int syntax_code(formula_op op) {
     return int(op) + 5;
+}
+
+// Whether domain_failure can refuse the operation's arguments.
+constexpr bool has_domain_test(formula_op op) {
+    switch (op) {
+    case formula_op::atan:
+    case formula_op::fabs:
+    case formula_op::tanh:
+    case formula_op::ceil:
+    case formula_op::floor:
+    case formula_op::max:
+    case formula_op::min:
+    case formula_op::atan2:
+    case formula_op::multiply:
+    case formula_op::add:
+    case formula_op::subtract:
+        return false;
+    default:
+        return true;
+    }
 }
 
 // 0, or the domain code that refuses the arguments. Every test is a plain

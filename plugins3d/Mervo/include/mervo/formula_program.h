@@ -23,11 +23,14 @@ class formula_program {
     double evaluate(const std::vector<double> &values, int &error) const;
 
     // Up to batch_size() evaluations at once: name k takes inputs[k][n] at
-    // evaluation n, or values[k] at every one when inputs[k] is null.
+    // evaluation n, or values[k] at every one when inputs[k] is null. Inputs
+    // are read in place; `out` may be one of them.
     void evaluate_batch(int count, const double *const *inputs, const std::vector<double> &values,
                         double *out, int *errors) const;
     int batch_size() const { return batch_; }
     int names() const { return names_; }
+    // Whether the formula reads name k at all.
+    bool uses(int k) const { return k >= 0 && k < names_ && used_[size_t(k)]; }
     int steps() const { return int(steps_.size()); }
 
   private:
@@ -46,4 +49,6 @@ class formula_program {
     int batch_ = 1;
     // Slot s of evaluation n at [s * batch_ + n]; the constants' rows filled.
     mutable std::vector<double> work_;
+    mutable std::vector<const double *> rows_;
+    std::vector<bool> used_;
 };
