@@ -199,11 +199,8 @@ void dlgFieldCalculator::execute() {
     ui::wait_cursor wait;
     b_name = b_list.selected_text();
     c_name = c_list.selected_text();
-    const formula_variables_table &v = editor.formula_variables;
-    tokenize_expression(current_formula, v.names, v.values, compiled_formula, evaluation_error);
-    evaluation_names = v.names;
-    evaluation_values = v.values;
-    compiled_program = formula_program(compiled_formula, evaluation_names);
+    prepare_evaluation(current_formula, editor.formula_variables.names,
+                       editor.formula_variables.values);
     apply_to_nodes(op_formula, master, a_name, b_name, c_name, b_is_constant != 0,
                    c_is_constant != 0, b_constant, c_constant);
     if (coordinate_of(a_name) >= 0)

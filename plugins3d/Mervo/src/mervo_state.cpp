@@ -10,6 +10,14 @@ std::vector<std::string> evaluation_names;
 std::vector<double> evaluation_values;
 bool display_changed = false;
 
+void prepare_evaluation(const std::string &formula, const std::vector<std::string> &names,
+                        const std::vector<double> &values) {
+    tokenize_expression(formula, names, values, compiled_formula, evaluation_error);
+    evaluation_names = names;
+    evaluation_values = values;
+    compiled_program = formula_program(compiled_formula, evaluation_names);
+}
+
 void reset_state() {
     current_formula = "A";
     compiled_formula.clear();

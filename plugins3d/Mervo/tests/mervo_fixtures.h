@@ -64,12 +64,8 @@ inline std::vector<double> z_of(master_t &m, int b) {
 inline void prepare_formula(const std::string &formula) {
     dlgFreeFormFunction editor;
     editor.set_variables();
-    const auto &v = editor.formula_variables;
-    tokenize_expression(formula, v.names, v.values, mervo::compiled_formula,
-                        mervo::evaluation_error);
-    mervo::evaluation_names = v.names;
-    mervo::evaluation_values = v.values;
-    mervo::compiled_program = formula_program(mervo::compiled_formula, v.names);
+    mervo::prepare_evaluation(formula, editor.formula_variables.names,
+                              editor.formula_variables.values);
 }
 
 } // namespace mervo_test

@@ -27,6 +27,12 @@ extern std::vector<double> evaluation_values;
 // so that the viewer rebuilds its whole display.
 extern bool display_changed;
 
+// What Execute does before its node loop: the formula tokenized into
+// compiled_formula (its code in evaluation_error) and compiled, the names and
+// values copied into the evaluation variables.
+void prepare_evaluation(const std::string &formula, const std::vector<std::string> &names,
+                        const std::vector<double> &values);
+
 // Everything as the library starts with it (for tests).
 void reset_state();
 
