@@ -4,6 +4,8 @@
 #include "mervo_fixtures.h"
 
 #include "api/field_selection.h"
+#include "ui/frame.h"
+#include "varnok_test/ui_script.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,31 @@ TEST(NodeOperations_ApplyFormula, batches_equal_the_reduction_node_by_node) {
         }
     }
     reset_state();
+}
+
+// Over a million nodes the run shows a bar by blocks; headless it prints its
+// whole percentages.
+TEST(NodeOperations_ApplyProgress, a_bar_by_blocks_over_a_million_nodes) {
+    varnok_test::ui_script script;
+    ui::frame_window frame(100);
+    ASSERT_TRUE(frame.load_frame());
+    ui::set_main_window(&frame);
+    for (int side : {500, 501}) {
+        master_t m;
+        const int p = add_scalar(m, "P");
+        for (int b = 0; b < 2; ++b) {
+            m.set_nodes_number(b, 1000 * side);
+            m.allocate_field_block(p, b);
+        }
+        shown_families shown(m);
+        testing::internal::CaptureStderr();
+        apply_to_nodes(op_assign, m, "P", "", "", true, true, 2, 1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("progress 50%") != std::string::npos, side == 501) << err;
+        EXPECT_EQ(err.find("progress 100%") != std::string::npos, side == 501) << err;
+        EXPECT_EQ(values_of(m, "P", 1), std::vector<double>(size_t(1000 * side), 2));
+    }
+    ui::set_main_window(nullptr);
 }
 
 TEST(NodeOperations_Fields, create_and_delete) {
