@@ -94,8 +94,8 @@ void formula_program::lay_out() {
 }
 
 void formula_program::evaluate_batch(int count, const double *const *inputs,
-                                     const std::vector<double> &values, double *out,
-                                     int *errors) const {
+                                     const std::vector<double> &values, double *out, int *errors,
+                                     double failure) const {
     double *w = work_.data();
     // Rows of the names read where they lie; the others from the work rows.
     std::vector<const double *> &row = rows_;
@@ -115,7 +115,7 @@ void formula_program::evaluate_batch(int count, const double *const *inputs,
     for (int n = 0; n < count; ++n) {
         if (errors[n] == 0)
             errors[n] = error_;
-        out[n] = errors[n] != 0 ? mervo_detail::failure_value : result[n];
+        out[n] = errors[n] != 0 ? failure : result[n];
     }
 }
 

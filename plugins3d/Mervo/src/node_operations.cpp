@@ -126,14 +126,11 @@ void formula_on_block(master_t &m, int b, const std::vector<int> *chosen, int co
         // A run of a field is written in place, after the batch has read it.
         const bool in_place = !chosen && a.coordinate < 0;
         double *to = in_place ? a.field->blocks[b].data + start : out.data();
-        program.evaluate_batch(int(n), inputs.data(), evaluation_values, to, codes.data());
-        if (in_place) {
+        program.evaluate_batch(int(n), inputs.data(), evaluation_values, to, codes.data(),
+                               no_value);
+        if (!in_place)
             for (size_t i = 0; i < n; ++i)
-                to[i] = codes[i] != 0 ? no_value : to[i];
-        } else {
-            for (size_t i = 0; i < n; ++i)
-                a.at(m, b, int(nodes[i])) = codes[i] != 0 ? no_value : out[i];
-        }
+                a.at(m, b, int(nodes[i])) = out[i];
         evaluation_error = codes[n - 1];
     }
 }

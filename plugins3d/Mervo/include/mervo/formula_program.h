@@ -25,8 +25,9 @@ class formula_program {
     // Up to batch_size() evaluations at once: name k takes inputs[k][n] at
     // evaluation n, or values[k] at every one when inputs[k] is null. Inputs
     // are read in place; `out` may be one of them.
+    // A failed evaluation gives `failure`.
     void evaluate_batch(int count, const double *const *inputs, const std::vector<double> &values,
-                        double *out, int *errors) const;
+                        double *out, int *errors, double failure = -999999999.0) const;
     int batch_size() const { return batch_; }
     int names() const { return names_; }
     // Whether the formula reads name k at all.
