@@ -73,18 +73,37 @@ struct Ruzure_EndToEnd : testing::Test {
     }
 };
 
-const char *const open_and_calibrate = "file run7.imd\n"
+// Answers come before the step that brings up their dialog or box.
+const char *const open_project = "file run7.imd\n"
                                        "menu 3D Deformations/Open Project\n";
+
+// The marker and image headers carry the writer's date and time in a comment
+// line of their own: that line aside, the bytes are the same.
+std::string undated(const std::string &text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("<!--", 0) != 0)
+            out += line;
+        at = end;
+    }
+    return out;
+}
 
 TEST_F(Ruzure_EndToEnd, the_same_seed_gives_the_same_bytes) {
     for (const char *folder : {"a", "b"})
         ASSERT_EQ(make_sample(root / folder, {"--markers", "24", "--painted", "--seed", "9"}).status,
                   0);
-    for (const char *name : {"run7.imd", "model.mrk", "left.cam", "left_off.imp", "right_on.mrk",
-                             "truth_deformation.dat"})
-        EXPECT_EQ(file_text(root / ("a/" + std::string(name))),
-                  file_text(root / ("b/" + std::string(name))))
-            << name;
+    for (const char *name : {"run7.imd", "model.mrk", "left.cam", "left_off.imp",
+                             "left_off_files/written.gz", "right_on_files/written.gz", "right_on.mrk",
+                             "truth_deformation.dat"}) {
+        const std::string a = file_text(root / ("a/" + std::string(name)));
+        EXPECT_FALSE(a.empty()) << name;
+        EXPECT_EQ(undated(a), undated(file_text(root / ("b/" + std::string(name))))) << name;
+    }
     ASSERT_EQ(make_sample(root / "c", {"--markers", "24", "--painted", "--seed", "10"}).status, 0);
     EXPECT_NE(file_text(root / "a/left_off.mrk"), file_text(root / "c/left_off.mrk"));
 }
@@ -93,13 +112,13 @@ TEST_F(Ruzure_EndToEnd, the_same_seed_gives_the_same_bytes) {
 TEST_F(Ruzure_EndToEnd, given_markers_calibrate_and_come_back_within_a_hundredth) {
     const auto made = make_sample(sample, {"--seed", "3"});
     ASSERT_EQ(made.status, 0) << made.err;
-    const pictra_test::run_result r = run(std::string(open_and_calibrate) +
-                                          "menu 3D Deformations/Calibration...\n"
+    const pictra_test::run_result r = run(std::string(open_project) +
                                           "dialog Calibration\n"
                                           "  ok\n"
-                                          "menu 3D Deformations/Calculation...\n"
+                                          "menu 3D Deformations/Calibration...\n"
                                           "dialog Deformation Calculation\n"
-                                          "  ok\n");
+                                          "  ok\n"
+                                          "menu 3D Deformations/Calculation...\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("progress "), std::string::npos) << r.err;
     const comparison c = compare();
@@ -134,19 +153,17 @@ TEST_F(Ruzure_EndToEnd, given_markers_calibrate_and_come_back_within_a_hundredth
 TEST_F(Ruzure_EndToEnd, painted_markers_are_found_and_come_back_within_a_quarter_pixel) {
     const auto made = make_sample(sample, {"--painted", "--seed", "5"});
     ASSERT_EQ(made.status, 0) << made.err;
-    std::string script = std::string(open_and_calibrate) +
-                         "menu 3D Deformations/Calibration...\n"
-                         "dialog Calibration\n";
+    std::string script = std::string(open_project) + "dialog Calibration\n";
     for (int camera = 0; camera < 2; ++camera)
         script += "  select 1500 " + std::string(camera ? "right" : "left") +
                   "\n  check 1514 1\n  check 1515 1\n  check 1539 1\n";
-    script += "  ok\nanswer yes\nanswer yes\n"
-              "menu 3D Deformations/Calculation...\n"
+    script += "  ok\nanswer yes\nanswer yes\nmenu 3D Deformations/Calibration...\n"
               "dialog Deformation Calculation\n";
     for (int camera = 0; camera < 2; ++camera)
         script += "  select 1543 " + std::string(camera ? "right" : "left") +
                   "\n  check 1561 1\n  check 1563 1\n  check 1565 1\n";
-    script += "  ok\nanswer yes\nanswer yes\nanswer yes\nanswer yes\n";
+    script += "  ok\nanswer yes\nanswer yes\nanswer yes\nanswer yes\n"
+              "menu 3D Deformations/Calculation...\n";
     const pictra_test::run_result r = run(script);
     ASSERT_EQ(r.status, 0) << r.err;
     const comparison c = compare();

@@ -193,19 +193,25 @@ deformation_scene make_deformation_scene(const std::string &folder,
     std::mt19937 engine(params.seed);
     deformation_scene scene;
     scene.positions = plate(std::max(params.markers, 1), engine);
-    std::vector<std::array<double, 3>> moved;
-    for (const auto &p : scene.positions) {
-        const std::array<double, 3> d = deformation_at(p);
-        scene.displacements.push_back(d);
-        moved.push_back({p[0] + d[0], p[1] + d[1], p[2] + d[2]});
-    }
-
+    // The positions as the geometry file keeps them are the truth's.
     qor::markersArray geometry;
     for (std::size_t i = 0; i < scene.positions.size(); ++i) {
         const auto &p = scene.positions[i];
         geometry.add_full(p[0], p[1], p[2], 0, true, int(i) + 1);
     }
     write_markers_xml(at("model.mrk"), geometry);
+    read_markers_xml(at("model.mrk"), geometry);
+    for (std::size_t i = 0; i < scene.positions.size(); ++i) {
+        const marker &g = geometry.markers[i];
+        scene.positions[i] = {g.x, g.y, g.z};
+    }
+
+    std::vector<std::array<double, 3>> moved;
+    for (const auto &p : scene.positions) {
+        const std::array<double, 3> d = deformation_at(p);
+        scene.displacements.push_back(d);
+        moved.push_back({p[0] + d[0], p[1] + d[1], p[2] + d[2]});
+    }
 
     scene.project_file = at(params.name + ".imd");
     std::string imd = "[test]\ntest_id=" + params.name + "\nmodel_id=plate\n";
