@@ -153,11 +153,17 @@ TEST_F(Ruzure_EndToEnd, given_markers_calibrate_and_come_back_within_a_hundredth
 TEST_F(Ruzure_EndToEnd, painted_markers_are_found_and_come_back_within_a_quarter_pixel) {
     const auto made = make_sample(sample, {"--painted", "--seed", "5"});
     ASSERT_EQ(made.status, 0) << made.err;
-    std::string script = std::string(open_project) + "dialog Calibration\n";
+    // The discs want a search radius of 4, set once through the first camera's
+    // button: both dialogs' searches read it.
+    std::string script = std::string(open_project) + "dialog Calibration\n  click 1517\n";
     for (int camera = 0; camera < 2; ++camera)
         script += "  select 1500 " + std::string(camera ? "right" : "left") +
                   "\n  check 1514 1\n  check 1515 1\n  check 1539 1\n";
-    script += "  ok\nanswer yes\nanswer yes\nmenu 3D Deformations/Calibration...\n"
+    // Each answer takes the next box: the first camera's question, its report,
+    // the refinement's failure and its errors, then the second camera's question.
+    script += "  ok\ndialog Auto Marker Search\n  set 1522 4\n  ok\n"
+              "answer yes\nanswer ok\nanswer ok\nanswer ok\nanswer yes\n"
+              "menu 3D Deformations/Calibration...\n"
               "dialog Deformation Calculation\n";
     for (int camera = 0; camera < 2; ++camera)
         script += "  select 1543 " + std::string(camera ? "right" : "left") +

@@ -140,15 +140,17 @@ qor::image picture(const std::vector<std::array<double, 2>> &px, bool painted,
                   y1 = int(std::ceil(c[1] + disc_radius + 1));
         for (int y = std::max(y0, 0); y <= std::min(y1, height - 1); ++y)
             for (int x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x) {
-                int inside = 0;
+                double dark = 0;
                 for (int j = 0; j < S; ++j)
                     for (int i = 0; i < S; ++i) {
                         const double sx = x + (i + 0.5) / S - 0.5 - c[0];
                         const double sy = y + (j + 0.5) / S - 0.5 - c[1];
-                        inside += sx * sx + sy * sy <= disc_radius * disc_radius;
+                        const double r2 = (sx * sx + sy * sy) / (disc_radius * disc_radius);
+                        dark += r2 < 1 ? 1 - r2 : 0;
                     }
-                // The disc takes 80 % of the light where it covers the pixel.
-                im.data()(x, y) *= float(1 - 0.8 * inside / double(S * S));
+                // The disc takes up to 80 % of the light, most at its centre,
+                // so that its darkest point is its centre.
+                im.data()(x, y) *= float(1 - 0.8 * dark / double(S * S));
             }
     }
     return im;
