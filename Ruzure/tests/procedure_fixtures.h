@@ -23,19 +23,7 @@ namespace ruzure_test {
 using points = std::vector<std::array<double, 3>>;
 
 inline qor::cameraFeatures scene_camera() {
-    const reference_sensor &s = samples::scene_sensor;
-    qor::cameraFeatures c;
-    c.focus = 0.016;
-    c.dx = s.dx;
-    c.dy = s.dy;
-    c.ncx = s.ncx;
-    c.ncy = s.ncy;
-    c.nfx = s.nfx;
-    c.nfy = s.nfy;
-    c.cx = s.cx;
-    c.cy = s.cy;
-    c.a2 = c.a4 = 0;
-    return c;
+    return samples::scene_camera("");
 }
 
 inline qor::markersArray geometry_of(const points &p) {

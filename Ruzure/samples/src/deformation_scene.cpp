@@ -59,18 +59,6 @@ camera_model camera_of(int k) {
     return k == 0 ? pinhole_camera(0.1, 20 * to_radians, 0.05) : pinhole_camera(-0.05, -20 * to_radians, -0.03);
 }
 
-qor::cameraFeatures camera_record(const std::string &name) {
-    qor::cameraFeatures c;
-    c.camera_name = name;
-    c.focus = 0.016;
-    c.dx = c.dy = 6e-6;
-    c.ncx = c.nfx = width;
-    c.ncy = c.nfy = height;
-    c.cx = 768;
-    c.cy = 512;
-    c.a2 = c.a4 = 0;
-    return c;
-}
 
 // Uniform in [lo, hi) from the engine's own bits, the same on every library.
 double uniform(std::mt19937 &engine, double lo, double hi) {
@@ -158,6 +146,19 @@ qor::image picture(const std::vector<std::array<double, 2>> &px, bool painted,
 
 } // namespace
 
+qor::cameraFeatures scene_camera(const std::string &name) {
+    qor::cameraFeatures c;
+    c.camera_name = name;
+    c.focus = 0.016;
+    c.dx = c.dy = 6e-6;
+    c.ncx = c.nfx = width;
+    c.ncy = c.nfy = height;
+    c.cx = 768;
+    c.cy = 512;
+    c.a2 = c.a4 = 0;
+    return c;
+}
+
 std::vector<std::array<double, 3>> plate_markers(int n, unsigned seed) {
     std::mt19937 engine(seed);
     return plate(n, engine);
@@ -220,7 +221,7 @@ deformation_scene make_deformation_scene(const std::string &folder,
     for (int k = 0; k < 2; ++k) {
         const std::string name = camera_names[k];
         scene.cameras.push_back(name);
-        if (!write_camera_file(at(name + ".cam"), camera_record(name)))
+        if (!write_camera_file(at(name + ".cam"), scene_camera(name)))
             qor::raise<qor::FileError>("deformation_scene", __LINE__);
         const auto off = scene_pixels(k, scene.positions);
         const auto on = scene_pixels(k, moved);

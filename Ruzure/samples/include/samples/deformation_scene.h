@@ -7,6 +7,7 @@
 // The wind-on markers are the markers moved by a known smooth deformation,
 // whose truth is written in the deformation data file's form.
 #include "algorithms/camera/camera_model.h"
+#include "api/camera_features.h"
 
 #include <array>
 #include <string>
@@ -43,8 +44,9 @@ camera_model pinhole_camera(double about_x, double about_y, double about_z);
 // n markers on the cambered, twisted plate of 800 x 300 units, jittered by
 // the seed.
 std::vector<std::array<double, 3>> plate_markers(int n, unsigned seed);
-// That sensor.
+// That sensor, and the camera file of a camera of the scene.
 extern const reference_sensor scene_sensor;
+qor::cameraFeatures scene_camera(const std::string &name);
 // The pixel positions (rows from the top) of the points under the model.
 std::vector<std::array<double, 2>> model_pixels(const camera_model &model,
                                                 const std::vector<std::array<double, 3>> &points);
