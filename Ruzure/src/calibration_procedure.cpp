@@ -181,8 +181,7 @@ bool refine(std::array<double, full_parameter_count> &fitted) {
     return !(F0 < Refinement.best_value);
 }
 
-calibration_data data_of(const camera_model &m, int distortion,
-                         const calibration_error_stats &e) {
+calibration_data data_of(const camera_model &m, int distortion, const calibration_error_stats &e) {
     calibration_data d;
     d.ax = m.a;
     d.ay = m.b;

@@ -202,8 +202,8 @@ camera_result prepare(qor::imagesList &list, const taken_camera &t, run_tables &
 
 // Per marker the displacement from every camera's two equations; a marker
 // whose normal matrix is singular gets the "no value" throughout.
-void fit(const run_tables &t, std::string &lines, std::vector<double> &dX,
-         std::vector<double> &dY, std::vector<double> &dZ, std::vector<double> &dR) {
+void fit(const run_tables &t, std::string &lines, std::vector<double> &dX, std::vector<double> &dY,
+         std::vector<double> &dZ, std::vector<double> &dR) {
     const std::size_t s = t.columns.size(), rows = 2 * s;
     std::vector<double> A(3 * rows), b(rows);
     for (int i = 0; i < t.n; ++i) {
@@ -227,9 +227,12 @@ void fit(const run_tables &t, std::string &lines, std::vector<double> &dX,
         else
             d = {no_value, no_value, no_value};
         // + 0.0: an unmoved marker writes 0.000000, never -0.000000.
-        const double values[7] = {t.reference.X[k] + 0.0, t.reference.Y[k] + 0.0,
-                                  t.reference.Z[k] + 0.0, d[0] + 0.0,
-                                  d[1] + 0.0,             d[2] + 0.0,
+        const double values[7] = {t.reference.X[k] + 0.0,
+                                  t.reference.Y[k] + 0.0,
+                                  t.reference.Z[k] + 0.0,
+                                  d[0] + 0.0,
+                                  d[1] + 0.0,
+                                  d[2] + 0.0,
                                   r + 0.0};
         for (int v = 0; v < 7; ++v) {
             detail::append_number(lines, values[v], std::chars_format::fixed);
@@ -319,8 +322,7 @@ void for_deformation(qor::imagesList &list) {
     fit(tables, lines, dX, dY, dZ, dR);
     out.write(lines);
     write_deformation_field(tables.reference.X, tables.reference.Y, tables.reference.Z, dX, dY, dZ,
-                            dR, tables.n,
-                            file_dir(path) + file_name(path) + ".xyz");
+                            dR, tables.n, file_dir(path) + file_name(path) + ".xyz");
     tell("Deformation Calculation Performed", ui::MB_ICONEXCLAMATION);
     commit(out, path);
 }

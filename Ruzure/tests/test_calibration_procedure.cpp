@@ -4,12 +4,12 @@
 #include "ruzure/procedures.h"
 
 #include "api/qor_ini_file.h"
+#include "daxo/settings.h"
+#include "procedure_fixtures.h"
 #include "ruzure/calibration_data.h"
 #include "ruzure/calibration_state.h"
 #include "ruzure/marker_steps.h"
-#include "daxo/settings.h"
 #include "varnok_test/settings_lines.h"
-#include "procedure_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,8 @@ TEST_F(Ruzure_ForCalibration, one_camera_writes_its_file_and_names_it_where_its_
     EXPECT_TRUE(other.calibration_data_file.empty());
 
     // What the state received is what the file reads back as, in single precision.
-    const calibration_coefficients given = deformation_project.calculation_cameras[0].calibration_model;
+    const calibration_coefficients given =
+        deformation_project.calculation_cameras[0].calibration_model;
     EXPECT_EQ(deformation_project.calculation_cameras[2].calibration_model, given);
     for (int k : {0, 2}) {
         const calculation_camera_slot &t = deformation_project.calculation_cameras[std::size_t(k)];
@@ -85,7 +86,8 @@ TEST_F(Ruzure_ForCalibration, one_camera_writes_its_file_and_names_it_where_its_
     deformation_project.calculation_camera_count = 1;
     deformation_project.calculation_cameras[0].calibration_model = {};
     ASSERT_TRUE(read_calibration_data_files());
-    const calibration_coefficients back = deformation_project.calculation_cameras[0].calibration_model;
+    const calibration_coefficients back =
+        deformation_project.calculation_cameras[0].calibration_model;
     for (std::size_t i = 0; i < back.size(); ++i)
         EXPECT_NEAR(back[i], given[i], 6e-6 * std::fabs(given[i]) + 1e-30) << i;
 
@@ -100,8 +102,8 @@ TEST_F(Ruzure_ForCalibration, one_camera_writes_its_file_and_names_it_where_its_
     const auto want = samples::model_pixels(truth, plate), got = samples::model_pixels(m, plate);
     double worst = 0;
     for (std::size_t i = 0; i < want.size(); ++i)
-        worst = std::max({worst, std::fabs(want[i][0] - got[i][0]),
-                          std::fabs(want[i][1] - got[i][1])});
+        worst =
+            std::max({worst, std::fabs(want[i][0] - got[i][0]), std::fabs(want[i][1] - got[i][1])});
     std::printf("calibrated model off the truth at the markers: %.3g px at most\n", worst);
     EXPECT_LT(worst, 0.05);
 }
@@ -163,8 +165,7 @@ TEST_F(Ruzure_ForCalibration, pairing_table_keeps_the_previous_file_on_every_ref
     };
     const row rows[] = {
         {"an inactive image marker drops its pair",
-         [](qor::markersArray &im, qor::markersArray &) { im.markers[4].active = false; },
-         nullptr},
+         [](qor::markersArray &im, qor::markersArray &) { im.markers[4].active = false; }, nullptr},
         {"geometry beyond the last image marker is ignored",
          [](qor::markersArray &, qor::markersArray &g) { g.add_full(1, 2, 3, 0, true, 99); },
          nullptr},

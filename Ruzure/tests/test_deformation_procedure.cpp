@@ -138,7 +138,10 @@ TEST_F(Ruzure_ForDeformation, refusals_keep_or_name_the_table_as_each_one_should
         bool header_only_named; // else the previous table and project file stay
     };
     const row rows[] = {
-        {"one ready camera", [](Ruzure_ForDeformation &t) { t.cameras_moved(1, {1, 0, 0}); },
+        {"one ready camera",
+         [](Ruzure_ForDeformation &t) {
+             t.cameras_moved(1, {1, 0, 0});
+         },
          "Not Enough Cameras to Fulfil the Deformation Calculation Before Calculation",
          int(ui::MB_ICONERROR), false},
         {"images of one camera differ in size",
@@ -153,7 +156,8 @@ TEST_F(Ruzure_ForDeformation, refusals_keep_or_name_the_table_as_each_one_should
         {"one of two cameras fails",
          [](Ruzure_ForDeformation &t) {
              t.cameras_moved(2, {1, 0, 0});
-             deformation_project.calculation_cameras[1].geometry_markers.add_full(0, 0, 0, 0, true, 99);
+             deformation_project.calculation_cameras[1].geometry_markers.add_full(0, 0, 0, 0, true,
+                                                                                  99);
          },
          "deformation: Different number of 2D-3D markers", 0, true},
         {"cancel",
@@ -267,6 +271,8 @@ TEST_F(Ruzure_ForDeformation, a_singular_marker_gets_no_value) {
     for (const auto &line : r)
         for (int c = 3; c < 7; ++c)
             EXPECT_EQ(line[std::size_t(c)], -1e10);
+    // The field's values too.
+    EXPECT_NE(file_text(folder / "run7_deformation.xyz").find("-1e+10"), std::string::npos);
 }
 
 TEST_F(Ruzure_ForDeformation, no_to_the_outside_folder_question_writes_nothing) {

@@ -75,7 +75,7 @@ struct Ruzure_EndToEnd : testing::Test {
 
 // Answers come before the step that brings up their dialog or box.
 const char *const open_project = "file run7.imd\n"
-                                       "menu 3D Deformations/Open Project\n";
+                                 "menu 3D Deformations/Open Project\n";
 
 // The marker and image headers carry the writer's date and time in a comment
 // line of their own: that line aside, the bytes are the same.
@@ -95,11 +95,11 @@ std::string undated(const std::string &text) {
 
 TEST_F(Ruzure_EndToEnd, the_same_seed_gives_the_same_bytes) {
     for (const char *folder : {"a", "b"})
-        ASSERT_EQ(make_sample(root / folder, {"--markers", "24", "--painted", "--seed", "9"}).status,
-                  0);
-    for (const char *name : {"run7.imd", "model.mrk", "left.cam", "left_off.imp",
-                             "left_off_files/written.gz", "right_on_files/written.gz", "right_on.mrk",
-                             "truth_deformation.dat"}) {
+        ASSERT_EQ(
+            make_sample(root / folder, {"--markers", "24", "--painted", "--seed", "9"}).status, 0);
+    for (const char *name :
+         {"run7.imd", "model.mrk", "left.cam", "left_off.imp", "left_off_files/written.gz",
+          "right_on_files/written.gz", "right_on.mrk", "truth_deformation.dat"}) {
         const std::string a = file_text(root / ("a/" + std::string(name)));
         EXPECT_FALSE(a.empty()) << name;
         EXPECT_EQ(undated(a), undated(file_text(root / ("b/" + std::string(name))))) << name;
@@ -112,13 +112,13 @@ TEST_F(Ruzure_EndToEnd, the_same_seed_gives_the_same_bytes) {
 TEST_F(Ruzure_EndToEnd, given_markers_calibrate_and_come_back_within_a_hundredth) {
     const auto made = make_sample(sample, {"--seed", "3"});
     ASSERT_EQ(made.status, 0) << made.err;
-    const pictra_test::run_result r = run(std::string(open_project) +
-                                          "dialog Calibration\n"
-                                          "  ok\n"
-                                          "menu 3D Deformations/Calibration...\n"
-                                          "dialog Deformation Calculation\n"
-                                          "  ok\n"
-                                          "menu 3D Deformations/Calculation...\n");
+    const pictra_test::run_result r =
+        run(std::string(open_project) + "dialog Calibration\n"
+                                        "  ok\n"
+                                        "menu 3D Deformations/Calibration...\n"
+                                        "dialog Deformation Calculation\n"
+                                        "  ok\n"
+                                        "menu 3D Deformations/Calculation...\n");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("progress "), std::string::npos) << r.err;
     const comparison c = compare();

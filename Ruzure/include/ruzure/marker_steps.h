@@ -32,9 +32,9 @@ void correct_images(std::span<qor::image *const> images, const qor::cameraFeatur
                     const std::function<void(const std::string &)> &tell);
 
 // The test seam of the search: what the steps call for auto_mark.
-using auto_mark_call = std::function<void(const float_store &, const bool_store &,
-                                          const bool_store &, qor::markersArray &, int, double,
-                                          float)>;
+using auto_mark_call =
+    std::function<void(const float_store &, const bool_store &, const bool_store &,
+                       qor::markersArray &, int, double, float)>;
 auto_mark_call &auto_mark_step();
 
 } // namespace ruzure

@@ -56,9 +56,9 @@ namespace {
 const double to_radians = 3.14159265358979323846 / 180;
 
 camera_model camera_of(int k) {
-    return k == 0 ? pinhole_camera(0.1, 20 * to_radians, 0.05) : pinhole_camera(-0.05, -20 * to_radians, -0.03);
+    return k == 0 ? pinhole_camera(0.1, 20 * to_radians, 0.05)
+                  : pinhole_camera(-0.05, -20 * to_radians, -0.03);
 }
-
 
 // Uniform in [lo, hi) from the engine's own bits, the same on every library.
 double uniform(std::mt19937 &engine, double lo, double hi) {
@@ -95,8 +95,8 @@ void write_text(const std::string &path, const std::string &text) {
 
 std::string fixed(double v) {
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v + 0.0,
-                                   std::chars_format::fixed, 6);
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, v + 0.0, std::chars_format::fixed, 6);
     return std::string(buffer, ec == std::errc() ? end : buffer);
 }
 
@@ -115,9 +115,9 @@ qor::image picture(const std::vector<std::array<double, 2>> &px, bool painted,
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             im.data()(x, y) =
-                painted ? float(2000 + 300.0 * x / width + 200.0 * y / height +
-                                uniform(engine, -3, 3))
-                        : 1000.0f;
+                painted
+                    ? float(2000 + 300.0 * x / width + 200.0 * y / height + uniform(engine, -3, 3))
+                    : 1000.0f;
     if (!painted)
         return im;
     constexpr int S = 8; // subsamples a side
