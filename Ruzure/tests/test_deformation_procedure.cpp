@@ -108,6 +108,22 @@ TEST_F(Ruzure_ForDeformation, unmoved_markers_give_zeros) {
                 << line;
 }
 
+// The option follows the calibration: the user cannot untick it, and the
+// centre check speaks without stopping the run.
+TEST_F(Ruzure_ForDeformation, distortion_follows_the_calibration_and_goes_on_past_the_centre) {
+    cameras_moved(2, {0.2, 0, 0});
+    calculation_camera_slot &c = deformation_project.calculation_cameras[0];
+    c.distort_yesno = 1;
+    c.camera.cx = 0.5;
+    script->dialog("Deformation Calculation").check(1567, 0);
+    for_deformation(list);
+    EXPECT_TRUE(shown("Optical Center is Out of BitMap Plane!"));
+    // A plain box: the framework gives an OK box without an icon flag its
+    // exclamation mark; never the error icon, which would fail a script step.
+    EXPECT_EQ(icon_of("Optical Center is Out of BitMap Plane!"), int(ui::MB_ICONEXCLAMATION));
+    EXPECT_TRUE(shown("Deformation Calculation Performed"));
+}
+
 TEST_F(Ruzure_ForDeformation, a_dropped_second_camera_leaves_the_first_and_third) {
     const std::array<double, 3> d = {-0.3, 0.8, 0.2};
     cameras_moved(3, d);
