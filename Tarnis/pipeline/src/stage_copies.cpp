@@ -173,14 +173,19 @@ bool apply_flat_image(qor::image &im, const qor::image &flat) {
         qor::message("Flat bitmap is wrong", false);
         return false;
     }
-    // The normalised flat is worked out pixel by pixel, as a normalised copy holds it.
+    // The normalised flat is worked out pixel by pixel, as a normalised copy
+    // holds it; each pixel reads only itself, so the flat may be the image.
     const float m = float(largest);
     auto &v = im.data();
     const auto &f = flat.data_const();
+    // Without a branch, so that the loop runs in vector lanes: a kept pixel is
+    // divided by 1, which leaves it as it is.
+    float *out = v.data;
+    const float *in = f.data;
     for (std::uint64_t k = 0; k < v.count; ++k) {
-        const float normalised = f.data[k] / m;
-        if (normalised >= 0.5f)
-            v.data[k] /= normalised;
+        const float normalised = in[k] / m;
+        const float divisor = normalised >= 0.5f ? normalised : 1.0f;
+        out[k] = out[k] / divisor;
     }
     return true;
 }

@@ -4,13 +4,17 @@
 
 #include "tarnis/pipeline/pipeline_frame.h"
 
+#include "tarnis/operations/unregistered_operations.h"
+
 #include "pipeline_fixtures.h"
 
 #include "varnok_test/log_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -260,6 +264,37 @@ TEST_F(Tarnis_StageCopies, flat_division_by_the_normalised_flat) {
             else
                 EXPECT_FLOAT_EQ(im->data_const()(x, y), was / (f / 200)) << x << ' ' << y;
         }
+}
+
+// The flat division without a working copy and without a branch: the same
+// bits as the normalised copy and the division pixel by pixel, over random odd
+// sizes with background in the flat.
+TEST_F(Tarnis_StageCopies, flat_division_equals_the_plain_form_on_random_odd_sizes) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(1, 5000), flat_value(0, 300);
+    std::bernoulli_distribution background(0.2);
+    for (auto [nx, ny] : {std::pair{1, 1}, {3, 5}, {7, 3}, {31, 17}, {129, 65}}) {
+        SCOPED_TRACE(std::to_string(nx) + "x" + std::to_string(ny));
+        qor::image im(nx, ny), flat(nx, ny);
+        for (std::uint64_t k = 0; k < im.data().count; ++k) {
+            im.data().data[k] = value(random);
+            flat.data().data[k] = flat_value(random);
+            flat.bkgr().data[k] = background(random);
+        }
+        flat.data().data[0] = 250; // a largest value of at least 1
+        flat.bkgr().data[0] = false;
+        qor::image plain(im);
+        qor::image normalised(flat);
+        const float m = float(image_max_outside_background(flat));
+        for (std::uint64_t k = 0; k < plain.data().count; ++k)
+            normalised.data().data[k] /= m;
+        for (std::uint64_t k = 0; k < plain.data().count; ++k)
+            if (normalised.data().data[k] >= 0.5f)
+                plain.data().data[k] /= normalised.data().data[k];
+        ASSERT_TRUE(apply_flat_image(im, flat));
+        EXPECT_EQ(std::memcmp(im.data().data, plain.data().data, im.data().count * sizeof(float)),
+                  0);
+    }
 }
 
 } // namespace
