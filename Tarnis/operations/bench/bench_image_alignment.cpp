@@ -3,6 +3,7 @@
 // correlation of the same pair when it is there ("ratio"). The registration's transforms as its body
 // runs them (the decibel spectrum of each image, the correlation of the two polar-log images and of the
 // two gradients) against bare FFTW plans of the same transforms and sizes ("ratio", "best_ratio").
+#include "tarnis/operations/image_alignment.h"
 #include "tarnis/operations/transform_operations.h"
 #include "tarnis/operations/unregistered_operations.h"
 
@@ -11,7 +12,6 @@
 #include "peer.h"
 
 #include "algorithms/core/cross_correlation.h"
-#include "algorithms/core/power_spectrum.h"
 
 #include "api/image.h"
 #include "api/images_list.h"
@@ -95,8 +95,8 @@ void BM_RegistrationSpectra(benchmark::State &state) {
     e = b->data_const();
     // The transform's time does not depend on the values: each spectrum is its own next input.
     auto ours = [&] {
-        power_spectrum_2d(d, true, false, true);
-        power_spectrum_2d(e, true, false, true);
+        tarnis::decibel_spectrum(d);
+        tarnis::decibel_spectrum(e);
     };
     bench::bare_fft plans(a->data_const(), b->data_const());
     auto bare = [&] {
