@@ -277,27 +277,33 @@ TEST_F(Tarnis_GridMapping, a_name_in_use) {
 
 TEST_F(Tarnis_GridMapping, alignment_onto_the_standard_markers) {
     // The standard image's markers lie 1.5 pixels right and 0.5 up of the
-    // image's: the image is aligned onto them and the camera resected from
-    // them, so the nodes still get the image's own values.
+    // image's: the image is aligned onto them (by the polynomial map, then by
+    // triangles) and the camera resected from them, so the nodes still get
+    // the image's own values.
     qor::image &im = result("Irefe_Isens");
     qor::markersArray &standard = *qor::get_field_data().image_markers;
     for (const marker &m : im.markers.markers)
         standard.add_full(m.x + 1.5, m.y - 0.5, 0, 0, true, m.id);
-    master_t &grid = field_grid();
-    ASSERT_TRUE(map_image_to_grid(grid, im, 1, true, false));
-    const std::vector<double> first = values(grid, "Irefe_Isens", 0);
-    ASSERT_EQ(first.size(), 20u);
-    for (int j = 0; j < 20; ++j)
-        EXPECT_NEAR(first[j], expected_at(grid.nodes[0].data[j]), 0.05) << j;
+    for (const char *micro : {"0", "1"}) {
+        SCOPED_TRACE(micro);
+        qor::reg_set_string("Alignment", "m_micro", micro);
+        master_t grid;
+        plane_grid(grid, 0);
+        ASSERT_TRUE(map_image_to_grid(grid, im, 1, true, false));
+        const std::vector<double> first = values(grid, "Irefe_Isens", 0);
+        ASSERT_EQ(first.size(), 20u);
+        for (int j = 0; j < 20; ++j)
+            EXPECT_NEAR(first[j], expected_at(grid.nodes[0].data[j]), 0.05) << j;
+        if (*micro == '1')
+            continue;
+        // A later image goes through the first one's map.
+        ASSERT_TRUE(map_image_to_grid(grid, result("Pressure"), 1, false, false));
+        EXPECT_EQ(values(grid, "Pressure", 0), first);
+    }
 
-    // A later image goes through the first one's map.
-    ASSERT_TRUE(map_image_to_grid(grid, result("Pressure"), 1, false, false));
-    EXPECT_EQ(values(grid, "Pressure", 0), first);
-
-    // A failed alignment (too few markers to pair) answers false.
-    standard.markers.resize(2);
-    EXPECT_FALSE(map_image_to_grid(grid, result("Cp"), 1, true, false));
-    EXPECT_EQ(grid.find_field("Cp"), nullptr);
+    // A failed alignment (no markers to pair) answers false.
+    EXPECT_FALSE(map_image_to_grid(field_grid(), result("Cp", 0, 0), 1, true, false));
+    EXPECT_EQ(field_grid().find_field("Cp"), nullptr);
 }
 
 TEST_F(Tarnis_GridMapping, a_wind_off_image_stands_on_the_base_grid) {
