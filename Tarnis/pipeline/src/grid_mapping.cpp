@@ -6,6 +6,7 @@
 #include "tarnis/dialogs/alignment_dialog.h"
 #include "tarnis/dialogs/resection_dialog.h"
 
+#include "algorithms/camera/resect_image.h"
 #include "algorithms/core/quiet_mode.h"
 #include "algorithms/markers/align_by_triangles.h"
 #include "algorithms/markers/image_alignment.h"
@@ -39,15 +40,6 @@ bool has_selection(master_t &grid) {
     if (!dynamic_cast<qor::Field<bool, qor::xyzVec<double>> *>(grid.find_field("$_selection")))
         return false;
     return qor::selection_state(grid) != 0;
-}
-
-bool same_shape(const master_t &a, const master_t &b) {
-    if (a.blocks_number() != b.blocks_number())
-        return false;
-    for (int i = 0; i < a.blocks_number(); ++i)
-        if (a.nodes_number(i) != b.nodes_number(i))
-            return false;
-    return true;
 }
 
 void refuse(bool interactive, const std::string &name, const char *text) {
@@ -191,7 +183,7 @@ bool map_image_to_grid(master_t &grid, const qor::image &im, int resect_type, bo
     const master_t *positions = &grid;
     const qor::markersArray *model = data.mesh_markers;
     if (name.find("wind_off") != std::string::npos) {
-        if (!data.base_mesh_markers || !same_shape(data.second_master, grid)) {
+        if (!data.base_mesh_markers || !same_counts(data.second_master, grid)) {
             refuse(interactive, name,
                    "The base grid or its markers are absent or do not match the grid");
             return false;
