@@ -123,6 +123,18 @@ TEST(ZTecplotReader_Read, variables_meet_the_masters_fields_by_name_then_without
     EXPECT_EQ(outline(m), "S 1x1: 1,2,3\nE 3x0 []: 1,2,3\nCp: 4 7\nflag: - -\nflag: 5 8\nq: 6 9\n");
 }
 
+// Names that meet under the case rule once made one column overwrite the
+// other: each keeps its own field, the later ones with "_rs", and a later zone
+// fills the same fields in the same order.
+TEST(ZTecplotReader_Read, regression_names_that_meet_under_the_case_rule_keep_their_columns) {
+    master_t m;
+    read_text("VARIABLES = \"X\", \"Y\", \"Z\", \"Pressure\", \"pressure\", \"Cp\", \"PRESSURE\"\n"
+              "ZONE I=1, F=POINT\n1 2 3 4 5 6 7\nZONE I=1, F=POINT\n1 2 3 8 9 10 11\n",
+              m);
+    EXPECT_EQ(outline(m), "S 1x1: 1,2,3\nS 1x1: 1,2,3\npressure: 4 8\npressure_rs: 5 9\ncp: 6 10\n"
+                          "pressure_rs_rs: 7 11\n");
+}
+
 std::string data_error(int zone, const char* title, int line) {
     return "invalid data\nZone No: " + std::to_string(zone) + "\nZone Title: " + title +
            "\nLine Shift: " + std::to_string(line) + "\n";
