@@ -96,6 +96,8 @@ TEST(ZTecplotReader_Read, passive_variables_are_marked_and_still_read_in_kept_zo
 
 TEST(ZTecplotReader_Read, mended_header_cases) {
     expect_outlines({
+        {"values located at the nodes", variables + "ZONE I=4, F=POINT, VARLOCATION=([1-4]=NODAL)\n" + point_data,
+         "S 4x1: 0,0,0 1,0,0 0,1,0 1,1,0\np: 1,2,3,4\n"},
         {"a number ends the header line",
          variables + "ZONE F=POINT, I=3, J=3\n" + point_data + point_data + "0 0 0 5\n",
          "S 3x3: 0,0,0 1,0,0 0,1,0 1,1,0 0,0,0 1,0,0 0,1,0 1,1,0 0,0,0\n"
@@ -210,6 +212,9 @@ TEST(ZTecplotReader_Read, hostile_or_empty_counts_fail_before_anything_is_made) 
         {"ZONE N=1, E=2000000000, ET=QUADRILATERAL", 441, header_error("E")},
         {"ZONE N=2, E=2147483647, ET=BRICK", 441, header_error("E")},
         {"ZONE T=\"big\", N=2147483648, ET=TRIANGLE", 430, header_error("N", 0, "big")},
+        // Values per cell were read as node values, shifting every column after them.
+        {"ZONE I=2, J=2, DATAPACKING=BLOCK, VARLOCATION=([4]=CELLCENTERED)", 520,
+         header_error("VARLOCATION CELLCENTERED (values per cell are not read)")},
     };
     for (const Case& c : cases) {
         master_t m;

@@ -135,7 +135,7 @@ TEST_F(HostileRun, each_case_fails_with_its_file_and_reason_and_leaves_the_resul
          image, "lies outside the header's folder"},
         // The reader's own reason follows the plain file error.
         {"a grid file with a cell-centred variable", [&] { grid_with_cell_values(sample + "/grid.dat"); },
-         sample + "/grid.dat", "File error! (" + sample + "/grid.dat) | invalid data"},
+         sample + "/grid.dat", "File error! (" + sample + "/grid.dat) | at the header of the zone"},
         {"a grid file with a passive variable",
          [&] {
              replace_in(sample + "/grid.dat", "\"Z\"", "\"Z\", \"V\"");
