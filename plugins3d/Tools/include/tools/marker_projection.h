@@ -1,0 +1,31 @@
+#pragma once
+
+// A pressure port moved onto the surface of the field: along the normal of the
+// nearest node when all three coordinates are known, along the axis of the
+// absent one otherwise, and the field function's value there.
+#include "api/markers.h"
+#include "tools/field_access.h"
+
+#include <vector>
+
+namespace tools {
+
+using V = qor::xyzVec<double>;
+using master_t = qor::FieldMaster<V>;
+
+// The next meeting of the line through `point` along `direction` (not zero)
+// with a triangle of a shown block on which both the function and the normals
+// hold data, skipping meetings already in `hits` and triangles touching an
+// absent value; with facing_only, only faces seen from where the line comes.
+// False when there is none.
+bool next_surface_hit(master_t &master, scalar_field &function, vector_field &normals,
+                      const std::vector<V> &hits, const V &point, const V &direction, V &hit,
+                      double &value, bool facing_only);
+
+// One marker projected; `value` is 0 unless it is taken. False when the whole
+// correction must stop (its message shown when verbose).
+bool FieldOnMarker(master_t &master, const std::string &function_name, marker &m, bool x_known,
+                   bool y_known, bool z_known, double deflection, bool normalVisible,
+                   double &value, bool verbose);
+
+} // namespace tools

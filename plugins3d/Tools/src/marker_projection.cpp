@@ -1,0 +1,258 @@
+#include "tools/marker_projection.h"
+
+#include "api/field_selection.h"
+#include "api/ray_triangle.h"
+#include "daxo/messages.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tools {
+
+namespace {
+
+constexpr double absent = -1e10;
+
+bool finite(const V &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+bool listed(const std::vector<V> &hits, const V &p) {
+    for (const V &h : hits)
+        if (h.x == p.x && h.y == p.y && h.z == p.z)
+            return true;
+    return false;
+}
+
+// One block's search; answers true when a hit was accepted.
+class triangle_test {
+  public:
+    triangle_test(const std::vector<V> &hits, const V &point, const V &direction, bool facing)
+        : hits_(hits), facing_(facing) {
+        o_[0] = point.x, o_[1] = point.y, o_[2] = point.z;
+        d_[0] = direction.x, d_[1] = direction.y, d_[2] = direction.z;
+        direction_ = direction;
+    }
+
+    bool operator()(int a, int b, int c) {
+        const V &A = p_[a], &B = p_[b], &C = p_[c];
+        const double v1[3] = {A.x, A.y, A.z}, v2[3] = {B.x, B.y, B.z}, v3[3] = {C.x, C.y, C.z};
+        double x[3];
+        if (ray_hits_triangle(v1, v2, v3, d_, o_, x) == 0)
+            return false;
+        const V X(x[0], x[1], x[2]);
+        if (!finite(X) || listed(hits_, X))
+            return false;
+        if (v_[a] == absent || v_[b] == absent || v_[c] == absent)
+            return false;
+        const double d0 = (X - A).length(), d1 = (X - B).length(), d2 = (X - C).length();
+        double value;
+        V normal;
+        if (d0 == 0) {
+            value = v_[a], normal = n_[a];
+        } else if (d1 == 0) {
+            value = v_[b], normal = n_[b];
+        } else if (d2 == 0) {
+            value = v_[c], normal = n_[c];
+        } else {
+            const double w0 = 1 / d0, w1 = 1 / d1, w2 = 1 / d2, sum = w0 + w1 + w2;
+            value = (v_[a] * w0 + v_[b] * w1 + v_[c] * w2) / sum;
+            normal = (n_[a] * w0 + n_[b] * w1 + n_[c] * w2) / sum;
+        }
+        if (facing_ && !(normal.dot(direction_) <= 0))
+            return false;
+        hit = X;
+        hit_value = value;
+        return true;
+    }
+
+    void block(const V *p, const double *v, const V *n) { p_ = p, v_ = v, n_ = n; }
+
+    V hit;
+    double hit_value = 0;
+
+  private:
+    const std::vector<V> &hits_;
+    bool facing_;
+    double o_[3], d_[3];
+    V direction_;
+    const V *p_ = nullptr;
+    const double *v_ = nullptr;
+    const V *n_ = nullptr;
+};
+
+template <class Test>
+bool scan_block(master_t &master, int b, Test &test) {
+    const int count = master.nodes_number(b);
+    qor::TopologyBase *t = master.topology(b);
+    if (qor::StructMesh *grid = t->as_struct()) {
+        const int ni = grid->ni, nj = grid->nj;
+        if (ni < 2 || nj < 2 || (long long)ni * nj > count)
+            return false;
+        for (int j = 0; j <= nj - 2; ++j)
+            for (int i = 0; i <= ni - 2; ++i) {
+                const int n00 = i + j * ni, n10 = n00 + 1, n01 = n00 + ni, n11 = n01 + 1;
+                if (test(n00, n10, n11) || test(n00, n01, n11))
+                    return true;
+            }
+    } else if (qor::UnstructMeshBase *list = t->as_unstruct()) {
+        const auto [elements, corners] = list->size();
+        if (corners != 3 && corners != 4)
+            return false;
+        for (int e = 0; e < elements; ++e) {
+            int c[4];
+            bool inside = true;
+            for (int k = 0; k < corners; ++k) {
+                c[k] = list->index(e, k);
+                inside = inside && c[k] >= 0 && c[k] < count;
+            }
+            if (!inside)
+                continue;
+            if (test(c[0], c[1], c[2]) || (corners == 4 && test(c[0], c[3], c[2])))
+                return true;
+        }
+    }
+    return false;
+}
+
+void show(bool verbose, const char *text) {
+    if (verbose)
+        qor::message(text);
+}
+
+// The node nearest to p over the blocks where the normals hold data, shown or
+// hidden; false when there is none.
+bool nearest_node(master_t &master, vector_field &normals, const V &p, V &normal) {
+    double best = std::numeric_limits<double>::infinity();
+    bool found = false;
+    for (int b = 0; b < master.blocks_number(); ++b) {
+        const V *n = block_values(&normals, master, b);
+        if (!n)
+            continue;
+        const V *nodes = master.nodes[b].data;
+        for (int k = 0; k < master.nodes_number(b); ++k) {
+            const V d = nodes[k] - p;
+            const double s = d.dot(d);
+            if (s < best || !found) {
+                best = s;
+                normal = n[k];
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+// Every hit of the line, in the order found.
+void collect_hits(master_t &master, scalar_field &f, vector_field &n, const V &point,
+                  const V &direction, bool facing, std::vector<V> &points,
+                  std::vector<double> &values) {
+    V hit;
+    double value;
+    while (next_surface_hit(master, f, n, points, point, direction, hit, value, facing)) {
+        points.push_back(hit);
+        values.push_back(value);
+    }
+}
+
+} // namespace
+
+bool next_surface_hit(master_t &master, scalar_field &function, vector_field &normals,
+                      const std::vector<V> &hits, const V &point, const V &direction, V &hit,
+                      double &value, bool facing_only) {
+    triangle_test test(hits, point, direction, facing_only);
+    for (int b = 0; b < master.blocks_number(); ++b) {
+        if (!qor::block_is_visible(b, master))
+            continue;
+        const double *v = block_values(&function, master, b);
+        const V *n = block_values(&normals, master, b);
+        if (!v || !n)
+            continue;
+        test.block(master.nodes[b].data, v, n);
+        if (scan_block(master, b, test)) {
+            hit = test.hit;
+            value = test.hit_value;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FieldOnMarker(master_t &master, const std::string &function_name, marker &m, bool x_known,
+                   bool y_known, bool z_known, double deflection, bool normalVisible,
+                   double &value, bool verbose) {
+    value = 0;
+    if (!m.active)
+        return true;
+    scalar_field *f = find_scalar(master, function_name);
+    vector_field *normals = find_vector(master, "$_N");
+    if (!f || !normals) {
+        show(verbose, "Specified field is absent");
+        return false;
+    }
+    const V place(m.x, m.y, m.z);
+    std::vector<V> points;
+    std::vector<double> values;
+    size_t chosen = 0;
+    if (x_known && y_known && z_known) {
+        V normal;
+        if (!nearest_node(master, *normals, place, normal)) {
+            show(verbose, "Fatal error in 'FieldOnMarker' procedure");
+            return false;
+        }
+        if (!finite(place) || !finite(normal) || normal == V()) {
+            m.active = false;
+            return true;
+        }
+        collect_hits(master, *f, *normals, place, normal, false, points, values);
+        if (points.empty()) {
+            m.active = false;
+            return true;
+        }
+        double best = 0;
+        for (size_t k = 0; k < points.size(); ++k) {
+            const V d = points[k] - place;
+            if (k == 0 || d.dot(d) < best)
+                best = d.dot(d), chosen = k;
+        }
+        if (best > deflection * deflection) {
+            show(verbose, "Deflextion has small value");
+            m.active = false;
+            return true;
+        }
+    } else {
+        V line, axis;
+        int along;
+        if (x_known && y_known)
+            line = V(m.x, m.y, 0), axis = V(0, 0, 1), along = 2;
+        else if (x_known && z_known)
+            line = V(m.x, 0, m.z), axis = V(0, 1, 0), along = 1;
+        else if (y_known && z_known)
+            line = V(0, m.y, m.z), axis = V(1, 0, 0), along = 0;
+        else {
+            show(verbose, "You have one or less marker coordinates only");
+            return false;
+        }
+        if (!finite(line)) {
+            m.active = false;
+            return true;
+        }
+        const V direction = normalVisible ? -axis : axis;
+        collect_hits(master, *f, *normals, line, direction, true, points, values);
+        if (points.empty()) {
+            m.active = false;
+            return true;
+        }
+        auto coordinate = [along](const V &p) { return along == 0 ? p.x : along == 1 ? p.y : p.z; };
+        for (size_t k = 1; k < points.size(); ++k) {
+            const double c = coordinate(points[k]), best = coordinate(points[chosen]);
+            if (normalVisible ? c > best : c < best)
+                chosen = k;
+        }
+    }
+    value = values[chosen];
+    m.x = points[chosen].x;
+    m.y = points[chosen].y;
+    m.z = points[chosen].z;
+    return true;
+}
+
+} // namespace tools

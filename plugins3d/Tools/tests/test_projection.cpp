@@ -1,0 +1,186 @@
+// Markers moved onto the surface: both modes, the hits that are never taken,
+// hidden blocks, and the markers that are dropped instead of reading outside a
+// store or looping.
+#include "tools/marker_projection.h"
+#include "tools_fixtures.h"
+
+#include "daxo/messages.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace {
+
+using namespace tools_test;
+using tools::FieldOnMarker;
+
+// The texts shown through qor::message while it lives.
+struct shown_messages {
+    std::vector<std::string> texts;
+    shown_messages() {
+        qor::set_message_hook([this](qor::message_kind, const std::string &t) {
+            texts.push_back(t);
+            return false;
+        });
+    }
+    ~shown_messages() { qor::set_message_hook(nullptr); }
+};
+
+enum class axes { xyz, xy, xz, x };
+
+struct projection_case {
+    const char *what;
+    int surface; // 0 cube, 1 flat z = 0, 2 flats at z = 0 and 1 facing up, 3 hidden + shown
+    marker m;
+    axes known;
+    double deflection;
+    bool normalVisible;
+    bool result;
+    bool active;
+    V place;
+    double value;
+    const char *message;
+};
+
+master_t surface(int kind) {
+    master_t m;
+    switch (kind) {
+    case 0:
+        m = cube_with_normals(3, 0);
+        // "Cp" = 100 on the bottom face, 200 on the top one
+        fill(m, "Cp", 0, 100);
+        fill(m, "Cp", 1, 200);
+        break;
+    case 1:
+        flat(m, 0, 3, 0, V(0, 0, 1));
+        break;
+    case 2:
+        flat(m, 0, 3, 0, V(0, 0, 1));
+        flat(m, 1, 3, 1, V(0, 0, 1));
+        break;
+    case 3:
+        flat(m, 0, 3, 0, V(0, 0, 1), "off");
+        flat(m, 1, 3, 1, V(1, 0, 0));
+        break;
+    }
+    return m;
+}
+
+TEST(Projection_FieldOnMarker, edge_cases) {
+    shown_families shown;
+    const projection_case cases[] = {
+        {"inactive stays", 1, {0.3, 0.4, 5, 1, false, 1}, axes::xyz, 1, true, true, false,
+         V(0.3, 0.4, 5), 0, nullptr},
+        {"on a node of the closed body", 0, {0.5, 0.5, 1, 1, true, 1}, axes::xyz, 0, true, true,
+         true, V(0.5, 0.5, 1), 200, nullptr},
+        {"2 above, deflection 1", 1, {1, 1, 2, 1, true, 1}, axes::xyz, 1, true, true, false,
+         V(1, 1, 2), 0, "Deflextion has small value"},
+        {"2 above, deflection 2", 1, {1, 1, 2, 1, true, 1}, axes::xyz, 2, true, true, true,
+         V(1, 1, 0), 4, nullptr},
+        {"x y, from below", 0, {0.5, 0.5, 7, 1, true, 1}, axes::xy, 0, false, true, true,
+         V(0.5, 0.5, 0), 100, nullptr},
+        {"x y, from above", 0, {0.5, 0.5, 7, 1, true, 1}, axes::xy, 0, true, true, true,
+         V(0.5, 0.5, 1), 200, nullptr},
+        {"highest facing face", 2, {0.5, 0.5, 0, 1, true, 1}, axes::xy, 0, true, true, true,
+         V(0.5, 0.5, 1), 10 + (0 + 4 + 1) / 3.0, nullptr},
+        {"faces turned away", 2, {0.5, 0.5, 0, 1, true, 1}, axes::xy, 0, false, true, false,
+         V(0.5, 0.5, 0), 0, nullptr},
+        {"x z from the side", 0, {0.25, 9, 0.5, 1, true, 1}, axes::xz, 0, true, true, true,
+         V(0.25, 1, 0.5), 0, nullptr},
+        {"hidden block counts for the nearest node only", 3, {1, 1, 0.1, 1, true, 1}, axes::xyz,
+         5, true, true, true, V(1, 1, 1), 14, nullptr},
+        {"one coordinate", 1, {1, 1, 0, 1, true, 1}, axes::x, 0, true, false, true, V(1, 1, 0),
+         0, "You have one or less marker coordinates only"},
+    };
+    for (const projection_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        master_t m = surface(c.surface);
+        shown_messages shown_texts;
+        marker mk = c.m;
+        double value = -1;
+        const bool x = c.known != axes::x || true, y = c.known == axes::xyz || c.known == axes::xy,
+                   z = c.known == axes::xyz || c.known == axes::xz;
+        EXPECT_EQ(FieldOnMarker(m, "Cp", mk, x, y, z, c.deflection, c.normalVisible, value, true),
+                  c.result);
+        EXPECT_EQ(mk.active, c.active);
+        EXPECT_EQ(V(mk.x, mk.y, mk.z), c.place) << mk.x << " " << mk.y << " " << mk.z;
+        EXPECT_NEAR(value, c.value, 1e-12);
+        EXPECT_EQ(shown_texts.texts,
+                  c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    }
+}
+
+TEST(Projection_next_surface_hit, repeated_points_and_absent_values_are_never_taken) {
+    shown_families shown;
+    master_t m;
+    flat(m, 0, 3, 0, V(0, 0, 1));
+    auto &f = *tools::find_scalar(m, "Cp");
+    auto &n = *tools::find_vector(m, "$_N");
+    // Through node 4, the corner of six triangles: one hit.
+    std::vector<V> hits;
+    V hit;
+    double value;
+    while (tools::next_surface_hit(m, f, n, hits, V(1, 1, 3), V(0, 0, -1), hit, value, false))
+        hits.push_back(hit);
+    EXPECT_EQ(hits, std::vector<V>{V(1, 1, 0)});
+
+    // Every triangle touching node 0 holds an absent value.
+    at(m, "Cp", 0, 0) = -1e10;
+    hits.clear();
+    EXPECT_FALSE(tools::next_surface_hit(m, f, n, hits, V(0.2, 0.1, 3), V(0, 0, -1), hit, value,
+                                         false));
+    EXPECT_TRUE(tools::next_surface_hit(m, f, n, hits, V(1.5, 1.2, 3), V(0, 0, -1), hit, value,
+                                        false));
+}
+
+// A shown block whose normals or function hold no data (or too little) is
+// skipped; the other block is hit.
+TEST(Projection_FieldOnMarker, blocks_without_data_are_skipped) {
+    shown_families shown;
+    master_t m;
+    flat(m, 0, 3, 0, V(0, 0, 1));
+    flat(m, 1, 3, 1, V(0, 0, 1));
+    flat(m, 2, 3, 2, V(0, 0, 1));
+    static_cast<vector_field *>(m.find_field("$_N"))->set_block(2, 2);
+    static_cast<scalar_field *>(m.find_field("Cp"))->free_block(1);
+    marker mk{0.5, 0.5, 0, 1, true, 1};
+    double value = 0;
+    EXPECT_TRUE(FieldOnMarker(m, "Cp", mk, true, true, false, 0, true, value, true));
+    EXPECT_TRUE(mk.active);
+    EXPECT_EQ(mk.z, 0);
+
+    // A "$_N" of flags counts as absent.
+    master_t wrong;
+    flat(wrong, 0, 3, 0, V(0, 0, 1));
+    wrong.find_field("$_N")->set_name("normals");
+    wrong.add_bool_field()->set_name("$_N");
+    shown_messages texts;
+    EXPECT_FALSE(FieldOnMarker(wrong, "Cp", mk, true, true, true, 1, true, value, true));
+    EXPECT_EQ(texts.texts, std::vector<std::string>{"Specified field is absent"});
+}
+
+TEST(Projection_FieldOnMarker, zero_normal_and_nan_coordinates_drop_the_marker) {
+    shown_families shown;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    master_t m;
+    flat(m, 0, 3, 0, V(0, 0, 0));
+    flat(m, 1, 3, 5, V(0, 0, 1));
+    const struct {
+        marker m;
+        bool z;
+    } cases[] = {{{1, 1, 0.5, 1, true, 1}, true},
+                 {{nan, 1, 4, 1, true, 1}, true},
+                 {{1, nan, 0, 1, true, 1}, false}};
+    for (const auto &c : cases) {
+        marker mk = c.m;
+        shown_messages texts;
+        double value = 1;
+        EXPECT_TRUE(FieldOnMarker(m, "Cp", mk, true, true, c.z, 100, true, value, true));
+        EXPECT_FALSE(mk.active);
+        EXPECT_EQ(value, 0);
+        EXPECT_TRUE(texts.texts.empty());
+    }
+}
+
+} // namespace
