@@ -93,23 +93,12 @@ void structured_block(const qor::StructMesh &grid, const V *p, const double *v, 
 
 void element_block(qor::UnstructMeshBase &list, const V *p, const double *v, int count,
                    const node_selection &sel, const bool *flags, load_sums &sums) {
-    const auto [elements, corners] = list.size();
-    if (corners != 3 && corners != 4)
-        return;
-    for (int e = 0; e < elements; ++e) {
-        int c[4];
-        bool inside = true;
-        for (int k = 0; k < corners; ++k) {
-            c[k] = list.index(e, k);
-            inside = inside && c[k] >= 0 && c[k] < count;
-        }
-        if (!inside)
-            continue;
-        bool skip = false;
+    for_each_element(list, count, [&](const int *c, int corners) {
         for (int k = 0; k < corners; ++k)
-            skip = skip || v[c[k]] == absent;
-        if (skip || !all_selected(sel, flags, c, corners))
-            continue;
+            if (v[c[k]] == absent)
+                return false;
+        if (!all_selected(sel, flags, c, corners))
+            return false;
         const V &A = p[c[0]], &B = p[c[1]], &C = p[c[2]];
         if (corners == 3) {
             const V n = (C - A).cross(B - A) * 0.5;
@@ -120,7 +109,8 @@ void element_block(qor::UnstructMeshBase &list, const V *p, const double *v, int
             const V n = (B - D).cross(A - C) * 0.5;
             sums.add(n, (v[c[0]] + v[c[1]] + v[c[2]] + v[c[3]]) / 4, (A + B + C + D) / 4.0);
         }
-    }
+        return false;
+    });
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "api/ray_triangle.h"
 #include "daxo/messages.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -94,21 +96,9 @@ bool scan_block(master_t &master, int b, Test &test) {
                     return true;
             }
     } else if (qor::UnstructMeshBase *list = t->as_unstruct()) {
-        const auto [elements, corners] = list->size();
-        if (corners != 3 && corners != 4)
-            return false;
-        for (int e = 0; e < elements; ++e) {
-            int c[4];
-            bool inside = true;
-            for (int k = 0; k < corners; ++k) {
-                c[k] = list->index(e, k);
-                inside = inside && c[k] >= 0 && c[k] < count;
-            }
-            if (!inside)
-                continue;
-            if (test(c[0], c[1], c[2]) || (corners == 4 && test(c[0], c[3], c[2])))
-                return true;
-        }
+        return for_each_element(*list, count, [&test](const int *c, int corners) {
+            return test(c[0], c[1], c[2]) || (corners == 4 && test(c[0], c[3], c[2]));
+        });
     }
     return false;
 }
@@ -128,7 +118,8 @@ bool nearest_node(master_t &master, vector_field &normals, const V &p, V &normal
         if (!n)
             continue;
         const V *nodes = master.nodes[b].data;
-        for (int k = 0; k < master.nodes_number(b); ++k) {
+        const int count = master.nodes_number(b);
+        for (int k = 0; k < count; ++k) {
             const V d = nodes[k] - p;
             const double s = d.dot(d);
             if (s < best || !found) {
@@ -141,19 +132,92 @@ bool nearest_node(master_t &master, vector_field &normals, const V &p, V &normal
     return found;
 }
 
-// Every hit of the line, in the order found.
-void collect_hits(master_t &master, scalar_field &f, vector_field &n, const V &point,
-                  const V &direction, bool facing, std::vector<V> &points,
-                  std::vector<double> &values) {
-    V hit;
-    double value;
-    while (next_surface_hit(master, f, n, points, point, direction, hit, value, facing)) {
-        points.push_back(hit);
-        values.push_back(value);
+// A triangle of block `block` that the line may meet.
+struct line_triangle {
+    int block, a, b, c;
+};
+
+// Keeps the triangles whose corners, seen along the line, do not all lie
+// clearly on one side of it. The margin is far wider than the rounding the
+// exact test admits, so no triangle it could accept is left out.
+class near_line {
+  public:
+    near_line(const V &point, const V &direction, std::vector<line_triangle> &out)
+        : o_(point), out_(out) {
+        const V d = direction / direction.length();
+        const double ax = std::fabs(d.x), ay = std::fabs(d.y), az = std::fabs(d.z);
+        const V other = ax <= ay && ax <= az ? V(1, 0, 0) : ay <= az ? V(0, 1, 0) : V(0, 0, 1);
+        u_ = d.cross(other).normalized();
+        v_ = d.cross(u_);
     }
-}
+
+    // One margin for the block, from its node farthest from the point.
+    void block(int b, const V *p, int count) {
+        block_ = b;
+        seen_.resize(size_t(count));
+        double far = 0;
+        for (int k = 0; k < count; ++k) {
+            const V r = p[k] - o_;
+            seen_[size_t(k)] = {r.dot(u_), r.dot(v_)};
+            far = std::max(far, std::max(std::fabs(r.x), std::max(std::fabs(r.y), std::fabs(r.z))));
+        }
+        tol_ = 2e-9 * far;
+    }
+
+    bool operator()(int a, int b, int c) {
+        const auto &A = seen_[size_t(a)], &B = seen_[size_t(b)], &C = seen_[size_t(c)];
+        const double t = tol_;
+        // NaN corners compare false everywhere and are kept.
+        if ((A[0] > t && B[0] > t && C[0] > t) || (A[0] < -t && B[0] < -t && C[0] < -t) ||
+            (A[1] > t && B[1] > t && C[1] > t) || (A[1] < -t && B[1] < -t && C[1] < -t))
+            return false;
+        out_.push_back({block_, a, b, c});
+        return false;
+    }
+
+  private:
+    V o_, u_, v_;
+    std::vector<line_triangle> &out_;
+    int block_ = 0;
+    double tol_ = 0;
+    std::vector<std::array<double, 2>> seen_;
+};
 
 } // namespace
+
+void collect_surface_hits(master_t &master, scalar_field &function, vector_field &normals,
+                          const V &point, const V &direction, bool facing_only,
+                          std::vector<V> &points, std::vector<double> &values) {
+    std::vector<line_triangle> candidates;
+    near_line filter(point, direction, candidates);
+    for (int b = 0; b < master.blocks_number(); ++b) {
+        if (!qor::block_is_visible(b, master) || !block_values(&function, master, b) ||
+            !block_values(&normals, master, b))
+            continue;
+        filter.block(b, master.nodes[b].data, master.nodes_number(b));
+        scan_block(master, b, filter);
+    }
+    for (;;) {
+        triangle_test test(points, point, direction, facing_only);
+        int current = -1;
+        bool found = false;
+        for (const line_triangle &t : candidates) {
+            if (t.block != current) {
+                current = t.block;
+                test.block(master.nodes[current].data, block_values(&function, master, current),
+                           block_values(&normals, master, current));
+            }
+            if (test(t.a, t.b, t.c)) {
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return;
+        points.push_back(test.hit);
+        values.push_back(test.hit_value);
+    }
+}
 
 bool next_surface_hit(master_t &master, scalar_field &function, vector_field &normals,
                       const std::vector<V> &hits, const V &point, const V &direction, V &hit,
@@ -202,7 +266,7 @@ bool FieldOnMarker(master_t &master, const std::string &function_name, marker &m
             m.active = false;
             return true;
         }
-        collect_hits(master, *f, *normals, place, normal, false, points, values);
+        collect_surface_hits(master, *f, *normals, place, normal, false, points, values);
         if (points.empty()) {
             m.active = false;
             return true;
@@ -236,7 +300,7 @@ bool FieldOnMarker(master_t &master, const std::string &function_name, marker &m
             return true;
         }
         const V direction = normalVisible ? -axis : axis;
-        collect_hits(master, *f, *normals, line, direction, true, points, values);
+        collect_surface_hits(master, *f, *normals, line, direction, true, points, values);
         if (points.empty()) {
             m.active = false;
             return true;

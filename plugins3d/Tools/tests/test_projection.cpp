@@ -8,7 +8,9 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -181,6 +183,66 @@ TEST(Projection_FieldOnMarker, zero_normal_and_nan_coordinates_drop_the_marker) 
         EXPECT_EQ(value, 0);
         EXPECT_TRUE(texts.texts.empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+// The indexed search against the plain one on random bumpy surfaces of odd
+// sizes, lines through nodes, edges and open points, from every side.
+TEST(Projection_collect_surface_hits, equals_the_plain_scan) {
+    shown_families shown;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> u(-1, 1);
+    int total = 0;
+    for (int round = 0; round < 6; ++round) {
+        master_t m;
+        const int ni = 5 + round, nj = 4 + 2 * round;
+        plane(m, 0, ni, nj, V(0, 0, 0), V(1, 0, 0), V(0, 1, 0));
+        std::vector<V> tri_nodes;
+        std::vector<std::array<int, 4>> quads;
+        for (int k = 0; k < ni * nj; ++k)
+            m.nodes[0].data[k].z = 0.3 * u(random);
+        elements<4>(m, 1, {V(0, 0, 1), V(3, 0, 1.2), V(3, 3, 0.8), V(0, 3, 1)}, {{0, 1, 2, 3}});
+        flat(m, 2, 4, -1, V(0, 0, 1), round % 2 ? "off" : "");
+        for (int b = 0; b < 2; ++b) {
+            std::vector<double> values;
+            for (int k = 0; k < m.nodes_number(b); ++k)
+                values.push_back(k % 7 == 3 ? -1e10 : u(random));
+            set_values(m, m.field_index("Cp"), b, values);
+            set_normals(m, b, V(u(random), u(random), 1));
+        }
+        auto &f = *tools::find_scalar(m, "Cp");
+        auto &n = *tools::find_vector(m, "$_N");
+        for (int line = 0; line < 40; ++line) {
+            V point(u(random) * 3 + 2, u(random) * 3 + 2, u(random));
+            if (line % 4 == 0)
+                point = m.nodes[0].data[line % (ni * nj)];
+            if (line % 4 == 1)
+                point = (m.nodes[0].data[0] + m.nodes[0].data[1]) * 0.5;
+            const V direction = line % 3 == 0 ? V(0, 0, line % 2 ? 1 : -1)
+                                              : V(u(random), u(random), u(random));
+            for (bool facing : {false, true}) {
+                std::vector<V> plain, indexed;
+                std::vector<double> plain_values, indexed_values;
+                V hit;
+                double value;
+                while (tools::next_surface_hit(m, f, n, plain, point, direction, hit, value,
+                                               facing)) {
+                    plain.push_back(hit);
+                    plain_values.push_back(value);
+                }
+                tools::collect_surface_hits(m, f, n, point, direction, facing, indexed,
+                                            indexed_values);
+                EXPECT_EQ(indexed, plain);
+                EXPECT_EQ(indexed_values, plain_values);
+                total += int(plain.size());
+            }
+        }
+    }
+    std::printf("hits compared: %d\n", total);
+    EXPECT_GT(total, 100);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // name and kind, node values only where a block's store covers its nodes, and
 // the node selection read once per run.
 #include "api/field_master.h"
+#include "api/topology.h"
 
 #include <string>
 
@@ -28,6 +29,55 @@ T *block_values(qor::Field<T, qor::xyzVec<double>> *f,
     if (!f || !f->has_data(b) || f->blocks[b].size < master.nodes_number(b))
         return nullptr;
     return f->blocks[b].data;
+}
+
+namespace detail {
+
+template <int N, class Corner, class F>
+bool each_element(int elements, int count, Corner corner, F &f) {
+    for (int e = 0; e < elements; ++e) {
+        int c[N];
+        bool inside = true;
+        for (int k = 0; k < N; ++k) {
+            c[k] = corner(e, k);
+            inside = inside && c[k] >= 0 && c[k] < count;
+        }
+        if (inside && f(c))
+            return true;
+    }
+    return false;
+}
+
+template <int N, class F>
+bool each_element_of(qor::UnstructMeshBase &list, int count, F &f) {
+    const int elements = list.size().first;
+    // The class made by this module is read directly; another module's copy
+    // through the base.
+    if (auto *own = dynamic_cast<qor::UnstructMeshElement<N> *>(&list))
+        return each_element<N>(elements, count,
+                               [own](int e, int k) { return own->elements[size_t(e)][size_t(k)]; }, f);
+    return each_element<N>(elements, count, [&list](int e, int k) { return list.index(e, k); }, f);
+}
+
+} // namespace detail
+
+// f(const int *corners, int n) for every element of 3 or 4 corners whose corners
+// all lie among the block's `count` nodes, in element order, until f answers
+// true; answers whether it did.
+template <class F>
+bool for_each_element(qor::UnstructMeshBase &list, int count, F f) {
+    switch (list.size().second) {
+    case 3: {
+        auto g = [&f](const int *c) { return f(c, 3); };
+        return detail::each_element_of<3>(list, count, g);
+    }
+    case 4: {
+        auto g = [&f](const int *c) { return f(c, 4); };
+        return detail::each_element_of<4>(list, count, g);
+    }
+    default:
+        return false;
+    }
 }
 
 // The node selection of a run. A master without a "$_selection" of flags has

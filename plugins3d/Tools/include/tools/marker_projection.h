@@ -22,6 +22,13 @@ bool next_surface_hit(master_t &master, scalar_field &function, vector_field &no
                       const std::vector<V> &hits, const V &point, const V &direction, V &hit,
                       double &value, bool facing_only);
 
+// Every hit next_surface_hit gives when called again and again with the hits
+// so far, in the same order, found among the triangles whose projection along
+// the direction comes near the line (one scan of the surface per line).
+void collect_surface_hits(master_t &master, scalar_field &function, vector_field &normals,
+                          const V &point, const V &direction, bool facing_only,
+                          std::vector<V> &points, std::vector<double> &values);
+
 // One marker projected; `value` is 0 unless it is taken. False when the whole
 // correction must stop (its message shown when verbose).
 bool FieldOnMarker(master_t &master, const std::string &function_name, marker &m, bool x_known,
