@@ -125,14 +125,20 @@ TEST_F(Tools_Dialog, write_asks_for_the_file_and_writes_the_golden_text) {
         }
     EXPECT_TRUE(offered);
 
-    // A file that cannot be made: a notice naming it.
+    // Replacing asks first; a file that cannot be made shows a notice naming
+    // it and what stood there stays (here a folder of that name).
     script->set_in_order(false);
+    const std::string taken = folder + "/taken.ady";
+    std::filesystem::create_directories(taken);
     script->dialog("Distributed Loads").click(airdyn_dlg::IDC_WRITE).cancel();
-    script->file({folder + "/missing/Parameters.ady"});
+    script->file({taken});
+    script->answer(ui::IDYES);
     tools::distributed_loads_command(data);
     const auto texts = script.messages();
-    ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find(folder + "/missing/Parameters.ady"), std::string::npos);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], taken + " already exists.\nReplace it?");
+    EXPECT_EQ(texts[1].rfind("Cannot write " + taken + "\n", 0), 0u) << texts[1];
+    EXPECT_TRUE(std::filesystem::is_directory(taken));
 }
 
 TEST_F(Tools_Dialog, undefined_hinge_moment_closes_the_file_with_its_heading) {
@@ -273,6 +279,13 @@ TEST_F(Tools_Dialog, pressure_ports_command_remembers_and_overwrites) {
     EXPECT_EQ(second, "Z");
     EXPECT_EQ(at(data.master, "Cp_pp", 0, 3), 9);
     EXPECT_EQ(tools::remembered_pport().markers_file, two);
+
+    // The same new name again overwrites the function.
+    script->dialog("Pressure ports parameters").set(PressPortDlg::IDC_MARKERS_FILE, three).ok();
+    script->dialog("Dialog").ok();
+    tools::pressure_ports_command(data);
+    EXPECT_DOUBLE_EQ(at(data.master, "Cp_pp", 0, 3), 1.5);
+    EXPECT_EQ(data.master.user_field_count(), 2);
 }
 
 } // namespace
