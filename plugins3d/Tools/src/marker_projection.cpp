@@ -185,18 +185,12 @@ class near_line {
 
 } // namespace
 
-void collect_surface_hits(master_t &master, scalar_field &function, vector_field &normals,
-                          const V &point, const V &direction, bool facing_only,
-                          std::vector<V> &points, std::vector<double> &values) {
-    std::vector<line_triangle> candidates;
-    near_line filter(point, direction, candidates);
-    for (int b = 0; b < master.blocks_number(); ++b) {
-        if (!qor::block_is_visible(b, master) || !block_values(&function, master, b) ||
-            !block_values(&normals, master, b))
-            continue;
-        filter.block(b, master.nodes[b].data, master.nodes_number(b));
-        scan_block(master, b, filter);
-    }
+namespace {
+
+// Every hit among the candidates, searched again from the first after each.
+void hits_among(master_t &master, scalar_field &function, vector_field &normals,
+                const std::vector<line_triangle> &candidates, const V &point, const V &direction,
+                bool facing_only, std::vector<V> &points, std::vector<double> &values) {
     for (;;) {
         triangle_test test(points, point, direction, facing_only);
         int current = -1;
@@ -217,6 +211,148 @@ void collect_surface_hits(master_t &master, scalar_field &function, vector_field
         points.push_back(test.hit);
         values.push_back(test.hit_value);
     }
+}
+
+double reach(const V &p) { return std::max(std::fabs(p.x), std::max(std::fabs(p.y), std::fabs(p.z))); }
+
+// Whether the line may pass through the box widened by far more than the
+// line test's rounding.
+bool line_near_box(const V &o, const V &d, const surface_index::run &r) {
+    if (r.open)
+        return true;
+    const double margin = 2e-9 * (reach(o) + std::max(reach(r.lo), reach(r.hi)));
+    const double O[3] = {o.x, o.y, o.z}, D[3] = {d.x, d.y, d.z};
+    const double lo[3] = {r.lo.x - margin, r.lo.y - margin, r.lo.z - margin};
+    const double hi[3] = {r.hi.x + margin, r.hi.y + margin, r.hi.z + margin};
+    double t0 = -std::numeric_limits<double>::infinity(), t1 = -t0;
+    for (int i = 0; i < 3; ++i) {
+        if (D[i] == 0) {
+            if (O[i] < lo[i] || O[i] > hi[i])
+                return false;
+            continue;
+        }
+        double ta = (lo[i] - O[i]) / D[i], tb = (hi[i] - O[i]) / D[i];
+        if (ta > tb)
+            std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+    }
+    return !(t0 > t1);
+}
+
+// The smallest squared distance from p to the box, never above that of a
+// node inside it.
+double box_distance(const V &p, const surface_index::run &r) {
+    if (r.open)
+        return 0;
+    auto axis = [](double v, double lo, double hi) {
+        const double d = v < lo ? lo - v : v > hi ? v - hi : 0;
+        return d * d;
+    };
+    return axis(p.x, r.lo.x, r.hi.x) + axis(p.y, r.lo.y, r.hi.y) + axis(p.z, r.lo.z, r.hi.z);
+}
+
+void widen(surface_index::run &r, const V &p) {
+    if (!finite(p)) {
+        r.open = true;
+        return;
+    }
+    r.lo = V(std::min(r.lo.x, p.x), std::min(r.lo.y, p.y), std::min(r.lo.z, p.z));
+    r.hi = V(std::max(r.hi.x, p.x), std::max(r.hi.y, p.y), std::max(r.hi.z, p.z));
+}
+
+constexpr int run_length = 32;
+
+bool nearest_indexed(master_t &master, const surface_index &index, const V &p, V &normal) {
+    double best = std::numeric_limits<double>::infinity();
+    bool found = false;
+    for (const surface_index::run &r : index.node_runs) {
+        if (found && box_distance(p, r) > best)
+            continue;
+        const V *nodes = master.nodes[r.block].data;
+        const V *n = index.normals.blocks[r.block].data;
+        for (int k = r.first; k < r.last; ++k) {
+            const V d = nodes[k] - p;
+            const double s = d.dot(d);
+            if (s < best || !found) {
+                best = s;
+                normal = n[k];
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+void hits_indexed(master_t &master, const surface_index &index, const V &point, const V &direction,
+                  bool facing_only, std::vector<V> &points, std::vector<double> &values) {
+    std::vector<line_triangle> candidates;
+    for (const surface_index::run &r : index.triangle_runs)
+        if (line_near_box(point, direction, r))
+            for (int k = r.first; k < r.last; ++k) {
+                const surface_index::triangle &t = index.triangles[size_t(k)];
+                candidates.push_back({t.block, t.a, t.b, t.c});
+            }
+    hits_among(master, index.function, index.normals, candidates, point, direction, facing_only,
+               points, values);
+}
+
+} // namespace
+
+surface_index::surface_index(master_t &master, scalar_field &f, vector_field &n)
+    : function(f), normals(n) {
+    for (int b = 0; b < master.blocks_number(); ++b) {
+        if (!block_values(&n, master, b))
+            continue;
+        const V *p = master.nodes[b].data;
+        for (int first = 0; first < master.nodes_number(b); first += run_length) {
+            run r;
+            r.block = b, r.first = first;
+            r.last = std::min(first + run_length, master.nodes_number(b));
+            r.lo = r.hi = p[first];
+            for (int k = first; k < r.last; ++k)
+                widen(r, p[k]);
+            node_runs.push_back(r);
+        }
+        if (!qor::block_is_visible(b, master) || !block_values(&f, master, b))
+            continue;
+        auto add = [this, b](int a, int c1, int c2) {
+            triangles.push_back({b, a, c1, c2});
+            return false;
+        };
+        scan_block(master, b, add);
+    }
+    for (int first = 0; first < int(triangles.size()); first += run_length) {
+        run r;
+        r.first = first;
+        r.last = std::min(first + run_length, int(triangles.size()));
+        const V *p = master.nodes[triangles[size_t(first)].block].data;
+        r.lo = r.hi = p[triangles[size_t(first)].a];
+        for (int k = first; k < r.last; ++k) {
+            const triangle &t = triangles[size_t(k)];
+            const V *q = master.nodes[t.block].data;
+            widen(r, q[t.a]);
+            widen(r, q[t.b]);
+            widen(r, q[t.c]);
+        }
+        triangle_runs.push_back(r);
+    }
+}
+
+void collect_surface_hits(master_t &master, scalar_field &function, vector_field &normals,
+                          const V &point, const V &direction, bool facing_only,
+                          std::vector<V> &points, std::vector<double> &values) {
+    std::vector<line_triangle> candidates;
+    near_line filter(point, direction, candidates);
+    for (int b = 0; b < master.blocks_number(); ++b) {
+        if (!qor::block_is_visible(b, master) || !block_values(&function, master, b) ||
+            !block_values(&normals, master, b))
+            continue;
+        filter.block(b, master.nodes[b].data, master.nodes_number(b));
+        scan_block(master, b, filter);
+    }
+    hits_among(master, function, normals, candidates, point, direction, facing_only, points,
+               values);
 }
 
 bool next_surface_hit(master_t &master, scalar_field &function, vector_field &normals,
@@ -242,7 +378,7 @@ bool next_surface_hit(master_t &master, scalar_field &function, vector_field &no
 
 bool FieldOnMarker(master_t &master, const std::string &function_name, marker &m, bool x_known,
                    bool y_known, bool z_known, double deflection, bool normalVisible,
-                   double &value, bool verbose) {
+                   double &value, bool verbose, const surface_index *index) {
     value = 0;
     if (!m.active)
         return true;
@@ -258,7 +394,8 @@ bool FieldOnMarker(master_t &master, const std::string &function_name, marker &m
     size_t chosen = 0;
     if (x_known && y_known && z_known) {
         V normal;
-        if (!nearest_node(master, *normals, place, normal)) {
+        if (!(index ? nearest_indexed(master, *index, place, normal)
+                    : nearest_node(master, *normals, place, normal))) {
             show(verbose, "Fatal error in 'FieldOnMarker' procedure");
             return false;
         }
@@ -266,7 +403,10 @@ bool FieldOnMarker(master_t &master, const std::string &function_name, marker &m
             m.active = false;
             return true;
         }
-        collect_surface_hits(master, *f, *normals, place, normal, false, points, values);
+        if (index)
+            hits_indexed(master, *index, place, normal, false, points, values);
+        else
+            collect_surface_hits(master, *f, *normals, place, normal, false, points, values);
         if (points.empty()) {
             m.active = false;
             return true;
@@ -300,7 +440,10 @@ bool FieldOnMarker(master_t &master, const std::string &function_name, marker &m
             return true;
         }
         const V direction = normalVisible ? -axis : axis;
-        collect_surface_hits(master, *f, *normals, line, direction, true, points, values);
+        if (index)
+            hits_indexed(master, *index, line, direction, true, points, values);
+        else
+            collect_surface_hits(master, *f, *normals, line, direction, true, points, values);
         if (points.empty()) {
             m.active = false;
             return true;

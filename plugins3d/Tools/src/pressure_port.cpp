@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tools {
 
@@ -177,11 +178,16 @@ bool pressure_port_correction(master_t &master, const std::string &function_name
         // One box for the markers failing the deflection test, the rest counted.
         qor::message_flood_guard guard;
         marker_bar bar{int(count)};
+        std::unique_ptr<surface_index> index;
+        scalar_field *f = find_scalar(master, function_name);
+        vector_field *normals = find_vector(master, "$_N");
+        if (f && normals && count > 0)
+            index = std::make_unique<surface_index>(master, *f, *normals);
         for (size_t i = 0; i < count; ++i) {
             double value = 0;
             if (!FieldOnMarker(master, function_name, r.markers[i], markers.x_present,
                                markers.y_present, markers.z_present, deflection, normalVisible,
-                               value, verbose))
+                               value, verbose, index.get()))
                 return false;
             r.ppsp[i] = float(value);
             bar.move(int(i) + 1);

@@ -246,3 +246,62 @@ TEST(Projection_collect_surface_hits, equals_the_plain_scan) {
 }
 
 } // namespace
+
+namespace {
+
+// Markers projected through the run's surface index and one by one through
+// the plain scans: the same places, values and flags, on random surfaces with
+// hidden blocks, absent values and markers of both modes.
+TEST(Projection_surface_index, gives_what_the_plain_scans_give) {
+    shown_families shown;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> u(-1, 1);
+    int taken = 0;
+    for (int round = 0; round < 4; ++round) {
+        master_t m;
+        const int ni = 37 + round, nj = 29 + 3 * round;
+        plane(m, 0, ni, nj, V(0, 0, 0), V(0.1, 0, 0), V(0, 0.1, 0));
+        for (int k = 0; k < ni * nj; ++k)
+            m.nodes[0].data[k].z = 0.2 * std::sin(0.3 * k) + 0.05 * u(random);
+        std::vector<V> nodes;
+        std::vector<std::array<int, 3>> tris;
+        for (int k = 0; k < 60; ++k)
+            nodes.push_back(V(2 * u(random) + 2, 2 * u(random) + 1.5, 1 + 0.2 * u(random)));
+        for (int k = 0; k + 2 < 60; ++k)
+            tris.push_back({k, k + 1, k + 2});
+        elements<3>(m, 1, nodes, tris);
+        flat(m, 2, 9, -0.5, V(0, 0, 1), "off");
+        for (int b = 0; b < 2; ++b) {
+            std::vector<double> values;
+            for (int k = 0; k < m.nodes_number(b); ++k)
+                values.push_back(k % 11 == 5 ? -1e10 : u(random));
+            set_values(m, m.field_index("Cp"), b, values);
+            set_normals(m, b, V(0.2 * u(random), 0.2 * u(random), 1));
+        }
+        auto &f = *tools::find_scalar(m, "Cp");
+        auto &n = *tools::find_vector(m, "$_N");
+        const tools::surface_index index(m, f, n);
+        for (int k = 0; k < 120; ++k) {
+            marker plain{2 * u(random) + 2, 2 * u(random) + 1.5, u(random), 1, true, k};
+            if (k % 5 == 0) {
+                const V &p = m.nodes[k % 2 ? 0 : 2].data[k % 50];
+                plain.x = p.x, plain.y = p.y, plain.z = p.z;
+            }
+            const bool three = k % 3 != 0, visible = k % 2 == 0;
+            marker indexed = plain;
+            double a = 0, b = 0;
+            const bool ra = FieldOnMarker(m, "Cp", plain, true, true, three, 0.3, visible, a, false);
+            const bool rb = FieldOnMarker(m, "Cp", indexed, true, true, three, 0.3, visible, b,
+                                          false, &index);
+            EXPECT_EQ(ra, rb);
+            EXPECT_EQ(plain.active, indexed.active) << k;
+            EXPECT_EQ(V(plain.x, plain.y, plain.z), V(indexed.x, indexed.y, indexed.z)) << k;
+            EXPECT_EQ(a, b) << k;
+            taken += plain.active;
+        }
+    }
+    std::printf("markers taken: %d of 480\n", taken);
+    EXPECT_GT(taken, 100);
+}
+
+} // namespace
