@@ -108,28 +108,34 @@ void show(bool verbose, const char *text) {
         qor::message(text);
 }
 
-// The node nearest to p over the blocks where the normals hold data, shown or
-// hidden; false when there is none.
-bool nearest_node(master_t &master, vector_field &normals, const V &p, V &normal) {
+// The nearest node so far: the first of the smallest squared distance wins.
+struct nearest_so_far {
     double best = std::numeric_limits<double>::infinity();
     bool found = false;
-    for (int b = 0; b < master.blocks_number(); ++b) {
-        const V *n = block_values(&normals, master, b);
-        if (!n)
-            continue;
-        const V *nodes = master.nodes[b].data;
-        const int count = master.nodes_number(b);
-        for (int k = 0; k < count; ++k) {
+    V normal;
+
+    void consider(const V *nodes, const V *normals, int first, int last, const V &p) {
+        for (int k = first; k < last; ++k) {
             const V d = nodes[k] - p;
             const double s = d.dot(d);
             if (s < best || !found) {
                 best = s;
-                normal = n[k];
+                normal = normals[k];
                 found = true;
             }
         }
     }
-    return found;
+};
+
+// The node nearest to p over the blocks where the normals hold data, shown or
+// hidden; false when there is none.
+bool nearest_node(master_t &master, vector_field &normals, const V &p, V &normal) {
+    nearest_so_far near;
+    for (int b = 0; b < master.blocks_number(); ++b)
+        if (const V *n = block_values(&normals, master, b))
+            near.consider(master.nodes[b].data, n, 0, master.nodes_number(b), p);
+    normal = near.normal;
+    return near.found;
 }
 
 // A triangle of block `block` that the line may meet.
@@ -264,24 +270,13 @@ void widen(surface_index::run &r, const V &p) {
 constexpr int run_length = 32;
 
 bool nearest_indexed(master_t &master, const surface_index &index, const V &p, V &normal) {
-    double best = std::numeric_limits<double>::infinity();
-    bool found = false;
-    for (const surface_index::run &r : index.node_runs) {
-        if (found && box_distance(p, r) > best)
-            continue;
-        const V *nodes = master.nodes[r.block].data;
-        const V *n = index.normals.blocks[r.block].data;
-        for (int k = r.first; k < r.last; ++k) {
-            const V d = nodes[k] - p;
-            const double s = d.dot(d);
-            if (s < best || !found) {
-                best = s;
-                normal = n[k];
-                found = true;
-            }
-        }
-    }
-    return found;
+    nearest_so_far near;
+    for (const surface_index::run &r : index.node_runs)
+        if (!(near.found && box_distance(p, r) > near.best))
+            near.consider(master.nodes[r.block].data, index.normals.blocks[r.block].data, r.first,
+                          r.last, p);
+    normal = near.normal;
+    return near.found;
 }
 
 void hits_indexed(master_t &master, const surface_index &index, const V &point, const V &direction,

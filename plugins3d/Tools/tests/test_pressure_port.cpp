@@ -13,17 +13,6 @@ namespace {
 using namespace tools_test;
 using tools::pport_results;
 
-struct shown_messages {
-    std::vector<std::string> texts;
-    shown_messages() {
-        qor::set_message_hook([this](qor::message_kind, const std::string &t) {
-            texts.push_back(t);
-            return false;
-        });
-    }
-    ~shown_messages() { qor::set_message_hook(nullptr); }
-};
-
 // Results of active markers with the given field values and port values.
 pport_results ports(const std::vector<double> &ppsp, const std::vector<double> &f, int order) {
     pport_results r;

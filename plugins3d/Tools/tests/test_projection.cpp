@@ -17,18 +17,6 @@ namespace {
 using namespace tools_test;
 using tools::FieldOnMarker;
 
-// The texts shown through qor::message while it lives.
-struct shown_messages {
-    std::vector<std::string> texts;
-    shown_messages() {
-        qor::set_message_hook([this](qor::message_kind, const std::string &t) {
-            texts.push_back(t);
-            return false;
-        });
-    }
-    ~shown_messages() { qor::set_message_hook(nullptr); }
-};
-
 enum class axes { xyz, xy, xz, x };
 
 struct projection_case {
@@ -189,6 +177,19 @@ TEST(Projection_FieldOnMarker, zero_normal_and_nan_coordinates_drop_the_marker) 
 
 namespace {
 
+// Random "Cp" on blocks 0 and 1, every `gap`-th node absent, and one normal
+// per block tilted up to `tilt`.
+void random_data(master_t &m, std::mt19937 &random, int gap, double tilt) {
+    std::uniform_real_distribution<double> u(-1, 1);
+    for (int b = 0; b < 2; ++b) {
+        std::vector<double> values;
+        for (int k = 0; k < m.nodes_number(b); ++k)
+            values.push_back(k % gap == gap / 2 ? -1e10 : u(random));
+        set_values(m, m.field_index("Cp"), b, values);
+        set_normals(m, b, V(tilt * u(random), tilt * u(random), 1));
+    }
+}
+
 // The indexed search against the plain one on random bumpy surfaces of odd
 // sizes, lines through nodes, edges and open points, from every side.
 TEST(Projection_collect_surface_hits, equals_the_plain_scan) {
@@ -200,19 +201,11 @@ TEST(Projection_collect_surface_hits, equals_the_plain_scan) {
         master_t m;
         const int ni = 5 + round, nj = 4 + 2 * round;
         plane(m, 0, ni, nj, V(0, 0, 0), V(1, 0, 0), V(0, 1, 0));
-        std::vector<V> tri_nodes;
-        std::vector<std::array<int, 4>> quads;
         for (int k = 0; k < ni * nj; ++k)
             m.nodes[0].data[k].z = 0.3 * u(random);
         elements<4>(m, 1, {V(0, 0, 1), V(3, 0, 1.2), V(3, 3, 0.8), V(0, 3, 1)}, {{0, 1, 2, 3}});
         flat(m, 2, 4, -1, V(0, 0, 1), round % 2 ? "off" : "");
-        for (int b = 0; b < 2; ++b) {
-            std::vector<double> values;
-            for (int k = 0; k < m.nodes_number(b); ++k)
-                values.push_back(k % 7 == 3 ? -1e10 : u(random));
-            set_values(m, m.field_index("Cp"), b, values);
-            set_normals(m, b, V(u(random), u(random), 1));
-        }
+        random_data(m, random, 7, 1);
         auto &f = *tools::find_scalar(m, "Cp");
         auto &n = *tools::find_vector(m, "$_N");
         for (int line = 0; line < 40; ++line) {
@@ -271,13 +264,7 @@ TEST(Projection_surface_index, gives_what_the_plain_scans_give) {
             tris.push_back({k, k + 1, k + 2});
         elements<3>(m, 1, nodes, tris);
         flat(m, 2, 9, -0.5, V(0, 0, 1), "off");
-        for (int b = 0; b < 2; ++b) {
-            std::vector<double> values;
-            for (int k = 0; k < m.nodes_number(b); ++k)
-                values.push_back(k % 11 == 5 ? -1e10 : u(random));
-            set_values(m, m.field_index("Cp"), b, values);
-            set_normals(m, b, V(0.2 * u(random), 0.2 * u(random), 1));
-        }
+        random_data(m, random, 11, 0.2);
         auto &f = *tools::find_scalar(m, "Cp");
         auto &n = *tools::find_vector(m, "$_N");
         const tools::surface_index index(m, f, n);

@@ -2,6 +2,7 @@
 
 // Small surfaces for the loads and the pressure-port tests: planes, a closed
 // cube of structured faces, and the families shown or hidden for one test.
+#include "daxo/messages.h"
 #include "field_fixture.h"
 #include "tools/field_access.h"
 
@@ -50,6 +51,18 @@ inline master_t cube(int n, double cp) {
 } // namespace tools_test
 
 namespace tools_test {
+
+// The texts shown through qor::message while it lives.
+struct shown_messages {
+    std::vector<std::string> texts;
+    shown_messages() {
+        qor::set_message_hook([this](qor::message_kind, const std::string &t) {
+            texts.push_back(t);
+            return false;
+        });
+    }
+    ~shown_messages() { qor::set_message_hook(nullptr); }
+};
 
 // "$_N" on block b, every node's normal n.
 inline void set_normals(master_t &m, int b, V n) {
