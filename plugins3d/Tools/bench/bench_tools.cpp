@@ -55,8 +55,7 @@ master_t sheet(int n, bool triangles) {
     return m;
 }
 
-template <class F>
-void against_limit(benchmark::State &state, double limit, F run) {
+template <class F> void against_limit(benchmark::State &state, double limit, F run) {
     double total = 0;
     long calls = 0;
     for (auto _ : state) {

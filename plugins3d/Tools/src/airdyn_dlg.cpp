@@ -57,8 +57,8 @@ const value_field fields[] = {
 };
 
 // Results in three columns: Ca Cn Cm / Cx Cy Cz / Ma Mn Mm, top to bottom.
-const char *const prefixes[9] = {"Ca = ", "Cn = ", "Cm = ", "Cx = ", "Cy = ",
-                                 "Cz = ", "Ma = ", "Mn = ", "Mm = "};
+const char *const prefixes[9] = {
+    "Ca = ", "Cn = ", "Cm = ", "Cx = ", "Cy = ", "Cz = ", "Ma = ", "Mn = ", "Mm = "};
 
 double load_results::*const result_members[9] = {
     &load_results::Ca, &load_results::Cn, &load_results::Cm, &load_results::Cx, &load_results::Cy,
@@ -127,8 +127,9 @@ std::string ady_text(const airdyn_par &p, const load_results &closed, const load
     s += c_format("Axis for Hinge Moment:\n\tX1 = %.6e\tY1 = %.6e\tZ1 = %.6e\n", p.hinge_x1,
                   p.hinge_y1, p.hinge_z1);
     s += c_format("\tX2 = %.6e\tY2 = %.6e\tZ2 = %.6e\n\n", p.hinge_x2, p.hinge_y2, p.hinge_z2);
-    s += c_format("Data for Hinge Moment:\n\tSpecific Length\t= %.6e\n\tSpecific Square\t= %.6e\n\n",
-                  p.hinge_length, p.hinge_square);
+    s +=
+        c_format("Data for Hinge Moment:\n\tSpecific Length\t= %.6e\n\tSpecific Square\t= %.6e\n\n",
+                 p.hinge_length, p.hinge_square);
     s += heading("Results for closed-loop body ") + "\n\n";
     add_rows(s, closed);
     s += heading("Results for body surface ") + "\n\n";
@@ -198,7 +199,8 @@ void airdyn_dlg::on_calculate() {
     if (!done)
         return;
     for (int k = 0; k < 9; ++k) {
-        set_item_text(IDC_BODY_FIRST + k, prefixes[k] + to_string(body_surface.*result_members[k], 6));
+        set_item_text(IDC_BODY_FIRST + k,
+                      prefixes[k] + to_string(body_surface.*result_members[k], 6));
         set_item_text(IDC_CLOSED_FIRST + k,
                       prefixes[k] + to_string(closed_loop.*result_members[k], 6));
     }

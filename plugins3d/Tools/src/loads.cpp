@@ -115,8 +115,7 @@ void element_block(qor::UnstructMeshBase &list, const V *p, const double *v, int
 
 } // namespace
 
-bool integrate_loads(master_t &master, const airdyn_par &par, bool closed_loop,
-                     load_results &out) {
+bool integrate_loads(master_t &master, const airdyn_par &par, bool closed_loop, load_results &out) {
     const pressure_function pf = find_pressure_function(master);
     if (pf.index < 0)
         return false;
@@ -145,10 +144,11 @@ bool integrate_loads(master_t &master, const airdyn_par &par, bool closed_loop,
     r.Cn = F.y / S;
     r.Cm = F.z / S;
     const double a = par.alpha * 0.01745329, be = par.beta * 0.01745329;
-    r.Cx = std::cos(a) * std::cos(be) * r.Ca + std::sin(a) * std::cos(be) * r.Cn +
-           std::sin(be) * r.Cm;
+    r.Cx =
+        std::cos(a) * std::cos(be) * r.Ca + std::sin(a) * std::cos(be) * r.Cn + std::sin(be) * r.Cm;
     r.Cy = std::cos(a) * r.Cn - std::sin(a) * r.Ca;
-    r.Cz = std::cos(be) * r.Cm - (std::sin(a) * std::sin(be) * r.Cn + std::cos(a) * std::sin(be) * r.Ca);
+    r.Cz = std::cos(be) * r.Cm -
+           (std::sin(a) * std::sin(be) * r.Cn + std::cos(a) * std::sin(be) * r.Ca);
     r.Ma = M.x / (S * L);
     r.Mn = M.y / (S * L);
     r.Mm = M.z / (S * par.chord);

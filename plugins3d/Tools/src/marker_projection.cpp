@@ -15,7 +15,9 @@ namespace {
 
 constexpr double absent = -1e10;
 
-bool finite(const V &p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+bool finite(const V &p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
 
 bool listed(const std::vector<V> &hits, const V &p) {
     for (const V &h : hits)
@@ -81,8 +83,7 @@ class triangle_test {
     const V *n_ = nullptr;
 };
 
-template <class Test>
-bool scan_block(master_t &master, int b, Test &test) {
+template <class Test> bool scan_block(master_t &master, int b, Test &test) {
     const int count = master.nodes_number(b);
     qor::TopologyBase *t = master.topology(b);
     if (qor::StructMesh *grid = t->as_struct()) {
@@ -219,7 +220,9 @@ void hits_among(master_t &master, scalar_field &function, vector_field &normals,
     }
 }
 
-double reach(const V &p) { return std::max(std::fabs(p.x), std::max(std::fabs(p.y), std::fabs(p.z))); }
+double reach(const V &p) {
+    return std::max(std::fabs(p.x), std::max(std::fabs(p.y), std::fabs(p.z)));
+}
 
 // Whether the line may pass through the box widened by far more than the
 // line test's rounding.
@@ -372,8 +375,8 @@ bool next_surface_hit(master_t &master, scalar_field &function, vector_field &no
 }
 
 bool FieldOnMarker(master_t &master, const std::string &function_name, marker &m, bool x_known,
-                   bool y_known, bool z_known, double deflection, bool normalVisible,
-                   double &value, bool verbose, const surface_index *index) {
+                   bool y_known, bool z_known, double deflection, bool normalVisible, double &value,
+                   bool verbose, const surface_index *index) {
     value = 0;
     if (!m.active)
         return true;

@@ -49,7 +49,8 @@ const ui::dialog_template &axes_resource() {
 
 const ui::dialog_template &report_resource() {
     static const ui::dialog_template t = [] {
-        ui::control_template list = ui::list_box(PPortDataOut::IDC_LIST, "", 0, ui::style::fixed_font);
+        ui::control_template list =
+            ui::list_box(PPortDataOut::IDC_LIST, "", 0, ui::style::fixed_font);
         list.width = 1000;
         list.height = 400;
         return ui::dialog_template{

@@ -53,7 +53,8 @@ scalar_field *target_field(master_t &master, const std::string &name) {
     return f;
 }
 
-const char *const reserved_name_message = "The new field name belongs to a system field or to a field that holds no numbers";
+const char *const reserved_name_message =
+    "The new field name belongs to a system field or to a field that holds no numbers";
 
 } // namespace
 
@@ -152,8 +153,8 @@ bool fit_port_deviation(pport_results &r, bool verbose) {
 
 bool pressure_port_correction(master_t &master, const std::string &function_name,
                               const qor::markersArray &markers, int order, double deflection,
-                              bool normalVisible, const std::string &new_name,
-                              pport_results &r, bool verbose) {
+                              bool normalVisible, const std::string &new_name, pport_results &r,
+                              bool verbose) {
     if (!markers.f_present) {
         show(verbose, "Function is absent in the markers file");
         return false;
@@ -263,13 +264,13 @@ std::vector<std::string> report_lines(const pport_results &r) {
     else if (k == 1)
         lines.push_back(c_format("Where  A0 = %f,  A1 = %f", double(r.a0), double(r.a1)));
     else
-        lines.push_back(c_format("Where  A0 = %f,  A1 = %f,  A2 = %f", double(r.a0),
-                                 double(r.a1), double(r.a2)));
+        lines.push_back(c_format("Where  A0 = %f,  A1 = %f,  A2 = %f", double(r.a0), double(r.a1),
+                                 double(r.a2)));
     lines.push_back(" ");
     lines.push_back(c_format("Maximum Absolute Deflection = %g, at N = %d with Ppsp,corr = %g, at "
                              "X = %g  &  Y = %g  &  Z = %g",
-                             double(r.max_abs), r.max_id, double(r.max_ppsp_corr),
-                             double(r.max_x), double(r.max_y), double(r.max_z)));
+                             double(r.max_abs), r.max_id, double(r.max_ppsp_corr), double(r.max_x),
+                             double(r.max_y), double(r.max_z)));
     lines.push_back(" ");
     return lines;
 }

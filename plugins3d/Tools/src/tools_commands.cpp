@@ -19,7 +19,9 @@ void reset_tools_state() {
     remembered_loads() = airdyn_par();
 }
 
-void self_illumination_command(qor::field_data<double> &data) { ext_self_illumination(data); }
+void self_illumination_command(qor::field_data<double> &data) {
+    ext_self_illumination(data);
+}
 
 void distributed_loads_command(qor::field_data<double> &data) {
     if (find_pressure_function(data.master).index < 0) {

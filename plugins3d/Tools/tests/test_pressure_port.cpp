@@ -122,8 +122,8 @@ TEST(PressurePort_correction, each_stop_has_its_message_and_changes_nothing) {
         const size_t fields = m.fields.size();
         shown_messages texts;
         pport_results r;
-        EXPECT_FALSE(tools::pressure_port_correction(m, "Cp", c.markers, 0, 1, true, c.new_name, r,
-                                                     true));
+        EXPECT_FALSE(
+            tools::pressure_port_correction(m, "Cp", c.markers, 0, 1, true, c.new_name, r, true));
         EXPECT_EQ(texts.texts, std::vector<std::string>{c.message});
         EXPECT_EQ(m.fields.size(), fields);
     }
@@ -219,7 +219,8 @@ TEST(PressurePort_report, lines_of_a_fixed_run) {
         " ",
         "Where  A0 = 0.500000,  A1 = -0.250000",
         " ",
-        "Maximum Absolute Deflection = 0, at N = 0 with Ppsp,corr = 0, at X = 0  &  Y = 0  &  Z = 0",
+        "Maximum Absolute Deflection = 0, at N = 0 with Ppsp,corr = 0, at X = 0  &  Y = 0  &  Z = "
+        "0",
         " "};
     EXPECT_EQ(tools::report_lines(r), expected);
     r.order = 0;

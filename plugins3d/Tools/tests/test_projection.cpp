@@ -7,8 +7,8 @@
 #include "daxo/messages.h"
 
 #include <cmath>
-#include <gtest/gtest.h>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 
@@ -60,28 +60,127 @@ master_t surface(int kind) {
 TEST(Projection_FieldOnMarker, edge_cases) {
     shown_families shown;
     const projection_case cases[] = {
-        {"inactive stays", 1, {0.3, 0.4, 5, 1, false, 1}, axes::xyz, 1, true, true, false,
-         V(0.3, 0.4, 5), 0, nullptr},
-        {"on a node of the closed body", 0, {0.5, 0.5, 1, 1, true, 1}, axes::xyz, 0, true, true,
-         true, V(0.5, 0.5, 1), 200, nullptr},
-        {"2 above, deflection 1", 1, {1, 1, 2, 1, true, 1}, axes::xyz, 1, true, true, false,
-         V(1, 1, 2), 0, "Deflextion has small value"},
-        {"2 above, deflection 2", 1, {1, 1, 2, 1, true, 1}, axes::xyz, 2, true, true, true,
-         V(1, 1, 0), 4, nullptr},
-        {"x y, from below", 0, {0.5, 0.5, 7, 1, true, 1}, axes::xy, 0, false, true, true,
-         V(0.5, 0.5, 0), 100, nullptr},
-        {"x y, from above", 0, {0.5, 0.5, 7, 1, true, 1}, axes::xy, 0, true, true, true,
-         V(0.5, 0.5, 1), 200, nullptr},
-        {"highest facing face", 2, {0.5, 0.5, 0, 1, true, 1}, axes::xy, 0, true, true, true,
-         V(0.5, 0.5, 1), 10 + (0 + 4 + 1) / 3.0, nullptr},
-        {"faces turned away", 2, {0.5, 0.5, 0, 1, true, 1}, axes::xy, 0, false, true, false,
-         V(0.5, 0.5, 0), 0, nullptr},
-        {"x z from the side", 0, {0.25, 9, 0.5, 1, true, 1}, axes::xz, 0, true, true, true,
-         V(0.25, 1, 0.5), 0, nullptr},
-        {"hidden block counts for the nearest node only", 3, {1, 1, 0.1, 1, true, 1}, axes::xyz,
-         5, true, true, true, V(1, 1, 1), 14, nullptr},
-        {"one coordinate", 1, {1, 1, 0, 1, true, 1}, axes::x, 0, true, false, true, V(1, 1, 0),
-         0, "You have one or less marker coordinates only"},
+        {"inactive stays",
+         1,
+         {0.3, 0.4, 5, 1, false, 1},
+         axes::xyz,
+         1,
+         true,
+         true,
+         false,
+         V(0.3, 0.4, 5),
+         0,
+         nullptr},
+        {"on a node of the closed body",
+         0,
+         {0.5, 0.5, 1, 1, true, 1},
+         axes::xyz,
+         0,
+         true,
+         true,
+         true,
+         V(0.5, 0.5, 1),
+         200,
+         nullptr},
+        {"2 above, deflection 1",
+         1,
+         {1, 1, 2, 1, true, 1},
+         axes::xyz,
+         1,
+         true,
+         true,
+         false,
+         V(1, 1, 2),
+         0,
+         "Deflextion has small value"},
+        {"2 above, deflection 2",
+         1,
+         {1, 1, 2, 1, true, 1},
+         axes::xyz,
+         2,
+         true,
+         true,
+         true,
+         V(1, 1, 0),
+         4,
+         nullptr},
+        {"x y, from below",
+         0,
+         {0.5, 0.5, 7, 1, true, 1},
+         axes::xy,
+         0,
+         false,
+         true,
+         true,
+         V(0.5, 0.5, 0),
+         100,
+         nullptr},
+        {"x y, from above",
+         0,
+         {0.5, 0.5, 7, 1, true, 1},
+         axes::xy,
+         0,
+         true,
+         true,
+         true,
+         V(0.5, 0.5, 1),
+         200,
+         nullptr},
+        {"highest facing face",
+         2,
+         {0.5, 0.5, 0, 1, true, 1},
+         axes::xy,
+         0,
+         true,
+         true,
+         true,
+         V(0.5, 0.5, 1),
+         10 + (0 + 4 + 1) / 3.0,
+         nullptr},
+        {"faces turned away",
+         2,
+         {0.5, 0.5, 0, 1, true, 1},
+         axes::xy,
+         0,
+         false,
+         true,
+         false,
+         V(0.5, 0.5, 0),
+         0,
+         nullptr},
+        {"x z from the side",
+         0,
+         {0.25, 9, 0.5, 1, true, 1},
+         axes::xz,
+         0,
+         true,
+         true,
+         true,
+         V(0.25, 1, 0.5),
+         0,
+         nullptr},
+        {"hidden block counts for the nearest node only",
+         3,
+         {1, 1, 0.1, 1, true, 1},
+         axes::xyz,
+         5,
+         true,
+         true,
+         true,
+         V(1, 1, 1),
+         14,
+         nullptr},
+        {"one coordinate",
+         1,
+         {1, 1, 0, 1, true, 1},
+         axes::x,
+         0,
+         true,
+         false,
+         true,
+         V(1, 1, 0),
+         0,
+         "You have one or less marker coordinates only"},
     };
     for (const projection_case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,10 +217,10 @@ TEST(Projection_next_surface_hit, repeated_points_and_absent_values_are_never_ta
     // Every triangle touching node 0 holds an absent value.
     at(m, "Cp", 0, 0) = -1e10;
     hits.clear();
-    EXPECT_FALSE(tools::next_surface_hit(m, f, n, hits, V(0.2, 0.1, 3), V(0, 0, -1), hit, value,
-                                         false));
-    EXPECT_TRUE(tools::next_surface_hit(m, f, n, hits, V(1.5, 1.2, 3), V(0, 0, -1), hit, value,
-                                        false));
+    EXPECT_FALSE(
+        tools::next_surface_hit(m, f, n, hits, V(0.2, 0.1, 3), V(0, 0, -1), hit, value, false));
+    EXPECT_TRUE(
+        tools::next_surface_hit(m, f, n, hits, V(1.5, 1.2, 3), V(0, 0, -1), hit, value, false));
 }
 
 // A shown block whose normals or function hold no data (or too little) is
@@ -214,15 +313,15 @@ TEST(Projection_collect_surface_hits, equals_the_plain_scan) {
                 point = m.nodes[0].data[line % (ni * nj)];
             if (line % 4 == 1)
                 point = (m.nodes[0].data[0] + m.nodes[0].data[1]) * 0.5;
-            const V direction = line % 3 == 0 ? V(0, 0, line % 2 ? 1 : -1)
-                                              : V(u(random), u(random), u(random));
+            const V direction =
+                line % 3 == 0 ? V(0, 0, line % 2 ? 1 : -1) : V(u(random), u(random), u(random));
             for (bool facing : {false, true}) {
                 std::vector<V> plain, indexed;
                 std::vector<double> plain_values, indexed_values;
                 V hit;
                 double value;
-                while (tools::next_surface_hit(m, f, n, plain, point, direction, hit, value,
-                                               facing)) {
+                while (
+                    tools::next_surface_hit(m, f, n, plain, point, direction, hit, value, facing)) {
                     plain.push_back(hit);
                     plain_values.push_back(value);
                 }
@@ -277,9 +376,10 @@ TEST(Projection_surface_index, gives_what_the_plain_scans_give) {
             const bool three = k % 3 != 0, visible = k % 2 == 0;
             marker indexed = plain;
             double a = 0, b = 0;
-            const bool ra = FieldOnMarker(m, "Cp", plain, true, true, three, 0.3, visible, a, false);
-            const bool rb = FieldOnMarker(m, "Cp", indexed, true, true, three, 0.3, visible, b,
-                                          false, &index);
+            const bool ra =
+                FieldOnMarker(m, "Cp", plain, true, true, three, 0.3, visible, a, false);
+            const bool rb =
+                FieldOnMarker(m, "Cp", indexed, true, true, three, 0.3, visible, b, false, &index);
             EXPECT_EQ(ra, rb);
             EXPECT_EQ(plain.active, indexed.active) << k;
             EXPECT_EQ(V(plain.x, plain.y, plain.z), V(indexed.x, indexed.y, indexed.z)) << k;

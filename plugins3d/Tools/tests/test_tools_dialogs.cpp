@@ -51,13 +51,18 @@ TEST_F(Tools_Dialog, loads_open_with_results_and_keep_the_last_values) {
     fill(m, "P", 0, 2);
     bool p_inf_enabled = false;
     std::string closed_cm, body_ca, hinge;
-    script->dialog("Distributed Loads").then([&](ui::window &w) {
-        auto &d = static_cast<ui::dialog &>(w);
-        p_inf_enabled = d.is_item_enabled(airdyn_dlg::IDC_P_INF);
-        closed_cm = d.get_item_text(airdyn_dlg::IDC_CLOSED_FIRST + 2);
-        body_ca = d.get_item_text(airdyn_dlg::IDC_BODY_FIRST);
-        hinge = d.get_item_text(airdyn_dlg::IDC_HINGE_MOMENT);
-    }).set(4012, "7").set(4037, "0").click(airdyn_dlg::IDC_CALCULATE).cancel();
+    script->dialog("Distributed Loads")
+        .then([&](ui::window &w) {
+            auto &d = static_cast<ui::dialog &>(w);
+            p_inf_enabled = d.is_item_enabled(airdyn_dlg::IDC_P_INF);
+            closed_cm = d.get_item_text(airdyn_dlg::IDC_CLOSED_FIRST + 2);
+            body_ca = d.get_item_text(airdyn_dlg::IDC_BODY_FIRST);
+            hinge = d.get_item_text(airdyn_dlg::IDC_HINGE_MOMENT);
+        })
+        .set(4012, "7")
+        .set(4037, "0")
+        .click(airdyn_dlg::IDC_CALCULATE)
+        .cancel();
     {
         airdyn_dlg d(m);
         d.do_modal();
@@ -74,13 +79,20 @@ TEST_F(Tools_Dialog, loads_open_with_results_and_keep_the_last_values) {
 
     fill(m, "Cp", 0, 1);
     std::string p_inf_text;
-    script->dialog("Distributed Loads").then([&](ui::window &w) {
-        auto &d = static_cast<ui::dialog &>(w);
-        p_inf_enabled = d.is_item_enabled(airdyn_dlg::IDC_P_INF);
-        p_inf_text = d.get_item_text(4012);
-    }).set(4040, "5").set(4043, "5").set(4045, "0").click(airdyn_dlg::IDC_CALCULATE).then([&](ui::window &w) {
-        hinge = static_cast<ui::dialog &>(w).get_item_text(airdyn_dlg::IDC_HINGE_MOMENT);
-    }).cancel();
+    script->dialog("Distributed Loads")
+        .then([&](ui::window &w) {
+            auto &d = static_cast<ui::dialog &>(w);
+            p_inf_enabled = d.is_item_enabled(airdyn_dlg::IDC_P_INF);
+            p_inf_text = d.get_item_text(4012);
+        })
+        .set(4040, "5")
+        .set(4043, "5")
+        .set(4045, "0")
+        .click(airdyn_dlg::IDC_CALCULATE)
+        .then([&](ui::window &w) {
+            hinge = static_cast<ui::dialog &>(w).get_item_text(airdyn_dlg::IDC_HINGE_MOMENT);
+        })
+        .cancel();
     airdyn_dlg again(m);
     again.do_modal();
     EXPECT_FALSE(p_inf_enabled);
@@ -164,11 +176,15 @@ TEST_F(Tools_Dialog, pressure_port_settings_are_stored_only_when_valid) {
     script->set_in_order(false);
     int order_shown = -1;
     std::string deflection_shown;
-    script->dialog("Pressure ports parameters").then([&](ui::window &w) {
-        auto &d = static_cast<ui::dialog &>(w);
-        deflection_shown = d.get_item_text(PressPortDlg::IDC_DEFLECTION);
-        order_shown = std::stoi(d.get_item_text(PressPortDlg::IDC_ORDER));
-    }).set(PressPortDlg::IDC_ORDER, "7").ok().cancel();
+    script->dialog("Pressure ports parameters")
+        .then([&](ui::window &w) {
+            auto &d = static_cast<ui::dialog &>(w);
+            deflection_shown = d.get_item_text(PressPortDlg::IDC_DEFLECTION);
+            order_shown = std::stoi(d.get_item_text(PressPortDlg::IDC_ORDER));
+        })
+        .set(PressPortDlg::IDC_ORDER, "7")
+        .ok()
+        .cancel();
     PressPortDlg first;
     EXPECT_EQ(first.do_modal(), ui::IDCANCEL);
     EXPECT_EQ(deflection_shown, "0");
@@ -186,10 +202,13 @@ TEST_F(Tools_Dialog, pressure_port_settings_are_stored_only_when_valid) {
 
     XyYzZxDlg axes;
     int checked = 0;
-    script->dialog("Active axes for the markers").then([&](ui::window &w) {
-        checked = static_cast<ui::dialog &>(w).get_checked_radio_button(XyYzZxDlg::IDC_NORMAL,
-                                                                       XyYzZxDlg::IDC_REVERSE);
-    }).click(XyYzZxDlg::IDC_REVERSE).ok();
+    script->dialog("Active axes for the markers")
+        .then([&](ui::window &w) {
+            checked = static_cast<ui::dialog &>(w).get_checked_radio_button(XyYzZxDlg::IDC_NORMAL,
+                                                                            XyYzZxDlg::IDC_REVERSE);
+        })
+        .click(XyYzZxDlg::IDC_REVERSE)
+        .ok();
     EXPECT_EQ(axes.do_modal(), ui::IDOK);
     EXPECT_EQ(checked, XyYzZxDlg::IDC_NORMAL);
     EXPECT_FALSE(axes.normalVisible);
@@ -202,11 +221,13 @@ TEST_F(Tools_Dialog, report_saves_exactly_its_lines) {
     report.results.ppsp = report.results.ppsp_corr = {1.5f};
     report.results.delta = report.results.delta_corr = {0};
     std::vector<std::string> listed;
-    script->dialog("Dialog").then([&](ui::window &w) {
-        ui::control *list = static_cast<ui::dialog &>(w).item(PPortDataOut::IDC_LIST);
-        for (int k = 0; k < list->count(); ++k)
-            listed.push_back(list->item_text(k));
-    }).click(PPortDataOut::IDC_SAVE);
+    script->dialog("Dialog")
+        .then([&](ui::window &w) {
+            ui::control *list = static_cast<ui::dialog &>(w).item(PPortDataOut::IDC_LIST);
+            for (int k = 0; k < list->count(); ++k)
+                listed.push_back(list->item_text(k));
+        })
+        .click(PPortDataOut::IDC_SAVE);
     script->file({home / "report"});
     EXPECT_EQ(report.do_modal(), ui::IDOK);
     EXPECT_EQ(listed, tools::report_lines(report.results));
@@ -237,11 +258,13 @@ TEST_F(Tools_Dialog, pressure_ports_command_remembers_and_overwrites) {
 
     // Cancel in the parameters changes nothing.
     std::string proposed, path_offered;
-    script->dialog("Pressure ports parameters").then([&](ui::window &w) {
-        auto &d = static_cast<ui::dialog &>(w);
-        proposed = d.get_item_text(PressPortDlg::IDC_NEW_NAME);
-        path_offered = d.get_item_text(PressPortDlg::IDC_MARKERS_FILE);
-    }).cancel();
+    script->dialog("Pressure ports parameters")
+        .then([&](ui::window &w) {
+            auto &d = static_cast<ui::dialog &>(w);
+            proposed = d.get_item_text(PressPortDlg::IDC_NEW_NAME);
+            path_offered = d.get_item_text(PressPortDlg::IDC_MARKERS_FILE);
+        })
+        .cancel();
     tools::pressure_ports_command(data);
     EXPECT_EQ(proposed, "Cp_pp");
     EXPECT_EQ(path_offered, "Untitled.mrk");
@@ -262,16 +285,21 @@ TEST_F(Tools_Dialog, pressure_ports_command_remembers_and_overwrites) {
     // changes nothing. The last values are offered again.
     at(data.master, "Cp_pp", 0, 3) = 9;
     std::string first, second, deflection_offered;
-    script->dialog("Pressure ports parameters").then([&](ui::window &w) {
-        auto &d = static_cast<ui::dialog &>(w);
-        path_offered = d.get_item_text(PressPortDlg::IDC_MARKERS_FILE);
-        deflection_offered = d.get_item_text(PressPortDlg::IDC_DEFLECTION);
-    }).set(PressPortDlg::IDC_MARKERS_FILE, two).ok();
-    script->dialog("Active axes for the markers").then([&](ui::window &w) {
-        auto &d = static_cast<ui::dialog &>(w);
-        first = d.get_item_text(XyYzZxDlg::IDC_FIRST_AXIS);
-        second = d.get_item_text(XyYzZxDlg::IDC_SECOND_AXIS);
-    }).cancel();
+    script->dialog("Pressure ports parameters")
+        .then([&](ui::window &w) {
+            auto &d = static_cast<ui::dialog &>(w);
+            path_offered = d.get_item_text(PressPortDlg::IDC_MARKERS_FILE);
+            deflection_offered = d.get_item_text(PressPortDlg::IDC_DEFLECTION);
+        })
+        .set(PressPortDlg::IDC_MARKERS_FILE, two)
+        .ok();
+    script->dialog("Active axes for the markers")
+        .then([&](ui::window &w) {
+            auto &d = static_cast<ui::dialog &>(w);
+            first = d.get_item_text(XyYzZxDlg::IDC_FIRST_AXIS);
+            second = d.get_item_text(XyYzZxDlg::IDC_SECOND_AXIS);
+        })
+        .cancel();
     tools::pressure_ports_command(data);
     EXPECT_EQ(path_offered, three);
     EXPECT_EQ(deflection_offered, "0.5");

@@ -1,7 +1,7 @@
 // The assembled field viewer writing the loads from a script, headless.
+#include "orvex_fixture.h"
 #include "tools/airdyn_dlg.h"
 #include "tools/loads.h"
-#include "orvex_fixture.h"
 
 #include "daxo/plugins.h"
 #include "varnok_test/program_run.h"
@@ -43,7 +43,6 @@ TEST(Tools_Program, a_script_writes_the_loads_file) {
     ASSERT_TRUE(tools::integrate_loads(data.master, par, true, closed));
     ASSERT_TRUE(tools::integrate_loads(data.master, par, false, body));
     EXPECT_EQ(varnok_test::read_file(files + "/loads.ady"), tools::ady_text(par, closed, body));
-
 }
 
 } // namespace

@@ -28,8 +28,8 @@ void drive(void *data) {
     const Fl_Widget *top = ui::fltk::widget(*r->d, r->close)->window();
     for (const auto &c : r->d->controls()) {
         const Fl_Widget *w = ui::fltk::widget(*r->d, c->id());
-        if (w && (w->x() < 0 || w->y() < 0 || w->x() + w->w() > top->w() ||
-                  w->y() + w->h() > top->h()))
+        if (w &&
+            (w->x() < 0 || w->y() < 0 || w->x() + w->w() > top->w() || w->y() + w->h() > top->h()))
             r->outside.push_back(std::to_string(c->id()));
     }
     ui::fltk::widget(*r->d, r->close)->do_callback();

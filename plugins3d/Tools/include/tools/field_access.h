@@ -48,15 +48,16 @@ bool each_element(int elements, int count, Corner corner, F &f) {
     return false;
 }
 
-template <int N, class F>
-bool each_element_of(qor::UnstructMeshBase &list, int count, F &f) {
+template <int N, class F> bool each_element_of(qor::UnstructMeshBase &list, int count, F &f) {
     const int elements = list.size().first;
     // The class made by this module is read directly; another module's copy
     // through the base.
     if (auto *own = dynamic_cast<qor::UnstructMeshElement<N> *>(&list))
-        return each_element<N>(elements, count,
-                               [own](int e, int k) { return own->elements[size_t(e)][size_t(k)]; }, f);
-    return each_element<N>(elements, count, [&list](int e, int k) { return list.index(e, k); }, f);
+        return each_element<N>(
+            elements, count, [own](int e, int k) { return own->elements[size_t(e)][size_t(k)]; },
+            f);
+    return each_element<N>(
+        elements, count, [&list](int e, int k) { return list.index(e, k); }, f);
 }
 
 } // namespace detail
@@ -64,8 +65,7 @@ bool each_element_of(qor::UnstructMeshBase &list, int count, F &f) {
 // f(const int *corners, int n) for every element of 3 or 4 corners whose corners
 // all lie among the block's `count` nodes, in element order, until f answers
 // true; answers whether it did.
-template <class F>
-bool for_each_element(qor::UnstructMeshBase &list, int count, F f) {
+template <class F> bool for_each_element(qor::UnstructMeshBase &list, int count, F f) {
     switch (list.size().second) {
     case 3: {
         auto g = [&f](const int *c) { return f(c, 3); };

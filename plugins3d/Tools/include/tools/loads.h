@@ -64,7 +64,6 @@ extern const char *const pressure_name_message;
 // One pass over the shown blocks where the function holds data; false, results
 // untouched, without a pressure function. Each block is integrated by its own
 // topology kind; a block without topology raises StateError.
-bool integrate_loads(master_t &master, const airdyn_par &par, bool closed_loop,
-                     load_results &out);
+bool integrate_loads(master_t &master, const airdyn_par &par, bool closed_loop, load_results &out);
 
 } // namespace tools

@@ -57,7 +57,7 @@ class surface_index {
 // One marker projected; `value` is 0 unless it is taken. False when the whole
 // correction must stop (its message shown when verbose).
 bool FieldOnMarker(master_t &master, const std::string &function_name, marker &m, bool x_known,
-                   bool y_known, bool z_known, double deflection, bool normalVisible,
-                   double &value, bool verbose, const surface_index *index = nullptr);
+                   bool y_known, bool z_known, double deflection, bool normalVisible, double &value,
+                   bool verbose, const surface_index *index = nullptr);
 
 } // namespace tools
