@@ -215,6 +215,20 @@ TEST_F(Tools_Dialog, pressure_port_settings_are_stored_only_when_valid) {
     EXPECT_EQ(read_string_setting("PressurePort", "normalVisible", ""), "0");
 }
 
+TEST_F(Tools_Dialog, browse_offers_markers_files_and_adds_their_extension) {
+    script->dialog("Pressure ports parameters").click(PressPortDlg::IDC_BROWSE).ok();
+    script->file({home / "ports"});
+    PressPortDlg d;
+    EXPECT_EQ(d.do_modal(), ui::IDOK);
+    EXPECT_EQ(d.markers_file, home / "ports.mrk");
+    for (const ui::shown_record &r : script.shown())
+        if (r.kind == ui::shown_kind::file) {
+            EXPECT_EQ(r.file_name, "Markers");
+            ASSERT_EQ(r.filters.size(), 1u);
+            EXPECT_EQ(r.filters[0].label, "Markers files (*.mrk)");
+        }
+}
+
 TEST_F(Tools_Dialog, report_saves_exactly_its_lines) {
     PPortDataOut report;
     report.results.add({1, 2, 3, 1.5, true, 1});
