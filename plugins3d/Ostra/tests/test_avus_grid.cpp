@@ -97,7 +97,7 @@ TEST_F(Avus_Grid, unrecognised_files_fail_with_their_line_and_change_nothing) {
     const grid g = two_cubes();
     const std::string missing = dir / "none.grd";
     const std::string empty = file(" \n\t", "e.grd");
-    const std::string title = file("Grid of two cubes\n" + formatted_grid(g), "t.grd");
+    const std::string title = file("Grid of two cubes\n3 1 2\n", "t.grd");
     const std::string little = file(unformatted_grid(g, 4, false), "l.grd");
     const std::string big_title = file(std::string(60, 'x'), "b.grd");
     nodes.assign(3, {1, 2, 3});
@@ -153,7 +153,7 @@ TEST_F(Avus_Grid, hostile_grids_are_refused_before_any_large_allocation) {
         {"face count -1", formatted_with("12 1", "-1 -1 1\n"), 44, ""},
         {"node 0", formatted_with("12 1", "3 1 0 2 -1 1\n"), 44, ""},
         {"node nnodes + 1", formatted_with("12 1", "3 1 2 13 -1 1\n"), 44, ""},
-        {"truncated text body", formatted_with("12 2", "3 1 2 3 -1 1\n3 1 2"), 29, "Truncated"},
+        {"truncated text body", formatted_with("12 2", "3 1 2 3 -1 1\n3 1 2 3 -1"), 29, "Truncated"},
         {"truncated binary body", truncated_body, 29, "Truncated"},
     };
     for (const auto &c : cases) {

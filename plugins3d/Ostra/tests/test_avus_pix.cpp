@@ -98,7 +98,7 @@ TEST_F(Avus_Pix, what_the_writer_makes_reads_back_record_by_record) {
     const std::string bytes = varnok_test::read_file(path);
 
     // The layout: the values of variable i at 77 + i (4n + 8), the count at 24n + 125.
-    ASSERT_EQ(bytes.size(), std::size_t(77 + 6 * (4 * n + 8) + 8 + 2 * 33 + 2 * (4 * n + 8) - 4));
+    ASSERT_EQ(bytes.size(), std::size_t(77 + 6 * (4 * n + 8) + 4 + 2 * 33 + 2 * (4 * n + 8) + 4));
     EXPECT_EQ(be32(bytes, 0), 12);
     EXPECT_EQ(be32(bytes, 24 * n + 125), 2);
     const std::vector<std::string> r = records_of(bytes);

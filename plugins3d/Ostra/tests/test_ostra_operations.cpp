@@ -80,9 +80,9 @@ TEST_F(Ostra, the_resolution_is_checked_and_empty_path_boxes_insist_only_on_impo
     for (const auto &[n, accepted] : std::vector<std::pair<std::string, bool>>{
              {"1", false}, {"1001", false}, {"2", true}, {"1000", true}}) {
         SCOPED_TRACE(n);
-        script->dialog("Options").click(1011).set(1028, n).ok().cancel();
+        auto &entry = script->dialog("Options").click(1011).set(1028, n).ok();
         if (!accepted)
-            script->answer(ui::IDOK);
+            entry.cancel();
         dlgAvus d;
         EXPECT_EQ(d.do_modal(), accepted ? ui::IDOK : ui::IDCANCEL);
         if (accepted)
@@ -145,7 +145,6 @@ TEST_F(Ostra, import_of_walls_a_plate_and_a_mesh) {
     master_t master;
     qor::ambient_flow<double> flow;
     qor::mesh_features<double> features;
-    testing::internal::CaptureStdout();
     script->dialog("Options").click(1013).set(1018, bc).check(1015, 1).set(1020, pix).ok();
     avus_import(grid, master, flow, features);
     EXPECT_EQ(master.blocks_number(), 1);
@@ -174,6 +173,7 @@ TEST_F(Ostra, import_of_walls_a_plate_and_a_mesh) {
         static_cast<scalar_field *>(mesh.fields[0])->blocks[0].data[i] = 40 + i;
     plg3dFormatInfo stub;
     stub.extension = "stub";
+    stub.can_read = stub.unstructured = stub.values = true;
     stub.description = "Stub";
     stub.read = [](const std::string &, master_t &m, qor::ambient_flow<double> &,
                    qor::mesh_features<double> &) { m = mesh; };
@@ -182,7 +182,6 @@ TEST_F(Ostra, import_of_walls_a_plate_and_a_mesh) {
     script->dialog("Options").click(1012).set(1016, dir / "m.stub").check(1015, 1).set(1020, pix).ok();
     avus_import(grid, master, flow, features);
     qor::install_3dio_formats({});
-    testing::internal::GetCapturedStdout();
     ASSERT_EQ(master.blocks_number(), 3);
     auto *own = static_cast<scalar_field *>(master.find_field("Own"));
     ASSERT_NE(own, nullptr);
@@ -195,7 +194,8 @@ TEST_F(Ostra, import_of_walls_a_plate_and_a_mesh) {
 
 TEST_F(Ostra, the_import_entry_shows_a_file_error) {
     qor::field_data<double> data;
-    script->file({dir / "none.grd"});
+    write_file(dir / "bad.grd", " ");
+    script->file({dir / "bad.grd"});
     script->dialog("Options").click(1011).ok();
     script->answer(ui::IDOK, "File error!");
     testing::internal::CaptureStdout();
@@ -225,7 +225,7 @@ TEST_F(Ostra, export_carries_the_function_onto_the_boundary_nodes) {
 
     for (const std::string &field : {std::string(), pix}) {
         SCOPED_TRACE(field);
-        const std::string out = dir / "out.pix";
+        const std::string out = dir / (field.empty() ? "zeros.pix" : "from_file.pix");
         script->dialog("Options").set(1022, grid).set(1020, field).ok();
         script->file({out});
         testing::internal::CaptureStdout();
@@ -233,13 +233,13 @@ TEST_F(Ostra, export_carries_the_function_onto_the_boundary_nodes) {
         solution_variables back;
         qor::ambient_flow<double> flow;
         read_avus_solution(out, 12, back, flow);
-        testing::internal::GetCapturedStdout();
+        const std::string printed = testing::internal::GetCapturedStdout();
         ASSERT_EQ(back.size(), 6u);
         std::vector<float> expected;
         for (int k = 1; k <= 12; ++k)
             expected.push_back(float(100 + 12 - k));
         EXPECT_EQ(back.at("Pressure"), expected);
-        EXPECT_EQ(back.at("U")[3], field.empty() ? 0.0f : 4.1f);
+        EXPECT_EQ(back.at("U")[3], field.empty() ? 0.0f : 4.1f) << printed;
     }
 
     // Cancelled save: nothing written, nothing shown.
