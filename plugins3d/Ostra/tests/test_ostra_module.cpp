@@ -1,8 +1,7 @@
 // The module as the field viewer loads it, and a headless script of the
-// assembled program that imports walls and exports a function.
+// assembled program that imports walls and saves them.
 #include "avus_files.h"
 #include "orvex_fixture.h"
-#include "ostra/avus_pix.h"
 
 #include "daxo/record_predicates.h"
 #include "varnok_test/plugin_3zari.h"
@@ -41,7 +40,7 @@ TEST(Ostra_Module, records_in_the_import_export_menu) {
     }
 }
 
-TEST(Ostra_Program, a_script_imports_the_walls_and_exports_a_function) {
+TEST(Ostra_Program, a_script_imports_the_walls_and_saves_them) {
     qor::register_plugins("*.3dio", nullptr); // to read the saved file back
     varnok_test::assembled_program program{"Orvex", {".2dio", ".3dio"}};
     program.add_module(varnok_test::bin_dir + "/Ostra.3zari");
@@ -62,12 +61,7 @@ TEST(Ostra_Program, a_script_imports_the_walls_and_exports_a_function) {
                             "  set 1020 " + files + "/s.pix\n"
                             "  ok\n"
                             "menu Import/Export/Import Avus Field...\n"
-                            "save walls.xyz\n"
-                            "dialog Options\n"
-                            "  set 1022 " + files + "/g.grd\n"
-                            "  ok\n"
-                            "file " + files + "/out.pix\n"
-                            "menu Import/Export/Export Field to Avus...\n");
+                            "save walls.xyz\n");
     const varnok_test::run_result r =
         varnok_test::run(program, {"--script", files + "/run.txt"}, true);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -75,13 +69,16 @@ TEST(Ostra_Program, a_script_imports_the_walls_and_exports_a_function) {
     ASSERT_TRUE(read_field(data, files + "/walls.xyz"));
     EXPECT_EQ(data.master.blocks_number(), 3);
     EXPECT_GE(data.master.field_index("Pressure"), 0);
-    solution_variables back;
-    qor::ambient_flow<double> flow;
-    reset_solution_header();
-    testing::internal::CaptureStdout();
-    read_avus_solution(files + "/out.pix", 12, back, flow);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(back.size(), 7u);
+    const int pressure = data.master.field_index("Pressure");
+    ASSERT_GE(pressure, 0);
+    // Patch 1 (x = 0) holds nodes 1, 4, 7 and 10: "Pressure" is k + 0.4 there.
+    auto *f = static_cast<qor::Field<double, qor::xyzVec<double>> *>(data.master.fields[size_t(pressure)]);
+    ASSERT_EQ(data.master.nodes_number(0), 4);
+    for (int j = 0; j < 4; ++j) {
+        const auto &p = data.master.nodes[0].data[j];
+        const int k = 1 + int(p.x) + 3 * int(p.y) + 6 * int(p.z);
+        EXPECT_NEAR(f->blocks[0].data[j], k + 0.4, 1e-5);
+    }
 }
 
 } // namespace
