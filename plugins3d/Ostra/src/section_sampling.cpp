@@ -168,35 +168,34 @@ class node_buckets {
             members_[fill[cell[k]]++] = k;
     }
 
+    // The node of each slot: the scatter works on slots, nodes of one cell
+    // side by side, and the sums are put back in node order afterwards.
+    const std::vector<std::size_t> &members() const { return members_; }
+
     void scatter(sampling &s, const cut_point &c) const {
         const double radius = 2.25 * c.s;
         const double r = std::sqrt(radius);
         // One cell more on every side than the radius reaches.
         const int ya = iy(c.y - r) - 1, yb = iy(c.y + r) + 1;
         const int za = iz(c.z - r) - 1, zb = iz(c.z + r) + 1;
-        hits_.clear();
-        for (int i = std::max(ya, 0); i <= std::min(yb, g_ - 1); ++i)
-            for (int j = std::max(za, 0); j <= std::min(zb, g_ - 1); ++j)
-                for (std::size_t m = start_[cell(i, j)]; m < start_[cell(i, j) + 1]; ++m) {
-                    const std::size_t k = members_[m];
-                    const double d2 = s.d2(c, k);
-                    if (d2 < radius)
-                        hits_.push_back({k, d2});
+        bool any = false;
+        const int j0 = std::max(za, 0), j1 = std::min(zb, g_ - 1);
+        if (j0 <= j1)
+            for (int i = std::max(ya, 0); i <= std::min(yb, g_ - 1); ++i) {
+                const std::size_t end = start_[cell(i, j1) + 1];
+                for (std::size_t m = start_[cell(i, j0)]; m < end; ++m) {
+                    const double d2 = s.d2(c, m);
+                    if (d2 < radius) {
+                        s.contribute(m, c, d2);
+                        any = true;
+                    }
                 }
-        if (!hits_.empty()) {
-            for (const hit &h : hits_)
-                s.contribute(h.node, c, h.d2);
-            return;
-        }
-        nearest(s, c);
+            }
+        if (!any)
+            nearest(s, c);
     }
 
   private:
-    struct hit {
-        std::size_t node;
-        double d2;
-    };
-
     int iy(double y) const { return index(y, y0_, hy_); }
     int iz(double z) const { return index(z, z0_, hz_); }
     int index(double v, double v0, double h) const {
@@ -229,10 +228,9 @@ class node_buckets {
                 if (found && bound > best)
                     return;
                 for (std::size_t m = start_[cell(i, j)]; m < start_[cell(i, j) + 1]; ++m) {
-                    const std::size_t k = members_[m];
-                    const double d2 = s.d2(c, k);
-                    if (!found || d2 < best || (d2 == best && k < chosen))
-                        best = d2, chosen = k, found = true;
+                    const double d2 = s.d2(c, m);
+                    if (!found || d2 < best || (d2 == best && members_[m] < members_[chosen]))
+                        best = d2, chosen = m, found = true;
                 }
             };
             for (int i = ci - ring; i <= ci + ring; ++i) {
@@ -254,7 +252,6 @@ class node_buckets {
     double y0_, z0_, hy_, hz_;
     int g_;
     std::vector<std::size_t> start_, members_;
-    mutable std::vector<hit> hits_;
 };
 
 bool sample(master_t &m, const avus_nodes &nodes, const avus_faces &faces,
@@ -348,8 +345,31 @@ bool sample(master_t &m, const avus_nodes &nodes, const avus_faces &faces,
         scatter_plain(s);
     } else {
         const node_buckets buckets(s);
+        const std::vector<std::size_t> &node = buckets.members();
+        sampling slots;
+        slots.variables = s.variables;
+        slots.cut_values.swap(s.cut_values);
+        for (std::size_t m = 0; m < n; ++m) {
+            slots.ny.push_back(s.ny[node[m]]);
+            slots.nz.push_back(s.nz[node[m]]);
+        }
+        slots.sums.assign(n * s.variables, 0.0);
+        slots.same_sums.assign(n * s.variables, 0.0);
+        slots.weights.assign(n, 0.0);
+        slots.counts.assign(n, 0);
+        slots.same_counts.assign(n, 0);
         for (const cut_point &c : s.cuts)
-            buckets.scatter(s, c);
+            buckets.scatter(slots, c);
+        for (std::size_t m = 0; m < n; ++m) {
+            const std::size_t k = node[m];
+            for (std::size_t f = 0; f < s.variables; ++f) {
+                s.sums[k * s.variables + f] = slots.sums[m * s.variables + f];
+                s.same_sums[k * s.variables + f] = slots.same_sums[m * s.variables + f];
+            }
+            s.weights[k] = slots.weights[m];
+            s.counts[k] = slots.counts[m];
+            s.same_counts[k] = slots.same_counts[m];
+        }
     }
     std::size_t k = 0;
     for (int b = 0; b < m.blocks_number(); ++b)
