@@ -1,5 +1,7 @@
 #include "ostra/section_sampling.h"
 
+#include "ostra/wall_surfaces.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -259,12 +261,7 @@ bool sample(master_t &m, const avus_nodes &nodes, const avus_faces &faces,
     std::vector<scalar_field *> fields;
     std::vector<const std::vector<float> *> values;
     for (const auto &[name, list] : solution) {
-        int k = m.field_index(name);
-        if (k < 0) {
-            m.add_double_field()->set_name(name);
-            k = m.field_index(name);
-        }
-        auto *f = dynamic_cast<scalar_field *>(m.field_at(k));
+        auto *f = dynamic_cast<scalar_field *>(m.field_at(variable_field(m, name)));
         if (!f)
             continue; // a flag or vector field of that name is not the variable's
         for (int b = 0; b < m.blocks_number(); ++b)

@@ -8,8 +8,9 @@ namespace {
 
 using master_t = qor::FieldMaster<qor::xyzVec<double>>;
 
-// The field of the name, made when the master has none.
-int field_of(master_t &master, const std::string &name) {
+} // namespace
+
+int variable_field(master_t &master, const std::string &name) {
     int k = master.field_index(name);
     if (k < 0) {
         master.add_double_field()->set_name(name);
@@ -17,8 +18,6 @@ int field_of(master_t &master, const std::string &name) {
     }
     return k;
 }
-
-} // namespace
 
 wall_triangles boundary_triangles(const avus_faces &faces) {
     wall_triangles patches;
@@ -41,7 +40,7 @@ void append_wall_blocks(const avus_nodes &nodes, const wall_triangles &triangles
                         master_t &master) {
     std::vector<int> fields;
     for (const auto &[name, values] : solution)
-        fields.push_back(field_of(master, name));
+        fields.push_back(variable_field(master, name));
     std::map<std::int32_t, int> local;
     std::vector<std::int32_t> grid_node;
     for (const auto &[patch, list] : triangles) {
@@ -90,7 +89,7 @@ void build_wall_surfaces(const std::string &grid_path, const std::string &bc_pat
     if (!field_path.empty())
         read_avus_solution(field_path, std::int32_t(nodes.size()) - 1, solution, flow);
     for (const auto &entry : solution)
-        field_of(master, entry.first);
+        variable_field(master, entry.first);
     std::vector<long long> walls;
     if (!bc_path.empty()) {
         std::vector<avus_patch> patches;

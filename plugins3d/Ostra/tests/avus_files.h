@@ -122,4 +122,19 @@ inline grid two_cubes() {
     return g;
 }
 
+// A formatted solution for the two cubes: variable v (file order) holds
+// k + v / 10 at node k; with the additional "Cp" of -k when asked.
+inline std::string counting_pix(bool with_cp = false) {
+    std::string pix = "1 1.4 3\n4 0.5 20\nT                        \n";
+    for (int v = 0; v < 6; ++v)
+        for (int k = 1; k <= 12; ++k)
+            pix += std::to_string(k + 0.1 * v) + " ";
+    if (with_cp) {
+        pix += "\n1\nCp                       \n";
+        for (int k = 1; k <= 12; ++k)
+            pix += std::to_string(-k) + " ";
+    }
+    return pix + "\n";
+}
+
 } // namespace ostra_test

@@ -48,11 +48,7 @@ TEST(Ostra_Program, a_script_imports_the_walls_and_saves_them) {
     std::filesystem::create_directories(files);
     varnok_test::write_file(files + "/g.grd",
                             ostra_test::unformatted_grid(ostra_test::two_cubes(), 4));
-    std::string pix = "1 1.4 3\n4 0.5 20\nT                        \n";
-    for (int v = 0; v < 6; ++v)
-        for (int k = 1; k <= 12; ++k)
-            pix += std::to_string(k + 0.1 * v) + " ";
-    varnok_test::write_file(files + "/s.pix", pix + "\n");
+    varnok_test::write_file(files + "/s.pix", ostra_test::counting_pix());
     varnok_test::write_file(files + "/run.txt",
                             "file " + files + "/g.grd\n"
                             "dialog Options\n"

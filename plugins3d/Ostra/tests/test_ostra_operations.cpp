@@ -28,12 +28,8 @@ struct Ostra : testing::Test {
         reset_solution_header();
         grid = dir / "g.grd";
         write_file(grid, unformatted_grid(two_cubes(), 4));
-        std::string text = "1 1.4 3\n4 0.5 20\nT                        \n";
-        for (int v = 0; v < 6; ++v)
-            for (int k = 1; k <= 12; ++k)
-                text += std::to_string(k + 0.1 * v) + " ";
         pix = dir / "s.pix";
-        write_file(pix, text + "\n");
+        write_file(pix, counting_pix());
         bc = dir / "w.bc";
         write_file(bc, "h1\nh2\nh3\nh4\n-2\nend\nsolid wall\na\nb\nc\n");
     }

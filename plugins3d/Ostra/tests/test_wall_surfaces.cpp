@@ -39,16 +39,8 @@ struct Wall_Blocks : testing::Test {
         reset_solution_header();
         grid_path = dir / "g.grd";
         varnok_test::write_file(grid_path, unformatted_grid(two_cubes(), 4));
-        // Every variable's value at node k is k plus a tenth of its place.
-        std::string pix = "1 1.4 3\n4 0.5 20\nT                        \n";
-        for (int v = 0; v < 6; ++v)
-            for (int k = 1; k <= 12; ++k)
-                pix += std::to_string(k + 0.1 * v) + " ";
-        pix += "\n1\nCp                       \n";
-        for (int k = 1; k <= 12; ++k)
-            pix += std::to_string(-k) + " ";
         pix_path = dir / "s.pix";
-        varnok_test::write_file(pix_path, pix);
+        varnok_test::write_file(pix_path, counting_pix(true));
         bc_path = dir / "w.bc";
         varnok_test::write_file(bc_path, "h1\nh2\nh3\nh4\n-2\nend\nsolid wall\na\nb\nc\n"
                                          "1 3\nsides\nfarfield\na\nb\nc\nd\n");

@@ -15,6 +15,10 @@ using wall_triangles = std::map<long long, std::vector<std::array<std::int32_t, 
 
 // Every boundary face of three nodes or more fanned into triangles under its
 // patch, turned so that every patch faces the same way.
+// The index of the master's field of the variable's name, made as a double
+// field when there is none.
+int variable_field(qor::FieldMaster<qor::xyzVec<double>> &master, const std::string &name);
+
 wall_triangles boundary_triangles(const avus_faces &faces);
 
 // Appends one block per patch (only those of the listed patch numbers when
