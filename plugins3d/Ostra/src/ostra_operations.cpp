@@ -12,10 +12,26 @@
 #include "ostra/section_sampling.h"
 #include "ostra/wall_surfaces.h"
 #include "ui/cursor.h"
+#include "ui/progress.h"
 
 namespace {
 
 using master_t = qor::FieldMaster<qor::xyzVec<double>>;
+
+// A bar on the main window over the steps of a command; without one (a
+// batch run) the framework reports the positions on stderr.
+class step_progress {
+  public:
+    explicit step_progress(int steps) {
+        bar_.create(ui::WS_CHILD | ui::WS_VISIBLE | ui::PBS_SMOOTH, ui::rect{200, 270, 700, 290},
+                    nullptr, 1);
+        bar_.set_range(0, steps);
+    }
+    void step() { bar_.set_pos(bar_.get_pos() + 1); }
+
+  private:
+    ui::progress_ctrl bar_;
+};
 
 // The question; Yes answers true.
 bool ask(const char *text) { return qor::message(text, true); }
@@ -52,6 +68,7 @@ void avus_import(const std::string &grid_path, master_t &master, qor::ambient_fl
         break;
     }
     ui::wait_cursor wait;
+    step_progress progress(4);
     master_t surface;
     if (options.mode == 1)
         qor::get_3dio()->read_file(options.mesh_file, surface, flow, features);
@@ -60,12 +77,16 @@ void avus_import(const std::string &grid_path, master_t &master, qor::ambient_fl
     avus_nodes nodes;
     avus_faces faces;
     read_avus_grid(grid_path, nodes, faces);
+    progress.step();
     solution_variables solution;
     if (options.use_field_file)
         read_avus_solution(options.field_file, std::int32_t(nodes.size()) - 1, solution, flow);
+    progress.step();
     sample_section(surface, nodes, faces, solution);
+    progress.step();
     for (int b = 0; b < surface.blocks_number(); ++b)
         qor::copy_block(master, surface, b);
+    progress.step();
 }
 
 void import_avus_field(qor::field_data<double> &data) {
@@ -98,9 +119,11 @@ void export_field_to_avus(qor::field_data<double> &data) {
     }
     try {
         ui::wait_cursor wait;
+        step_progress progress(3);
         avus_nodes nodes;
         avus_faces faces;
         read_avus_grid(files.grid_file, nodes, faces);
+        progress.step();
         const std::int32_t n = std::int32_t(nodes.size()) - 1;
         solution_variables solution;
         qor::ambient_flow<double> flow;
@@ -115,6 +138,7 @@ void export_field_to_avus(qor::field_data<double> &data) {
             std::vector<avus_patch> walls;
             read_avus_patches(files.bc_file, walls, "solid wall");
         }
+        progress.step();
         fill_missing_variables(solution);
         const std::string &function = data.function_name;
         add_solution_variable(function, solution);
@@ -122,6 +146,7 @@ void export_field_to_avus(qor::field_data<double> &data) {
         values.resize(std::size_t(n), 0.0f);
         carry_values(boundary_nodes(faces), nodes, data.master,
                      data.master.field_index(function), values);
+        progress.step();
         wait.end();
         std::string path = files.field_file;
         if (!choose_file_of_types(false, {"Avus Field"}, {"pix"}, path))
