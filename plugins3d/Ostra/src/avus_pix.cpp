@@ -32,6 +32,11 @@ void check_count(std::int32_t n) {
     }
 }
 
+// A name of the system's own kind ("$_...") is kept apart from those.
+std::string variable_name(std::string name) {
+    return name.rfind("$_", 0) == 0 ? "_" + name : name;
+}
+
 std::string trim_right(std::string s) {
     const std::size_t end = s.find_last_not_of(" \t\n\v\f\r");
     s.resize(end == std::string::npos ? 0 : end + 1);
@@ -54,7 +59,7 @@ bool formatted_name(ostra::text_reader &in, std::string &name) {
     in.skip_space();
     if (in.left() < name_length)
         return false;
-    name = trim_right(std::string(in.take(name_length)));
+    name = variable_name(trim_right(std::string(in.take(name_length))));
     return true;
 }
 
@@ -115,7 +120,7 @@ void read_header_unformatted(const std::string &path, std::string_view bytes, in
         !in.real(precision, h.values[4]) || !in.real(precision, h.values[5]) || !in.skip(8) ||
         !in.text(name_length, name))
         header_error(path);
-    h.sixth_name = trim_right(name.substr(0, name.find('\0')));
+    h.sixth_name = variable_name(trim_right(name.substr(0, name.find('\0'))));
     const std::uint64_t at = 6 * record_stride(h, precision) + values_base(precision) - 4;
     std::int32_t marker = 0, count = 0;
     if (!in.seek(at) || !in.int32(marker) || !in.int32(count)) {
@@ -129,7 +134,7 @@ void read_header_unformatted(const std::string &path, std::string_view bytes, in
             header_error(path);
         name.resize(std::min(name.find('\0'), name.size()));
         ostra::report("Additional variable %s.\n", name.c_str());
-        h.additional_names.push_back(name);
+        h.additional_names.push_back(variable_name(name));
     }
 }
 

@@ -171,6 +171,14 @@ TEST_F(Avus_Pix, formatted_files_with_and_without_additional_variables) {
     add_solution_variable("Cf", variables);
     EXPECT_EQ(variables.at("Cf"), (std::vector<float>{0, 0}));
     EXPECT_EQ(solution_header().additional_names.back(), "Cf");
+
+    // Names of the system's own kind are kept apart.
+    read(file("1 1.4 3\n4 0 14.7\n$_N                      \n1 2 3 4 5 6\n1\n"
+              "$_selection              \n7\n"),
+         1);
+    EXPECT_EQ(variables.count("$_N") + variables.count("$_selection"), 0u);
+    EXPECT_EQ(variables.at("_$_N"), (std::vector<float>{6}));
+    EXPECT_EQ(variables.at("_$_selection"), (std::vector<float>{7}));
 }
 
 TEST_F(Avus_Pix, the_flow_is_the_static_pressure_of_the_total) {
