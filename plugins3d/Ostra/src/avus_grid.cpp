@@ -114,6 +114,67 @@ void read_formatted(const std::string &path, std::string_view bytes, avus_nodes 
     faces.swap(f);
 }
 
+// The body from the first node record on: once to check every count and
+// node number (nothing stored), then again into the caller's lists, whose
+// storage is reused.
+template <bool store>
+void walk_unformatted(const std::string &path, ostra::be_reader in, int precision,
+                      const avus_grid_header &h, avus_nodes &nodes, avus_faces &faces) {
+    const int dims = h.ndim == 2 ? 2 : 3;
+    if (!in.skip(4))
+        truncated(path);
+    // Each record ends with two markers, its own and the next one's; the
+    // last record has no next one.
+    auto markers = [&](bool last) {
+        if (!in.skip(4) || (!in.skip(4) && !last))
+            truncated(path);
+    };
+    if (store) {
+        nodes.resize(std::size_t(h.nnodes) + 1);
+        nodes[0] = qor::xyzVec<float>();
+    }
+    for (std::int32_t k = 1; k <= h.nnodes; ++k) {
+        if (store) {
+            auto &p = nodes[std::size_t(k)];
+            in.real(precision, p.x);
+            in.real(precision, p.y);
+            p.z = 0;
+            if (dims == 3)
+                in.real(precision, p.z);
+        } else if (!in.skip(std::uint64_t(dims * precision))) {
+            truncated(path);
+        }
+        markers(k == h.nnodes && h.nfaces == 0);
+    }
+    if (store)
+        faces.resize(static_cast<std::size_t>(h.nfaces));
+    for (std::int32_t i = 0; i < h.nfaces; ++i) {
+        std::int32_t count = 0;
+        if (!in.int32(count))
+            truncated(path);
+        if (count < 0 || count > max_face_nodes || std::uint64_t(count) * 4 > in.left())
+            bad_face(path, i);
+        if (store) {
+            avus_face &face = faces[std::size_t(i)];
+            face.nodes.resize(std::size_t(count));
+            for (auto &k : face.nodes)
+                in.int32(k);
+            in.int32(face.left_cell);
+            in.int32(face.right_cell);
+        } else {
+            for (std::int32_t c = 0; c < count; ++c) {
+                std::int32_t k = 0;
+                in.int32(k);
+                if (k < 1 || k > h.nnodes)
+                    bad_face(path, i);
+            }
+            if (!in.skip(8))
+                truncated(path);
+        }
+        markers(i + 1 == h.nfaces);
+    }
+}
+
 void read_unformatted(const std::string &path, std::string_view bytes, int precision,
                       avus_nodes &nodes, avus_faces &faces) {
     ostra::be_reader in(bytes);
@@ -135,43 +196,11 @@ void read_unformatted(const std::string &path, std::string_view bytes, int preci
     h.max_faces_per_cell = std::int16_t(v[5]);
     header = h;
     const int dims = h.ndim == 2 ? 2 : 3;
-    // The leading marker of the first node record, then per node its reals and
-    // two markers, per face at least its count, two cells and two markers; the
-    // very last marker (a next record's) is not in the file.
+    // Per node its reals and two markers, per face at least its count, two
+    // cells and two markers.
     check_counts(path, h, in.left(), std::uint64_t(dims * precision + 8), 20, 0);
-    if (!in.skip(4))
-        truncated(path);
-    avus_nodes n(std::size_t(h.nnodes) + 1);
-    auto markers = [&](bool last) {
-        if (!in.skip(4) || (!in.skip(4) && !last))
-            truncated(path);
-    };
-    for (std::int32_t k = 1; k <= h.nnodes; ++k) {
-        auto &p = n[std::size_t(k)];
-        if (!in.real(precision, p.x) || !in.real(precision, p.y) ||
-            (dims == 3 && !in.real(precision, p.z)))
-            truncated(path);
-        markers(k == h.nnodes && h.nfaces == 0);
-    }
-    avus_faces f(static_cast<std::size_t>(h.nfaces));
-    for (std::int32_t i = 0; i < h.nfaces; ++i) {
-        std::int32_t count = 0;
-        if (!in.int32(count))
-            truncated(path);
-        if (count < 0 || count > max_face_nodes || std::uint64_t(count) * 4 > in.left())
-            bad_face(path, i);
-        avus_face &face = f[std::size_t(i)];
-        face.nodes.resize(std::size_t(count));
-        for (auto &k : face.nodes)
-            if (!in.int32(k))
-                truncated(path);
-        if (!in.int32(face.left_cell) || !in.int32(face.right_cell))
-            truncated(path);
-        check_face(path, face, i, h.nnodes);
-        markers(i + 1 == h.nfaces);
-    }
-    nodes.swap(n);
-    faces.swap(f);
+    walk_unformatted<false>(path, in, precision, h, nodes, faces);
+    walk_unformatted<true>(path, in, precision, h, nodes, faces);
 }
 
 } // namespace

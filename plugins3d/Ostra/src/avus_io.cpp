@@ -85,46 +85,6 @@ std::size_t write_big_endian(const void *buffer, std::size_t size, std::size_t c
     return std::fwrite(copy.data(), size, count, file);
 }
 
-bool be_reader::seek(std::uint64_t at) {
-    if (at > bytes_.size())
-        return false;
-    at_ = at;
-    return true;
-}
-
-bool be_reader::skip(std::uint64_t n) {
-    if (n > left())
-        return false;
-    at_ += n;
-    return true;
-}
-
-bool be_reader::int32(std::int32_t &v) {
-    if (left() < 4)
-        return false;
-    std::uint32_t u;
-    std::memcpy(&u, bytes_.data() + at_, 4);
-    v = std::int32_t(swapped(u));
-    at_ += 4;
-    return true;
-}
-
-bool be_reader::real(int size, float &v) {
-    if (left() < std::uint64_t(size))
-        return false;
-    if (size == 8) {
-        std::uint64_t u;
-        std::memcpy(&u, bytes_.data() + at_, 8);
-        v = float(std::bit_cast<double>(swapped(u)));
-    } else {
-        std::uint32_t u;
-        std::memcpy(&u, bytes_.data() + at_, 4);
-        v = std::bit_cast<float>(swapped(u));
-    }
-    at_ += std::uint64_t(size);
-    return true;
-}
-
 bool be_reader::text(std::size_t n, std::string &out) {
     if (left() < n)
         return false;

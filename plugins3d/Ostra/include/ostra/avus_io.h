@@ -3,9 +3,11 @@
 // What the three AVUS readers and the writer share: their stdout lines (which
 // also go to the log), the whole file in memory with its length known before
 // anything is sized from it, and big-endian numbers.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,11 +33,43 @@ class be_reader {
 
     std::uint64_t position() const { return at_; }
     std::uint64_t left() const { return at_ >= bytes_.size() ? 0 : bytes_.size() - at_; }
-    bool seek(std::uint64_t at);
-    bool skip(std::uint64_t n);
-    bool int32(std::int32_t &v);
+    bool seek(std::uint64_t at) {
+        if (at > bytes_.size())
+            return false;
+        at_ = at;
+        return true;
+    }
+    bool skip(std::uint64_t n) {
+        if (n > left())
+            return false;
+        at_ += n;
+        return true;
+    }
+    bool int32(std::int32_t &v) {
+        if (left() < 4)
+            return false;
+        std::uint32_t u;
+        std::memcpy(&u, bytes_.data() + at_, 4);
+        v = std::int32_t(__builtin_bswap32(u));
+        at_ += 4;
+        return true;
+    }
     // A real of 4 or 8 bytes, narrowed to float.
-    bool real(int size, float &v);
+    bool real(int size, float &v) {
+        if (left() < std::uint64_t(size))
+            return false;
+        if (size == 8) {
+            std::uint64_t u;
+            std::memcpy(&u, bytes_.data() + at_, 8);
+            v = float(std::bit_cast<double>(__builtin_bswap64(u)));
+        } else {
+            std::uint32_t u;
+            std::memcpy(&u, bytes_.data() + at_, 4);
+            v = std::bit_cast<float>(__builtin_bswap32(u));
+        }
+        at_ += std::uint64_t(size);
+        return true;
+    }
     bool text(std::size_t n, std::string &out);
 
   private:
