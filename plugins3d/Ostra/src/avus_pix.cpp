@@ -5,6 +5,8 @@
 #include "ostra/avus_io.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <limits>
 
@@ -277,6 +279,10 @@ void fill_missing_variables(solution_variables &variables) {
 
 std::string avus_solution_bytes(const solution_variables &variables) {
     std::string out, record;
+    std::size_t total = 4 + 12 + 8 + 12 + 8 + name_length + 16;
+    for (const auto &entry : variables)
+        total += 8 + 4 * entry.second.size() + 8 + name_length;
+    out.reserve(total);
     std::int32_t previous = 12;
     ostra::put_int32(out, 12);
     for (int i = 0; i < 3; ++i)
@@ -287,12 +293,17 @@ std::string avus_solution_bytes(const solution_variables &variables) {
     append_record(out, previous, record);
     append_record(out, previous, padded_name(header.sixth_name));
     auto values_record = [&](const std::string &name) {
-        record.clear();
         const auto it = variables.find(name);
-        if (it != variables.end())
-            for (float v : it->second)
-                ostra::put_float(record, v);
-        append_record(out, previous, record);
+        const std::size_t n = it == variables.end() ? 0 : it->second.size();
+        ostra::put_int32(out, previous);
+        ostra::put_int32(out, std::int32_t(4 * n));
+        const std::size_t at = out.size();
+        out.resize(at + 4 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t u = __builtin_bswap32(std::bit_cast<std::uint32_t>(it->second[i]));
+            std::memcpy(out.data() + at + 4 * i, &u, 4);
+        }
+        previous = std::int32_t(4 * n);
     };
     const std::vector<std::string> names = names_in_order(header);
     for (std::size_t i = 0; i < 6; ++i)
