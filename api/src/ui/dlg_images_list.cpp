@@ -1,4 +1,4 @@
-#include "pictra/dlg_images_list.h"
+#include "api/dlg_images_list.h"
 
 #include "api/images_list.h"
 #include "api/path_utils.h"
@@ -9,7 +9,7 @@ void dlgImagesList::clear() {
     entry_positions.clear();
 }
 
-bool dlgImagesList::fill(qor::imagesList* list, bool with_file) {
+bool dlgImagesList::set_list(qor::imagesList* list, bool with_file) {
     images = list;
     clear();
     if (!list || list->count() == 0)
@@ -39,4 +39,10 @@ int dlgImagesList::position_of(const std::string& text) const {
         if (entry_texts[i] == text)
             return entry_positions[i];
     return -1;
+}
+
+void dlgImagesList::select_chosen() {
+    const int position = position_of(selected_text());
+    if (position >= 0 && images)
+        images->select(position);
 }
