@@ -1,0 +1,160 @@
+#include "kel3d/dlg_make_p.h"
+
+#include "api/settings.h"
+#include "api/units.h"
+#include "kel/kel_globals.h"
+#include "qor/psp_calibration.h"
+#include "ui/data_exchange.h"
+
+namespace kel3d {
+
+int dlgMakeP::fun_No = 0;
+
+namespace {
+
+constexpr int IDC_FUNCTION_GROUP = 1300;
+
+const ui::dialog_template &resource() {
+    static const ui::dialog_template t{
+        dlgMakeP::IDD,
+        "Make Field P Options",
+        "MS Sans Serif",
+        8,
+        {ui::combo_box(dlgMakeP::IDC_WIND_ON_SENS, "Wind On P Sensitive", 0, ui::style::drop_list),
+         ui::combo_box(dlgMakeP::IDC_WIND_OFF_SENS, "Wind Off P Sensitive", 0,
+                       ui::style::drop_list),
+         ui::check_box(dlgMakeP::IDC_USE_WIND_OFF_PSENS,
+                       "&Use Wind Off Pressure Sensitive Field for correction"),
+         ui::edit(dlgMakeP::IDC_I_WIND_OFF_PSENS, "Wind Off P Sensitive Intensity"),
+         ui::combo_box(dlgMakeField::IDC_WIND_ON_REFE, "Wind On Reference", 0,
+                       ui::style::drop_list),
+         ui::combo_box(dlgMakeField::IDC_WIND_OFF_REFE, "Wind Off Reference", 0,
+                       ui::style::drop_list),
+         ui::check_box(dlgMakeField::IDC_USE_REFERENCE, "&Use Reference Fields for correction"),
+         ui::edit(dlgMakeField::IDC_I_WIND_OFF_REFE, "Wind Off Reference Intensity"),
+         ui::edit(dlgMakeField::IDC_I_WIND_ON_REFE, "Wind On Reference Intensity"),
+         ui::combo_box(dlgMakeP::IDC_WIND_OFF_T, "Wind Off Temperature (c)", 0,
+                       ui::style::drop_list),
+         ui::check_box(dlgMakeP::IDC_USE_WIND_OFF_TSENS,
+                       "&Use Wind Off Temperature Field for correction"),
+         ui::edit(dlgMakeP::IDC_T_WIND_OFF, "Wind Off Temperature (c)"),
+         ui::combo_box(dlgMakeP::IDC_WIND_ON_T, "Wind On Temperature (c)", 0,
+                       ui::style::drop_list),
+         ui::check_box(dlgMakeP::IDC_USE_WIND_ON_TSENS,
+                       "&Use Wind On Temperature Field for correction"),
+         ui::edit(dlgMakeP::IDC_T_WIND_ON, "Wind On Temperature (c)"),
+         ui::group_box(IDC_FUNCTION_GROUP, "Function"),
+         ui::combo_box(dlgMakeField::IDC_FUNCTION, "", IDC_FUNCTION_GROUP, ui::style::drop_list),
+         ui::check_box(dlgMakeField::IDC_AUTO_MINMAX, "&Auto Min/Max", IDC_FUNCTION_GROUP),
+         ui::edit(dlgMakeField::IDC_MIN, "Mi&n", IDC_FUNCTION_GROUP),
+         ui::edit(dlgMakeField::IDC_MAX, "Ma&x", IDC_FUNCTION_GROUP), ui::ok_button(),
+         ui::cancel_button()}};
+    return t;
+}
+
+const std::vector<function_entry> functions = {{"Cp", -5, 5, result_kind::cp},
+                                               {"P/Pstat", 0.01, 100, result_kind::p_pstat},
+                                               {"Pressure", 1, 1e8, result_kind::pressure},
+                                               {"Irefe/Isens", 0.01, 100, result_kind::ratio}};
+
+} // namespace
+
+dlgMakeP::dlgMakeP(qor::field_data<double> &data)
+    : dlgMakeField(resource(), data, functions, 0.0),
+      wind_off_temperature(convert_temperature(get_flow().wind_off_t, get_flow().t_unit, "c")),
+      wind_on_temperature(convert_temperature(get_flow().wind_on_t, get_flow().t_unit, "c")) {
+    choices_.push_back({IDC_WIND_ON_SENS, "wind_on_sens", {}});
+    choices_.push_back({IDC_WIND_OFF_SENS, "wind_off_sens", {}});
+    choices_.push_back({IDC_WIND_OFF_REFE, "wind_off_refe", {}});
+    choices_.push_back({IDC_WIND_ON_REFE, "wind_on_refe", {}});
+    choices_.push_back({IDC_WIND_OFF_T, "wind_off_T", {}});
+    choices_.push_back({IDC_WIND_ON_T, "wind_on_T", {}});
+    on_option(IDC_USE_WIND_OFF_PSENS, {IDC_WIND_OFF_SENS}, {IDC_I_WIND_OFF_PSENS});
+    on_option(IDC_USE_WIND_OFF_TSENS, {IDC_WIND_OFF_T}, {IDC_T_WIND_OFF});
+    on_option(IDC_USE_WIND_ON_TSENS, {IDC_WIND_ON_T}, {IDC_T_WIND_ON});
+}
+
+void dlgMakeP::read_own_settings() {
+    const std::string s = section();
+    I_wind_off_Psens = read_double_setting(s, "I_wind_off_Psens", I_wind_off_Psens);
+    use_wind_off_Psens = read_int_setting(s, "use_wind_off_Psens", use_wind_off_Psens);
+    use_wind_off_Tsens = read_int_setting(s, "use_wind_off_Tsens", use_wind_off_Tsens);
+    use_wind_on_Tsens = read_int_setting(s, "use_wind_on_Tsens", use_wind_on_Tsens);
+}
+
+void dlgMakeP::write_own_settings() {
+    const std::string s = section();
+    write_double_setting(s, "I_wind_off_Psens", I_wind_off_Psens);
+    write_int_setting(s, "use_wind_off_Psens", use_wind_off_Psens);
+    write_int_setting(s, "use_wind_off_Tsens", use_wind_off_Tsens);
+    write_int_setting(s, "use_wind_on_Tsens", use_wind_on_Tsens);
+}
+
+void dlgMakeP::drop_absent_options() {
+    const auto &grid = data().master;
+    if (!has_field(grid, "wind_off_sens"))
+        use_wind_off_Psens = 0;
+    if (!has_field(grid, "wind_off_T"))
+        use_wind_off_Tsens = 0;
+    if (!has_field(grid, "wind_on_T"))
+        use_wind_on_Tsens = 0;
+}
+
+void dlgMakeP::enable_own_controls() {
+    enable_pair(use_wind_off_Psens, {IDC_WIND_OFF_SENS}, {IDC_I_WIND_OFF_PSENS});
+    enable_pair(use_wind_off_Tsens, {IDC_WIND_OFF_T}, {IDC_T_WIND_OFF});
+    enable_pair(use_wind_on_Tsens, {IDC_WIND_ON_T}, {IDC_T_WIND_ON});
+}
+
+void dlgMakeP::do_data_exchange(ui::data_exchange &dx) {
+    dlgMakeField::do_data_exchange(dx);
+    dx.check(IDC_USE_WIND_OFF_PSENS, use_wind_off_Psens);
+    dx.check(IDC_USE_WIND_OFF_TSENS, use_wind_off_Tsens);
+    dx.check(IDC_USE_WIND_ON_TSENS, use_wind_on_Tsens);
+    dx.text(IDC_I_WIND_OFF_PSENS, I_wind_off_Psens);
+    dx.min_max(I_wind_off_Psens, 0.001, 1000.0);
+    dx.text(IDC_T_WIND_OFF, wind_off_temperature);
+    dx.min_max(wind_off_temperature, 0.001, 1000.0);
+    dx.text(IDC_T_WIND_ON, wind_on_temperature);
+    dx.min_max(wind_on_temperature, 0.001, 1000.0);
+}
+
+// The dialog's temperatures are in "c": the calibration takes them in the
+// paint's unit, as it takes the test conditions.
+make_field_plan dlgMakeP::plan(result_kind kind) {
+    paint_ = get_paint();
+    qor::flowFeatures flow = get_flow();
+    flow.adjust_units(paint_.default_pressure_unit, paint_.default_temperature_unit);
+    make_field_plan p;
+    p.kind = kind;
+    p.paint = &paint_;
+    p.sens_on = chosen_field(IDC_WIND_ON_SENS);
+    p.sens_off = chosen_field(IDC_WIND_OFF_SENS);
+    p.refe_on = chosen_field(IDC_WIND_ON_REFE);
+    p.refe_off = chosen_field(IDC_WIND_OFF_REFE);
+    p.factor_field = chosen_field(IDC_WIND_OFF_T);
+    p.coefficient_field = chosen_field(IDC_WIND_ON_T);
+    p.use_reference = use_reference != 0;
+    p.use_sens_off = use_wind_off_Psens != 0;
+    p.use_factor_field = use_wind_off_Tsens != 0;
+    p.use_coefficient_field = use_wind_on_Tsens != 0;
+    p.sens_off_default = I_wind_off_Psens;
+    p.reference_default = I_wind_on_refe / I_wind_off_refe;
+    p.factor_target = flow.wind_off_p;
+    p.q = flow.dynamic_p;
+    p.P_static = flow.static_p;
+    const std::string &t_unit = paint_.default_temperature_unit;
+    if (!p.use_factor_field)
+        p.F = psp_ratio_factor(convert_temperature(wind_off_temperature, "c", t_unit), paint_,
+                               flow.wind_off_p);
+    if (!p.use_coefficient_field)
+        psp_coefficients(convert_temperature(wind_on_temperature, "c", t_unit), paint_, p.A, p.B,
+                         p.C);
+    // Pa per unit, found once, applied as the conversion does: value * from / to.
+    if (kind == result_kind::pressure)
+        p.out_scale = convert_pressure(1.0, paint_.default_pressure_unit, "Pa") /
+                      convert_pressure(1.0, get_flow().p_unit, "Pa");
+    return p;
+}
+
+} // namespace kel3d

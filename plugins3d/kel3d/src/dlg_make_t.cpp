@@ -1,0 +1,139 @@
+#include "kel3d/dlg_make_t.h"
+
+#include "api/settings.h"
+#include "api/units.h"
+#include "kel/kel_globals.h"
+#include "qor/psp_calibration.h"
+#include "ui/data_exchange.h"
+
+namespace kel3d {
+
+int dlgMakeT::fun_No = 0;
+
+namespace {
+
+constexpr int IDC_FUNCTION_GROUP = 1300;
+
+const ui::dialog_template &resource() {
+    static const ui::dialog_template t{
+        dlgMakeT::IDD,
+        "Make Field T Options",
+        "MS Sans Serif",
+        8,
+        {ui::combo_box(dlgMakeT::IDC_WIND_ON_TSENS, "Wind On T Sensitive", 0, ui::style::drop_list),
+         ui::combo_box(dlgMakeT::IDC_WIND_OFF_TSENS, "Wind Off T Sensitive", 0,
+                       ui::style::drop_list),
+         ui::check_box(dlgMakeT::IDC_USE_WIND_OFF_TSENS,
+                       "&Use Wind Off Temperature Sensitive Field for correction"),
+         ui::edit(dlgMakeT::IDC_I_WIND_OFF_TSENS, "Wind Off T Sensitive Intensity"),
+         ui::combo_box(dlgMakeField::IDC_WIND_ON_REFE, "Wind On Reference", 0,
+                       ui::style::drop_list),
+         ui::combo_box(dlgMakeField::IDC_WIND_OFF_REFE, "Wind Off Reference", 0,
+                       ui::style::drop_list),
+         ui::check_box(dlgMakeField::IDC_USE_REFERENCE, "&Use Reference Fields for correction"),
+         ui::edit(dlgMakeField::IDC_I_WIND_OFF_REFE, "Wind Off Reference Intensity"),
+         ui::edit(dlgMakeField::IDC_I_WIND_ON_REFE, "Wind On Reference Intensity"),
+         ui::edit(dlgMakeT::IDC_P_WIND_OFF, "Wind Off Pressure (Pa)"),
+         ui::combo_box(dlgMakeT::IDC_STATIC_P_FIELD, "Static Pressure (Pa)", 0,
+                       ui::style::drop_list),
+         ui::check_box(dlgMakeT::IDC_USE_STATIC_P, "&Use Static Pressure Field for correction"),
+         ui::edit(dlgMakeT::IDC_P_STATIC, "Static Pressure (Pa)"),
+         ui::group_box(IDC_FUNCTION_GROUP, "Function"),
+         ui::combo_box(dlgMakeField::IDC_FUNCTION, "", IDC_FUNCTION_GROUP, ui::style::drop_list),
+         ui::check_box(dlgMakeField::IDC_AUTO_MINMAX, "&Auto Min/Max", IDC_FUNCTION_GROUP),
+         ui::edit(dlgMakeField::IDC_MIN, "Mi&n", IDC_FUNCTION_GROUP),
+         ui::edit(dlgMakeField::IDC_MAX, "Ma&x", IDC_FUNCTION_GROUP), ui::ok_button(),
+         ui::cancel_button()}};
+    return t;
+}
+
+const std::vector<function_entry> functions = {
+    {"Temperature", -200, 200, result_kind::temperature},
+    {"Irefe/ITsens", 0.01, 100, result_kind::ratio}};
+
+} // namespace
+
+dlgMakeT::dlgMakeT(qor::field_data<double> &data)
+    : dlgMakeField(resource(), data, functions, 1.0),
+      wind_off_pressure(convert_pressure(get_flow().wind_off_p, get_flow().p_unit, "Pa")),
+      static_pressure(convert_pressure(get_flow().static_p, get_flow().p_unit, "Pa")) {
+    choices_.push_back({IDC_WIND_ON_TSENS, "wind_on_T", {}});
+    choices_.push_back({IDC_WIND_OFF_TSENS, "wind_off_T", {}});
+    choices_.push_back({IDC_WIND_OFF_REFE, "wind_off_refe", {}});
+    choices_.push_back({IDC_WIND_ON_REFE, "wind_on_refe", {}});
+    choices_.push_back({IDC_STATIC_P_FIELD, "Pressure", {}});
+    on_option(IDC_USE_WIND_OFF_TSENS, {IDC_WIND_OFF_TSENS}, {IDC_I_WIND_OFF_TSENS});
+    on_option(IDC_USE_STATIC_P, {IDC_STATIC_P_FIELD}, {IDC_P_STATIC});
+}
+
+void dlgMakeT::read_own_settings() {
+    const std::string s = section();
+    I_wind_off_Tsens = read_double_setting(s, "I_wind_off_Tsens", I_wind_off_Tsens);
+    use_wind_off_Tsens = read_int_setting(s, "use_wind_off_Tsens", use_wind_off_Tsens);
+    use_static_P = read_int_setting(s, "use_static_P", use_static_P);
+}
+
+void dlgMakeT::write_own_settings() {
+    const std::string s = section();
+    write_double_setting(s, "I_wind_off_Tsens", I_wind_off_Tsens);
+    write_int_setting(s, "use_wind_off_Tsens", use_wind_off_Tsens);
+    write_int_setting(s, "use_static_P", use_static_P);
+}
+
+void dlgMakeT::drop_absent_options() {
+    const auto &grid = data().master;
+    if (!has_field(grid, "wind_off_T"))
+        use_wind_off_Tsens = 0;
+    if (!has_field(grid, "Pressure"))
+        use_static_P = 0;
+}
+
+void dlgMakeT::enable_own_controls() {
+    enable_pair(use_wind_off_Tsens, {IDC_WIND_OFF_TSENS}, {IDC_I_WIND_OFF_TSENS});
+    enable_pair(use_static_P, {IDC_STATIC_P_FIELD}, {IDC_P_STATIC});
+}
+
+void dlgMakeT::do_data_exchange(ui::data_exchange &dx) {
+    dlgMakeField::do_data_exchange(dx);
+    dx.check(IDC_USE_WIND_OFF_TSENS, use_wind_off_Tsens);
+    dx.check(IDC_USE_STATIC_P, use_static_P);
+    dx.text(IDC_I_WIND_OFF_TSENS, I_wind_off_Tsens);
+    dx.min_max(I_wind_off_Tsens, 0.001, 1000.0);
+    dx.text(IDC_P_WIND_OFF, wind_off_pressure);
+    dx.min_max(wind_off_pressure, 0.001, 1e8);
+    dx.text(IDC_P_STATIC, static_pressure);
+    dx.min_max(static_pressure, 0.001, 1e8);
+}
+
+// The dialog's pressures are in "Pa": the calibration takes them in the
+// paint's unit, as it takes the test conditions.
+make_field_plan dlgMakeT::plan(result_kind kind) {
+    paint_ = get_T_paint();
+    qor::flowFeatures flow = get_flow();
+    flow.adjust_units(paint_.default_pressure_unit, paint_.default_temperature_unit);
+    make_field_plan p;
+    p.kind = kind;
+    p.paint = &paint_;
+    p.sens_on = chosen_field(IDC_WIND_ON_TSENS);
+    p.sens_off = chosen_field(IDC_WIND_OFF_TSENS);
+    p.refe_on = chosen_field(IDC_WIND_ON_REFE);
+    p.refe_off = chosen_field(IDC_WIND_OFF_REFE);
+    p.coefficient_field = chosen_field(IDC_STATIC_P_FIELD);
+    p.use_reference = use_reference != 0;
+    p.use_sens_off = use_wind_off_Tsens != 0;
+    p.use_coefficient_field = use_static_P != 0;
+    p.sens_off_default = I_wind_off_Tsens;
+    p.reference_default = I_wind_on_refe / I_wind_off_refe;
+    p.q = flow.dynamic_p;
+    p.P_static = flow.static_p;
+    const std::string &p_unit = paint_.default_pressure_unit;
+    p.F = psp_ratio_factor(convert_pressure(wind_off_pressure, "Pa", p_unit), paint_,
+                           flow.wind_off_t);
+    if (!p.use_coefficient_field)
+        psp_coefficients(convert_pressure(static_pressure, "Pa", p_unit), paint_, p.A, p.B, p.C);
+    p.temperature_from = paint_.default_temperature_unit;
+    p.temperature_to = get_flow().t_unit;
+    return p;
+}
+
+} // namespace kel3d
