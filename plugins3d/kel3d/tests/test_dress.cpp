@@ -9,8 +9,12 @@
 #include "api/markers.h"
 #include "api/settings.h"
 #include "qor/viewing_prefs.h"
+#include "ui/gl.h"
+
+#include <GL/gl.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numbers>
 
@@ -240,6 +244,37 @@ TEST_F(Dress, init_asks_to_adjust_markers_and_camera_units) {
     kel3d::dress_init(image.list, data);
     EXPECT_DOUBLE_EQ(data.mesh_markers->markers[0].x, 1);
     EXPECT_EQ(script.messages().size(), 4u);
+}
+
+} // namespace
+
+namespace {
+
+// The far-plane projection's own model-view against GL's for the same calls.
+TEST(Kel3d_DressGl, the_model_view_agrees_with_gl_within_single_precision) {
+    ui::gl_offscreen gl(16, 16);
+    ASSERT_TRUE(gl.begin()) << gl.error();
+    qor::field_viewing<double> view;
+    view.model_center = V(1.5, -2, 0.25);
+    view.rotate_xyz(20, -35, 110, false);
+    view.matrix[12] = 0.3, view.matrix[13] = -4, view.matrix[14] = -12;
+    V point;
+    kel3d::project_to_far_plane(V(0.1, 0.2, 0.3), V(0, 0, 1), view, false, point);
+    const V c = view.model_center;
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glTranslated(c.x, c.y, c.z);
+    glMultMatrixd(view.matrix);
+    glTranslated(-c.x, -c.y, -c.z);
+    double m[16];
+    glGetDoublev(GL_MODELVIEW_MATRIX, m);
+    gl.end();
+    double worst = 0;
+    for (int i = 0; i < 16; ++i)
+        worst = std::max(worst, std::abs(view.record.model_view[size_t(i)] - m[i]) /
+                                    std::max(1.0, std::abs(m[i])));
+    std::printf("model-view against GL: largest relative gap %.3g\n", worst);
+    EXPECT_LT(worst, 3e-7);
 }
 
 } // namespace
