@@ -3,11 +3,15 @@
 #include "kel3d/commands.h"
 #include "kel3d/dress.h"
 
+#include "api/image.h"
+
 #include "daxo/plugins.h"
 #include "daxo/record_predicates.h"
 #include "kel/kel_globals.h"
 #include "kel/project_api.h"
 #include "varnok_test/plugin_3zari.h"
+#include "varnok_test/temp_folder.h"
+#include "varnok_test/ui_script.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +118,38 @@ TEST(Kel3d_Module, without_a_project_only_manage_and_open_can_be_enabled) {
     data.master.add_double_field()->set_name("Cp");
     data.function_name = "Cp";
     EXPECT_TRUE(features.enabled(data));
+}
+
+// Realize waits for an Init that closed with OK and an image.
+TEST(Kel3d_Module, realize_is_enabled_only_after_init_chose_an_image) {
+    varnok_test::temp_folder home;
+    varnok_test::env_guard settings{"VARNOK_HOME", home.path().c_str()};
+    varnok_test::ui_script script;
+    clear_kel();
+    get_kel().file = "open.kel";
+    get_refe_cam().default_length_unit = "m";
+    qor::field_data<double> data;
+    data.master.set_nodes_number(0, 4);
+    data.master.set_topology(0, new qor::StructMesh(2, 2));
+    qor::imagesList &images = kel3d::plugin_images();
+    images.clear();
+    images.add(new qor::image(4, 3), false)->data().name = "photo";
+    images.select(0);
+    const std::vector<plg3dapiFormatInfo> own = kel3d::menu_records();
+    const plg3dapiFormatInfo &init = own[8], &realize = own[9];
+    ASSERT_EQ(realize.name, "Dress Image$Realize");
+    EXPECT_TRUE(init.enabled(data));
+    EXPECT_FALSE(realize.enabled(data));
+    script->dialog("Initialize Dress Options").cancel();
+    init.action(data);
+    EXPECT_FALSE(realize.enabled(data));
+    script->dialog("Initialize Dress Options").ok();
+    init.action(data);
+    EXPECT_TRUE(realize.enabled(data));
+    images.clear();
+    kel3d::dress_record() = {};
+    data.resected_image = nullptr;
+    clear_kel();
 }
 
 TEST(Kel3d_Module, resection_leaves_the_chosen_image) {

@@ -62,7 +62,7 @@ TEST_F(MakeP, a_second_run_overwrites_and_hidden_blocks_keep_the_first) {
     EXPECT_EQ(data.master.fields.size(), 3u);
     EXPECT_EQ(values(data, "Irefe/Isens", 0), std::vector<double>(9, 2.0));
     EXPECT_EQ(values(data, "Irefe/Isens", 1), std::vector<double>(9, 0.01));
-    // Ten keys of the shared and own members and fun_No; no temperature.
+    // Eleven keys, fun_No among them; no temperature.
     for (const char *key : {"I_wind_off_Psens", "I_wind_off_refe", "I_wind_on_refe",
                             "auto_minmax", "use_reference", "use_wind_off_Psens",
                             "use_wind_off_Tsens", "use_wind_on_Tsens", "fun_No", "fun_min",
