@@ -49,6 +49,22 @@ dlgMakeField::field_choice &dlgMakeField::choice(int id) {
     return choices_.front();
 }
 
+make_field_plan dlgMakeField::shared_plan(result_kind kind, const qor::paintFeatures &paint,
+                                          qor::flowFeatures &flow) {
+    paint_ = paint;
+    flow.adjust_units(paint_.default_pressure_unit, paint_.default_temperature_unit);
+    make_field_plan p;
+    p.kind = kind;
+    p.paint = &paint_;
+    p.refe_on = chosen_field(IDC_WIND_ON_REFE);
+    p.refe_off = chosen_field(IDC_WIND_OFF_REFE);
+    p.use_reference = use_reference != 0;
+    p.reference_default = I_wind_on_refe / I_wind_off_refe;
+    p.q = flow.dynamic_p;
+    p.P_static = flow.static_p;
+    return p;
+}
+
 int dlgMakeField::chosen_field(int id) {
     return scalar_field_index(data_->master, choice(id).combo.selected_text());
 }

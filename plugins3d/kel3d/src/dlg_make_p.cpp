@@ -122,27 +122,17 @@ void dlgMakeP::do_data_exchange(ui::data_exchange &dx) {
 // The dialog's temperatures are in "c": the calibration takes them in the
 // paint's unit, as it takes the test conditions.
 make_field_plan dlgMakeP::plan(result_kind kind) {
-    paint_ = get_paint();
     qor::flowFeatures flow = get_flow();
-    flow.adjust_units(paint_.default_pressure_unit, paint_.default_temperature_unit);
-    make_field_plan p;
-    p.kind = kind;
-    p.paint = &paint_;
+    make_field_plan p = shared_plan(kind, get_paint(), flow);
     p.sens_on = chosen_field(IDC_WIND_ON_SENS);
     p.sens_off = chosen_field(IDC_WIND_OFF_SENS);
-    p.refe_on = chosen_field(IDC_WIND_ON_REFE);
-    p.refe_off = chosen_field(IDC_WIND_OFF_REFE);
     p.factor_field = chosen_field(IDC_WIND_OFF_T);
     p.coefficient_field = chosen_field(IDC_WIND_ON_T);
-    p.use_reference = use_reference != 0;
     p.use_sens_off = use_wind_off_Psens != 0;
     p.use_factor_field = use_wind_off_Tsens != 0;
     p.use_coefficient_field = use_wind_on_Tsens != 0;
     p.sens_off_default = I_wind_off_Psens;
-    p.reference_default = I_wind_on_refe / I_wind_off_refe;
     p.factor_target = flow.wind_off_p;
-    p.q = flow.dynamic_p;
-    p.P_static = flow.static_p;
     const std::string &t_unit = paint_.default_temperature_unit;
     if (!p.use_factor_field)
         p.F = psp_ratio_factor(convert_temperature(wind_off_temperature, "c", t_unit), paint_,

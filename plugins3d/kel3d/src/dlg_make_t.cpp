@@ -108,24 +108,14 @@ void dlgMakeT::do_data_exchange(ui::data_exchange &dx) {
 // The dialog's pressures are in "Pa": the calibration takes them in the
 // paint's unit, as it takes the test conditions.
 make_field_plan dlgMakeT::plan(result_kind kind) {
-    paint_ = get_T_paint();
     qor::flowFeatures flow = get_flow();
-    flow.adjust_units(paint_.default_pressure_unit, paint_.default_temperature_unit);
-    make_field_plan p;
-    p.kind = kind;
-    p.paint = &paint_;
+    make_field_plan p = shared_plan(kind, get_T_paint(), flow);
     p.sens_on = chosen_field(IDC_WIND_ON_TSENS);
     p.sens_off = chosen_field(IDC_WIND_OFF_TSENS);
-    p.refe_on = chosen_field(IDC_WIND_ON_REFE);
-    p.refe_off = chosen_field(IDC_WIND_OFF_REFE);
     p.coefficient_field = chosen_field(IDC_STATIC_P_FIELD);
-    p.use_reference = use_reference != 0;
     p.use_sens_off = use_wind_off_Tsens != 0;
     p.use_coefficient_field = use_static_P != 0;
     p.sens_off_default = I_wind_off_Tsens;
-    p.reference_default = I_wind_on_refe / I_wind_off_refe;
-    p.q = flow.dynamic_p;
-    p.P_static = flow.static_p;
     const std::string &p_unit = paint_.default_pressure_unit;
     p.F = psp_ratio_factor(convert_pressure(wind_off_pressure, "Pa", p_unit), paint_,
                            flow.wind_off_t);

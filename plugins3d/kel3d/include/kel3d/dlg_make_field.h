@@ -5,6 +5,7 @@
 // table of limits, and the field combos over the grid's user fields.
 #include "api/combo_box_name.h"
 #include "api/field_data.h"
+#include "kel/project_record.h"
 #include "kel3d/make_field.h"
 #include "ui/dialog.h"
 
@@ -72,10 +73,16 @@ class dlgMakeField : public ui::dialog {
     void enable_pair(int option, std::initializer_list<int> on, std::initializer_list<int> off);
     // Whenever the check box is clicked: the data taken over, then the pair.
     void on_option(int check, std::initializer_list<int> on, std::initializer_list<int> off);
+    // The part of the plan both dialogs make alike: the paint copied, the test
+    // conditions in its units (into flow), the reference fields and pressures.
+    make_field_plan shared_plan(result_kind kind, const qor::paintFeatures &paint,
+                                qor::flowFeatures &flow);
     field_choice &choice(int id);
     int chosen_field(int id);
 
     std::vector<field_choice> choices_;
+    // The copy the plan points at while the loop runs.
+    qor::paintFeatures paint_;
 
   private:
     void read_settings();

@@ -2,7 +2,6 @@
 
 // "Make Field P Options": the pressure-sensitive intensity fields turned into
 // "Cp", "P/Pstat", "Pressure" or "Irefe/Isens" through the project's paint.
-#include "kel/project_record.h"
 #include "kel3d/dlg_make_field.h"
 
 namespace kel3d {
@@ -42,10 +41,6 @@ class dlgMakeP : public dlgMakeField {
     void enable_own_controls() override;
     make_field_plan plan(result_kind kind) override;
     void do_data_exchange(ui::data_exchange &dx) override;
-
-  private:
-    // The copies the plan points at while the loop runs.
-    qor::paintFeatures paint_;
 };
 
 } // namespace kel3d

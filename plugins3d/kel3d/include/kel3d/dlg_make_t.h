@@ -2,7 +2,6 @@
 
 // "Make Field T Options": the temperature-sensitive intensity fields turned
 // into "Temperature" or "Irefe/ITsens" through the project's T-paint.
-#include "kel/project_record.h"
 #include "kel3d/dlg_make_field.h"
 
 namespace kel3d {
@@ -38,9 +37,6 @@ class dlgMakeT : public dlgMakeField {
     void enable_own_controls() override;
     make_field_plan plan(result_kind kind) override;
     void do_data_exchange(ui::data_exchange &dx) override;
-
-  private:
-    qor::paintFeatures paint_;
 };
 
 } // namespace kel3d
