@@ -81,7 +81,7 @@ inline std::vector<double> values(const qor::field_data<double> &data, const std
     return out;
 }
 
-class kel3d_test : public testing::Test {
+class kel3d_fixture : public testing::Test {
   protected:
     void SetUp() override { clear_kel(); }
     void TearDown() override { clear_kel(); }

@@ -59,20 +59,20 @@ std::vector<double> dressed(qor::field_data<double> &data, const std::string &na
     return values(data, name, 0);
 }
 
-struct Dress : kel3d_test {
+struct Kel3d_DressMapping : kel3d_fixture {
     qor::field_data<double> data;
     photo image;
     qor::cameraFeatures camera;
     kel3d::dress_options &record = kel3d::dress_record();
 
     void SetUp() override {
-        kel3d_test::SetUp();
+        kel3d_fixture::SetUp();
         record = {};
         table_view(data.view);
     }
     void TearDown() override {
         record = {};
-        kel3d_test::TearDown();
+        kel3d_fixture::TearDown();
     }
     void ready(bool check_normals = false) {
         record.data = &data;
@@ -100,7 +100,7 @@ TEST(Kel3d_Dress, the_model_view_is_the_product_about_the_centre) {
         EXPECT_DOUBLE_EQ(view.record.model_view[size_t(i)], want[i]) << i;
 }
 
-TEST_F(Dress, the_mapping_table) {
+TEST_F(Kel3d_DressMapping, the_mapping_table) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // px = 500 + 500 x, py = 500 + 500 y for nodes on z = 0.
     nodes_block(data.master, {
@@ -126,7 +126,7 @@ TEST_F(Dress, the_mapping_table) {
     EXPECT_EQ(data.function_name, "photo");
 }
 
-TEST_F(Dress, selection_and_normals_reject_nodes) {
+TEST_F(Kel3d_DressMapping, selection_and_normals_reject_nodes) {
     nodes_block(data.master, {{0.4, -0.2, 0}, {0.1, 0.1, 0}, {0.2, 0.2, 0}});
     shown_blocks shown(data.master);
     ready();
@@ -162,7 +162,7 @@ TEST_F(Dress, selection_and_normals_reject_nodes) {
     EXPECT_EQ(v[2], none);
 }
 
-TEST_F(Dress, realize_twice_makes_a_suffixed_current_field_and_keeps_the_view) {
+TEST_F(Kel3d_DressMapping, realize_twice_makes_a_suffixed_current_field_and_keeps_the_view) {
     nodes_block(data.master, {{0.4, -0.2, 0}});
     shown_blocks shown(data.master);
     kel3d::dress_realize(data); // before any Init: nothing
@@ -179,7 +179,7 @@ TEST_F(Dress, realize_twice_makes_a_suffixed_current_field_and_keeps_the_view) {
     EXPECT_DOUBLE_EQ(stored.matrix[14], -10);
 }
 
-TEST_F(Dress, init_takes_the_vertical_angle_from_the_rows) {
+TEST_F(Kel3d_DressMapping, init_takes_the_vertical_angle_from_the_rows) {
     for (int columns : {1000, 1500}) {
         qor::cameraFeatures &cam = get_refe_cam();
         cam.focus = 50;
@@ -210,7 +210,7 @@ TEST_F(Dress, init_takes_the_vertical_angle_from_the_rows) {
     record.load_viewing = false;
 }
 
-TEST_F(Dress, init_asks_to_adjust_markers_and_camera_units) {
+TEST_F(Kel3d_DressMapping, init_asks_to_adjust_markers_and_camera_units) {
     qor::cameraFeatures &cam = get_refe_cam();
     cam.focus = 50;
     cam.dx = cam.dy = 0.01;

@@ -24,10 +24,10 @@ constexpr double none = -1e10;
 
 // Two blocks of 3 x 3 nodes, wind_on_sens 100 and wind_off_sens 200; a paint in
 // "Pa" (A 0, B 1e5) and 1 bar wind-off and static, q 0.5 bar.
-class MakeP : public kel3d_test {
+class Kel3d_MakeFieldP : public kel3d_fixture {
   protected:
     void SetUp() override {
-        kel3d_test::SetUp();
+        kel3d_fixture::SetUp();
         linear_paint(get_paint(), 0, 1e5, "Pa", "c");
         flow_conditions(1, 1, 0.5, "bar", 20, 20, "c");
         add_fields(data, 2, 3, {{"wind_on_sens", 100}, {"wind_off_sens", 200}});
@@ -36,7 +36,7 @@ class MakeP : public kel3d_test {
     qor::field_data<double> data;
 };
 
-TEST_F(MakeP, every_function_gives_two_and_the_hidden_block_is_untouched) {
+TEST_F(Kel3d_MakeFieldP, every_function_gives_two_and_the_hidden_block_is_untouched) {
     shown_blocks shown(data.master, {1});
     for (const char *function : {"Cp", "P/Pstat", "Irefe/Isens", "Pressure"}) {
         SCOPED_TRACE(function);
@@ -50,7 +50,7 @@ TEST_F(MakeP, every_function_gives_two_and_the_hidden_block_is_untouched) {
     }
 }
 
-TEST_F(MakeP, a_second_run_overwrites_and_hidden_blocks_keep_the_first) {
+TEST_F(Kel3d_MakeFieldP, a_second_run_overwrites_and_hidden_blocks_keep_the_first) {
     {
         shown_blocks shown(data.master);
         script->dialog("Make Field P Options").select(dlgMakeField::IDC_FUNCTION, "Irefe/Isens");
@@ -75,7 +75,7 @@ TEST_F(MakeP, a_second_run_overwrites_and_hidden_blocks_keep_the_first) {
         EXPECT_EQ(read_string_setting("MakeP3d", key, "no key"), "no key");
 }
 
-TEST_F(MakeP, opening_preselects_drops_absent_options_and_shows_the_stored_limits) {
+TEST_F(Kel3d_MakeFieldP, opening_preselects_drops_absent_options_and_shows_the_stored_limits) {
     data.master.add_double_field()->set_name("other");
     write_int_setting("MakeP3d", "use_wind_on_Tsens", 1); // no "wind_on_T"
     write_int_setting("MakeP3d", "use_wind_off_Psens", 1);
@@ -113,7 +113,7 @@ TEST_F(MakeP, opening_preselects_drops_absent_options_and_shows_the_stored_limit
     EXPECT_EQ(data.master.field_index("Cp"), -1); // Cancel makes nothing
 }
 
-TEST_F(MakeP, leaving_min_or_max_out_of_order_says_so_and_moves_it) {
+TEST_F(Kel3d_MakeFieldP, leaving_min_or_max_out_of_order_says_so_and_moves_it) {
     std::string min, max;
     script->dialog("Make Field P Options")
         .check(dlgMakeField::IDC_AUTO_MINMAX, 0)
@@ -133,7 +133,7 @@ TEST_F(MakeP, leaving_min_or_max_out_of_order_says_so_and_moves_it) {
     EXPECT_NEAR(std::stod(max), 1.0, 1e-12);
 }
 
-TEST_F(MakeP, a_rejected_intensity_keeps_the_dialog_open_with_nothing_made_or_stored) {
+TEST_F(Kel3d_MakeFieldP, a_rejected_intensity_keeps_the_dialog_open_with_nothing_made_or_stored) {
     script->dialog("Make Field P Options")
         .set(dlgMakeP::IDC_I_WIND_OFF_PSENS, "0")
         .ok()
@@ -146,7 +146,7 @@ TEST_F(MakeP, a_rejected_intensity_keeps_the_dialog_open_with_nothing_made_or_st
     EXPECT_EQ(read_string_setting("MakeP3d", "fun_No", "no key"), "no key");
 }
 
-TEST_F(MakeP, an_unused_fields_intensity_stands_in_for_it) {
+TEST_F(Kel3d_MakeFieldP, an_unused_fields_intensity_stands_in_for_it) {
     shown_blocks shown(data.master);
     script->dialog("Make Field P Options")
         .set(dlgMakeP::IDC_I_WIND_OFF_PSENS, "2")
@@ -157,7 +157,7 @@ TEST_F(MakeP, an_unused_fields_intensity_stands_in_for_it) {
     EXPECT_EQ(values(data, "Irefe/Isens", 0), std::vector<double>(9, 2 * 0.5 / 100));
 }
 
-TEST_F(MakeP, bad_coefficients_on_every_node_say_so_once) {
+TEST_F(Kel3d_MakeFieldP, bad_coefficients_on_every_node_say_so_once) {
     // 1,000 nodes with a temperature each, and a paint that cannot be solved.
     qor::field_data<double> big;
     plane(big.master, 0, 40, 25, V(0, 0, 0), V(1, 0, 0), V(0, 1, 0));
@@ -216,7 +216,7 @@ TEST(Kel3d_MakeField, rejections_and_clamping) {
     }
 }
 
-TEST_F(MakeP, a_t_paint_in_kelvin_gives_the_temperature_in_the_projects_unit) {
+TEST_F(Kel3d_MakeFieldP, a_t_paint_in_kelvin_gives_the_temperature_in_the_projects_unit) {
     linear_paint(get_T_paint(), 0, 300, "Pa", "k");
     flow_conditions(1, 1, 0.5, "bar", 26.85, 20, "c");
     qor::field_data<double> t;
