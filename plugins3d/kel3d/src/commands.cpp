@@ -49,13 +49,12 @@ const entry entries[] = {
     {},
     {"Dress Image$Init...", "Dress Image", dress_init_command, project_has_image_and_mesh,
      dress_view_not_loaded, "dress_init.htm"},
-    {"Dress Image$Realize", "Dress Image", dress_realize_command,
-     project_has_active_image_and_mesh, no, "dress_realize.htm"},
-    {"Resect Test Data...", "Resection Test Data", resect_test_data, project_has_image_and_mesh,
-     no, "resect_test_data.htm"},
-    {"Self Illumination Test Data...", "Self Illumination Test Data",
-     self_illumination_test_data, kel_project_has_field, no,
-     "self_illumination_test_data.htm"},
+    {"Dress Image$Realize", "Dress Image", dress_realize_command, project_has_active_image_and_mesh,
+     no, "dress_realize.htm"},
+    {"Resect Test Data...", "Resection Test Data", resect_test_data, project_has_image_and_mesh, no,
+     "resect_test_data.htm"},
+    {"Self Illumination Test Data...", "Self Illumination Test Data", self_illumination_test_data,
+     kel_project_has_field, no, "self_illumination_test_data.htm"},
     {"Make Field P...", "Make Field P", make_field_p, kel_project_has_field, no, "make_P.htm"},
     {"Make Field T...", "Make Field T", make_field_t, kel_project_has_field, no, "make_T.htm"},
     {},
@@ -151,8 +150,8 @@ std::vector<plg3dapiFormatInfo> menu_records() {
         if (!e.name)
             out.push_back(separator_3d(kel_menu));
         else
-            out.push_back({kel_menu, e.name, e.description, e.action, e.enabled, e.third,
-                           help_file, std::string(help_file) + "::/html/" + e.page});
+            out.push_back({kel_menu, e.name, e.description, e.action, e.enabled, e.third, help_file,
+                           std::string(help_file) + "::/html/" + e.page});
     }
     return out;
 }

@@ -22,8 +22,8 @@ const ui::dialog_template &resource() {
          ui::combo_box(dlgDress::IDC_IMAGES, "", IDC_IMAGE_GROUP, ui::style::drop_list),
          ui::button(dlgDress::IDC_CAMERA, "Camera Features"),
          ui::check_box(dlgDress::IDC_LOAD_VIEWING, "Load Viewing Options"),
-         ui::check_box(dlgDress::IDC_CHECK_NORMALS, "Check Direction of Normals"),
-         ui::ok_button(), ui::cancel_button()}};
+         ui::check_box(dlgDress::IDC_CHECK_NORMALS, "Check Direction of Normals"), ui::ok_button(),
+         ui::cancel_button()}};
     return t;
 }
 

@@ -38,8 +38,7 @@ const ui::dialog_template &resource() {
          ui::check_box(dlgMakeP::IDC_USE_WIND_OFF_TSENS,
                        "&Use Wind Off Temperature Field for correction"),
          ui::edit(dlgMakeP::IDC_T_WIND_OFF, "Wind Off Temperature (c)"),
-         ui::combo_box(dlgMakeP::IDC_WIND_ON_T, "Wind On Temperature (c)", 0,
-                       ui::style::drop_list),
+         ui::combo_box(dlgMakeP::IDC_WIND_ON_T, "Wind On Temperature (c)", 0, ui::style::drop_list),
          ui::check_box(dlgMakeP::IDC_USE_WIND_ON_TSENS,
                        "&Use Wind On Temperature Field for correction"),
          ui::edit(dlgMakeP::IDC_T_WIND_ON, "Wind On Temperature (c)"),
@@ -47,7 +46,8 @@ const ui::dialog_template &resource() {
          ui::combo_box(dlgMakeField::IDC_FUNCTION, "", IDC_FUNCTION_GROUP, ui::style::drop_list),
          ui::check_box(dlgMakeField::IDC_AUTO_MINMAX, "&Auto Min/Max", IDC_FUNCTION_GROUP),
          ui::edit(dlgMakeField::IDC_MIN, "Mi&n", IDC_FUNCTION_GROUP),
-         ui::edit(dlgMakeField::IDC_MAX, "Ma&x", IDC_FUNCTION_GROUP), ui::ok_button(),
+         ui::edit(dlgMakeField::IDC_MAX, "Ma&x", IDC_FUNCTION_GROUP),
+         ui::ok_button(),
          ui::cancel_button()}};
     return t;
 }

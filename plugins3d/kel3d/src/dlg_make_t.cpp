@@ -42,14 +42,14 @@ const ui::dialog_template &resource() {
          ui::combo_box(dlgMakeField::IDC_FUNCTION, "", IDC_FUNCTION_GROUP, ui::style::drop_list),
          ui::check_box(dlgMakeField::IDC_AUTO_MINMAX, "&Auto Min/Max", IDC_FUNCTION_GROUP),
          ui::edit(dlgMakeField::IDC_MIN, "Mi&n", IDC_FUNCTION_GROUP),
-         ui::edit(dlgMakeField::IDC_MAX, "Ma&x", IDC_FUNCTION_GROUP), ui::ok_button(),
+         ui::edit(dlgMakeField::IDC_MAX, "Ma&x", IDC_FUNCTION_GROUP),
+         ui::ok_button(),
          ui::cancel_button()}};
     return t;
 }
 
-const std::vector<function_entry> functions = {
-    {"Temperature", -200, 200, result_kind::temperature},
-    {"Irefe/ITsens", 0.01, 100, result_kind::ratio}};
+const std::vector<function_entry> functions = {{"Temperature", -200, 200, result_kind::temperature},
+                                               {"Irefe/ITsens", 0.01, 100, result_kind::ratio}};
 
 } // namespace
 

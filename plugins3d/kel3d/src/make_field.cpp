@@ -29,12 +29,16 @@ double node_value(const make_field_plan &plan, double R, double F, double A, dou
     const double x = F * R;
     const double p = C * x * x + B * x + A;
     switch (plan.kind) {
-    case result_kind::cp: return (p - plan.P_static) / plan.q;
-    case result_kind::p_pstat: return p / plan.P_static;
-    case result_kind::pressure: return p * plan.out_scale;
+    case result_kind::cp:
+        return (p - plan.P_static) / plan.q;
+    case result_kind::p_pstat:
+        return p / plan.P_static;
+    case result_kind::pressure:
+        return p * plan.out_scale;
     case result_kind::temperature:
         return convert_temperature(p, plan.temperature_from, plan.temperature_to);
-    case result_kind::ratio: break;
+    case result_kind::ratio:
+        break;
     }
     return R;
 }

@@ -94,8 +94,9 @@ TEST(Kel3d_Dress, the_model_view_is_the_product_about_the_centre) {
     // c + G t - G c.
     const V c = view.model_center;
     const V gc(-c.y, c.x, c.z); // G's turn of c
-    const double want[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0,
-                             c.x - gc.x + 0.5, c.y - gc.y + 0.25, c.z - gc.z - 7, 1};
+    const double want[16] = {
+        0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, c.x - gc.x + 0.5, c.y - gc.y + 0.25, c.z - gc.z - 7,
+        1};
     for (int i = 0; i < 16; ++i)
         EXPECT_DOUBLE_EQ(view.record.model_view[size_t(i)], want[i]) << i;
 }
@@ -104,14 +105,14 @@ TEST_F(Kel3d_DressMapping, the_mapping_table) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // px = 500 + 500 x, py = 500 + 500 y for nodes on z = 0.
     nodes_block(data.master, {
-                                 {0.4, -0.2, 0},   // (700, 400): 1500
-                                 {-1.001, 0, 0},   // px = -0.5 reads pixel 0
-                                 {1.2, 0, 0},      // outside
-                                 {0.2, 0, 0},      // on background (600, 500)
-                                 {0, 0, 10},       // at the eye
-                                 {0, 0.1, 15},     // behind the eye
-                                 {nan, 0, 0},      // no position
-                                 {0.1, 0.1, 0},    // (550, 550): 1650
+                                 {0.4, -0.2, 0}, // (700, 400): 1500
+                                 {-1.001, 0, 0}, // px = -0.5 reads pixel 0
+                                 {1.2, 0, 0},    // outside
+                                 {0.2, 0, 0},    // on background (600, 500)
+                                 {0, 0, 10},     // at the eye
+                                 {0, 0.1, 15},   // behind the eye
+                                 {nan, 0, 0},    // no position
+                                 {0.1, 0.1, 0},  // (550, 550): 1650
                              });
     image.img->bkgr().row(500)[600] = true;
     shown_blocks shown(data.master);

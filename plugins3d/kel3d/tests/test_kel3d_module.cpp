@@ -32,8 +32,8 @@ struct record_case {
 
 const record_case records[] = {
     {"", "", nullptr, never, yes, ""},
-    {"Manage Project...", "Manage KEL Project", kel3d::new_project, kel3d::project_is_available,
-     no, "manage_kel_project.htm"},
+    {"Manage Project...", "Manage KEL Project", kel3d::new_project, kel3d::project_is_available, no,
+     "manage_kel_project.htm"},
     {"View Project...", "View KEL Project", kel3d::view_project, kel_project_has_mesh, no,
      "view_kel_project.htm"},
     {"", "", nullptr, never, yes, ""},

@@ -1,8 +1,8 @@
 // Runs under Xvfb: "Make Field P Options" and "Initialize Dress Options" laid
 // out and accepted through their FLTK widgets, their pictures saved.
+#include "field_fixture.h"
 #include "kel3d/dlg_dress.h"
 #include "kel3d/dlg_make_p.h"
-#include "field_fixture.h"
 
 #include "api/image.h"
 #include "kel/kel_globals.h"

@@ -63,10 +63,9 @@ TEST_F(Kel3d_MakeFieldP, a_second_run_overwrites_and_hidden_blocks_keep_the_firs
     EXPECT_EQ(values(data, "Irefe/Isens", 0), std::vector<double>(9, 2.0));
     EXPECT_EQ(values(data, "Irefe/Isens", 1), std::vector<double>(9, 0.01));
     // Eleven keys, fun_No among them; no temperature.
-    for (const char *key : {"I_wind_off_Psens", "I_wind_off_refe", "I_wind_on_refe",
-                            "auto_minmax", "use_reference", "use_wind_off_Psens",
-                            "use_wind_off_Tsens", "use_wind_on_Tsens", "fun_No", "fun_min",
-                            "fun_max"})
+    for (const char *key : {"I_wind_off_Psens", "I_wind_off_refe", "I_wind_on_refe", "auto_minmax",
+                            "use_reference", "use_wind_off_Psens", "use_wind_off_Tsens",
+                            "use_wind_on_Tsens", "fun_No", "fun_min", "fun_max"})
         EXPECT_NE(read_string_setting("MakeP3d", key, "no key"), "no key") << key;
     EXPECT_EQ(read_string_setting("MakeP3d", "fun_No", ""), "3");
     EXPECT_EQ(read_string_setting("MakeP3d", "fun_min", ""), "0,01");
@@ -126,9 +125,8 @@ TEST_F(Kel3d_MakeFieldP, leaving_min_or_max_out_of_order_says_so_and_moves_it) {
         .then([&](ui::window &w) { max = static_cast<ui::dialog &>(w).get_item_text(1053); })
         .cancel();
     kel3d::make_field_p(data);
-    EXPECT_EQ(script.messages(),
-              (std::vector<std::string>{"Min has to be smaller then Max",
-                                        "Max has to be greater then Min"}));
+    EXPECT_EQ(script.messages(), (std::vector<std::string>{"Min has to be smaller then Max",
+                                                           "Max has to be greater then Min"}));
     EXPECT_EQ(std::stod(min), 1 - 1e-5);
     EXPECT_NEAR(std::stod(max), 1.0, 1e-12);
 }
@@ -171,7 +169,8 @@ TEST_F(Kel3d_MakeFieldP, bad_coefficients_on_every_node_say_so_once) {
     EXPECT_EQ(script.messages().size(), 1u);
     int counted = 0;
     for (const std::string &t : log.texts())
-        if (t.find("999") != std::string::npos && t.find("Calibration coefficients") != std::string::npos)
+        if (t.find("999") != std::string::npos &&
+            t.find("Calibration coefficients") != std::string::npos)
             ++counted;
     EXPECT_EQ(counted, 1);
 }
@@ -236,9 +235,9 @@ TEST_F(Kel3d_MakeFieldP, a_t_paint_in_kelvin_gives_the_temperature_in_the_projec
     EXPECT_NEAR(want, 326.86, 1e-9);
     for (double v : values(t, "Temperature", 0))
         EXPECT_NEAR(v, want, 1e-9);
-    for (const char *key : {"I_wind_off_Tsens", "I_wind_off_refe", "I_wind_on_refe",
-                            "auto_minmax", "use_reference", "use_wind_off_Tsens", "use_static_P",
-                            "fun_No", "fun_min", "fun_max"})
+    for (const char *key :
+         {"I_wind_off_Tsens", "I_wind_off_refe", "I_wind_on_refe", "auto_minmax", "use_reference",
+          "use_wind_off_Tsens", "use_static_P", "fun_No", "fun_min", "fun_max"})
         EXPECT_NE(read_string_setting("MakeT3d", key, "no key"), "no key") << key;
 }
 

@@ -76,7 +76,8 @@ TEST(Kel3d_Script, open_the_project_make_cp_and_picture_it) {
     const varnok_test::run_result r =
         varnok_test::run(program, {"--script", files + "/run.txt"}, true);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find(R"(Active Region of "Cp" Field |  | Minimun)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(R"(Active Region of "Cp" Field |  | Minimun)"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("Maximum\t\t2 |"), std::string::npos) << r.err;
     const varnok_test::png_picture p(files + "/cp.png");
     ASSERT_TRUE(p.ok());

@@ -36,8 +36,7 @@ std::string &dress_camera_file();
 // The camera's model-view is applied (through the viewer's hook when it has
 // one) and left there.
 bool project_to_far_plane(const qor::xyzVec<double> &node, const qor::xyzVec<double> &normal,
-                          qor::field_viewing<double> &view, bool check,
-                          qor::xyzVec<double> &point);
+                          qor::field_viewing<double> &view, bool check, qor::xyzVec<double> &point);
 // The same with the model-view M (column-major) already formed.
 bool project_with(const double *M, double z_far, const qor::xyzVec<double> &node,
                   const qor::xyzVec<double> &normal, bool check, qor::xyzVec<double> &point);
