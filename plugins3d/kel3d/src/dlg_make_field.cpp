@@ -4,49 +4,108 @@
 #include "daxo/messages.h"
 #include "ui/data_exchange.h"
 
+#include <limits>
+
 namespace kel3d {
 
 dlgMakeField::dlgMakeField(const ui::dialog_template &resource, qor::field_data<double> &data,
                            const std::vector<function_entry> &table, double initial_limit)
     : dialog(resource), fun_min(initial_limit), fun_max(initial_limit), data_(&data),
       table_(table) {
-    on(ui::event::clicked, IDC_AUTO_MINMAX, [this] {
-        update_data();
-        enable_pair(auto_minmax == 0, {IDC_MIN, IDC_MAX}, {});
-    });
-    on_option(IDC_USE_REFERENCE, {IDC_WIND_OFF_REFE, IDC_WIND_ON_REFE},
-              {IDC_I_WIND_OFF_REFE, IDC_I_WIND_ON_REFE});
+    // Min and Max are open while the automatic range is off.
+    add_option({IDC_AUTO_MINMAX, &auto_minmax, "auto_minmax", {}, {IDC_MIN, IDC_MAX}, {}});
+    add_option({IDC_USE_REFERENCE,
+                &use_reference,
+                "use_reference",
+                {IDC_WIND_OFF_REFE, IDC_WIND_ON_REFE},
+                {IDC_I_WIND_OFF_REFE, IDC_I_WIND_ON_REFE},
+                {"wind_off_refe", "wind_on_refe"}});
+    add_number({IDC_I_WIND_OFF_REFE, &I_wind_off_refe, "I_wind_off_refe", 0.001, 1000.0});
+    add_number({IDC_I_WIND_ON_REFE, &I_wind_on_refe, "I_wind_on_refe", 0.001, 1000.0});
+    const double any = std::numeric_limits<double>::infinity();
+    add_number({IDC_MIN, &fun_min, "fun_min", -any, any});
+    add_number({IDC_MAX, &fun_max, "fun_max", -any, any});
     on(ui::event::kill_focus, IDC_MIN, [this] { on_min_lost(); });
     on(ui::event::kill_focus, IDC_MAX, [this] { on_max_lost(); });
     on(ui::event::sel_change, IDC_FUNCTION, [this] { on_function_change(); });
 }
 
-void dlgMakeField::enable_pair(int option, std::initializer_list<int> on,
-                               std::initializer_list<int> off) {
-    for (int id : on)
-        enable_item(id, option != 0);
-    for (int id : off)
-        enable_item(id, option == 0);
-}
-
-void dlgMakeField::on_option(int check, std::initializer_list<int> on,
-                             std::initializer_list<int> off) {
-    std::vector<int> on_ids(on), off_ids(off);
-    this->on(ui::event::clicked, check, [this, check, on_ids, off_ids] {
+void dlgMakeField::add_option(option o) {
+    options_.push_back(std::move(o));
+    const size_t k = options_.size() - 1;
+    on(ui::event::clicked, options_[k].id, [this, k] {
         update_data();
-        const int set = is_dlg_button_checked(check);
-        for (int id : on_ids)
-            enable_item(id, set != 0);
-        for (int id : off_ids)
-            enable_item(id, set == 0);
+        enable_controls(options_[k]);
     });
 }
 
-dlgMakeField::field_choice &dlgMakeField::choice(int id) {
+void dlgMakeField::enable_controls(const option &o) {
+    for (int id : o.on)
+        enable_item(id, *o.member != 0);
+    for (int id : o.off)
+        enable_item(id, *o.member == 0);
+}
+
+int dlgMakeField::chosen_field(int id) {
     for (auto &c : choices_)
         if (c.id == id)
-            return c;
-    return choices_.front();
+            return scalar_field_index(data_->master, c.combo.selected_text());
+    return -1;
+}
+
+void dlgMakeField::read_settings() {
+    const std::string s = section();
+    for (const option &o : options_)
+        *o.member = read_int_setting(s, o.key, *o.member);
+    for (const number &n : numbers_)
+        if (n.key)
+            *n.member = read_double_setting(s, n.key, *n.member);
+    int &k = fun_no();
+    k = read_int_setting(s, "fun_No", k);
+    if (k < 0 || k >= int(table_.size()))
+        k = 0;
+}
+
+void dlgMakeField::write_settings() {
+    const std::string s = section();
+    for (const option &o : options_)
+        write_int_setting(s, o.key, *o.member);
+    for (const number &n : numbers_)
+        if (n.key)
+            write_double_setting(s, n.key, *n.member);
+    write_int_setting(s, "fun_No", fun_no());
+}
+
+void dlgMakeField::do_data_exchange(ui::data_exchange &dx) {
+    for (auto &c : choices_)
+        c.combo.attach(item(c.id));
+    function_combo_.attach(item(IDC_FUNCTION));
+    for (const option &o : options_)
+        dx.check(o.id, *o.member);
+    for (const number &n : numbers_) {
+        dx.text(n.id, *n.member);
+        dx.min_max(*n.member, n.lo, n.hi);
+    }
+}
+
+bool dlgMakeField::on_init_dialog() {
+    read_settings();
+    for (const option &o : options_)
+        for (const char *name : o.needs)
+            if (!has_field(data_->master, name))
+                *o.member = 0;
+    const bool focus = dialog::on_init_dialog();
+    for (auto &c : choices_)
+        fill_field_combo(c.combo, data_->master, c.preselect);
+    function_combo_.clear();
+    for (const auto &f : table_)
+        function_combo_.add(f.name);
+    function_combo_.fill();
+    function_combo_.set_name(table_[size_t(fun_no())].name);
+    function_combo_.select_current();
+    for (const option &o : options_)
+        enable_controls(o);
+    return focus;
 }
 
 make_field_plan dlgMakeField::shared_plan(result_kind kind, const qor::paintFeatures &paint,
@@ -63,72 +122,6 @@ make_field_plan dlgMakeField::shared_plan(result_kind kind, const qor::paintFeat
     p.q = flow.dynamic_p;
     p.P_static = flow.static_p;
     return p;
-}
-
-int dlgMakeField::chosen_field(int id) {
-    return scalar_field_index(data_->master, choice(id).combo.selected_text());
-}
-
-void dlgMakeField::read_settings() {
-    const std::string s = section();
-    I_wind_off_refe = read_double_setting(s, "I_wind_off_refe", I_wind_off_refe);
-    I_wind_on_refe = read_double_setting(s, "I_wind_on_refe", I_wind_on_refe);
-    auto_minmax = read_int_setting(s, "auto_minmax", auto_minmax);
-    use_reference = read_int_setting(s, "use_reference", use_reference);
-    int &k = fun_no();
-    k = read_int_setting(s, "fun_No", k);
-    if (k < 0 || k >= int(table_.size()))
-        k = 0;
-    fun_min = read_double_setting(s, "fun_min", fun_min);
-    fun_max = read_double_setting(s, "fun_max", fun_max);
-    read_own_settings();
-}
-
-void dlgMakeField::write_settings() {
-    const std::string s = section();
-    write_double_setting(s, "I_wind_off_refe", I_wind_off_refe);
-    write_double_setting(s, "I_wind_on_refe", I_wind_on_refe);
-    write_int_setting(s, "auto_minmax", auto_minmax);
-    write_int_setting(s, "use_reference", use_reference);
-    write_int_setting(s, "fun_No", fun_no());
-    write_double_setting(s, "fun_min", fun_min);
-    write_double_setting(s, "fun_max", fun_max);
-    write_own_settings();
-}
-
-void dlgMakeField::do_data_exchange(ui::data_exchange &dx) {
-    for (auto &c : choices_)
-        c.combo.attach(item(c.id));
-    function_combo_.attach(item(IDC_FUNCTION));
-    dx.check(IDC_AUTO_MINMAX, auto_minmax);
-    dx.check(IDC_USE_REFERENCE, use_reference);
-    dx.text(IDC_I_WIND_OFF_REFE, I_wind_off_refe);
-    dx.min_max(I_wind_off_refe, 0.001, 1000.0);
-    dx.text(IDC_I_WIND_ON_REFE, I_wind_on_refe);
-    dx.min_max(I_wind_on_refe, 0.001, 1000.0);
-    dx.text(IDC_MIN, fun_min);
-    dx.text(IDC_MAX, fun_max);
-}
-
-bool dlgMakeField::on_init_dialog() {
-    read_settings();
-    if (!has_field(data_->master, "wind_off_refe") || !has_field(data_->master, "wind_on_refe"))
-        use_reference = 0;
-    drop_absent_options();
-    const bool focus = dialog::on_init_dialog();
-    for (auto &c : choices_)
-        fill_field_combo(c.combo, data_->master, c.preselect);
-    function_combo_.clear();
-    for (const auto &f : table_)
-        function_combo_.add(f.name);
-    function_combo_.fill();
-    function_combo_.set_name(table_[size_t(fun_no())].name);
-    function_combo_.select_current();
-    enable_pair(auto_minmax == 0, {IDC_MIN, IDC_MAX}, {});
-    enable_pair(use_reference, {IDC_WIND_OFF_REFE, IDC_WIND_ON_REFE},
-                {IDC_I_WIND_OFF_REFE, IDC_I_WIND_ON_REFE});
-    enable_own_controls();
-    return focus;
 }
 
 void dlgMakeField::on_min_lost() {

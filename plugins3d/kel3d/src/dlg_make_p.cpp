@@ -1,10 +1,8 @@
 #include "kel3d/dlg_make_p.h"
 
-#include "api/settings.h"
 #include "api/units.h"
 #include "kel/kel_globals.h"
 #include "qor/psp_calibration.h"
-#include "ui/data_exchange.h"
 
 namespace kel3d {
 
@@ -69,54 +67,28 @@ dlgMakeP::dlgMakeP(qor::field_data<double> &data)
     choices_.push_back({IDC_WIND_ON_REFE, "wind_on_refe", {}});
     choices_.push_back({IDC_WIND_OFF_T, "wind_off_T", {}});
     choices_.push_back({IDC_WIND_ON_T, "wind_on_T", {}});
-    on_option(IDC_USE_WIND_OFF_PSENS, {IDC_WIND_OFF_SENS}, {IDC_I_WIND_OFF_PSENS});
-    on_option(IDC_USE_WIND_OFF_TSENS, {IDC_WIND_OFF_T}, {IDC_T_WIND_OFF});
-    on_option(IDC_USE_WIND_ON_TSENS, {IDC_WIND_ON_T}, {IDC_T_WIND_ON});
-}
-
-void dlgMakeP::read_own_settings() {
-    const std::string s = section();
-    I_wind_off_Psens = read_double_setting(s, "I_wind_off_Psens", I_wind_off_Psens);
-    use_wind_off_Psens = read_int_setting(s, "use_wind_off_Psens", use_wind_off_Psens);
-    use_wind_off_Tsens = read_int_setting(s, "use_wind_off_Tsens", use_wind_off_Tsens);
-    use_wind_on_Tsens = read_int_setting(s, "use_wind_on_Tsens", use_wind_on_Tsens);
-}
-
-void dlgMakeP::write_own_settings() {
-    const std::string s = section();
-    write_double_setting(s, "I_wind_off_Psens", I_wind_off_Psens);
-    write_int_setting(s, "use_wind_off_Psens", use_wind_off_Psens);
-    write_int_setting(s, "use_wind_off_Tsens", use_wind_off_Tsens);
-    write_int_setting(s, "use_wind_on_Tsens", use_wind_on_Tsens);
-}
-
-void dlgMakeP::drop_absent_options() {
-    const auto &grid = data().master;
-    if (!has_field(grid, "wind_off_sens"))
-        use_wind_off_Psens = 0;
-    if (!has_field(grid, "wind_off_T"))
-        use_wind_off_Tsens = 0;
-    if (!has_field(grid, "wind_on_T"))
-        use_wind_on_Tsens = 0;
-}
-
-void dlgMakeP::enable_own_controls() {
-    enable_pair(use_wind_off_Psens, {IDC_WIND_OFF_SENS}, {IDC_I_WIND_OFF_PSENS});
-    enable_pair(use_wind_off_Tsens, {IDC_WIND_OFF_T}, {IDC_T_WIND_OFF});
-    enable_pair(use_wind_on_Tsens, {IDC_WIND_ON_T}, {IDC_T_WIND_ON});
-}
-
-void dlgMakeP::do_data_exchange(ui::data_exchange &dx) {
-    dlgMakeField::do_data_exchange(dx);
-    dx.check(IDC_USE_WIND_OFF_PSENS, use_wind_off_Psens);
-    dx.check(IDC_USE_WIND_OFF_TSENS, use_wind_off_Tsens);
-    dx.check(IDC_USE_WIND_ON_TSENS, use_wind_on_Tsens);
-    dx.text(IDC_I_WIND_OFF_PSENS, I_wind_off_Psens);
-    dx.min_max(I_wind_off_Psens, 0.001, 1000.0);
-    dx.text(IDC_T_WIND_OFF, wind_off_temperature);
-    dx.min_max(wind_off_temperature, 0.001, 1000.0);
-    dx.text(IDC_T_WIND_ON, wind_on_temperature);
-    dx.min_max(wind_on_temperature, 0.001, 1000.0);
+    add_option({IDC_USE_WIND_OFF_PSENS,
+                &use_wind_off_Psens,
+                "use_wind_off_Psens",
+                {IDC_WIND_OFF_SENS},
+                {IDC_I_WIND_OFF_PSENS},
+                {"wind_off_sens"}});
+    add_option({IDC_USE_WIND_OFF_TSENS,
+                &use_wind_off_Tsens,
+                "use_wind_off_Tsens",
+                {IDC_WIND_OFF_T},
+                {IDC_T_WIND_OFF},
+                {"wind_off_T"}});
+    add_option({IDC_USE_WIND_ON_TSENS,
+                &use_wind_on_Tsens,
+                "use_wind_on_Tsens",
+                {IDC_WIND_ON_T},
+                {IDC_T_WIND_ON},
+                {"wind_on_T"}});
+    add_number({IDC_I_WIND_OFF_PSENS, &I_wind_off_Psens, "I_wind_off_Psens", 0.001, 1000.0});
+    // The temperatures come from the project every time.
+    add_number({IDC_T_WIND_OFF, &wind_off_temperature, nullptr, 0.001, 1000.0});
+    add_number({IDC_T_WIND_ON, &wind_on_temperature, nullptr, 0.001, 1000.0});
 }
 
 // The dialog's temperatures are in "c": the calibration takes them in the

@@ -1,10 +1,8 @@
 #include "kel3d/dlg_make_t.h"
 
-#include "api/settings.h"
 #include "api/units.h"
 #include "kel/kel_globals.h"
 #include "qor/psp_calibration.h"
-#include "ui/data_exchange.h"
 
 namespace kel3d {
 
@@ -62,47 +60,22 @@ dlgMakeT::dlgMakeT(qor::field_data<double> &data)
     choices_.push_back({IDC_WIND_OFF_REFE, "wind_off_refe", {}});
     choices_.push_back({IDC_WIND_ON_REFE, "wind_on_refe", {}});
     choices_.push_back({IDC_STATIC_P_FIELD, "Pressure", {}});
-    on_option(IDC_USE_WIND_OFF_TSENS, {IDC_WIND_OFF_TSENS}, {IDC_I_WIND_OFF_TSENS});
-    on_option(IDC_USE_STATIC_P, {IDC_STATIC_P_FIELD}, {IDC_P_STATIC});
-}
-
-void dlgMakeT::read_own_settings() {
-    const std::string s = section();
-    I_wind_off_Tsens = read_double_setting(s, "I_wind_off_Tsens", I_wind_off_Tsens);
-    use_wind_off_Tsens = read_int_setting(s, "use_wind_off_Tsens", use_wind_off_Tsens);
-    use_static_P = read_int_setting(s, "use_static_P", use_static_P);
-}
-
-void dlgMakeT::write_own_settings() {
-    const std::string s = section();
-    write_double_setting(s, "I_wind_off_Tsens", I_wind_off_Tsens);
-    write_int_setting(s, "use_wind_off_Tsens", use_wind_off_Tsens);
-    write_int_setting(s, "use_static_P", use_static_P);
-}
-
-void dlgMakeT::drop_absent_options() {
-    const auto &grid = data().master;
-    if (!has_field(grid, "wind_off_T"))
-        use_wind_off_Tsens = 0;
-    if (!has_field(grid, "Pressure"))
-        use_static_P = 0;
-}
-
-void dlgMakeT::enable_own_controls() {
-    enable_pair(use_wind_off_Tsens, {IDC_WIND_OFF_TSENS}, {IDC_I_WIND_OFF_TSENS});
-    enable_pair(use_static_P, {IDC_STATIC_P_FIELD}, {IDC_P_STATIC});
-}
-
-void dlgMakeT::do_data_exchange(ui::data_exchange &dx) {
-    dlgMakeField::do_data_exchange(dx);
-    dx.check(IDC_USE_WIND_OFF_TSENS, use_wind_off_Tsens);
-    dx.check(IDC_USE_STATIC_P, use_static_P);
-    dx.text(IDC_I_WIND_OFF_TSENS, I_wind_off_Tsens);
-    dx.min_max(I_wind_off_Tsens, 0.001, 1000.0);
-    dx.text(IDC_P_WIND_OFF, wind_off_pressure);
-    dx.min_max(wind_off_pressure, 0.001, 1e8);
-    dx.text(IDC_P_STATIC, static_pressure);
-    dx.min_max(static_pressure, 0.001, 1e8);
+    add_option({IDC_USE_WIND_OFF_TSENS,
+                &use_wind_off_Tsens,
+                "use_wind_off_Tsens",
+                {IDC_WIND_OFF_TSENS},
+                {IDC_I_WIND_OFF_TSENS},
+                {"wind_off_T"}});
+    add_option({IDC_USE_STATIC_P,
+                &use_static_P,
+                "use_static_P",
+                {IDC_STATIC_P_FIELD},
+                {IDC_P_STATIC},
+                {"Pressure"}});
+    add_number({IDC_I_WIND_OFF_TSENS, &I_wind_off_Tsens, "I_wind_off_Tsens", 0.001, 1000.0});
+    // The pressures come from the project every time.
+    add_number({IDC_P_WIND_OFF, &wind_off_pressure, nullptr, 0.001, 1e8});
+    add_number({IDC_P_STATIC, &static_pressure, nullptr, 0.001, 1e8});
 }
 
 // The dialog's pressures are in "Pa": the calibration takes them in the

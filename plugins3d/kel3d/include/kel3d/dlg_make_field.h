@@ -49,18 +49,31 @@ class dlgMakeField : public ui::dialog {
         const char *preselect;
         ComboBoxName combo;
     };
+    // A check box with its settings key: controls `on` are enabled while it is
+    // set, `off` while it is not; it is switched off at opening when the grid
+    // has no field named `needs` (or either of the two).
+    struct option {
+        int id;
+        int *member;
+        const char *key;
+        std::vector<int> on;
+        std::vector<int> off;
+        std::vector<const char *> needs;
+    };
+    // A number edit with its range; stored under its key when it has one.
+    struct number {
+        int id;
+        double *member;
+        const char *key;
+        double lo;
+        double hi;
+    };
 
     dlgMakeField(const ui::dialog_template &resource, qor::field_data<double> &data,
                  const std::vector<function_entry> &table, double initial_limit);
 
     virtual int &fun_no() = 0;
     virtual const char *section() const = 0;
-    // The dialog's own settings keys beside the shared ones.
-    virtual void read_own_settings() = 0;
-    virtual void write_own_settings() = 0;
-    // The options whose field is absent are switched off.
-    virtual void drop_absent_options() = 0;
-    virtual void enable_own_controls() = 0;
     // The node loop's plan for the values taken over (the result is chosen by
     // the function combo).
     virtual make_field_plan plan(result_kind kind) = 0;
@@ -69,15 +82,13 @@ class dlgMakeField : public ui::dialog {
     bool on_init_dialog() override;
     void on_ok() override;
 
-    // Control `on` enabled when the option is set, `off` when it is not.
-    void enable_pair(int option, std::initializer_list<int> on, std::initializer_list<int> off);
-    // Whenever the check box is clicked: the data taken over, then the pair.
-    void on_option(int check, std::initializer_list<int> on, std::initializer_list<int> off);
+    // Whenever the check box is clicked: the data taken over, then its controls.
+    void add_option(option o);
+    void add_number(number n) { numbers_.push_back(n); }
     // The part of the plan both dialogs make alike: the paint copied, the test
     // conditions in its units (into flow), the reference fields and pressures.
     make_field_plan shared_plan(result_kind kind, const qor::paintFeatures &paint,
                                 qor::flowFeatures &flow);
-    field_choice &choice(int id);
     int chosen_field(int id);
 
     std::vector<field_choice> choices_;
@@ -85,6 +96,7 @@ class dlgMakeField : public ui::dialog {
     qor::paintFeatures paint_;
 
   private:
+    void enable_controls(const option &o);
     void read_settings();
     void write_settings();
     void on_min_lost();
@@ -94,6 +106,8 @@ class dlgMakeField : public ui::dialog {
     qor::field_data<double> *data_;
     const std::vector<function_entry> &table_;
     ComboBoxName function_combo_;
+    std::vector<option> options_;
+    std::vector<number> numbers_;
 };
 
 } // namespace kel3d

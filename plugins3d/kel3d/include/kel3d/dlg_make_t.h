@@ -31,12 +31,7 @@ class dlgMakeT : public dlgMakeField {
   protected:
     int &fun_no() override { return fun_No; }
     const char *section() const override { return "MakeT3d"; }
-    void read_own_settings() override;
-    void write_own_settings() override;
-    void drop_absent_options() override;
-    void enable_own_controls() override;
     make_field_plan plan(result_kind kind) override;
-    void do_data_exchange(ui::data_exchange &dx) override;
 };
 
 } // namespace kel3d
