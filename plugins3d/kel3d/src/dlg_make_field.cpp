@@ -8,6 +8,33 @@
 
 namespace kel3d {
 
+namespace {
+
+constexpr int IDC_FUNCTION_GROUP = 1300;
+
+} // namespace
+
+ui::dialog_template dlgMakeField::layout(int id, const char *caption,
+                                         std::vector<ui::control_template> sensitive,
+                                         const std::vector<ui::control_template> &corrections) {
+    std::vector<ui::control_template> c = std::move(sensitive);
+    for (auto &t : {ui::combo_box(IDC_WIND_ON_REFE, "Wind On Reference", 0, ui::style::drop_list),
+                    ui::combo_box(IDC_WIND_OFF_REFE, "Wind Off Reference", 0, ui::style::drop_list),
+                    ui::check_box(IDC_USE_REFERENCE, "&Use Reference Fields for correction"),
+                    ui::edit(IDC_I_WIND_OFF_REFE, "Wind Off Reference Intensity"),
+                    ui::edit(IDC_I_WIND_ON_REFE, "Wind On Reference Intensity")})
+        c.push_back(t);
+    c.insert(c.end(), corrections.begin(), corrections.end());
+    for (auto &t :
+         {ui::group_box(IDC_FUNCTION_GROUP, "Function"),
+          ui::combo_box(IDC_FUNCTION, "", IDC_FUNCTION_GROUP, ui::style::drop_list),
+          ui::check_box(IDC_AUTO_MINMAX, "&Auto Min/Max", IDC_FUNCTION_GROUP),
+          ui::edit(IDC_MIN, "Mi&n", IDC_FUNCTION_GROUP),
+          ui::edit(IDC_MAX, "Ma&x", IDC_FUNCTION_GROUP), ui::ok_button(), ui::cancel_button()})
+        c.push_back(t);
+    return ui::dialog_template{id, caption, "MS Sans Serif", 8, std::move(c)};
+}
+
 dlgMakeField::dlgMakeField(const ui::dialog_template &resource, qor::field_data<double> &data,
                            const std::vector<function_entry> &table, double initial_limit)
     : dialog(resource), fun_min(initial_limit), fun_max(initial_limit), data_(&data),

@@ -10,28 +10,16 @@ int dlgMakeP::fun_No = 0;
 
 namespace {
 
-constexpr int IDC_FUNCTION_GROUP = 1300;
-
 const ui::dialog_template &resource() {
-    static const ui::dialog_template t{
-        dlgMakeP::IDD,
-        "Make Field P Options",
-        "MS Sans Serif",
-        8,
+    static const ui::dialog_template t = dlgMakeField::layout(
+        dlgMakeP::IDD, "Make Field P Options",
         {ui::combo_box(dlgMakeP::IDC_WIND_ON_SENS, "Wind On P Sensitive", 0, ui::style::drop_list),
          ui::combo_box(dlgMakeP::IDC_WIND_OFF_SENS, "Wind Off P Sensitive", 0,
                        ui::style::drop_list),
          ui::check_box(dlgMakeP::IDC_USE_WIND_OFF_PSENS,
                        "&Use Wind Off Pressure Sensitive Field for correction"),
-         ui::edit(dlgMakeP::IDC_I_WIND_OFF_PSENS, "Wind Off P Sensitive Intensity"),
-         ui::combo_box(dlgMakeField::IDC_WIND_ON_REFE, "Wind On Reference", 0,
-                       ui::style::drop_list),
-         ui::combo_box(dlgMakeField::IDC_WIND_OFF_REFE, "Wind Off Reference", 0,
-                       ui::style::drop_list),
-         ui::check_box(dlgMakeField::IDC_USE_REFERENCE, "&Use Reference Fields for correction"),
-         ui::edit(dlgMakeField::IDC_I_WIND_OFF_REFE, "Wind Off Reference Intensity"),
-         ui::edit(dlgMakeField::IDC_I_WIND_ON_REFE, "Wind On Reference Intensity"),
-         ui::combo_box(dlgMakeP::IDC_WIND_OFF_T, "Wind Off Temperature (c)", 0,
+         ui::edit(dlgMakeP::IDC_I_WIND_OFF_PSENS, "Wind Off P Sensitive Intensity")},
+        {ui::combo_box(dlgMakeP::IDC_WIND_OFF_T, "Wind Off Temperature (c)", 0,
                        ui::style::drop_list),
          ui::check_box(dlgMakeP::IDC_USE_WIND_OFF_TSENS,
                        "&Use Wind Off Temperature Field for correction"),
@@ -39,14 +27,7 @@ const ui::dialog_template &resource() {
          ui::combo_box(dlgMakeP::IDC_WIND_ON_T, "Wind On Temperature (c)", 0, ui::style::drop_list),
          ui::check_box(dlgMakeP::IDC_USE_WIND_ON_TSENS,
                        "&Use Wind On Temperature Field for correction"),
-         ui::edit(dlgMakeP::IDC_T_WIND_ON, "Wind On Temperature (c)"),
-         ui::group_box(IDC_FUNCTION_GROUP, "Function"),
-         ui::combo_box(dlgMakeField::IDC_FUNCTION, "", IDC_FUNCTION_GROUP, ui::style::drop_list),
-         ui::check_box(dlgMakeField::IDC_AUTO_MINMAX, "&Auto Min/Max", IDC_FUNCTION_GROUP),
-         ui::edit(dlgMakeField::IDC_MIN, "Mi&n", IDC_FUNCTION_GROUP),
-         ui::edit(dlgMakeField::IDC_MAX, "Ma&x", IDC_FUNCTION_GROUP),
-         ui::ok_button(),
-         ui::cancel_button()}};
+         ui::edit(dlgMakeP::IDC_T_WIND_ON, "Wind On Temperature (c)")});
     return t;
 }
 

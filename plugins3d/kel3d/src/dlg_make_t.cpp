@@ -10,39 +10,20 @@ int dlgMakeT::fun_No = 0;
 
 namespace {
 
-constexpr int IDC_FUNCTION_GROUP = 1300;
-
 const ui::dialog_template &resource() {
-    static const ui::dialog_template t{
-        dlgMakeT::IDD,
-        "Make Field T Options",
-        "MS Sans Serif",
-        8,
+    static const ui::dialog_template t = dlgMakeField::layout(
+        dlgMakeT::IDD, "Make Field T Options",
         {ui::combo_box(dlgMakeT::IDC_WIND_ON_TSENS, "Wind On T Sensitive", 0, ui::style::drop_list),
          ui::combo_box(dlgMakeT::IDC_WIND_OFF_TSENS, "Wind Off T Sensitive", 0,
                        ui::style::drop_list),
          ui::check_box(dlgMakeT::IDC_USE_WIND_OFF_TSENS,
                        "&Use Wind Off Temperature Sensitive Field for correction"),
-         ui::edit(dlgMakeT::IDC_I_WIND_OFF_TSENS, "Wind Off T Sensitive Intensity"),
-         ui::combo_box(dlgMakeField::IDC_WIND_ON_REFE, "Wind On Reference", 0,
-                       ui::style::drop_list),
-         ui::combo_box(dlgMakeField::IDC_WIND_OFF_REFE, "Wind Off Reference", 0,
-                       ui::style::drop_list),
-         ui::check_box(dlgMakeField::IDC_USE_REFERENCE, "&Use Reference Fields for correction"),
-         ui::edit(dlgMakeField::IDC_I_WIND_OFF_REFE, "Wind Off Reference Intensity"),
-         ui::edit(dlgMakeField::IDC_I_WIND_ON_REFE, "Wind On Reference Intensity"),
-         ui::edit(dlgMakeT::IDC_P_WIND_OFF, "Wind Off Pressure (Pa)"),
+         ui::edit(dlgMakeT::IDC_I_WIND_OFF_TSENS, "Wind Off T Sensitive Intensity")},
+        {ui::edit(dlgMakeT::IDC_P_WIND_OFF, "Wind Off Pressure (Pa)"),
          ui::combo_box(dlgMakeT::IDC_STATIC_P_FIELD, "Static Pressure (Pa)", 0,
                        ui::style::drop_list),
          ui::check_box(dlgMakeT::IDC_USE_STATIC_P, "&Use Static Pressure Field for correction"),
-         ui::edit(dlgMakeT::IDC_P_STATIC, "Static Pressure (Pa)"),
-         ui::group_box(IDC_FUNCTION_GROUP, "Function"),
-         ui::combo_box(dlgMakeField::IDC_FUNCTION, "", IDC_FUNCTION_GROUP, ui::style::drop_list),
-         ui::check_box(dlgMakeField::IDC_AUTO_MINMAX, "&Auto Min/Max", IDC_FUNCTION_GROUP),
-         ui::edit(dlgMakeField::IDC_MIN, "Mi&n", IDC_FUNCTION_GROUP),
-         ui::edit(dlgMakeField::IDC_MAX, "Ma&x", IDC_FUNCTION_GROUP),
-         ui::ok_button(),
-         ui::cancel_button()}};
+         ui::edit(dlgMakeT::IDC_P_STATIC, "Static Pressure (Pa)")});
     return t;
 }
 

@@ -42,6 +42,13 @@ class dlgMakeField : public ui::dialog {
 
     qor::field_data<double> &data() { return *data_; }
 
+    // A dialog's template: its own sensitive rows, the reference rows both
+    // dialogs hold, its own correction rows, then the function group with OK
+    // and Cancel.
+    static ui::dialog_template layout(int id, const char *caption,
+                                      std::vector<ui::control_template> sensitive,
+                                      const std::vector<ui::control_template> &corrections);
+
   protected:
     // One combo per field choice, with the control and the name it preselects.
     struct field_choice {
