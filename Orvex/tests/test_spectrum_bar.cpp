@@ -298,3 +298,83 @@ TEST_F(Orvex_SpectrumBar, the_size_is_read_on_the_first_layout_and_written_on_ea
 }
 
 } // namespace
+
+#include "orvex/dlg_spectrum_bar.h"
+#include "orvex/resources.h"
+
+namespace {
+
+struct Orvex_SpectrumBarDialog : testing::Test {
+    varnok_test::ui_script script;
+    Orvex_SpectrumBarDialog() { orvex::register_cursors(); }
+
+    static int dark_pixels(const ui::image_dc& dc, int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const ui::colorref c = dc.get_pixel(x, y);
+                n += ui::get_r(c) < 100 && ui::get_g(c) < 100 && ui::get_b(c) < 100;
+            }
+        return n;
+    }
+};
+
+TEST_F(Orvex_SpectrumBarDialog, paints_the_strip_the_axis_the_box_and_the_labels_below_24) {
+    dlgSpectrumBar d;
+    d.palette.entries = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    d.display_minimum = 0;
+    d.display_maximum = 0.92;
+    d.shown_name = "Cp";
+    d.make_ticks();
+    ASSERT_EQ(d.label_count, 11);
+    EXPECT_EQ(d.label_positions[0], 231);
+    const int high = d.label_positions[10], middle = d.label_positions[5];
+    ASSERT_LE(high, 24);
+    EXPECT_EQ(d.labels[5], "0.45");
+    ui::image_dc dc(80, 266);
+    d.on_paint(dc);
+    // Mended: three entries fill the strip in thirds, entry 0 at the bottom.
+    EXPECT_EQ(dc.get_pixel(27, 226), ui::rgb(255, 0, 0));
+    EXPECT_EQ(dc.get_pixel(27, 140), ui::rgb(0, 255, 0));
+    EXPECT_EQ(dc.get_pixel(27, 25), ui::rgb(0, 0, 255));
+    EXPECT_EQ(dc.get_pixel(18, 100), ui::rgb(255, 255, 255)) << "left of the strip";
+    EXPECT_EQ(dc.get_pixel(35, 100), ui::rgb(0, 0, 0)) << "the axis";
+    EXPECT_EQ(dc.get_pixel(30, 250), ui::rgb(250, 230, 230)) << "the Options box";
+    EXPECT_EQ(dc.get_pixel(5, 250), ui::rgb(0, 0, 0)) << "its frame";
+    // The label at y 24 or above has its line and no text; a lower one both.
+    EXPECT_EQ(dc.get_pixel(25, high), ui::rgb(0, 0, 0));
+    EXPECT_EQ(dark_pixels(dc, 43, 80, 0, high + 4), 0);
+    EXPECT_GT(dark_pixels(dc, 43, 80, middle - 12, middle + 4), 5);
+    EXPECT_GT(dark_pixels(dc, 20, 50, 2, 16), 3) << "the name";
+}
+
+TEST_F(Orvex_SpectrumBarDialog, options_refuse_illegal_limits_and_take_legal_ones) {
+    dlgSpectrumBar d;
+    d.display_minimum = 0;
+    d.display_maximum = 2;
+    d.function_name = "Cp";
+    script->dialog("Fashion").set(1166, "1").set(1167, "1").ok();
+    script->answer(ui::IDOK);
+    d.edit_options();
+    EXPECT_EQ(script.messages(),
+              std::vector<std::string>{"Function limits are illegal!\nF_min=1\nF_max=1"});
+    EXPECT_EQ(d.display_maximum, 2);
+    EXPECT_FALSE(d.modified);
+    EXPECT_EQ(d.shown_name, "");
+
+    script->dialog("Fashion").set(1166, "-1").set(1167, "4").ok();
+    d.edit_options();
+    EXPECT_TRUE(d.modified);
+    EXPECT_EQ(d.display_minimum, -1);
+    EXPECT_EQ(d.display_maximum, 4);
+    EXPECT_EQ(d.shown_name, "Cp");
+    EXPECT_EQ(d.palette.minimum, -1);
+    EXPECT_EQ(d.palette.maximum, 4);
+
+    EXPECT_EQ(d.cursor_at({0, 0}), ui::load_cursor(195));
+    EXPECT_EQ(d.cursor_at({79, 265}), ui::load_cursor(195));
+    EXPECT_EQ(d.cursor_at({80, 10}), ui::load_cursor(150));
+    EXPECT_EQ(d.cursor_at({10, 266}), ui::load_cursor(150));
+}
+
+} // namespace
