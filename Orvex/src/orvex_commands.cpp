@@ -19,7 +19,9 @@
 #include "daxo/messages.h"
 #include "ui/command.h"
 #include "ui/framework.h"
+#include "ui/frame.h"
 #include "ui/gl.h"
+#include "ui/property_sheet.h"
 
 #include <cfloat>
 
@@ -261,6 +263,10 @@ void OrvexView::install_commands() {
     });
     when(orvex::ID_VIEW_PREVIOUS, &OrvexView::field_present);
 
+    on_command(orvex::ID_VIEW_MANUAL, [this] { OnManualViewing(); });
+    when(orvex::ID_VIEW_MANUAL, &OrvexView::field_present);
+    on_command(orvex::ID_VIEW_MANUAL_VIEW, [this] { OnViewportOptions(); });
+
     on_command(orvex::ID_OPTIONS_FIELD_VARIABLE, [this] { OnFieldVariable(); });
     when(orvex::ID_OPTIONS_FIELD_VARIABLE, &OrvexView::function_present);
     on_command(orvex::ID_OPTIONS_FASHION, [this] { OnFashion(); });
@@ -463,6 +469,59 @@ void OrvexView::OnVectors() {
     fd.arrow_size = dialog.arrow_size;
     if (dialog.colour_changed)
         fd.vectors_colour = dialog.colour;
+    invalidate(true);
+}
+
+void OrvexView::OnManualViewing() {
+    EndInteraction(true);
+    OrvexDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    dlgRotate_Zoom rotate(*this);
+    dlgScroll_Zoom scroll(*this);
+    dlgViewAngle angle(*this);
+    scroll.LoadFromView();
+    angle.LoadFromView();
+    ui::property_sheet sheet("Manual Viewing", ui::main_window());
+    sheet.set_flags(ui::sheet_flags::no_apply_button);
+    sheet.add_page(&rotate);
+    sheet.add_page(&scroll);
+    if (doc->view.projection == 0)
+        sheet.add_page(&angle);
+    if (sheet.do_modal() == ui::IDCANCEL) {
+        // What the pages took at the start, the view angle also when its page was absent.
+        rotate.ApplyAngles();
+        rotate.ApplyShift();
+        scroll.Apply();
+        angle.Apply();
+    } else {
+        rotate.SaveSettings();
+    }
+    invalidate(true);
+}
+
+void OrvexView::OnViewportOptions() {
+    EndInteraction(true);
+    OrvexDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    qor::field_viewing<double>& camera = doc->view;
+    dlgViewing dialog;
+    double a = 0, b = 0, g = 0;
+    if (!camera.get_angles(a, b, g))
+        a = b = g = 0;
+    dialog.angles[0] = to_precision<double>(a, 5);
+    dialog.angles[1] = to_precision<double>(b, 5);
+    dialog.angles[2] = to_precision<double>(g, 5);
+    dialog.inverse_zoom = to_precision<double>(1 / camera.xy_scale, 8);
+    dialog.translation = qor::xyzVec<double>(to_precision<double>(camera.matrix[12], 8),
+                                             to_precision<double>(camera.matrix[13], 8),
+                                             to_precision<double>(camera.matrix[14], 8));
+    if (dialog.do_modal() != ui::IDOK)
+        return;
+    camera.rotate_xyz(dialog.angles[0], dialog.angles[1], dialog.angles[2], false);
+    camera.set_translation(dialog.translation);
+    camera.set_zoom(1 / dialog.inverse_zoom);
     invalidate(true);
 }
 

@@ -78,3 +78,73 @@ dlgEditQuickFilter &edit_quick_filter() {
     static dlgEditQuickFilter dialog;
     return dialog;
 }
+
+#include "orvex/orvex_doc.h"
+#include "orvex/orvex_view.h"
+
+namespace {
+
+qor::field_viewing<double> *camera_of(OrvexView &view) {
+    OrvexDoc *doc = view.GetDocument();
+    return doc ? &doc->view : nullptr;
+}
+
+ui::dialog_template page_template(int id, const char *caption) {
+    return ui::dialog_template{id, caption, "MS Sans Serif", 8, {}};
+}
+
+} // namespace
+
+dlgRotate_Zoom::dlgRotate_Zoom(OrvexView &v)
+    : property_page(page_template(171, "Rotate / Shift")), view(v) {
+    const auto *c = camera_of(view);
+    for (int i = 0; i < 16; ++i)
+        rotation[i] = c ? c->matrix[i] : (i % 5 == 0 ? 1 : 0);
+    if (c)
+        shift = qor::xyzVec<double>(c->matrix[12], c->matrix[13], c->matrix[14]);
+}
+
+void dlgRotate_Zoom::ApplyAngles() {
+    if (auto *c = camera_of(view))
+        for (int i = 0; i < 12; ++i)
+            c->matrix[i] = rotation[i];
+}
+
+void dlgRotate_Zoom::ApplyShift() {
+    if (auto *c = camera_of(view))
+        c->set_translation(shift);
+}
+
+void dlgRotate_Zoom::SaveSettings() {}
+
+dlgScroll_Zoom::dlgScroll_Zoom(OrvexView &v)
+    : property_page(page_template(172, "Scroll / Zoom")), view(v) {}
+
+void dlgScroll_Zoom::LoadFromView() {
+    if (auto *c = camera_of(view))
+        zoom = c->xy_scale;
+}
+
+void dlgScroll_Zoom::Apply() {
+    if (auto *c = camera_of(view))
+        c->set_zoom(zoom);
+}
+
+dlgViewAngle::dlgViewAngle(OrvexView &v)
+    : property_page(page_template(173, "Camera View Angle")), view(v) {}
+
+void dlgViewAngle::LoadFromView() {
+    if (auto *c = camera_of(view))
+        angle = c->y_angle_of_view;
+}
+
+void dlgViewAngle::Apply() {
+    if (auto *c = camera_of(view)) {
+        c->y_angle_of_view = angle;
+        c->apply_projection();
+    }
+}
+
+dlgViewing::dlgViewing()
+    : dialog(ui::dialog_template{
+          IDD, "Viewport Options", "MS Sans Serif", 8, {ui::ok_button(), ui::cancel_button()}}) {}

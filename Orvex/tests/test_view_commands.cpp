@@ -13,6 +13,7 @@
 #include "api/path_utils.h"
 #include "daxo/settings.h"
 #include "ui/cursor.h"
+#include "ui/property_sheet.h"
 #include "ui/framework.h"
 #include "varnok_test/program_run.h"
 
@@ -341,6 +342,58 @@ TEST_F(Orvex_Commands, set_palette_reads_the_chosen_file_and_keeps_its_folder) {
     ASSERT_EQ(fashion.do_modal(), ui::IDOK);
     EXPECT_EQ(fashion.palette.entries.size(), 1u);
     EXPECT_EQ(fashion.palette_chosen, 0);
+}
+
+TEST_F(Orvex_Commands, manual_viewing_shows_the_angle_page_in_perspective_and_cancel_restores) {
+    for (int projection : {1, 0}) {
+        SCOPED_TRACE(projection);
+        doc->view.projection = projection;
+        doc->view.xy_scale = 2;
+        doc->view.y_angle_of_view = 30;
+        const auto matrix = std::vector<double>(doc->view.matrix, doc->view.matrix + 16);
+        int pages = 0;
+        script->dialog("Manual Viewing")
+            .then([&](ui::window& w) {
+                pages = dynamic_cast<ui::property_sheet&>(w).get_page_count();
+                // What the pages would do to the camera.
+                doc->view.rotate_about(40, qor::xyzVec<double>(0, 0, 1), true);
+                doc->view.matrix[12] += 3;
+                doc->view.xy_scale = 5;
+                doc->view.y_angle_of_view = 50;
+            })
+            .cancel();
+        run(ID_VIEW_MANUAL);
+        EXPECT_EQ(pages, projection ? 2 : 3);
+        EXPECT_EQ(std::vector<double>(doc->view.matrix, doc->view.matrix + 16), matrix);
+        EXPECT_EQ(doc->view.xy_scale, 2);
+        EXPECT_EQ(doc->view.y_angle_of_view, 30) << "also without its page";
+    }
+}
+
+TEST_F(Orvex_Commands, viewport_options_show_the_camera_and_apply_it) {
+    doc->view.rotate_xyz(10, 20, 30, false);
+    doc->view.xy_scale = 4;
+    dlgViewing* shown = nullptr;
+    script->dialog("Viewport Options")
+        .then([&](ui::window& w) {
+            shown = dynamic_cast<dlgViewing*>(&w);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_NEAR(shown->angles[0], 10, 1e-3);
+            EXPECT_NEAR(shown->angles[1], 20, 1e-3);
+            EXPECT_NEAR(shown->angles[2], 30, 1e-3);
+            EXPECT_EQ(shown->inverse_zoom, 0.25);
+            shown->angles[0] = 0;
+            shown->angles[1] = 90;
+            shown->angles[2] = 0;
+            shown->inverse_zoom = 0.5;
+        })
+        .ok();
+    run(ID_VIEW_MANUAL_VIEW);
+    qor::field_viewing<double> expected = doc->view;
+    expected.rotate_xyz(0, 90, 0, false);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(doc->view.matrix[i], expected.matrix[i]) << i;
+    EXPECT_EQ(doc->view.xy_scale, 2);
 }
 
 } // namespace

@@ -43,6 +43,8 @@ public:
     void OnFieldVariable();
     void OnFashion();
     void OnVectors();
+    void OnManualViewing();
+    void OnViewportOptions();
     // The frame as a BMP under a name the user chooses; a path that cannot be
     // written is shown.
     void OnImageExport();

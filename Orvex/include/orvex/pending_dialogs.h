@@ -51,3 +51,52 @@ public:
     int method = 0;
 };
 dlgEditQuickFilter& edit_quick_filter();
+
+class OrvexView;
+
+// The pages of "Manual Viewing": each takes from the view's camera what it
+// edits when it is made, and can put that back.
+#include "ui/property_sheet.h"
+
+class dlgRotate_Zoom : public ui::property_page {
+public:
+    explicit dlgRotate_Zoom(OrvexView& view);
+    void ApplyAngles();
+    void ApplyShift();
+    void SaveSettings();
+
+    OrvexView& view;
+    double rotation[16]; // the model-view as taken
+    qor::xyzVec<double> shift;
+};
+
+class dlgScroll_Zoom : public ui::property_page {
+public:
+    explicit dlgScroll_Zoom(OrvexView& view);
+    void LoadFromView();
+    void Apply();
+
+    OrvexView& view;
+    double zoom = 1;
+};
+
+class dlgViewAngle : public ui::property_page {
+public:
+    explicit dlgViewAngle(OrvexView& view);
+    void LoadFromView();
+    void Apply();
+
+    OrvexView& view;
+    double angle = 30;
+};
+
+// "Viewport Options": three angles, 1 / zoom and the model translation.
+class dlgViewing : public ui::dialog {
+public:
+    static constexpr int IDD = 170;
+    dlgViewing();
+
+    double angles[3] = {0, 0, 0};
+    double inverse_zoom = 1;
+    qor::xyzVec<double> translation;
+};
