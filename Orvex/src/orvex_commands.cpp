@@ -3,6 +3,7 @@
 #include "orvex/dlg_edit_point.h"
 #include "orvex/dlg_edit_select.h"
 #include "orvex/dlg_field_chart.h"
+#include "orvex/dlg_options_chart.h"
 #include "orvex/dlg_options_appearance.h"
 #include "orvex/dlg_spectrum_options.h"
 #include "orvex/orvex_doc.h"
@@ -64,6 +65,8 @@ constexpr std::pair<MouseMode, int> select_modes[] = {
 };
 
 constexpr int ID_NOT_AVAILABLE = 32823;
+constexpr int ID_FAMILIES = 33088;
+constexpr int ID_CHART_OPTIONS = 33064, ID_CHART_OPTIONS_TOO = 33067;
 const float largest_float = FLT_MAX;
 
 } // namespace
@@ -119,6 +122,11 @@ bool OrvexView::function_present() const {
 bool OrvexView::current_function_set() const {
     const OrvexDoc* doc = GetDocument();
     return doc && !doc->field_draw.active_function.empty();
+}
+
+bool OrvexView::chart_has_polyline() const {
+    const OrvexDoc* doc = GetDocument();
+    return doc && !doc->field_draw.section_polylines.empty();
 }
 
 void OrvexView::close_chart() {
@@ -200,6 +208,11 @@ void OrvexView::install_commands() {
     on_update(orvex::ID_EDIT_POINT, [this](ui::cmd_ui& ui) {
         ui.enable(field_present());
         ui.set_check(mouse_mode == MouseMode::EditPoint);
+    });
+    on_command(orvex::ID_EDIT_FILTER, [this] { OnFilter(); });
+    on_update(orvex::ID_EDIT_FILTER, [this](ui::cmd_ui& ui) {
+        ui.enable(function_present() && current_function_set());
+        ui.set_check(mouse_mode == MouseMode::FilterTemplate);
     });
     on_command(orvex::ID_EDIT_QUICK_FILTER, [this] { OnQuickFilter(); });
     on_update(orvex::ID_EDIT_QUICK_FILTER, [this](ui::cmd_ui& ui) {
@@ -284,6 +297,25 @@ void OrvexView::install_commands() {
     });
     when(orvex::ID_OPTIONS_APPEARANCE, &OrvexView::field_present);
 
+    on_command(ID_FAMILIES, [this] {
+        EndInteraction(true);
+        OrvexDoc* doc = GetDocument();
+        if (!doc)
+            return;
+        dlgFamily& dialog = family_dialog();
+        dialog.master = &doc->master;
+        dialog.view = this;
+        if (dialog.do_modal() == ui::IDOK)
+            ui::wait_cursor().end();
+    });
+    for (int id : {ID_CHART_OPTIONS, ID_CHART_OPTIONS_TOO}) {
+        on_command(id, [] { chart_options().do_modal(); });
+        on_update(id, [this](ui::cmd_ui& ui) {
+            ui.enable((function_present() && current_function_set()) || chart_has_polyline());
+        });
+    }
+    on_update(orvex::ID_TOOLS_CLEAR_CHART,
+              [this](ui::cmd_ui& ui) { ui.enable(chart_has_polyline()); });
     on_command(orvex::ID_CHART_EXIT, [this] { close_chart(); });
     on_command(orvex::ID_IMAGE_EXPORT, [this] { OnImageExport(); });
     when(orvex::ID_IMAGE_EXPORT, &OrvexView::field_present);
@@ -338,6 +370,50 @@ void OrvexView::OnPoint() {
     vi.point_mode_entered = false;
 }
 
+// The filters' common end: the undo copy first, then the range and lists anew.
+void OrvexView::filtered(const std::function<bool(OrvexDoc&, int)>& run) {
+    OrvexDoc* doc = GetDocument();
+    const int k = doc ? doc->master.field_index(doc->field_draw.active_function) : -1;
+    if (k < 0)
+        return;
+    ui::wait_cursor wait;
+    doc->undo_master.assign(doc->master);
+    if (!run(*doc, k))
+        return;
+    doc->field_draw.range_reset = true;
+    doc->field_draw.reset();
+    doc->field_draw.rebuild();
+    undo_available = true;
+    invalidate(true);
+    doc->set_modified_flag(true);
+}
+
+void OrvexView::OnFilter() {
+    EndInteraction(true);
+    OrvexDoc* doc = GetDocument();
+    if (!doc)
+        return;
+    fieldDraw& fd = doc->field_draw;
+    dlgEditFilter& dialog = edit_filter();
+    if (fd.range_reset) {
+        dialog.radius = 0.1 * fd.half_size;
+        dialog.functionMax = fd.function_max;
+        dialog.functionMin = fd.function_min;
+        fd.range_reset = false;
+    }
+    const int result = dialog.do_modal();
+    if (result == dlgEditFilter::IDC_VIEW_TEMPLATE) {
+        if (mouse_mode != MouseMode::FilterTemplate)
+            SetMode(MouseMode::FilterTemplate, orvex::IDC_NORMAL);
+        return;
+    }
+    if (result != ui::IDOK) {
+        EndInteraction(true);
+        return;
+    }
+    filtered([&](OrvexDoc& d, int k) { return filter_field(d.master, k, dialog, -1); });
+}
+
 void OrvexView::OnQuickFilter() {
     EndInteraction(true);
     OrvexDoc* doc = GetDocument();
@@ -346,13 +422,13 @@ void OrvexView::OnQuickFilter() {
         doc->master.field_index(doc->field_draw.active_function) < 0)
         return;
     dlgEditQuickFilter& dialog = edit_quick_filter();
-    dialog.minimum = doc->field_draw.function_min;
-    dialog.maximum = doc->field_draw.function_max;
+    dialog.minValue = doc->field_draw.function_min;
+    dialog.maxValue = doc->field_draw.function_max;
     if (dialog.do_modal() != ui::IDOK) {
         EndInteraction(true);
         return;
     }
-    qor::message("Quick Filter: the filter is not available in this version", false);
+    filtered([&](OrvexDoc& d, int k) { return quick_filter(d.master, k, dialog); });
 }
 
 void OrvexView::OnFieldVariable() {

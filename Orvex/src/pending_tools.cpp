@@ -33,6 +33,7 @@ std::vector<std::pair<int, int>> &filter_neighbours() {
 // The dialogs the view's commands open, as far as the commands need them.
 #include "orvex/pending_dialogs.h"
 
+#include "daxo/messages.h"
 #include "ui/control.h"
 #include "ui/data_exchange.h"
 
@@ -77,6 +78,31 @@ dlgEditQuickFilter::dlgEditQuickFilter()
 dlgEditQuickFilter &edit_quick_filter() {
     static dlgEditQuickFilter dialog;
     return dialog;
+}
+
+dlgEditFilter::dlgEditFilter()
+    : dialog(ui::dialog_template{IDD,
+                                 "Field Filtering",
+                                 "MS Sans Serif",
+                                 8,
+                                 {ui::button(IDC_VIEW_TEMPLATE, "View template"), ui::ok_button(),
+                                  ui::cancel_button()}}) {
+    on(ui::event::clicked, IDC_VIEW_TEMPLATE, [this] { end_dialog(IDC_VIEW_TEMPLATE); });
+}
+
+dlgEditFilter &edit_filter() {
+    static dlgEditFilter dialog;
+    return dialog;
+}
+
+bool filter_field(qor::FieldMaster<qor::xyzVec<double>> &, int, const FilterParams &, int) {
+    qor::message("Filter: the filter is not available in this version", false);
+    return false;
+}
+
+bool quick_filter(qor::FieldMaster<qor::xyzVec<double>> &, int, const QuickFilterParams &) {
+    qor::message("Quick Filter: the filter is not available in this version", false);
+    return false;
 }
 
 #include "orvex/orvex_doc.h"
@@ -148,3 +174,12 @@ void dlgViewAngle::Apply() {
 dlgViewing::dlgViewing()
     : dialog(ui::dialog_template{
           IDD, "Viewport Options", "MS Sans Serif", 8, {ui::ok_button(), ui::cancel_button()}}) {}
+
+dlgFamily::dlgFamily()
+    : dialog(ui::dialog_template{
+          IDD, "Families", "MS Sans Serif", 8, {ui::ok_button(), ui::cancel_button()}}) {}
+
+dlgFamily &family_dialog() {
+    static dlgFamily dialog;
+    return dialog;
+}

@@ -121,6 +121,26 @@ TEST_F(Orvex_Commands, mended_quick_filter_needs_a_current_function) {
     EXPECT_TRUE(script.shown().empty()) << "no dialog, no filter";
 }
 
+TEST_F(Orvex_Commands, filter_presets_its_record_and_view_template_enters_the_preview) {
+    doc->field_draw.range_reset = true;
+    script->dialog("Field Filtering").click(dlgEditFilter::IDC_VIEW_TEMPLATE);
+    run(ID_EDIT_FILTER);
+    EXPECT_EQ(edit_filter().radius, 0.1 * doc->field_draw.half_size);
+    EXPECT_EQ(edit_filter().functionMin, 0);
+    EXPECT_EQ(edit_filter().functionMax, 15);
+    EXPECT_FALSE(doc->field_draw.range_reset);
+    EXPECT_EQ(view->mouse_mode, MouseMode::FilterTemplate);
+    EXPECT_TRUE(checked(ID_EDIT_FILTER));
+    // The filter itself is not there yet: it says so and nothing is marked.
+    script->dialog("Field Filtering").ok();
+    script->answer(ui::IDOK);
+    run(ID_EDIT_FILTER);
+    EXPECT_EQ(view->mouse_mode, MouseMode::Idle);
+    EXPECT_EQ(script.messages().size(), 1u);
+    EXPECT_FALSE(doc->is_modified());
+    EXPECT_FALSE(undo_available);
+}
+
 TEST_F(Orvex_Commands, undo_restores_every_function_and_is_disabled_right_after) {
     EXPECT_FALSE(enabled(ui::ID_EDIT_UNDO));
     run(add_one);

@@ -8,6 +8,7 @@
 #include "api/field_viewing.h"
 #include "ui/cursor.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 #include <string>
@@ -39,6 +40,7 @@ public:
     void OnUndo();
     void OnSelect();
     void OnPoint();
+    void OnFilter();
     void OnQuickFilter();
     void OnFieldVariable();
     void OnFashion();
@@ -89,8 +91,10 @@ private:
     bool field_present() const;
     bool function_present() const;
     bool current_function_set() const;
+    bool chart_has_polyline() const;
     void close_chart();
     void install_commands();
+    void filtered(const std::function<bool(OrvexDoc&, int)>& run);
     // The lists and projection belong to a context; a new one needs them anew.
     void follow_context();
     const void* lists_context_ = nullptr;

@@ -41,16 +41,47 @@ public:
     std::string vx, vy, vz;
 };
 
-// "Field Quick Filtering": the value window of the quick filter.
-class dlgEditQuickFilter : public ui::dialog {
+// "Field Quick Filtering": the window and the value limits of the quick filter.
+struct QuickFilterParams {
+    int windowX = 3, windowY = 3;
+    double minValue = 0, maxValue = 0;
+    int darningPercent = 0;
+    int passCount = 1;
+    int method = 0; // 0 flat, 1 Gauss
+};
+class dlgEditQuickFilter : public ui::dialog, public QuickFilterParams {
 public:
     static constexpr int IDD = 239;
     dlgEditQuickFilter();
-
-    double minimum = 0, maximum = 0;
-    int method = 0;
 };
 dlgEditQuickFilter& edit_quick_filter();
+
+// "Field Filtering": how far and how many neighbours smooth a node.
+struct FilterParams {
+    int maxNeighbours = 10;
+    double radius = 0;
+    double functionMax = 0, functionMin = 0;
+    int method = 0; // 0 flat, 1 Gauss
+    double cosAngle = 0;
+    bool acrossBlocks = false;
+};
+class dlgEditFilter : public ui::dialog, public FilterParams {
+public:
+    static constexpr int IDD = 167;
+    static constexpr int IDC_VIEW_TEMPLATE = 1152; // also its result
+    dlgEditFilter();
+
+    double angleDeg = 90;
+    int acrossBlocksCheck = 0;
+};
+dlgEditFilter& edit_filter();
+
+// The filters of a function (every block for block -1): false, with the
+// reason shown, while they are not part of the program.
+bool filter_field(qor::FieldMaster<qor::xyzVec<double>>& master, int function, const FilterParams& p,
+                  int block);
+bool quick_filter(qor::FieldMaster<qor::xyzVec<double>>& master, int function,
+                  const QuickFilterParams& p);
 
 class OrvexView;
 
@@ -100,3 +131,14 @@ public:
     double inverse_zoom = 1;
     qor::xyzVec<double> translation;
 };
+
+// "Families": the families of the document's field master.
+class dlgFamily : public ui::dialog {
+public:
+    static constexpr int IDD = 231;
+    dlgFamily();
+
+    OrvexView* view = nullptr; // the command target
+    qor::FieldMaster<qor::xyzVec<double>>* master = nullptr;
+};
+dlgFamily& family_dialog();
