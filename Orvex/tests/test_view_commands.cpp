@@ -81,6 +81,37 @@ TEST_F(Orvex_Commands, a_mode_chosen_twice_returns_to_idle_and_another_switches_
     EXPECT_TRUE(view_interaction().point_mode_entered);
 }
 
+TEST_F(Orvex_Commands, select_enters_its_shape_and_point_toggles_the_point_mode) {
+    const struct {
+        int radio;
+        MouseMode mode;
+        int cursor;
+    } shapes[] = {{1055, MouseMode::SelectLine, IDC_LINE},
+                  {1056, MouseMode::SelectRectangle, IDC_ZOOM_RECT},
+                  {1057, MouseMode::SelectFreeForm, IDC_LINE},
+                  {1054, MouseMode::SelectPointer, IDC_NORMAL}};
+    for (const auto& s : shapes) {
+        script->dialog("Select").click(s.radio).ok();
+        run(ID_EDIT_SELECT);
+        EXPECT_EQ(view->mouse_mode, s.mode) << s.radio;
+        EXPECT_EQ(view->current_cursor, ui::load_cursor(s.cursor));
+        EXPECT_TRUE(checked(ID_EDIT_SELECT));
+    }
+    script->dialog("Select").cancel();
+    run(ID_EDIT_SELECT);
+    EXPECT_EQ(view->mouse_mode, MouseMode::Idle);
+
+    run(ID_EDIT_POINT);
+    EXPECT_EQ(view->mouse_mode, MouseMode::EditPoint);
+    EXPECT_FALSE(view_interaction().point_mode_entered);
+    EXPECT_TRUE(checked(ID_EDIT_POINT));
+    // Again while in it: the edit counts, the mode ends.
+    run(ID_EDIT_POINT);
+    EXPECT_TRUE(doc->is_modified());
+    EXPECT_EQ(view->mouse_mode, MouseMode::Idle);
+    EXPECT_TRUE(view_interaction().point_mode_entered);
+}
+
 TEST_F(Orvex_Commands, update_rules_follow_the_field_the_functions_and_the_projection) {
     // Shift XY and Z: the projection alone, even without blocks.
     for (bool with_blocks : {true, false}) {
