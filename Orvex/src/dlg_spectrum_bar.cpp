@@ -1,6 +1,7 @@
 #include "orvex/dlg_spectrum_bar.h"
 #include "orvex/chart_text.h"
 #include "orvex/resources.h"
+#include "orvex/spectrum_draw.h"
 
 #include "api/number_text.h"
 #include "daxo/messages.h"
@@ -62,30 +63,13 @@ void dlgSpectrumBar::place_window() {
 
 void dlgSpectrumBar::make_ticks() {
     tick_count = label_count = 0;
-    const double a = display_minimum, b = display_maximum;
-    if (!(b - a > 0))
-        return;
-    const double d = to_precision<double>((b - a) / 10, 1);
-    if (!(d > 0) || !std::isfinite(d))
-        return;
-    const int bottom = strip.bottom, top = strip.top;
-    double e = std::trunc(a / d) * d;
-    int n = 0;
-    do {
-        if (a <= e) {
-            const int y = int(bottom - (bottom - top) * (e - a) / (b - a));
-            ticks[tick_count++] = y;
-            if (y >= top && y <= bottom && n % 5 == 0) {
-                labels[label_count] = to_string<double>(e, 4);
-                label_positions[label_count] = y;
-                ++label_count;
-            }
-        }
-        ++n;
-        e += d * 0.2;
-        if (std::abs(e) < d * 0.1)
-            e = 0;
-    } while (e <= b * 1.001 && n + 1 < max_ticks && label_count < max_labels);
+    walk_legend_ticks(
+        display_minimum, display_maximum, 10, strip.bottom, strip.top,
+        [this](int, int y) { ticks[tick_count++] = y; },
+        [this](int y, const std::string& text) {
+            labels[label_count] = text;
+            label_positions[label_count++] = y;
+        });
 }
 
 void dlgSpectrumBar::draw_palette(ui::dc& dc) const {

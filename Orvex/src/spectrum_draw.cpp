@@ -56,33 +56,44 @@ void spectrumDraw::layout(int width, int height, int margin) {
     strip_bottom = int(margin + double(frame_top) - frame_height);
 }
 
-void spectrumDraw::make_ticks() {
-    tick_count = label_count = 0;
-    const double a = minimum, b = maximum;
+int walk_legend_ticks(double a, double b, int divisions, int y_a, int y_b,
+                      const std::function<void(int, int)>& tick,
+                      const std::function<void(int, const std::string&)>& label) {
     if (!(b - a > 0))
-        return;
-    const double d = to_precision<double>((b - a) / (big ? 10 : 5), 1);
+        return 0;
+    const double d = to_precision<double>((b - a) / divisions, 1);
     if (!(d > 0) || !std::isfinite(d))
-        return;
+        return 0;
+    const int low = std::min(y_a, y_b), high = std::max(y_a, y_b);
     double e = std::trunc(a / d) * d;
-    int n = 0;
+    int n = 0, labels = 0;
     do {
-        tick_positions[n] = unset_position;
         if (a <= e) {
-            const int y = int(strip_bottom + (strip_top - strip_bottom) * (e - a) / (b - a));
-            tick_positions[n] = y;
-            if (y >= strip_bottom && y <= strip_top && n % 5 == 0) {
-                labels[label_count] = to_string<double>(e, 4);
-                label_positions[label_count] = y;
-                ++label_count;
+            const int y = int(y_a + (y_b - y_a) * (e - a) / (b - a));
+            tick(n, y);
+            if (y >= low && y <= high && n % 5 == 0) {
+                label(y, to_string<double>(e, 4));
+                ++labels;
             }
         }
         ++n;
         e += d * 0.2;
         if (std::abs(e) < d * 0.1)
             e = 0;
-    } while (e <= b * 1.001 && n + 1 < max_ticks && label_count < max_labels);
-    tick_count = n;
+    } while (e <= b * 1.001 && n + 1 < spectrumDraw::max_ticks && labels < spectrumDraw::max_labels);
+    return n;
+}
+
+void spectrumDraw::make_ticks() {
+    label_count = 0;
+    std::fill(std::begin(tick_positions), std::end(tick_positions), unset_position);
+    tick_count = walk_legend_ticks(
+        minimum, maximum, big ? 10 : 5, strip_bottom, strip_top,
+        [this](int n, int y) { tick_positions[n] = y; },
+        [this](int y, const std::string& text) {
+            labels[label_count] = text;
+            label_positions[label_count++] = y;
+        });
 }
 
 void spectrumDraw::draw_ticks(const RGBA& colour) {

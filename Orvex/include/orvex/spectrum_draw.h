@@ -9,9 +9,20 @@
 #include "ui/log_font.h"
 #include "ui/types.h"
 
+#include <functional>
 #include <string>
 
 class fieldDraw;
+
+// The ticks of a legend of a .. b whose ends lie at rows y_a and y_b: the
+// step (b - a) / divisions to one digit, a tick every fifth of it from the
+// first multiple at or below a, a label ("0" at zero) on every fifth tick
+// within the rows. tick(n, y) for each tick reached (value at least a),
+// label(y, text) for each label; at most 500 ticks and 50 labels. The ticks
+// walked; 0 when b <= a.
+int walk_legend_ticks(double a, double b, int divisions, int y_a, int y_b,
+                      const std::function<void(int n, int y)>& tick,
+                      const std::function<void(int y, const std::string& text)>& label);
 
 class spectrumDraw {
 public:
