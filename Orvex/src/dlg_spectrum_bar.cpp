@@ -12,12 +12,12 @@
 
 namespace {
 
-const ui::dialog_template& resource() {
+const ui::dialog_template &resource() {
     static const ui::dialog_template t{dlgSpectrumBar::IDD, "", "MS Sans Serif", 8, {}};
     return t;
 }
 
-void line(ui::dc& dc, int x0, int y0, int x1, int y1) {
+void line(ui::dc &dc, int x0, int y0, int x1, int y1) {
     dc.move_to(x0, y0);
     dc.line_to(x1, y1);
 }
@@ -31,12 +31,12 @@ dlgSpectrumBar::dlgSpectrumBar() : dialog(resource()) {
     bar_cursor = ui::load_cursor(orvex::IDC_BUTTONS);
 }
 
-dlgSpectrumBar& spectrum_bar_dialog() {
+dlgSpectrumBar &spectrum_bar_dialog() {
     static dlgSpectrumBar dialog;
     return dialog;
 }
 
-dlgSpectrunOptions& spectrum_bar_options() {
+dlgSpectrunOptions &spectrum_bar_options() {
     static dlgSpectrunOptions dialog;
     return dialog;
 }
@@ -66,13 +66,13 @@ void dlgSpectrumBar::make_ticks() {
     walk_legend_ticks(
         display_minimum, display_maximum, 10, strip.bottom, strip.top,
         [this](int, int y) { ticks[tick_count++] = y; },
-        [this](int y, const std::string& text) {
+        [this](int y, const std::string &text) {
             labels[label_count] = text;
             label_positions[label_count++] = y;
         });
 }
 
-void dlgSpectrumBar::draw_palette(ui::dc& dc) const {
+void dlgSpectrumBar::draw_palette(ui::dc &dc) const {
     ui::dib bar(4, 128, 8);
     const size_t n = palette.entries.size();
     bar.info.header.clr_used = 128;
@@ -83,7 +83,7 @@ void dlgSpectrumBar::draw_palette(ui::dc& dc) const {
         bar.info.colors[size_t(k)] = ui::rgb_quad{std::uint8_t(std::lround(c.blue * 255)),
                                                   std::uint8_t(std::lround(c.green * 255)),
                                                   std::uint8_t(std::lround(c.red * 255)), 0};
-        std::uint8_t* row = bar.row(k);
+        std::uint8_t *row = bar.row(k);
         for (int x = 0; x < 4; ++x)
             row[x] = std::uint8_t(k);
     }
@@ -91,7 +91,7 @@ void dlgSpectrumBar::draw_palette(ui::dc& dc) const {
                         ui::DIB_RGB_COLORS, ui::SRCCOPY);
 }
 
-void dlgSpectrumBar::draw_ticks(ui::dc& dc) const {
+void dlgSpectrumBar::draw_ticks(ui::dc &dc) const {
     const ui::pen old = dc.select_object(ui::pen::stock(ui::BLACK_PEN));
     line(dc, 35, 230, 35, 19);
     for (int i = 0; i < tick_count; ++i)
@@ -105,7 +105,7 @@ void dlgSpectrumBar::draw_ticks(ui::dc& dc) const {
     dc.select_object(old);
 }
 
-void dlgSpectrumBar::on_paint(ui::dc& dc) {
+void dlgSpectrumBar::on_paint(ui::dc &dc) {
     const ui::font old_font = dc.select_object(ui::font{font});
     dc.fill_solid_rect({0, 0, 80, 241}, ui::rgb(255, 255, 255));
     const ui::brush old_brush = dc.select_object(ui::brush::solid(ui::rgb(250, 230, 230)));
@@ -124,17 +124,19 @@ ui::cursor dlgSpectrumBar::cursor_at(ui::point pt) const {
     return clickable.contains(pt) ? bar_cursor : normal_cursor;
 }
 
-void dlgSpectrumBar::on_mouse_move(unsigned, ui::point pt) { ui::set_cursor(cursor_at(pt)); }
+void dlgSpectrumBar::on_mouse_move(unsigned, ui::point pt) {
+    ui::set_cursor(cursor_at(pt));
+}
 
 void dlgSpectrumBar::on_lbutton_down(unsigned, ui::point pt) {
     if (clickable.contains(pt))
         edit_options();
 }
 
-void dlgSpectrumBar::on_context_menu(ui::window*, ui::point) {}
+void dlgSpectrumBar::on_context_menu(ui::window *, ui::point) {}
 
 void dlgSpectrumBar::edit_options() {
-    dlgSpectrunOptions& d = spectrum_bar_options();
+    dlgSpectrunOptions &d = spectrum_bar_options();
     d.F_min = to_precision<double>(display_minimum, 8);
     d.F_max = to_precision<double>(display_maximum, 8);
     d.data_minimum = to_precision<double>(data_minimum, 8);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const ui::dialog_template& options_resource() {
+const ui::dialog_template &options_resource() {
     static const ui::dialog_template t = [] {
         using C = dlgSpectrunOptions;
         return ui::dialog_template{
@@ -22,15 +22,14 @@ const ui::dialog_template& options_resource() {
              ui::check_box(C::IDC_AXES, "Axes"),
              ui::check_box(C::IDC_FUNCTION_NAME, "Function Name"),
              ui::button(C::IDC_PALETTE, "Palette..."), ui::picture(C::IDC_PICTURE_PLAIN),
-             ui::picture(C::IDC_PICTURE_AXES), ui::picture(C::IDC_PICTURE_NAME),
-             ui::ok_button(), ui::cancel_button()}};
+             ui::picture(C::IDC_PICTURE_AXES), ui::picture(C::IDC_PICTURE_NAME), ui::ok_button(),
+             ui::cancel_button()}};
     }();
     return t;
 }
 
-const ui::dialog_template& list_resource() {
-    static const ui::dialog_template t{dlgSpectrumList::IDD, "Set Palette", "MS Sans Serif", 8,
-                                       {}};
+const ui::dialog_template &list_resource() {
+    static const ui::dialog_template t{dlgSpectrumList::IDD, "Set Palette", "MS Sans Serif", 8, {}};
     return t;
 }
 
@@ -51,7 +50,7 @@ dlgSpectrunOptions::dlgSpectrunOptions() : dialog(options_resource()) {
         on(ui::event::kill_focus, id, [this] { update_data(true); });
 }
 
-void dlgSpectrunOptions::do_data_exchange(ui::data_exchange& dx) {
+void dlgSpectrunOptions::do_data_exchange(ui::data_exchange &dx) {
     dx.text(IDC_F_MIN, F_min);
     dx.text(IDC_F_MAX, F_max);
     dx.check(IDC_AXES, Axes);
@@ -100,7 +99,9 @@ void dlgSpectrunOptions::on_ok() {
     end_dialog(ui::IDOK);
 }
 
-dlgSpectrumList::dlgSpectrumList() : dialog(list_resource()) { palette.reset(); }
+dlgSpectrumList::dlgSpectrumList() : dialog(list_resource()) {
+    palette.reset();
+}
 
 bool dlgSpectrumList::on_init_dialog() {
     chosen = false;

@@ -3,8 +3,8 @@
 #include "orvex/dlg_edit_point.h"
 #include "orvex/dlg_edit_select.h"
 #include "orvex/dlg_field_chart.h"
-#include "orvex/dlg_options_chart.h"
 #include "orvex/dlg_options_appearance.h"
+#include "orvex/dlg_options_chart.h"
 #include "orvex/dlg_spectrum_options.h"
 #include "orvex/orvex_doc.h"
 #include "orvex/orvex_view.h"
@@ -19,8 +19,8 @@
 #include "api/path_utils.h"
 #include "daxo/messages.h"
 #include "ui/command.h"
-#include "ui/framework.h"
 #include "ui/frame.h"
+#include "ui/framework.h"
 #include "ui/gl.h"
 #include "ui/property_sheet.h"
 
@@ -50,9 +50,9 @@ struct standard_view {
     double degrees, x, y, z;
 };
 constexpr standard_view standard_views[] = {
-    {orvex::ID_VIEW_FRONT, 0, 0, 1, 0},  {orvex::ID_VIEW_BACK, 180, 0, 1, 0},
-    {orvex::ID_VIEW_TOP, 90, 1, 0, 0},   {orvex::ID_VIEW_BOTTOM, -90, 1, 0, 0},
-    {orvex::ID_VIEW_LEFT, 90, 0, 1, 0},  {orvex::ID_VIEW_RIGHT, -90, 0, 1, 0},
+    {orvex::ID_VIEW_FRONT, 0, 0, 1, 0}, {orvex::ID_VIEW_BACK, 180, 0, 1, 0},
+    {orvex::ID_VIEW_TOP, 90, 1, 0, 0},  {orvex::ID_VIEW_BOTTOM, -90, 1, 0, 0},
+    {orvex::ID_VIEW_LEFT, 90, 0, 1, 0}, {orvex::ID_VIEW_RIGHT, -90, 0, 1, 0},
     {orvex::ID_VIEW_ISO, 30, 1, 0, 0},
 };
 
@@ -81,7 +81,7 @@ void OrvexView::EndInteraction(bool to_idle) {
         count = ui::show_cursor(true);
     while (count > 0)
         count = ui::show_cursor(false);
-    ViewInteraction& vi = view_interaction();
+    ViewInteraction &vi = view_interaction();
     vi.auto_rotate = false;
     kill_timer(1);
     vi.point_mode_entered = true;
@@ -110,27 +110,27 @@ void OrvexView::SetMouseCursor(int cursor) {
 }
 
 bool OrvexView::field_present() const {
-    const OrvexDoc* doc = GetDocument();
+    const OrvexDoc *doc = GetDocument();
     return doc && doc->master.blocks_number() > 0;
 }
 
 bool OrvexView::function_present() const {
-    const OrvexDoc* doc = GetDocument();
+    const OrvexDoc *doc = GetDocument();
     return field_present() && doc->master.user_field_count() > 0;
 }
 
 bool OrvexView::current_function_set() const {
-    const OrvexDoc* doc = GetDocument();
+    const OrvexDoc *doc = GetDocument();
     return doc && !doc->field_draw.active_function.empty();
 }
 
 bool OrvexView::chart_has_polyline() const {
-    const OrvexDoc* doc = GetDocument();
+    const OrvexDoc *doc = GetDocument();
     return doc && !doc->field_draw.section_polylines.empty();
 }
 
 void OrvexView::close_chart() {
-    ViewInteraction& vi = view_interaction();
+    ViewInteraction &vi = view_interaction();
     if (!vi.chart_shown)
         return;
     field_chart().Hide();
@@ -141,21 +141,21 @@ void OrvexView::close_chart() {
 
 void OrvexView::install_commands() {
     auto when = [this](int id, bool (OrvexView::*rule)() const) {
-        on_update(id, [this, rule](ui::cmd_ui& ui) { ui.enable((this->*rule)()); });
+        on_update(id, [this, rule](ui::cmd_ui &ui) { ui.enable((this->*rule)()); });
     };
-    for (const mode_command& m : mode_commands) {
+    for (const mode_command &m : mode_commands) {
         on_command(m.id, [this, m] { SetMode(m.mode, m.cursor); });
         const bool shift = m.mode == MouseMode::ShiftXY || m.mode == MouseMode::ShiftZ;
-        on_update(m.id, [this, m, shift](ui::cmd_ui& ui) {
-            const OrvexDoc* doc = GetDocument();
+        on_update(m.id, [this, m, shift](ui::cmd_ui &ui) {
+            const OrvexDoc *doc = GetDocument();
             ui.enable(shift ? doc && doc->view.projection == 0 : field_present());
             ui.set_check(mouse_mode == m.mode);
         });
     }
-    for (const standard_view& s : standard_views) {
+    for (const standard_view &s : standard_views) {
         on_command(s.id, [this, s] {
             EndInteraction(true);
-            if (OrvexDoc* doc = GetDocument()) {
+            if (OrvexDoc *doc = GetDocument()) {
                 doc->view.rotate_about(s.degrees, qor::xyzVec<double>(s.x, s.y, s.z), false);
                 if (s.id == orvex::ID_VIEW_ISO)
                     doc->view.rotate_about(30, qor::xyzVec<double>(0, 1, 0), true);
@@ -167,12 +167,12 @@ void OrvexView::install_commands() {
         const bool ortho = id == orvex::ID_VIEW_ORTHOGRAPHIC;
         on_command(id, [this, ortho] {
             EndInteraction(true);
-            if (OrvexDoc* doc = GetDocument())
+            if (OrvexDoc *doc = GetDocument())
                 doc->view.set_projection_mode(ortho);
             invalidate(true);
         });
-        on_update(id, [this, ortho](ui::cmd_ui& ui) {
-            const OrvexDoc* doc = GetDocument();
+        on_update(id, [this, ortho](ui::cmd_ui &ui) {
+            const OrvexDoc *doc = GetDocument();
             ui.enable(field_present());
             ui.set_check(doc && (doc->view.projection != 0) == ortho);
         });
@@ -180,20 +180,20 @@ void OrvexView::install_commands() {
 
     on_command(ui::ID_EDIT_UNDO, [this] { OnUndo(); });
     on_update(ui::ID_EDIT_UNDO,
-              [this](ui::cmd_ui& ui) { ui.enable(undo_available && field_present()); });
+              [this](ui::cmd_ui &ui) { ui.enable(undo_available && field_present()); });
 
     on_command(orvex::ID_EDIT_SELECT, [this] { OnSelect(); });
-    on_update(orvex::ID_EDIT_SELECT, [this](ui::cmd_ui& ui) {
+    on_update(orvex::ID_EDIT_SELECT, [this](ui::cmd_ui &ui) {
         ui.enable(field_present());
         ui.set_check(mouse_mode >= MouseMode::SelectPointer &&
                      mouse_mode <= MouseMode::SelectFreeForm);
     });
-    using select_fn = void (*)(qor::selection_master&);
+    using select_fn = void (*)(qor::selection_master &);
     for (auto [id, fn] : {std::pair<int, select_fn>{ui::ID_EDIT_SELECT_ALL, qor::select_all},
                           {orvex::ID_EDIT_UNSELECT_ALL, qor::unselect_all},
                           {orvex::ID_EDIT_INVERT_SELECTION, qor::invert_selection}}) {
         on_command(id, [this, fn] {
-            OrvexDoc* doc = GetDocument();
+            OrvexDoc *doc = GetDocument();
             if (!doc)
                 return;
             ui::wait_cursor wait;
@@ -205,63 +205,62 @@ void OrvexView::install_commands() {
         when(id, &OrvexView::field_present);
     }
     on_command(orvex::ID_EDIT_POINT, [this] { OnPoint(); });
-    on_update(orvex::ID_EDIT_POINT, [this](ui::cmd_ui& ui) {
+    on_update(orvex::ID_EDIT_POINT, [this](ui::cmd_ui &ui) {
         ui.enable(field_present());
         ui.set_check(mouse_mode == MouseMode::EditPoint);
     });
     on_command(orvex::ID_EDIT_FILTER, [this] { OnFilter(); });
-    on_update(orvex::ID_EDIT_FILTER, [this](ui::cmd_ui& ui) {
+    on_update(orvex::ID_EDIT_FILTER, [this](ui::cmd_ui &ui) {
         ui.enable(function_present() && current_function_set());
         ui.set_check(mouse_mode == MouseMode::FilterTemplate);
     });
     on_command(orvex::ID_EDIT_QUICK_FILTER, [this] { OnQuickFilter(); });
-    on_update(orvex::ID_EDIT_QUICK_FILTER, [this](ui::cmd_ui& ui) {
-        ui.enable(function_present() && current_function_set());
-    });
+    on_update(orvex::ID_EDIT_QUICK_FILTER,
+              [this](ui::cmd_ui &ui) { ui.enable(function_present() && current_function_set()); });
 
     on_command(orvex::ID_VIEW_SPECTRUM_BAR, [this] {
         ui::wait_cursor wait;
-        ViewInteraction& vi = view_interaction();
+        ViewInteraction &vi = view_interaction();
         if (vi.spectrum_bar_on) {
             vi.spectrum_bar_on = false;
         } else {
             vi.spectrum_bar_on = true;
-            if (OrvexDoc* doc = GetDocument())
+            if (OrvexDoc *doc = GetDocument())
                 doc->field_draw.rebuild();
         }
         invalidate(true);
     });
-    on_update(orvex::ID_VIEW_SPECTRUM_BAR, [this](ui::cmd_ui& ui) {
-        ViewInteraction& vi = view_interaction();
+    on_update(orvex::ID_VIEW_SPECTRUM_BAR, [this](ui::cmd_ui &ui) {
+        ViewInteraction &vi = view_interaction();
         if (!function_present())
             vi.spectrum_bar_on = false;
         ui.enable(function_present());
         ui.set_check(vi.spectrum_bar_on);
     });
     on_command(orvex::ID_VIEW_AXES_TRIPOD, [this] {
-        if (OrvexDoc* doc = GetDocument())
+        if (OrvexDoc *doc = GetDocument())
             doc->field_draw.axes_tripod = !doc->field_draw.axes_tripod;
         invalidate(true);
     });
-    on_update(orvex::ID_VIEW_AXES_TRIPOD, [this](ui::cmd_ui& ui) {
-        const OrvexDoc* doc = GetDocument();
+    on_update(orvex::ID_VIEW_AXES_TRIPOD, [this](ui::cmd_ui &ui) {
+        const OrvexDoc *doc = GetDocument();
         ui.set_check(doc && doc->field_draw.axes_tripod);
     });
     on_command(orvex::ID_VIEW_SHOW_BLOCKS, [this] {
-        if (OrvexDoc* doc = GetDocument()) {
+        if (OrvexDoc *doc = GetDocument()) {
             doc->field_draw.show_blocks = !doc->field_draw.show_blocks;
             doc->field_draw.rebuild();
         }
         invalidate(true);
     });
-    on_update(orvex::ID_VIEW_SHOW_BLOCKS, [this](ui::cmd_ui& ui) {
-        const OrvexDoc* doc = GetDocument();
+    on_update(orvex::ID_VIEW_SHOW_BLOCKS, [this](ui::cmd_ui &ui) {
+        const OrvexDoc *doc = GetDocument();
         ui.set_check(doc && doc->field_draw.show_blocks);
     });
 
     on_command(orvex::ID_VIEW_ZOOM_FIT, [this] {
         EndInteraction(true);
-        if (OrvexDoc* doc = GetDocument()) {
+        if (OrvexDoc *doc = GetDocument()) {
             doc->view.history_push();
             doc->view.reset_view();
         }
@@ -270,7 +269,7 @@ void OrvexView::install_commands() {
     when(orvex::ID_VIEW_ZOOM_FIT, &OrvexView::field_present);
     on_command(orvex::ID_VIEW_PREVIOUS, [this] {
         EndInteraction(true);
-        if (OrvexDoc* doc = GetDocument())
+        if (OrvexDoc *doc = GetDocument())
             doc->view.history_previous();
         invalidate(true);
     });
@@ -283,14 +282,13 @@ void OrvexView::install_commands() {
     on_command(orvex::ID_OPTIONS_FIELD_VARIABLE, [this] { OnFieldVariable(); });
     when(orvex::ID_OPTIONS_FIELD_VARIABLE, &OrvexView::function_present);
     on_command(orvex::ID_OPTIONS_FASHION, [this] { OnFashion(); });
-    on_update(orvex::ID_OPTIONS_FASHION, [this](ui::cmd_ui& ui) {
-        ui.enable(function_present() && current_function_set());
-    });
+    on_update(orvex::ID_OPTIONS_FASHION,
+              [this](ui::cmd_ui &ui) { ui.enable(function_present() && current_function_set()); });
     on_command(orvex::ID_OPTIONS_VECTORS, [this] { OnVectors(); });
     when(orvex::ID_OPTIONS_VECTORS, &OrvexView::function_present);
     on_command(orvex::ID_OPTIONS_APPEARANCE, [this] {
         EndInteraction(true);
-        if (OrvexDoc* doc = GetDocument()) {
+        if (OrvexDoc *doc = GetDocument()) {
             doc->field_draw.edit_appearance();
             doc->field_draw.rebuild();
         }
@@ -299,10 +297,10 @@ void OrvexView::install_commands() {
 
     on_command(ID_FAMILIES, [this] {
         EndInteraction(true);
-        OrvexDoc* doc = GetDocument();
+        OrvexDoc *doc = GetDocument();
         if (!doc)
             return;
-        dlgFamily& dialog = family_dialog();
+        dlgFamily &dialog = family_dialog();
         dialog.master = &doc->master;
         dialog.view = this;
         if (dialog.do_modal() == ui::IDOK)
@@ -310,12 +308,12 @@ void OrvexView::install_commands() {
     });
     for (int id : {ID_CHART_OPTIONS, ID_CHART_OPTIONS_TOO}) {
         on_command(id, [] { chart_options().do_modal(); });
-        on_update(id, [this](ui::cmd_ui& ui) {
+        on_update(id, [this](ui::cmd_ui &ui) {
             ui.enable((function_present() && current_function_set()) || chart_has_polyline());
         });
     }
     on_update(orvex::ID_TOOLS_CLEAR_CHART,
-              [this](ui::cmd_ui& ui) { ui.enable(chart_has_polyline()); });
+              [this](ui::cmd_ui &ui) { ui.enable(chart_has_polyline()); });
     on_command(orvex::ID_CHART_EXIT, [this] { close_chart(); });
     on_command(orvex::ID_IMAGE_EXPORT, [this] { OnImageExport(); });
     when(orvex::ID_IMAGE_EXPORT, &OrvexView::field_present);
@@ -326,12 +324,12 @@ void OrvexView::install_commands() {
     for (int id : {orvex::ID_TOOLS_ADD_CHART, orvex::ID_CHART_ADD_FROM_FILE, orvex::ID_CHART_SAVE})
         on_command(id, [] {});
     for (int id : {orvex::ID_TOOLS_ADD_CHART, orvex::ID_CHART_ADD_FROM_FILE})
-        on_update(id, [](ui::cmd_ui& ui) { ui.enable(true); });
+        on_update(id, [](ui::cmd_ui &ui) { ui.enable(true); });
 }
 
 void OrvexView::OnUndo() {
     EndInteraction(true);
-    OrvexDoc* doc = GetDocument();
+    OrvexDoc *doc = GetDocument();
     if (!doc)
         return;
     ui::wait_cursor wait;
@@ -343,7 +341,7 @@ void OrvexView::OnUndo() {
 
 void OrvexView::OnSelect() {
     EndInteraction(true);
-    dlgEditSelect& dialog = edit_select();
+    dlgEditSelect &dialog = edit_select();
     if (dialog.do_modal() != ui::IDOK) {
         EndInteraction(true);
         return;
@@ -353,9 +351,9 @@ void OrvexView::OnSelect() {
 }
 
 void OrvexView::OnPoint() {
-    ViewInteraction& vi = view_interaction();
+    ViewInteraction &vi = view_interaction();
     if (!vi.point_mode_entered) {
-        if (OrvexDoc* doc = GetDocument())
+        if (OrvexDoc *doc = GetDocument())
             doc->set_modified_flag(true);
         EndInteraction(true);
         return;
@@ -371,8 +369,8 @@ void OrvexView::OnPoint() {
 }
 
 // The filters' common end: the undo copy first, then the range and lists anew.
-void OrvexView::filtered(const std::function<bool(OrvexDoc&, int)>& run) {
-    OrvexDoc* doc = GetDocument();
+void OrvexView::filtered(const std::function<bool(OrvexDoc &, int)> &run) {
+    OrvexDoc *doc = GetDocument();
     const int k = doc ? doc->master.field_index(doc->field_draw.active_function) : -1;
     if (k < 0)
         return;
@@ -390,11 +388,11 @@ void OrvexView::filtered(const std::function<bool(OrvexDoc&, int)>& run) {
 
 void OrvexView::OnFilter() {
     EndInteraction(true);
-    OrvexDoc* doc = GetDocument();
+    OrvexDoc *doc = GetDocument();
     if (!doc)
         return;
-    fieldDraw& fd = doc->field_draw;
-    dlgEditFilter& dialog = edit_filter();
+    fieldDraw &fd = doc->field_draw;
+    dlgEditFilter &dialog = edit_filter();
     if (fd.range_reset) {
         dialog.radius = 0.1 * fd.half_size;
         dialog.functionMax = fd.function_max;
@@ -411,31 +409,31 @@ void OrvexView::OnFilter() {
         EndInteraction(true);
         return;
     }
-    filtered([&](OrvexDoc& d, int k) { return filter_field(d.master, k, dialog, -1); });
+    filtered([&](OrvexDoc &d, int k) { return filter_field(d.master, k, dialog, -1); });
 }
 
 void OrvexView::OnQuickFilter() {
     EndInteraction(true);
-    OrvexDoc* doc = GetDocument();
+    OrvexDoc *doc = GetDocument();
     // Without a current function there is nothing to filter.
     if (!doc || doc->field_draw.active_function.empty() ||
         doc->master.field_index(doc->field_draw.active_function) < 0)
         return;
-    dlgEditQuickFilter& dialog = edit_quick_filter();
+    dlgEditQuickFilter &dialog = edit_quick_filter();
     dialog.minValue = doc->field_draw.function_min;
     dialog.maxValue = doc->field_draw.function_max;
     if (dialog.do_modal() != ui::IDOK) {
         EndInteraction(true);
         return;
     }
-    filtered([&](OrvexDoc& d, int k) { return quick_filter(d.master, k, dialog); });
+    filtered([&](OrvexDoc &d, int k) { return quick_filter(d.master, k, dialog); });
 }
 
 void OrvexView::OnFieldVariable() {
-    OrvexDoc* doc = GetDocument();
+    OrvexDoc *doc = GetDocument();
     if (!doc)
         return;
-    fieldDraw& fd = doc->field_draw;
+    fieldDraw &fd = doc->field_draw;
     dlgOptionsFunction dialog(doc->master, fd.active_function);
     close_chart();
     if (dialog.do_modal() != ui::IDOK)
@@ -448,7 +446,7 @@ void OrvexView::OnFieldVariable() {
     fd.function_max = -m;
     fd.range_reset = true;
     fd.active_function = dialog.function_name;
-    spectrumDraw& bar = spectrum_draw();
+    spectrumDraw &bar = spectrum_draw();
     if (fd.active_function != bar.function_name) {
         const int k = doc->master.field_index(fd.active_function);
         if (k >= 0)
@@ -466,12 +464,12 @@ void OrvexView::OnFieldVariable() {
 }
 
 void OrvexView::OnFashion() {
-    OrvexDoc* doc = GetDocument();
+    OrvexDoc *doc = GetDocument();
     if (!doc)
         return;
-    fieldDraw& fd = doc->field_draw;
-    spectrumDraw& bar = spectrum_draw();
-    const ViewInteraction& vi = view_interaction();
+    fieldDraw &fd = doc->field_draw;
+    spectrumDraw &bar = spectrum_draw();
+    const ViewInteraction &vi = view_interaction();
     dlgSpectrunOptions dialog;
     close_chart();
     dialog.palette = copy_global_palette();
@@ -512,10 +510,10 @@ void OrvexView::OnFashion() {
 
 void OrvexView::OnVectors() {
     EndInteraction(true);
-    OrvexDoc* doc = GetDocument();
+    OrvexDoc *doc = GetDocument();
     if (!doc)
         return;
-    fieldDraw& fd = doc->field_draw;
+    fieldDraw &fd = doc->field_draw;
     dlgVectorsField dialog;
     fd.vector_scale = to_precision<double>(fd.vector_scale, 8);
     if (!(fd.arrow_size > 0 && fd.arrow_size <= 100))
@@ -550,7 +548,7 @@ void OrvexView::OnVectors() {
 
 void OrvexView::OnManualViewing() {
     EndInteraction(true);
-    OrvexDoc* doc = GetDocument();
+    OrvexDoc *doc = GetDocument();
     if (!doc)
         return;
     dlgRotate_Zoom rotate(*this);
@@ -578,10 +576,10 @@ void OrvexView::OnManualViewing() {
 
 void OrvexView::OnViewportOptions() {
     EndInteraction(true);
-    OrvexDoc* doc = GetDocument();
+    OrvexDoc *doc = GetDocument();
     if (!doc)
         return;
-    qor::field_viewing<double>& camera = doc->view;
+    qor::field_viewing<double> &camera = doc->view;
     dlgViewing dialog;
     double a = 0, b = 0, g = 0;
     if (!camera.get_angles(a, b, g))
@@ -602,7 +600,7 @@ void OrvexView::OnViewportOptions() {
 }
 
 void OrvexView::OnImageExport() {
-    OrvexDoc* doc = GetDocument();
+    OrvexDoc *doc = GetDocument();
     if (!doc)
         return;
     std::string path = file_name(doc->get_path_name()) + "_3dview.bmp";

@@ -15,8 +15,8 @@
 
 namespace {
 
-const char* const size_section = "SpectrumBar";
-const char* const size_key = "SpectrumSize";
+const char *const size_section = "SpectrumBar";
+const char *const size_key = "SpectrumSize";
 
 } // namespace
 
@@ -25,12 +25,12 @@ spectrumDraw::spectrumDraw() : minimum(-DBL_MAX), maximum(-DBL_MAX) {
     std::fill(std::begin(label_positions), std::end(label_positions), 0);
 }
 
-spectrumDraw& spectrum_draw() {
+spectrumDraw &spectrum_draw() {
     static spectrumDraw bar;
     return bar;
 }
 
-void spectrumDraw::take_over(fieldDraw& f) {
+void spectrumDraw::take_over(fieldDraw &f) {
     palette = copy_global_palette();
     set_global_palette(copy_global_palette(), f.function_min, f.function_max);
     minimum = f.function_min;
@@ -49,7 +49,8 @@ void spectrumDraw::layout(int width, int height, int margin) {
     if (frame_left + frame_width > width)
         frame_left = width - frame_width;
     frame_top = std::max(std::min(frame_top, height), frame_height);
-    frame_rect = ui::rect{frame_left, frame_top, frame_left + frame_width, frame_top - frame_height};
+    frame_rect =
+        ui::rect{frame_left, frame_top, frame_left + frame_width, frame_top - frame_height};
     strip_left = frame_left + 3;
     strip_right = frame_left + strip_width + 3;
     strip_top = int(frame_top - 3.0 * margin);
@@ -57,8 +58,8 @@ void spectrumDraw::layout(int width, int height, int margin) {
 }
 
 int walk_legend_ticks(double a, double b, int divisions, int y_a, int y_b,
-                      const std::function<void(int, int)>& tick,
-                      const std::function<void(int, const std::string&)>& label) {
+                      const std::function<void(int, int)> &tick,
+                      const std::function<void(int, const std::string &)> &label) {
     if (!(b - a > 0))
         return 0;
     const double d = to_precision<double>((b - a) / divisions, 1);
@@ -80,7 +81,8 @@ int walk_legend_ticks(double a, double b, int divisions, int y_a, int y_b,
         e += d * 0.2;
         if (std::abs(e) < d * 0.1)
             e = 0;
-    } while (e <= b * 1.001 && n + 1 < spectrumDraw::max_ticks && labels < spectrumDraw::max_labels);
+    } while (e <= b * 1.001 && n + 1 < spectrumDraw::max_ticks &&
+             labels < spectrumDraw::max_labels);
     return n;
 }
 
@@ -90,13 +92,13 @@ void spectrumDraw::make_ticks() {
     tick_count = walk_legend_ticks(
         minimum, maximum, big ? 10 : 5, strip_bottom, strip_top,
         [this](int n, int y) { tick_positions[n] = y; },
-        [this](int y, const std::string& text) {
+        [this](int y, const std::string &text) {
             labels[label_count] = text;
             label_positions[label_count++] = y;
         });
 }
 
-void spectrumDraw::draw_ticks(const RGBA& colour) {
+void spectrumDraw::draw_ticks(const RGBA &colour) {
     depth *= 0.9;
     draw_window_segment(strip_right, strip_bottom, strip_right, strip_top, depth, colour);
     for (int i = 0; i < tick_count; ++i) {
@@ -122,9 +124,13 @@ void spectrumDraw::toggle_size() {
     write_size();
 }
 
-void spectrumDraw::read_size() { big = read_bool_setting(size_section, size_key, big); }
+void spectrumDraw::read_size() {
+    big = read_bool_setting(size_section, size_key, big);
+}
 
-void spectrumDraw::write_size() const { qor::reg_set_string(size_section, size_key, big ? "1" : "0"); }
+void spectrumDraw::write_size() const {
+    qor::reg_set_string(size_section, size_key, big ? "1" : "0");
+}
 
 qor::xyzVec<double> spectrumDraw::model_point(double x, double y, double z) const {
     qor::xyzVec<double> p;
@@ -133,7 +139,7 @@ qor::xyzVec<double> spectrumDraw::model_point(double x, double y, double z) cons
 }
 
 void spectrumDraw::draw_window_quad(const double (&x)[4], const double (&y)[4], double z,
-                                    const RGBA& c) const {
+                                    const RGBA &c) const {
     qor::xyzVec<double> p[4];
     for (int i = 0; i < 4; ++i)
         p[i] = model_point(x[i], y[i], z);
@@ -142,13 +148,13 @@ void spectrumDraw::draw_window_quad(const double (&x)[4], const double (&y)[4], 
     glLineWidth(1);
     glColor4d(c.red, c.green, c.blue, c.alpha);
     glBegin(GL_POLYGON);
-    for (const auto& q : p)
+    for (const auto &q : p)
         glVertex3d(q.x, q.y, q.z);
     glEnd();
 }
 
 void spectrumDraw::draw_window_segment(double x0, double y0, double x1, double y1, double z,
-                                       const RGBA& c) const {
+                                       const RGBA &c) const {
     const auto p = model_point(x0, y0, z), q = model_point(x1, y1, z);
     glDisable(GL_LIGHTING);
     glLineWidth(1);
@@ -159,8 +165,8 @@ void spectrumDraw::draw_window_segment(double x0, double y0, double x1, double y
     glEnd();
 }
 
-void spectrumDraw::draw_window_text(double x, double y, double z, const std::string& text,
-                                    const RGBA& c) {
+void spectrumDraw::draw_window_text(double x, double y, double z, const std::string &text,
+                                    const RGBA &c) {
     if (text.empty())
         return;
     // The labels' font and the name's (two units higher) each keep their lists.
@@ -183,7 +189,7 @@ void spectrumDraw::glyph_base_above(int highest_block_list) {
     }
 }
 
-void spectrumDraw::draw(fieldDraw& f) {
+void spectrumDraw::draw(fieldDraw &f) {
     if (minimum == -DBL_MAX || maximum == -DBL_MAX || function_name != f.active_function)
         take_over(f);
     function_name = f.active_function;
@@ -214,8 +220,8 @@ void spectrumDraw::draw(fieldDraw& f) {
     }
     if (show_function_name && !function_name.empty()) {
         font.height += 2;
-        draw_window_text(strip_left + (strip_right - strip_left) / 2,
-                         frame_top - font.height - 2, depth * 0.9, function_name, text);
+        draw_window_text(strip_left + (strip_right - strip_left) / 2, frame_top - font.height - 2,
+                         depth * 0.9, function_name, text);
         font.height -= 2;
     }
 }

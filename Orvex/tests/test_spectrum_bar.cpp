@@ -21,7 +21,7 @@ using orvex_test::describe;
 using orvex_test::pixel;
 using orvex_test::rgb8;
 
-std::vector<std::string> labels_of(const spectrumDraw& s) {
+std::vector<std::string> labels_of(const spectrumDraw &s) {
     return std::vector<std::string>(s.labels, s.labels + s.label_count);
 }
 
@@ -47,7 +47,7 @@ TEST(Orvex_SpectrumDraw, ticks_take_a_rounded_step_and_label_every_fifth) {
         {5, 5, true, {}, 0},
         {1, 0, false, {}, 0},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " .. " << c.b);
         spectrumDraw s = laid_out(c.big, 400, 300);
         s.minimum = c.a;
@@ -140,7 +140,7 @@ struct Orvex_SpectrumBar : orvex_test::app_fixture {
         view_interaction() = ViewInteraction();
         spectrum_draw() = spectrumDraw();
     }
-    void show(const std::string& function) {
+    void show(const std::string &function) {
         doc->field_draw.reset();
         doc->field_draw.active_function = function;
         doc->UpdateField(true, false);
@@ -159,7 +159,7 @@ struct Orvex_SpectrumBar : orvex_test::app_fixture {
                 int(std::lround(255 * 0.5 * (1 - b.blue)))};
     }
     // Pixels of the colour in x0 <= x < x1, y0 <= y < y1.
-    static int count(const ui::dib& d, int x0, int x1, int y0, int y1, rgb8 c) {
+    static int count(const ui::dib &d, int x0, int x1, int y0, int y1, rgb8 c) {
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
@@ -170,18 +170,18 @@ struct Orvex_SpectrumBar : orvex_test::app_fixture {
 
 TEST_F(Orvex_SpectrumBar, the_first_frame_takes_the_function_and_a_new_one_recolours) {
     add_block(doc->master, 3, 2, 0, 0); // Cp 0 .. 5
-    auto& m = doc->master;
+    auto &m = doc->master;
     m.add_double_field()->set_name("Q");
     const int q = m.field_index("Q");
     m.allocate_field_block(q, 0);
     for (int i = 0; i < 6; ++i)
-        static_cast<orvex_test::scalar_field*>(m.fields[size_t(q)])->value_at(0, i) = 105 - i;
+        static_cast<orvex_test::scalar_field *>(m.fields[size_t(q)])->value_at(0, i) = 105 - i;
     palette two;
     two.entries = {{1, 0, 0, 1}, {0, 0, 1, 1}};
     appearance_options().palette = two;
     show("Cp");
     shot();
-    const spectrumDraw& bar = spectrum_draw();
+    const spectrumDraw &bar = spectrum_draw();
     EXPECT_EQ(bar.function_name, "Cp");
     EXPECT_EQ(bar.minimum, 0);
     EXPECT_EQ(bar.maximum, 5);
@@ -215,7 +215,7 @@ TEST_F(Orvex_SpectrumBar, mended_a_three_entry_palette_draws_its_three_colours) 
     spectrum_draw().axes = false;
     show("Cp");
     const ui::dib d = shot();
-    const spectrumDraw& bar = spectrum_draw();
+    const spectrumDraw &bar = spectrum_draw();
     ASSERT_EQ(bar.strip_bottom, 10); // big: the viewport's height
     ASSERT_EQ(bar.strip_top, H - 30);
     const double hb = (bar.strip_top - bar.strip_bottom) / 128.0;
@@ -223,9 +223,9 @@ TEST_F(Orvex_SpectrumBar, mended_a_three_entry_palette_draws_its_three_colours) 
     const struct {
         int band;
         rgb8 colour;
-    } probes[] = {{5, {255, 0, 0}}, {40, {255, 0, 0}}, {45, {0, 255, 0}},
+    } probes[] = {{5, {255, 0, 0}},  {40, {255, 0, 0}}, {45, {0, 255, 0}},
                   {84, {0, 255, 0}}, {88, {0, 0, 255}}, {125, {0, 0, 255}}};
-    for (const auto& p : probes) {
+    for (const auto &p : probes) {
         const int y = int(bar.strip_bottom + (p.band + 0.5) * hb);
         EXPECT_TRUE(orvex_test::close_to(pixel(d, x, y), p.colour, 4))
             << "band " << p.band << ": " << describe(pixel(d, x, y));
@@ -238,7 +238,7 @@ TEST_F(Orvex_SpectrumBar, texts_and_axis_take_the_background_complement) {
         appearance_options().background = back;
         show("Cp");
         const ui::dib d = shot();
-        const spectrumDraw& bar = spectrum_draw();
+        const spectrumDraw &bar = spectrum_draw();
         const rgb8 text = text_colour();
         SCOPED_TRACE(describe(text));
         EXPECT_TRUE(colour_near(d, bar.strip_right, (bar.strip_top + bar.strip_bottom) / 2, text))
@@ -266,7 +266,7 @@ TEST_F(Orvex_SpectrumBar, mended_glyphs_stay_apart_from_a_thousand_blocks_and_a_
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         const ui::dib d = shot();
-        const spectrumDraw& bar = spectrum_draw();
+        const spectrumDraw &bar = spectrum_draw();
         EXPECT_GT(bar.glyph_base, 1201u);
         EXPECT_GT(count(d, bar.strip_right + 6, W, bar.strip_bottom, bar.strip_top + 12, text), 20)
             << "the labels";
@@ -308,7 +308,7 @@ struct Orvex_SpectrumBarDialog : testing::Test {
     varnok_test::ui_script script;
     Orvex_SpectrumBarDialog() { orvex::register_cursors(); }
 
-    static int dark_pixels(const ui::image_dc& dc, int x0, int x1, int y0, int y1) {
+    static int dark_pixels(const ui::image_dc &dc, int x0, int x1, int y0, int y1) {
         int n = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {

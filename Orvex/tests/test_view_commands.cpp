@@ -3,8 +3,8 @@
 // Export, Fashion, Field Variable, Vectors, and the spectrum dialogs.
 #include "orvex_fixture.h"
 
-#include "orvex/dlg_spectrum_options.h"
 #include "orvex/dlg_options_appearance.h"
+#include "orvex/dlg_spectrum_options.h"
 #include "orvex/pending_dialogs.h"
 #include "orvex/resources.h"
 #include "orvex/scene_parts.h"
@@ -13,8 +13,8 @@
 #include "api/path_utils.h"
 #include "daxo/settings.h"
 #include "ui/cursor.h"
-#include "ui/property_sheet.h"
 #include "ui/framework.h"
+#include "ui/property_sheet.h"
 #include "varnok_test/program_run.h"
 
 #include <cfloat>
@@ -90,7 +90,7 @@ TEST_F(Orvex_Commands, select_enters_its_shape_and_point_toggles_the_point_mode)
                   {1056, MouseMode::SelectRectangle, IDC_ZOOM_RECT},
                   {1057, MouseMode::SelectFreeForm, IDC_LINE},
                   {1054, MouseMode::SelectPointer, IDC_NORMAL}};
-    for (const auto& s : shapes) {
+    for (const auto &s : shapes) {
         script->dialog("Select").click(s.radio).ok();
         run(ID_EDIT_SELECT);
         EXPECT_EQ(view->mouse_mode, s.mode) << s.radio;
@@ -193,7 +193,7 @@ TEST_F(Orvex_Commands, standard_views_zoom_fit_and_previous_move_the_camera) {
     } views[] = {{ID_VIEW_FRONT, 0, 0, 1, 0}, {ID_VIEW_BACK, 180, 0, 1, 0},
                  {ID_VIEW_TOP, 90, 1, 0, 0},  {ID_VIEW_BOTTOM, -90, 1, 0, 0},
                  {ID_VIEW_LEFT, 90, 0, 1, 0}, {ID_VIEW_RIGHT, -90, 0, 1, 0}};
-    for (const auto& v : views) {
+    for (const auto &v : views) {
         doc->view.rotate_about(17, qor::xyzVec<double>(1, 1, 0), true); // some turn before
         cam expected = doc->view;
         expected.rotate_about(v.degrees, qor::xyzVec<double>(v.x, v.y, v.z), false);
@@ -227,7 +227,7 @@ TEST_F(Orvex_Commands, standard_views_zoom_fit_and_previous_move_the_camera) {
     EXPECT_EQ(doc->view.projection, 1);
 }
 
-std::uint32_t u32(const std::string& s, size_t at) {
+std::uint32_t u32(const std::string &s, size_t at) {
     std::uint32_t v = 0;
     std::memcpy(&v, s.data() + at, 4);
     return v;
@@ -261,13 +261,15 @@ TEST_F(Orvex_Commands, image_export_writes_padded_rows_and_mended_an_unwritable_
 }
 
 TEST_F(Orvex_Commands, fashion_refuses_illegal_limits_only_while_the_bar_is_on) {
-    spectrumDraw& bar = spectrum_draw();
+    spectrumDraw &bar = spectrum_draw();
     bar.minimum = 0;
     bar.maximum = 15;
     bar.function_name = "Cp";
     view_interaction().spectrum_bar_on = true;
-    script->dialog("Fashion").set(dlgSpectrunOptions::IDC_F_MIN, "1").set(
-        dlgSpectrunOptions::IDC_F_MAX, "1").ok();
+    script->dialog("Fashion")
+        .set(dlgSpectrunOptions::IDC_F_MIN, "1")
+        .set(dlgSpectrunOptions::IDC_F_MAX, "1")
+        .ok();
     script->answer(ui::IDOK);
     run(ID_OPTIONS_FASHION);
     EXPECT_EQ(script.messages(),
@@ -278,8 +280,11 @@ TEST_F(Orvex_Commands, fashion_refuses_illegal_limits_only_while_the_bar_is_on) 
     // Off: the same limits are taken, and the palette of the dialog too.
     view_interaction().spectrum_bar_on = false;
     script->clear_shown();
-    script->dialog("Fashion").set(dlgSpectrunOptions::IDC_F_MIN, "0.1").set(
-        dlgSpectrunOptions::IDC_F_MAX, "0.1").check(dlgSpectrunOptions::IDC_AXES, 0).ok();
+    script->dialog("Fashion")
+        .set(dlgSpectrunOptions::IDC_F_MIN, "0.1")
+        .set(dlgSpectrunOptions::IDC_F_MAX, "0.1")
+        .check(dlgSpectrunOptions::IDC_AXES, 0)
+        .ok();
     run(ID_OPTIONS_FASHION);
     EXPECT_TRUE(script.messages().empty());
     EXPECT_EQ(bar.minimum, 0.1);
@@ -296,14 +301,16 @@ TEST_F(Orvex_Commands, field_variable_resets_the_range_and_takes_limits_for_a_ne
     view->mouse_mode = MouseMode::Chart;
     doc->field_draw.active_function.clear();
     doc->field_draw.rebuild();
-    script->dialog("Field Variable").click(dlgOptionsFunction::IDC_FIELD).select(
-        dlgOptionsFunction::IDC_FUNCTION, "Cp").ok();
+    script->dialog("Field Variable")
+        .click(dlgOptionsFunction::IDC_FIELD)
+        .select(dlgOptionsFunction::IDC_FUNCTION, "Cp")
+        .ok();
     run(ID_OPTIONS_FIELD_VARIABLE);
     EXPECT_FALSE(view_interaction().chart_shown);
     EXPECT_EQ(view->mouse_mode, MouseMode::Idle);
     EXPECT_EQ(doc->field_draw.active_function, "Cp");
     EXPECT_EQ(doc->function_name, "Cp");
-    const spectrumDraw& bar = spectrum_draw();
+    const spectrumDraw &bar = spectrum_draw();
     EXPECT_EQ(bar.minimum, 0);
     EXPECT_EQ(bar.maximum, 15);
     EXPECT_EQ(appearance_options().palette.maximum, 15);
@@ -336,24 +343,26 @@ TEST_F(Orvex_Commands, vectors_mend_the_arrow_size_and_forget_the_samples_whatev
 TEST_F(Orvex_Commands, fashion_controls_follow_the_data_and_the_switches) {
     dlgSpectrunOptions d;
     d.data_minimum = d.data_maximum = 0;
-    script->dialog("Fashion").then([&](ui::window&) {
-        for (int id : {1166, 1167, 1165, 1168, 1169})
-            EXPECT_FALSE(d.is_item_enabled(id)) << id;
-        EXPECT_TRUE(d.is_item_visible(1234));
-        EXPECT_FALSE(d.is_item_visible(1235));
-        EXPECT_FALSE(d.is_item_visible(1236));
-    }).cancel();
+    script->dialog("Fashion")
+        .then([&](ui::window &) {
+            for (int id : {1166, 1167, 1165, 1168, 1169})
+                EXPECT_FALSE(d.is_item_enabled(id)) << id;
+            EXPECT_TRUE(d.is_item_visible(1234));
+            EXPECT_FALSE(d.is_item_visible(1235));
+            EXPECT_FALSE(d.is_item_visible(1236));
+        })
+        .cancel();
     d.do_modal();
 
     d.data_minimum = -2;
     d.data_maximum = 9;
     script->dialog("Fashion")
-        .then([&](ui::window&) {
+        .then([&](ui::window &) {
             for (int id : {1166, 1167, 1165, 1168, 1169})
                 EXPECT_TRUE(d.is_item_enabled(id)) << id;
         })
         .click(dlgSpectrunOptions::IDC_RESTORE_LIMITS)
-        .then([&](ui::window&) {
+        .then([&](ui::window &) {
             EXPECT_TRUE(d.is_item_visible(1235));
             EXPECT_FALSE(d.is_item_visible(1234));
             EXPECT_TRUE(d.is_item_visible(1236));
@@ -374,7 +383,7 @@ TEST_F(Orvex_Commands, set_palette_reads_the_chosen_file_and_keeps_its_folder) {
     ASSERT_EQ(list.do_modal(), ui::IDOK);
     ASSERT_EQ(list.palette.entries.size(), 3u);
     EXPECT_EQ(list.palette.entries[1].green, 1);
-    const auto& shown = script.shown().front();
+    const auto &shown = script.shown().front();
     EXPECT_EQ(shown.folder + "/" + shown.file_name, std::string(module_folder()) + "*.lut");
     EXPECT_EQ(qor::reg_get_string("Spectrum", "SpectrumList", ""), file_dir(lut));
 
@@ -404,8 +413,8 @@ TEST_F(Orvex_Commands, manual_viewing_shows_the_angle_page_in_perspective_and_ca
         const auto matrix = std::vector<double>(doc->view.matrix, doc->view.matrix + 16);
         int pages = 0;
         script->dialog("Manual Viewing")
-            .then([&](ui::window& w) {
-                pages = dynamic_cast<ui::property_sheet&>(w).get_page_count();
+            .then([&](ui::window &w) {
+                pages = dynamic_cast<ui::property_sheet &>(w).get_page_count();
                 // What the pages would do to the camera.
                 doc->view.rotate_about(40, qor::xyzVec<double>(0, 0, 1), true);
                 doc->view.matrix[12] += 3;
@@ -424,10 +433,10 @@ TEST_F(Orvex_Commands, manual_viewing_shows_the_angle_page_in_perspective_and_ca
 TEST_F(Orvex_Commands, viewport_options_show_the_camera_and_apply_it) {
     doc->view.rotate_xyz(10, 20, 30, false);
     doc->view.xy_scale = 4;
-    dlgViewing* shown = nullptr;
+    dlgViewing *shown = nullptr;
     script->dialog("Viewport Options")
-        .then([&](ui::window& w) {
-            shown = dynamic_cast<dlgViewing*>(&w);
+        .then([&](ui::window &w) {
+            shown = dynamic_cast<dlgViewing *>(&w);
             ASSERT_NE(shown, nullptr);
             EXPECT_NEAR(shown->angles[0], 10, 1e-3);
             EXPECT_NEAR(shown->angles[1], 20, 1e-3);

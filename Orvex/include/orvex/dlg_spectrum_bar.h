@@ -13,7 +13,7 @@
 #include <string>
 
 class dlgSpectrumBar : public ui::dialog {
-public:
+  public:
     static constexpr int IDD = 236;
     static constexpr int max_ticks = 500;
     static constexpr int max_labels = 50;
@@ -24,15 +24,15 @@ public:
 
     dlgSpectrumBar();
     bool on_init_dialog() override;
-    void on_paint(ui::dc& dc) override;
+    void on_paint(ui::dc &dc) override;
     void on_mouse_move(unsigned flags, ui::point pt) override;
     void on_lbutton_down(unsigned flags, ui::point pt) override;
-    void on_context_menu(ui::window* w, ui::point pt) override;
+    void on_context_menu(ui::window *w, ui::point pt) override;
 
     void place_window();
     void make_ticks();
-    void draw_palette(ui::dc& dc) const;
-    void draw_ticks(ui::dc& dc) const;
+    void draw_palette(ui::dc &dc) const;
+    void draw_ticks(ui::dc &dc) const;
     // The cursor over the client point: 195 over the bar, 150 elsewhere.
     ui::cursor cursor_at(ui::point pt) const;
     // The Fashion dialog over the bar's limits, switches and palette.
@@ -56,6 +56,6 @@ public:
     ui::log_font font{"Arial", 12, 400, false};
 };
 
-dlgSpectrumBar& spectrum_bar_dialog();
+dlgSpectrumBar &spectrum_bar_dialog();
 // The program's Fashion dialog that the bar dialog opens.
-dlgSpectrunOptions& spectrum_bar_options();
+dlgSpectrunOptions &spectrum_bar_options();

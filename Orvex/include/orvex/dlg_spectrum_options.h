@@ -9,7 +9,7 @@
 #include <string>
 
 class dlgSpectrunOptions : public ui::dialog {
-public:
+  public:
     static constexpr int IDD = 192;
     static constexpr int IDC_RESTORE_LIMITS = 1165;
     static constexpr int IDC_F_MIN = 1166;
@@ -23,7 +23,7 @@ public:
 
     dlgSpectrunOptions();
     bool on_init_dialog() override;
-    void do_data_exchange(ui::data_exchange& dx) override;
+    void do_data_exchange(ui::data_exchange &dx) override;
     void on_ok() override;
 
     // The pictures follow the switches; no function, no limits to edit.
@@ -41,7 +41,7 @@ public:
 };
 
 class dlgSpectrumList : public ui::dialog {
-public:
+  public:
     static constexpr int IDD = 219;
 
     dlgSpectrumList();

@@ -12,25 +12,25 @@
 
 // "Field Variable": the function that colours the surface, or none.
 class dlgOptionsFunction : public ui::dialog {
-public:
+  public:
     static constexpr int IDD = 168;
     static constexpr int IDC_FUNCTION = 1061;
     static constexpr int IDC_SURFACE = 1062;
     static constexpr int IDC_FIELD = 1063;
     using master_type = qor::FieldMaster<qor::xyzVec<double>>;
 
-    dlgOptionsFunction(master_type& master, const std::string& name, ui::window* parent = nullptr);
+    dlgOptionsFunction(master_type &master, const std::string &name, ui::window *parent = nullptr);
     bool on_init_dialog() override;
-    void do_data_exchange(ui::data_exchange& dx) override;
+    void do_data_exchange(ui::data_exchange &dx) override;
 
-    master_type& master;
+    master_type &master;
     int mode = 0; // 0 the surface alone, 1 a function
     std::string function_name;
 };
 
 // "Vectors": the vector settings of the drawing.
 class dlgVectorsField : public ui::dialog {
-public:
+  public:
     static constexpr int IDD = 206;
     dlgVectorsField();
 
@@ -50,11 +50,11 @@ struct QuickFilterParams {
     int method = 0; // 0 flat, 1 Gauss
 };
 class dlgEditQuickFilter : public ui::dialog, public QuickFilterParams {
-public:
+  public:
     static constexpr int IDD = 239;
     dlgEditQuickFilter();
 };
-dlgEditQuickFilter& edit_quick_filter();
+dlgEditQuickFilter &edit_quick_filter();
 
 // "Field Filtering": how far and how many neighbours smooth a node.
 struct FilterParams {
@@ -66,7 +66,7 @@ struct FilterParams {
     bool acrossBlocks = false;
 };
 class dlgEditFilter : public ui::dialog, public FilterParams {
-public:
+  public:
     static constexpr int IDD = 167;
     static constexpr int IDC_VIEW_TEMPLATE = 1152; // also its result
     dlgEditFilter();
@@ -74,14 +74,14 @@ public:
     double angleDeg = 90;
     int acrossBlocksCheck = 0;
 };
-dlgEditFilter& edit_filter();
+dlgEditFilter &edit_filter();
 
 // The filters of a function (every block for block -1): false, with the
 // reason shown, while they are not part of the program.
-bool filter_field(qor::FieldMaster<qor::xyzVec<double>>& master, int function, const FilterParams& p,
-                  int block);
-bool quick_filter(qor::FieldMaster<qor::xyzVec<double>>& master, int function,
-                  const QuickFilterParams& p);
+bool filter_field(qor::FieldMaster<qor::xyzVec<double>> &master, int function,
+                  const FilterParams &p, int block);
+bool quick_filter(qor::FieldMaster<qor::xyzVec<double>> &master, int function,
+                  const QuickFilterParams &p);
 
 class OrvexView;
 
@@ -90,40 +90,40 @@ class OrvexView;
 #include "ui/property_sheet.h"
 
 class dlgRotate_Zoom : public ui::property_page {
-public:
-    explicit dlgRotate_Zoom(OrvexView& view);
+  public:
+    explicit dlgRotate_Zoom(OrvexView &view);
     void ApplyAngles();
     void ApplyShift();
     void SaveSettings();
 
-    OrvexView& view;
+    OrvexView &view;
     double rotation[16]; // the model-view as taken
     qor::xyzVec<double> shift;
 };
 
 class dlgScroll_Zoom : public ui::property_page {
-public:
-    explicit dlgScroll_Zoom(OrvexView& view);
+  public:
+    explicit dlgScroll_Zoom(OrvexView &view);
     void LoadFromView();
     void Apply();
 
-    OrvexView& view;
+    OrvexView &view;
     double zoom = 1;
 };
 
 class dlgViewAngle : public ui::property_page {
-public:
-    explicit dlgViewAngle(OrvexView& view);
+  public:
+    explicit dlgViewAngle(OrvexView &view);
     void LoadFromView();
     void Apply();
 
-    OrvexView& view;
+    OrvexView &view;
     double angle = 30;
 };
 
 // "Viewport Options": three angles, 1 / zoom and the model translation.
 class dlgViewing : public ui::dialog {
-public:
+  public:
     static constexpr int IDD = 170;
     dlgViewing();
 
@@ -134,11 +134,11 @@ public:
 
 // "Families": the families of the document's field master.
 class dlgFamily : public ui::dialog {
-public:
+  public:
     static constexpr int IDD = 231;
     dlgFamily();
 
-    OrvexView* view = nullptr; // the command target
-    qor::FieldMaster<qor::xyzVec<double>>* master = nullptr;
+    OrvexView *view = nullptr; // the command target
+    qor::FieldMaster<qor::xyzVec<double>> *master = nullptr;
 };
-dlgFamily& family_dialog();
+dlgFamily &family_dialog();

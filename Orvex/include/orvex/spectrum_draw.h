@@ -21,11 +21,11 @@ class fieldDraw;
 // label(y, text) for each label; at most 500 ticks and 50 labels. The ticks
 // walked; 0 when b <= a.
 int walk_legend_ticks(double a, double b, int divisions, int y_a, int y_b,
-                      const std::function<void(int n, int y)>& tick,
-                      const std::function<void(int y, const std::string& text)>& label);
+                      const std::function<void(int n, int y)> &tick,
+                      const std::function<void(int y, const std::string &text)> &label);
 
 class spectrumDraw {
-public:
+  public:
     static constexpr int max_ticks = 500;
     static constexpr int max_labels = 50;
     static constexpr int bands = 128;
@@ -34,15 +34,15 @@ public:
     spectrumDraw();
 
     // Draws the bar for the field's active function into the current frame.
-    void draw(fieldDraw& f);
+    void draw(fieldDraw &f);
     // The global palette and the active function's range become the bar's; the
     // global palette takes that range.
-    void take_over(fieldDraw& f);
+    void take_over(fieldDraw &f);
     // Frame and strip in window pixels (y up) of a viewport of width x height.
     void layout(int width, int height, int margin = 10);
     // Ticks and labels of minimum .. maximum between the strip's bottom and top.
     void make_ticks();
-    void draw_ticks(const RGBA& colour);
+    void draw_ticks(const RGBA &colour);
     // The palette entry band i (0 at the bottom) shows: the palette spread over
     // the 128 bands, so no entry past its end is read.
     int band_entry(int band) const;
@@ -53,11 +53,11 @@ public:
 
     // Window points (x, y up, depth) unprojected over the stored matrices.
     void draw_window_quad(const double (&x)[4], const double (&y)[4], double z,
-                          const RGBA& colour) const;
+                          const RGBA &colour) const;
     void draw_window_segment(double x0, double y0, double x1, double y1, double z,
-                             const RGBA& colour) const;
-    void draw_window_text(double x, double y, double z, const std::string& text,
-                          const RGBA& colour);
+                             const RGBA &colour) const;
+    void draw_window_text(double x, double y, double z, const std::string &text,
+                          const RGBA &colour);
 
     ::palette palette;
     qor::matrix4 model_view = qor::identity4(), projection = qor::identity4();
@@ -84,9 +84,9 @@ public:
     // above the highest list of the field's blocks.
     unsigned glyph_base = 1000;
 
-private:
+  private:
     void glyph_base_above(int highest_block_list);
     qor::xyzVec<double> model_point(double x, double y, double z) const;
 };
 
-spectrumDraw& spectrum_draw();
+spectrumDraw &spectrum_draw();
