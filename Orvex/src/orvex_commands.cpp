@@ -189,9 +189,11 @@ void OrvexView::install_commands() {
                      mouse_mode <= MouseMode::SelectFreeForm);
     });
     using select_fn = void (*)(qor::selection_master &);
-    for (auto [id, fn] : {std::pair<int, select_fn>{ui::ID_EDIT_SELECT_ALL, qor::select_all},
-                          {orvex::ID_EDIT_UNSELECT_ALL, qor::unselect_all},
-                          {orvex::ID_EDIT_INVERT_SELECTION, qor::invert_selection}}) {
+    for (const auto &entry : {std::pair<int, select_fn>{ui::ID_EDIT_SELECT_ALL, qor::select_all},
+                              {orvex::ID_EDIT_UNSELECT_ALL, qor::unselect_all},
+                              {orvex::ID_EDIT_INVERT_SELECTION, qor::invert_selection}}) {
+        const int id = entry.first;
+        const select_fn fn = entry.second;
         on_command(id, [this, fn] {
             OrvexDoc *doc = GetDocument();
             if (!doc)
