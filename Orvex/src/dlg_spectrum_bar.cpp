@@ -135,6 +135,11 @@ void dlgSpectrumBar::on_lbutton_down(unsigned, ui::point pt) {
 
 void dlgSpectrumBar::on_context_menu(ui::window *, ui::point) {}
 
+void dlgSpectrumBar::user_moved(const ui::rect &r) {
+    dialog::user_moved(r);
+    position = {r.left, r.top};
+}
+
 void dlgSpectrumBar::edit_options() {
     dlgSpectrunOptions &d = spectrum_bar_options();
     d.F_min = to_precision<double>(display_minimum, 8);

@@ -301,6 +301,7 @@ TEST_F(Orvex_SpectrumBar, the_size_is_read_on_the_first_layout_and_written_on_ea
 
 #include "orvex/dlg_spectrum_bar.h"
 #include "orvex/resources.h"
+#include "ui/framework.h"
 
 namespace {
 
@@ -375,6 +376,19 @@ TEST_F(Orvex_SpectrumBarDialog, options_refuse_illegal_limits_and_take_legal_one
     EXPECT_EQ(d.cursor_at({79, 265}), ui::load_cursor(195));
     EXPECT_EQ(d.cursor_at({80, 10}), ui::load_cursor(150));
     EXPECT_EQ(d.cursor_at({10, 266}), ui::load_cursor(150));
+}
+
+TEST_F(Orvex_SpectrumBarDialog, the_window_is_placed_once_and_then_keeps_its_place) {
+    dlgSpectrumBar d;
+    d.place_window();
+    const ui::size screen = ui::screen_size();
+    EXPECT_EQ(d.position, (ui::point{screen.cx / 2 - 80, screen.cy / 2 - 266 - 20}));
+    EXPECT_EQ(d.client_size(), (ui::size{80, 266}));
+    d.user_moved({40, 50, 120, 316}); // where the user left it
+    d.place_window();
+    EXPECT_EQ(d.position, (ui::point{40, 50}));
+    EXPECT_EQ(d.window_rect().left, 40);
+    EXPECT_EQ(d.window_rect().top, 50);
 }
 
 } // namespace

@@ -28,6 +28,8 @@ class dlgSpectrumBar : public ui::dialog {
     void on_mouse_move(unsigned flags, ui::point pt) override;
     void on_lbutton_down(unsigned flags, ui::point pt) override;
     void on_context_menu(ui::window *w, ui::point pt) override;
+    // Where the user leaves the window it opens next time.
+    void user_moved(const ui::rect &r) override;
 
     void place_window();
     void make_ticks();
