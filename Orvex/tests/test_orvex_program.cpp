@@ -133,7 +133,7 @@ TEST_F(Orvex_Program, a_command_line_file_that_gives_nothing_ends_the_program_wi
 
 namespace {
 
-TEST_F(Orvex_Program, a_script_chooses_the_field_variable_and_pictures_the_spectrum_bar) {
+TEST_F(Orvex_Program, a_script_chooses_the_field_variable_turns_the_view_and_pictures_the_spectrum_bar) {
     const run_result r = run_script("file grid.xyz\n"
                                     "menu File/Open...\n"
                                     "dialog Field Variable\n"
@@ -142,8 +142,23 @@ TEST_F(Orvex_Program, a_script_chooses_the_field_variable_and_pictures_the_spect
                                     "  ok\n"
                                     "menu Options/Field Variable ...\n"
                                     "menu View/Spectrum Bar\n"
-                                    "picture bar.png 300 240\n");
+                                    "menu View/Projection/Iso\n"
+                                    "menu View/Projection/Front (XY)\n"
+                                    "menu View/Rotate\n"
+                                    "menu View/Zoom Fit\n"
+                                    "dialog Fashion\n"
+                                    "  check 1169 0\n"
+                                    "  ok\n"
+                                    "menu Options/Fashion...\n"
+                                    "dialog Fashion\n"
+                                    "  check 1169 1\n"
+                                    "  ok\n"
+                                    "menu Options/Fashion...\n"
+                                    "picture bar.png 300 240\n"
+                                    "file view.bmp\n"
+                                    "menu File/Image Export...\n");
     ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(varnok_test::read_file(files + "/view.bmp").substr(0, 2), "BM");
     const varnok_test::png_picture p(files + "/bar.png");
     ASSERT_TRUE(p.ok());
     ASSERT_EQ(p.width(), 300);
