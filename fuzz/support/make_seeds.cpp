@@ -78,14 +78,22 @@ void image_seeds() {
     write_b16_image(&im, work / "f.b16");
     seed("b16", "image", bytes_of(work / "f.b16"));
 
+    // Small seeds keep the fuzzers fast: a TIF of 8 rows (the rest read as
+    // background), FLF and CRW files whose zeros the targets put back.
     photonics_fixture::tif_file tif;
     tif.pixel_byte = 0x21;
+    tif.height = 8;
+    tif.ifd = 8 + 8 * 975;
+    tif.length = tif.ifd + 42;
     seed("tif", "image", tif.bytes());
-    photonics_fixture::write_sized(work / "f.flf", 450001, {{32, {0x12, 0x34, 0x56}}});
-    seed("flf", "small", bytes_of(work / "f.flf"));
+    seed("flf", "small", choice(1) + std::string(32, '\0') + "\x12\x34\x56");
+    seed("flf", "large", choice(2) + std::string(32, '\0') + "\x65\x43\x21");
     using namespace crw_fixture;
-    seed("crw", "pro70", crw_file(false, {pro70()}, raw_area([](int r, int c) { return unsigned(r + c) & 1023u; })));
-    seed("crw", "heaps_big_endian", crw_file(true, {heap(0x300a, {pro70()})}));
+    const std::string zeros = raw_area([](int, int) { return 0u; });
+    std::string pro70_file = crw_file(false, {pro70()}, zeros);
+    pro70_file.erase(header_length, zeros.size());
+    seed("crw", "pro70", choice(1) + pro70_file);
+    seed("crw", "heaps_big_endian", choice(0) + crw_file(true, {heap(0x300a, {pro70()})}));
 }
 
 void marker_seeds() {
