@@ -88,9 +88,11 @@ void OrvexView::EndInteraction(bool to_idle) {
     if (to_idle) {
         mouse_mode = idle_mode;
         current_cursor = cursors[orvex::IDC_NORMAL];
+        ui::set_cursor(current_cursor);
+        replaced_cursor = current_cursor;
+        return;
     }
-    ui::set_cursor(current_cursor);
-    replaced_cursor = current_cursor;
+    replaced_cursor = ui::set_cursor(current_cursor);
 }
 
 void OrvexView::SetMode(MouseMode mode, int cursor) {
