@@ -1,6 +1,7 @@
 // "Pictra --script": the image program of the build's program folder, with
 // this module among its plug-ins, running the operations' windows.
 #include "fenwa_fixtures.h"
+#include "texture_fixtures.h"
 
 #include "varnok_test/program_run.h"
 
@@ -9,11 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace fenwa_test;
+
+const int nx = 128, ny = 96;
+const texture paint(5, 2.0);
 
 struct Fenwa_Script : testing::Test {
     static void SetUpTestSuite() { qor::register_plugins("*.2dio", nullptr); }
@@ -24,9 +30,13 @@ struct Fenwa_Script : testing::Test {
     void SetUp() override {
         for (const std::string &d : {cwd, home})
             fs::create_directories(d);
-        for (const char *name : {"a_off_sens", "b_on_sens"})
-            write_image(*fenwa_test::make_image(name, name, 16, 12),
-                        root / (name + std::string(".imp")), "", true);
+        // The distorted image shows the reference moved by (1.4, -0.7) pixels.
+        auto a = image_of(sample_bitmap(nx, ny, paint, 0.5, 1));
+        auto b = image_of(distorted_bitmap(nx, ny, paint, constant_shift(1.4, -0.7), 0.5, 2));
+        a->data().name = "a_off_sens";
+        b->data().name = "b_on_sens";
+        write_image(*a, root / "a_off_sens.imp", "", true);
+        write_image(*b, root / "b_on_sens.imp", "", true);
     }
     // The script lies beside the images; the program runs elsewhere.
     varnok_test::run_result run(const std::string &steps) {
@@ -39,38 +49,95 @@ struct Fenwa_Script : testing::Test {
                                         root / "stderr.txt", {"--script", root / "run.txt"}, false,
                                         120);
     }
-    // The program's log, as the driver wrote it.
-    std::string log() const { return varnok_test::read_file(home + "/log.txt"); }
+    std::unique_ptr<qor::image> read(const std::string &file) {
+        qor::imagesList list(false);
+        qor::image *im = read_image(list, root / file, "", "", qor::qorRect{}, true);
+        if (!im)
+            return nullptr;
+        return std::make_unique<qor::image>(*im);
+    }
 };
 
-TEST_F(Fenwa_Script, the_window_hands_its_values_to_the_driver) {
-    const varnok_test::run_result r = run("window Fenwa\n"
-                                          "  set \"Cell size:\" 32\n"
-                                          "  press Ok\n"
-                                          "menu Fenwa/Fenwa\n");
-    ASSERT_EQ(r.status, 0) << r.err;
-    const std::string text = log();
-    EXPECT_NE(text.find("Fenwa is not available yet: cellSize=32 stepSize=8 "), std::string::npos)
-        << text;
-    EXPECT_NE(text.find("reference=set distorted=set"), std::string::npos) << text;
+// Every node of the displacement file that is valid, a cell away from the
+// border, against the shift; answers the rms error.
+double displacement_rms(const std::string &text, int &nodes) {
+    std::istringstream in(text);
+    std::string line;
+    double s = 0;
+    nodes = 0;
+    while (std::getline(in, line)) {
+        double x, y, u, v, l, i;
+        int g;
+        if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %d", &x, &y, &u, &v, &l, &i, &g) !=
+                7 ||
+            !g || x < 16 || y < 16 || x >= nx - 16 || y >= ny - 16)
+            continue;
+        s += std::pow(u - 1.4, 2) + std::pow(v + 0.7, 2);
+        ++nodes;
+    }
+    return nodes ? std::sqrt(s / nodes) : 1e9;
 }
 
-TEST_F(Fenwa_Script, the_choosers_answer_from_the_script) {
+TEST_F(Fenwa_Script, the_window_runs_the_alignment_and_the_result_is_saved) {
+    const varnok_test::run_result r = run("window Fenwa\n"
+                                          "  check \"Calculate ratio\" 0\n"
+                                          "  choose \"Type:\" Pyramid\n"
+                                          "  set \"Iterations:\" 2\n"
+                                          "  press Ok\n"
+                                          "menu Fenwa/Fenwa\n"
+                                          "save aligned.imp\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The window's preselected displacement file, beside the distorted image.
+    int nodes = 0;
+    const double rms =
+        displacement_rms(varnok_test::read_file(root / "b_on_sens_f_disp.dat"), nodes);
+    std::printf("script run: displacement rms error %.4f px over %d nodes\n", rms, nodes);
+    EXPECT_GT(nodes, 20);
+    EXPECT_LT(rms, 0.15);
+    auto aligned = read("aligned.imp"), reference = read("a_off_sens.imp");
+    ASSERT_TRUE(aligned && reference);
+    EXPECT_EQ(aligned->data_const().name, "b_on_sens_aligned");
+    double s = 0;
+    int n = 0;
+    for (int y = 16; y < ny - 16; ++y)
+        for (int x = 16; x < nx - 16; ++x) {
+            s += std::pow(aligned->data_const()(x, y) - reference->data_const()(x, y), 2);
+            ++n;
+        }
+    const double image_rms = std::sqrt(s / n) / 200.0;
+    std::printf("script run: aligned image rms difference %.4f of the range\n", image_rms);
+    EXPECT_LT(image_rms, 0.03);
+}
+
+TEST_F(Fenwa_Script, the_choosers_answer_and_a_failed_list_fails_the_run) {
+    std::ofstream(root / "runs.lst") << "a_off_sens.imp b_on_sens.imp\n";
     const varnok_test::run_result r = run("window Fenwa\n"
                                           "  press \"...\"\n"
                                           "  press Ok\n"
                                           "file out.dat\n"
                                           "menu Fenwa/Fenwa\n"
                                           "window Fenwa\n"
+                                          "  set \"File List:\" " +
+                                          root / "runs.lst" +
+                                          "\n"
                                           "  press \"...\" 2\n"
                                           "  press Ok\n"
-                                          "file mean.spe\n"
+                                          "file mean.imp\n"
                                           "menu Fenwa/Fenwa Massive\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string text = log();
-    EXPECT_NE(text.find("displacementFile=\"" + root / "out.dat" + "\""), std::string::npos)
-        << text;
-    EXPECT_NE(text.find("outputFile=\"" + root / "mean.spe" + "\""), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(root / "out.dat"));
+    auto mean = read("mean.imp");
+    ASSERT_TRUE(mean);
+    EXPECT_EQ(mean->nx, nx);
+
+    const varnok_test::run_result failed = run("window Fenwa\n"
+                                               "  set \"File List:\" " +
+                                               root / "missing.lst" +
+                                               "\n"
+                                               "  press Ok\n"
+                                               "menu Fenwa/Fenwa Massive\n");
+    EXPECT_NE(failed.status, 0);
+    EXPECT_NE(failed.err.find("Fenwa:File error! error!"), std::string::npos) << failed.err;
 }
 
 } // namespace

@@ -263,6 +263,13 @@ void surface_seeds() {
                              " P 1 2 1e-3 N\nENDPOL 0\nENDOBJ\nENDMOD\n");
 }
 
+// Image list files are plain words; no writer makes them.
+void list_seeds() {
+    seed("lst", "words", "ref.imp run1.imp\r\n\trun2.imp\n/abs/run3.spe\n");
+    seed("lst", "long", std::string(300, 'x') + ".imp\n" + std::string(4, ' '));
+    seed("lst", "empty", " \r\n");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n");
@@ -281,6 +288,7 @@ int main(int argc, char** argv) {
     grid_seeds();
     deformation_seeds();
     surface_seeds();
+    list_seeds();
     fs::remove_all(work);
     return 0;
 }
