@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -138,6 +139,114 @@ TEST_F(Fenwa_Script, the_choosers_answer_and_a_failed_list_fails_the_run) {
                                                "menu Fenwa/Fenwa Massive\n");
     EXPECT_NE(failed.status, 0);
     EXPECT_NE(failed.err.find("Fenwa:File error! error!"), std::string::npos) << failed.err;
+}
+
+// A 768 x 512 paint of values 200 to 1000 and its copy moved through a known
+// smooth field, through the program as a user would run them.
+struct Fenwa_EndToEnd : Fenwa_Script {
+    static constexpr int w = 768, h = 512;
+    const texture fine{17, 2.0, 150};
+    double range = 800;
+
+    void write_pair(const motion &u) {
+        // The texture is about 100 +- 52 (one standard deviation): 200 to 1000 within 3.
+        const auto paint = [&](double x, double y) { return 600.0 + 2.5 * (fine(x, y) - 100.0); };
+        auto a = image_of(sample_bitmap(w, h, paint, 4.0, 3));
+        auto b = image_of(sample_bitmap(
+            w, h,
+            [&](double x, double y) {
+                double dx, dy;
+                u(x, y, dx, dy);
+                return paint(x - dx, y - dy);
+            },
+            4.0, 4));
+        a->data().name = "a_off_sens";
+        b->data().name = "b_on_sens";
+        write_image(*a, root / "a_off_sens.imp", "", true);
+        write_image(*b, root / "b_on_sens.imp", "", true);
+    }
+    varnok_test::run_result align(bool ratio, int iterations) {
+        return run(std::string("window Fenwa\n  check \"Calculate ratio\" ") + (ratio ? "1" : "0") +
+                   "\n  choose \"Type:\" Pyramid\n  set \"Iterations:\" " +
+                   std::to_string(iterations) + "\n  set \"Displacement map:\" " +
+                   root / "field.dat" + "\n  press Ok\nmenu Fenwa/Fenwa\nsave result.imp\n");
+    }
+    // Valid nodes of the displacement file a cell away from the border against the motion.
+    void field_errors(const motion &u, double &rms, double &worst, int &nodes) {
+        std::istringstream in(varnok_test::read_file(root / "field.dat"));
+        std::string line;
+        double s = 0;
+        worst = 0;
+        nodes = 0;
+        while (std::getline(in, line)) {
+            double x, y, du, dv, l, i;
+            int g;
+            if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %d", &x, &y, &du, &dv, &l, &i,
+                            &g) != 7 ||
+                !g || x < 16 || y < 16 || x >= w - 16 || y >= h - 16)
+                continue;
+            double dx, dy;
+            true_displacement(u, x, y, dx, dy);
+            const double e = std::hypot(du - dx, dv - dy);
+            s += e * e;
+            worst = std::max(worst, e);
+            ++nodes;
+        }
+        rms = nodes ? std::sqrt(s / nodes) : 1e9;
+    }
+    // The saved result against the reference (or against 1 for a ratio) at interior pixels.
+    double result_rms(bool ratio) {
+        auto res = read("result.imp"), ref = read("a_off_sens.imp");
+        if (!res || !ref)
+            return 1e9;
+        double s = 0;
+        int n = 0;
+        for (int y = 16; y < h - 16; ++y)
+            for (int x = 16; x < w - 16; ++x) {
+                if (res->bkgr_const()(x, y))
+                    continue;
+                const double d = ratio
+                                     ? res->data_const()(x, y) - 1.0
+                                     : (res->data_const()(x, y) - ref->data_const()(x, y)) / range;
+                s += d * d;
+                ++n;
+            }
+        return n ? std::sqrt(s / n) : 1e9;
+    }
+};
+
+TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
+    // One level cannot follow 3 px with one linearised step; three levels
+    // do. 8 px at three levels leaves residuals the finest level's step
+    // cannot take in one go (bounds there are what it reaches, not the goal).
+    struct run_case {
+        double amplitude;
+        int iterations;
+        bool ratio;
+        double field_rms, field_worst, image_rms;
+    };
+    const run_case cases[] = {{3.0, 1, false, 1.0, 4.0, 0.1},
+                              {3.0, 3, false, 0.11, 0.3, 0.02},
+                              {3.0, 3, true, 0.11, 0.3, 0.02},
+                              {8.0, 3, false, 0.3, 2.0, 0.02}};
+    for (const run_case &c : cases) {
+        const motion u = wavy(c.amplitude, 900.0);
+        write_pair(u);
+        const varnok_test::run_result r = align(c.ratio, c.iterations);
+        ASSERT_EQ(r.status, 0) << r.err;
+        double rms = 0, worst = 0;
+        int nodes = 0;
+        field_errors(u, rms, worst, nodes);
+        const double image = result_rms(c.ratio);
+        std::printf("program, field of %.0f px, iterations %d%s: %d nodes, rms error %.4f px, "
+                    "worst %.4f px; result rms %.4f %s\n",
+                    c.amplitude, c.iterations, c.ratio ? ", ratio" : "", nodes, rms, worst, image,
+                    c.ratio ? "from 1" : "of the range");
+        EXPECT_GT(nodes, 4000);
+        EXPECT_LT(rms, c.field_rms);
+        EXPECT_LT(worst, c.field_worst);
+        EXPECT_LT(image, c.image_rms);
+    }
 }
 
 } // namespace
