@@ -25,10 +25,16 @@ namespace {
 
 const texture speckle(7, 2.0);
 
-// A paint of values 300 to 500, at p moved by the shift.
-masked_map<float> paint(int nx, int ny, double sx, double sy, unsigned seed) {
+// A paint of values 300 to 500, moved through the motion.
+masked_map<float> paint(int nx, int ny, const motion &u, unsigned seed) {
     return sample_bitmap(
-        nx, ny, [&](double x, double y) { return 300.0 + speckle(x - sx, y - sy); }, 0.5, seed);
+        nx, ny,
+        [&](double x, double y) {
+            double dx, dy;
+            u(x, y, dx, dy);
+            return 300.0 + speckle(x - dx, y - dy);
+        },
+        0.5, seed);
 }
 
 std::unique_ptr<qor::image> named(std::unique_ptr<qor::image> im, const std::string &name,
@@ -49,9 +55,12 @@ struct Fenwa_Drivers : testing::Test {
     qor::image *a = nullptr, *b = nullptr;
 
     void SetUp() override {
-        a = list.add(named(image_of(paint(96, 80, 0, 0, 1)), "A", root / "a.spe").release(), false);
+        a = list.add(
+            named(image_of(paint(96, 80, constant_shift(0, 0), 1)), "A", root / "a.spe").release(),
+            false);
         b = list.add(
-            named(image_of(paint(96, 80, 1.3, -0.6, 2)), "B", root / "d/run7.spe").release(),
+            named(image_of(paint(96, 80, constant_shift(1.3, -0.6), 2)), "B", root / "d/run7.spe")
+                .release(),
             false);
         fenwa::init_fenwa_params(p);
         p.reference = a;
@@ -265,10 +274,11 @@ struct Fenwa_Massive : Fenwa_Drivers {
 
 TEST_F(Fenwa_Massive, averages_the_aligned_images_into_one) {
     write(*a, "ref.imp");
-    const std::pair<double, double> shifts[] = {{1.3, -0.6}, {-0.7, 0.4}, {2.2, 1.1}};
+    const motion fields[] = {wavy(1.0, 400, 1.3, -0.6), wavy(0.8, 350, -0.7, 0.4),
+                             wavy(1.2, 450, 0.2, 1.1)};
     std::string words = "ref.imp";
     for (int i = 0; i < 3; ++i) {
-        auto im = image_of(paint(96, 80, shifts[i].first, shifts[i].second, 10 + unsigned(i)));
+        auto im = image_of(paint(96, 80, fields[i], 10 + unsigned(i)));
         words += (i == 1 ? "\r\n\t" : " ") + write(*im, "m" + std::to_string(i) + ".imp");
     }
     list_file(words + "\r\n");
