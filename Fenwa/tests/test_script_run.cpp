@@ -148,22 +148,24 @@ struct Fenwa_EndToEnd : Fenwa_Script {
     const texture fine{17, 2.0, 150};
     double range = 800;
 
-    void write_pair(const motion &u) {
+    // The paint moved through the motion, written under the name.
+    void write_moved(const motion &u, const std::string &name, unsigned seed) {
         // The texture is about 100 +- 52 (one standard deviation): 200 to 1000 within 3.
         const auto paint = [&](double x, double y) { return 600.0 + 2.5 * (fine(x, y) - 100.0); };
-        auto a = image_of(sample_bitmap(w, h, paint, 4.0, 3));
-        auto b = image_of(sample_bitmap(
+        auto im = image_of(sample_bitmap(
             w, h,
             [&](double x, double y) {
                 double dx, dy;
                 u(x, y, dx, dy);
                 return paint(x - dx, y - dy);
             },
-            4.0, 4));
-        a->data().name = "a_off_sens";
-        b->data().name = "b_on_sens";
-        write_image(*a, root / "a_off_sens.imp", "", true);
-        write_image(*b, root / "b_on_sens.imp", "", true);
+            4.0, seed));
+        im->data().name = name;
+        write_image(*im, root / (name + ".imp"), "", true);
+    }
+    void write_pair(const motion &u) {
+        write_moved(constant_shift(0, 0), "a_off_sens", 3);
+        write_moved(u, "b_on_sens", 4);
     }
     varnok_test::run_result align(bool ratio, int iterations) {
         return run(std::string("window Fenwa\n  check \"Calculate ratio\" ") + (ratio ? "1" : "0") +
@@ -247,6 +249,43 @@ TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
         EXPECT_LT(worst, c.field_worst);
         EXPECT_LT(image, c.image_rms);
     }
+}
+
+// The list of the reference and three copies moved through different fields.
+TEST_F(Fenwa_EndToEnd, fenwa_massive_averages_a_list_into_the_reference) {
+    write_moved(constant_shift(0, 0), "a_off_sens", 3);
+    const motion fields[] = {wavy(1.0, 800.0, 0.4, -0.3), wavy(0.8, 700.0, -0.6, 0.5),
+                             wavy(1.2, 900.0, 0.9, 0.2)};
+    std::string words = "a_off_sens.imp";
+    for (int i = 0; i < 3; ++i) {
+        write_moved(fields[i], "copy" + std::to_string(i), 20 + unsigned(i));
+        words += "\ncopy" + std::to_string(i) + ".imp";
+    }
+    std::ofstream(root / "runs.lst") << words << "\n";
+    const varnok_test::run_result r =
+        run("window Fenwa\n  set \"File List:\" " + root / "runs.lst" +
+            "\n  set \"Iterations:\" 3\n  press \"...\" 2\n  press Ok\n"
+            "file mean.imp\nmenu Fenwa/Fenwa Massive\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto mean = read("mean.imp"), ref = read("a_off_sens.imp");
+    ASSERT_TRUE(mean && ref);
+    double s = 0;
+    int n = 0, background = 0;
+    for (int y = 16; y < h - 16; ++y)
+        for (int x = 16; x < w - 16; ++x) {
+            if (mean->bkgr_const()(x, y)) {
+                ++background;
+                continue;
+            }
+            s += std::pow((mean->data_const()(x, y) - ref->data_const()(x, y)) / range, 2);
+            ++n;
+        }
+    const double rms = std::sqrt(s / n);
+    std::printf("program, Fenwa Massive of four: mean rms %.4f of the range over %d interior "
+                "pixels, %d background\n",
+                rms, n, background);
+    EXPECT_LT(background, 100);
+    EXPECT_LT(rms, 0.02);
 }
 
 } // namespace
