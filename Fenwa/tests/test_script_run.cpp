@@ -167,14 +167,15 @@ struct Fenwa_EndToEnd : Fenwa_Script {
         write_moved(constant_shift(0, 0), "a_off_sens", 3);
         write_moved(u, "b_on_sens", 4);
     }
-    varnok_test::run_result align(bool ratio, int iterations) {
+    varnok_test::run_result align(bool ratio, int iterations, bool phase) {
         return run(std::string("window Fenwa\n  check \"Calculate ratio\" ") + (ratio ? "1" : "0") +
+                   "\n  check \"Phase convolve\" " + (phase ? "1" : "0") +
                    "\n  choose \"Type:\" Pyramid\n  set \"Iterations:\" " +
                    std::to_string(iterations) + "\n  set \"Displacement map:\" " +
                    root / "field.dat" + "\n  press Ok\nmenu Fenwa/Fenwa\nsave result.imp\n");
     }
     // Valid nodes of the displacement file a cell away from the border against the motion.
-    void field_errors(const motion &u, double &rms, double &worst, int &nodes) {
+    void field_errors(const motion &u, double &rms, double &worst, int &nodes, int margin = 16) {
         std::istringstream in(varnok_test::read_file(root / "field.dat"));
         std::string line;
         double s = 0;
@@ -185,7 +186,7 @@ struct Fenwa_EndToEnd : Fenwa_Script {
             int g;
             if (std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %d", &x, &y, &du, &dv, &l, &i,
                             &g) != 7 ||
-                !g || x < 16 || y < 16 || x >= w - 16 || y >= h - 16)
+                !g || x < margin || y < margin || x >= w - margin || y >= h - margin)
                 continue;
             double dx, dy;
             true_displacement(u, x, y, dx, dy);
@@ -218,32 +219,38 @@ struct Fenwa_EndToEnd : Fenwa_Script {
 };
 
 TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
-    // One level cannot follow 3 px with one linearised step; three levels
-    // do. 8 px at three levels leaves residuals the finest level's step
-    // cannot take in one go (bounds there are what it reaches, not the goal).
+    // With "Phase convolve" (the default) the whitened spectra of the two
+    // zero-padded cells peak where their edges meet, at no shift: one level
+    // finds only shifts of about a pixel. Plain correlation follows 3 px at one
+    // level; the levels' combination costs about 0.1 px and 8 px keeps 0.24 px
+    // in both modes (bounds there are what each reaches).
     struct run_case {
         double amplitude;
         int iterations;
-        bool ratio;
+        bool ratio, phase;
         double field_rms, field_worst, image_rms;
     };
-    const run_case cases[] = {{3.0, 1, false, 1.0, 4.0, 0.1},
-                              {3.0, 3, false, 0.11, 0.3, 0.02},
-                              {3.0, 3, true, 0.11, 0.3, 0.02},
-                              {8.0, 3, false, 0.3, 2.0, 0.02}};
+    const run_case cases[] = {
+        {3.0, 1, false, true, 1.0, 4.0, 0.1},    {3.0, 3, false, true, 0.11, 0.3, 0.02},
+        {3.0, 3, true, true, 0.11, 0.3, 0.02},   {8.0, 3, false, true, 0.3, 2.0, 0.02},
+        {3.0, 1, false, false, 0.06, 0.2, 0.02}, {8.0, 3, false, false, 0.3, 1.0, 0.02}};
     for (const run_case &c : cases) {
         const motion u = wavy(c.amplitude, 900.0);
         write_pair(u);
-        const varnok_test::run_result r = align(c.ratio, c.iterations);
+        const varnok_test::run_result r = align(c.ratio, c.iterations, c.phase);
         ASSERT_EQ(r.status, 0) << r.err;
         double rms = 0, worst = 0;
         int nodes = 0;
         field_errors(u, rms, worst, nodes);
+        double inner_rms = 0, inner_worst = 0;
+        int inner_nodes = 0;
+        field_errors(u, inner_rms, inner_worst, inner_nodes, 64);
         const double image = result_rms(c.ratio);
-        std::printf("program, field of %.0f px, iterations %d%s: %d nodes, rms error %.4f px, "
-                    "worst %.4f px; result rms %.4f %s\n",
-                    c.amplitude, c.iterations, c.ratio ? ", ratio" : "", nodes, rms, worst, image,
-                    c.ratio ? "from 1" : "of the range");
+        std::printf("program, field of %.0f px, iterations %d%s%s: %d nodes, rms error %.4f px, "
+                    "worst %.4f px (64 px from the border: %.4f, %.4f); result rms %.4f %s\n",
+                    c.amplitude, c.iterations, c.ratio ? ", ratio" : "",
+                    c.phase ? ", phase" : ", plain", nodes, rms, worst, inner_rms, inner_worst,
+                    image, c.ratio ? "from 1" : "of the range");
         EXPECT_GT(nodes, 4000);
         EXPECT_LT(rms, c.field_rms);
         EXPECT_LT(worst, c.field_worst);
