@@ -66,9 +66,10 @@ TEST(Fenwa_Pyramid, recovers_a_smooth_field_of_three_pixels) {
                     "difference %.3f (%.2f %% of 200), %.3f before\n",
                     iterations, e.compared, e.rms, diff, diff / 2.0, before);
         EXPECT_GT(e.compared, 3000);
-        // One level refines a 3 px motion by one linearised step; the levels
-        // bring the residual down to where that step is accurate.
-        EXPECT_LT(e.rms, iterations == 1 ? 1.0 : 0.15);
+        // One level with phase correlation (the default) finds only shifts of
+        // about a pixel; the levels bring the residual down to where the
+        // refinement is accurate.
+        EXPECT_LT(e.rms, iterations == 1 ? 1.0 : 0.1);
         if (iterations > 1)
             EXPECT_LT(diff, 0.02 * 200);
     }

@@ -221,9 +221,9 @@ struct Fenwa_EndToEnd : Fenwa_Script {
 TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
     // With "Phase convolve" (the default) the whitened spectra of the two
     // zero-padded cells peak where their edges meet, at no shift: one level
-    // finds only shifts of about a pixel. Plain correlation follows 3 px at one
-    // level; the levels' combination costs about 0.1 px and 8 px keeps 0.24 px
-    // in both modes (bounds there are what each reaches).
+    // finds only shifts of about a pixel, which three levels make up. 8 px
+    // keeps errors near the border, where the coarse levels have no cells
+    // (bounds there are what each mode reaches).
     struct run_case {
         double amplitude;
         int iterations;
@@ -231,9 +231,9 @@ TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
         double field_rms, field_worst, image_rms;
     };
     const run_case cases[] = {
-        {3.0, 1, false, true, 1.0, 4.0, 0.1},    {3.0, 3, false, true, 0.11, 0.3, 0.02},
-        {3.0, 3, true, true, 0.11, 0.3, 0.02},   {8.0, 3, false, true, 0.3, 2.0, 0.02},
-        {3.0, 1, false, false, 0.06, 0.2, 0.02}, {8.0, 3, false, false, 0.3, 1.0, 0.02}};
+        {3.0, 1, false, true, 1.0, 4.0, 0.1},    {3.0, 3, false, true, 0.06, 0.3, 0.02},
+        {3.0, 3, true, true, 0.06, 0.3, 0.02},   {8.0, 3, false, true, 0.25, 2.0, 0.02},
+        {3.0, 1, false, false, 0.06, 0.2, 0.02}, {8.0, 3, false, false, 0.15, 1.2, 0.02}};
     for (const run_case &c : cases) {
         const motion u = wavy(c.amplitude, 900.0);
         write_pair(u);
