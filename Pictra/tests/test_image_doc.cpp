@@ -283,13 +283,14 @@ TEST_F(document, a_failing_write_shows_the_error_and_keeps_the_path) {
     const std::string nowhere = files / "nowhere/x.imp";
     varnok_test::log_capture log;
     script->file({nowhere});
-    script->answer(ui::IDOK, "File error!");
+    // The message names the file it could not write.
+    script->answer(ui::IDOK, "File error! (" + nowhere + ")");
     command(ui::ID_FILE_SAVE_AS);
     EXPECT_EQ(doc->get_path_name(), files / "a.imp");
     EXPECT_EQ(list.current()->info.name, files / "a.imp");
     EXPECT_TRUE(doc->is_modified());
 
-    script->answer(ui::IDOK, "File error!");
+    script->answer(ui::IDOK, "File error! (" + nowhere + ")");
     EXPECT_FALSE(doc->on_save_document(nowhere));
     EXPECT_EQ(doc->get_path_name(), files / "a.imp");
 }

@@ -1,5 +1,7 @@
 #include "ruzure/calibration_data.h"
 
+#include "number_format.h"
+
 #include "api/log.h"
 #include "api/qor_ini_file.h"
 #include "api/replacement_file.h"
@@ -15,24 +17,19 @@ namespace ruzure {
 
 namespace {
 
-// printf's "%e" and "%f" (six digits after the point), whatever the locale.
-void append(std::string &out, double value, std::chars_format form) {
-    char buffer[400]; // the longest fixed form of a double with six decimals fits
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, form, 6);
-    out.append(buffer, ec == std::errc() ? end : buffer);
-}
+using detail::append_number;
 
 void append_line(std::string &out, const char *key, double value) {
     out += key;
     out += '=';
-    append(out, value, std::chars_format::scientific);
+    append_number(out, value, std::chars_format::scientific);
     out += '\n';
 }
 
 void append_error(std::string &out, const char *key, double value, const int *point) {
     out += key;
     out += "= ";
-    append(out, value, std::chars_format::fixed);
+    append_number(out, value, std::chars_format::fixed);
     if (point)
         out += std::string(" in point= ") + std::to_string(*point);
     out += '\n';

@@ -4,12 +4,16 @@
 
 #include <mutex>
 #include <set>
+#include <string>
 
 namespace qor {
 
 GenericError::GenericError(const char* file_, int line_, const char* what_, int code_)
     : what(what_), code(code_), file(file_), line(line_) {
-    get_log().set_level(2).write(what ? what : "").write(" in:").write(file ? file : "").write(":").write(line);
+    const std::string own = std::string(what ? what : "") + " in:" + (file ? file : "") + ":" +
+                            std::to_string(line);
+    log_reason_scope::note_error(own);
+    get_log().set_level(2).write(own);
 }
 
 SystemError::SystemError(const char* file_, int line_, const char* what_, int code_)

@@ -5,6 +5,7 @@
 #include "daxo/image_io.h"
 #include "daxo/plugins.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,11 +63,34 @@ std::string input::file(const std::string& name, std::string_view bytes) const {
     return path.string();
 }
 
+std::string input::file_with_hole(const std::string& name, std::string_view bytes, std::size_t at,
+                                  std::uint64_t hole) const {
+    at = std::min(at, bytes.size());
+    std::string path = file(name, bytes.substr(0, at));
+    if (hole == 0 && at == bytes.size())
+        return path;
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(std::streamoff(at + hole));
+    out.write(bytes.data() + at, std::streamsize(bytes.size() - at));
+    out.close();
+    fs::resize_file(path, at + hole + (bytes.size() - at));
+    return path;
+}
+
 int read_as_image(const std::uint8_t* data, std::size_t size, const std::string& name) {
     input in(data, size);
-    std::string path = in.file(name, in.all());
+    return read_image_file(in.file(name, in.all()));
+}
+
+int read_image_file(const std::string& path, int window) {
+    // Rows count from the bottom in a region: the window lies below the top.
+    qor::qorRect region;
+    if (window >= 0) {
+        const std::int32_t x = 8 * (window % 16), down = 8 * (window / 16);
+        region = {x, 515 - down, x + 64, 451 - down};
+    }
     qor::imagesList list;
-    read_quietly([&] { read_image(list, path, "", "", qor::qorRect{}, false); });
+    read_quietly([&] { read_image(list, path, "", "", region, false); });
     return 0;
 }
 

@@ -29,6 +29,10 @@ public:
     // Writes the bytes to a file of the scratch folder (folders made on the
     // way) and answers its path.
     std::string file(const std::string& name, std::string_view bytes) const;
+    // The same with a hole of zero bytes (sparse, so it costs nothing) after
+    // the first `at` bytes: formats sized by their length stay small inputs.
+    std::string file_with_hole(const std::string& name, std::string_view bytes, std::size_t at,
+                               std::uint64_t hole) const;
 
 private:
     std::string_view bytes_;
@@ -37,6 +41,10 @@ private:
 // Reads the input as an image file of that name through the image format
 // dispatch, as the programs open one; answers 0 for the fuzzer.
 int read_as_image(const std::uint8_t* data, std::size_t size, const std::string& name);
+// Reads a file already written, as read_as_image does; a region of it when
+// `window` (at least 0) places a 64 x 64 window: formats whose images are
+// always large unpack only that much, so the fuzzer stays fast.
+int read_image_file(const std::string& path, int window = -1);
 
 // Runs the read; the suite's error family is an answer, not a finding.
 template <class F> void read_quietly(F&& read) {

@@ -18,6 +18,8 @@
 #include "kel/project_file.h"
 #include "kel/project_xml.h"
 #include "nidor/io_spe.h"
+#include "ostra/avus_pix.h"
+#include "plugins3d/Ostra/tests/avus_files.h"
 #include "plugins2d/Ruvel/tests/photonics_fixture.h"
 #include "plugins2d/Vintra/tests/crw_fixture.h"
 #include "ruzure/calibration_data.h"
@@ -78,14 +80,22 @@ void image_seeds() {
     write_b16_image(&im, work / "f.b16");
     seed("b16", "image", bytes_of(work / "f.b16"));
 
+    // Small seeds keep the fuzzers fast: a TIF of 8 rows (the rest read as
+    // background), FLF and CRW files whose zeros the targets put back.
     photonics_fixture::tif_file tif;
     tif.pixel_byte = 0x21;
+    tif.height = 8;
+    tif.ifd = 8 + 8 * 975;
+    tif.length = tif.ifd + 42;
     seed("tif", "image", tif.bytes());
-    photonics_fixture::write_sized(work / "f.flf", 450001, {{32, {0x12, 0x34, 0x56}}});
-    seed("flf", "small", bytes_of(work / "f.flf"));
+    seed("flf", "small", choice(1) + std::string(32, '\0') + "\x12\x34\x56");
+    seed("flf", "large", choice(2) + std::string(32, '\0') + "\x65\x43\x21");
     using namespace crw_fixture;
-    seed("crw", "pro70", crw_file(false, {pro70()}, raw_area([](int r, int c) { return unsigned(r + c) & 1023u; })));
-    seed("crw", "heaps_big_endian", crw_file(true, {heap(0x300a, {pro70()})}));
+    const std::string zeros = raw_area([](int, int) { return 0u; });
+    std::string pro70_file = crw_file(false, {pro70()}, zeros);
+    pro70_file.erase(header_length, zeros.size());
+    seed("crw", "pro70", choice(1) + pro70_file);
+    seed("crw", "heaps_big_endian", choice(0) + crw_file(true, {heap(0x300a, {pro70()})}));
 }
 
 void marker_seeds() {
@@ -270,6 +280,35 @@ void list_seeds() {
     seed("lst", "empty", " \r\n");
 }
 
+// AVUS grids of each kind from the tests' builder (the suite only reads
+// them), a boundary-condition file, and solutions from the suite's writer
+// and in text, each after its two-byte value count.
+void avus_seeds() {
+    const ostra_test::grid g = ostra_test::two_cubes();
+    seed("avus_grid", "formatted.grd", ostra_test::formatted_grid(g, true));
+    seed("avus_grid", "single.grd", ostra_test::unformatted_grid(g, 4));
+    seed("avus_grid", "double.grd", ostra_test::unformatted_grid(g, 8));
+    seed("avus_bc", "walls.bc", "title\nh2\nh3\nh4\n-1 -3\nwing\nsolid wall\ninflow\n1\n2\n3\n4\n"
+                               "2\nfar\nfarfield\na\nb\nc\nd\n4\nsink part\nsink\nb\n2\n3\nn\n5\n");
+    avus_solution_header& h = solution_header();
+    h = avus_solution_header();
+    h.values[1] = 1.4f;
+    h.values[4] = 0.5f;
+    h.values[5] = 20;
+    h.sixth_name = "Temperature";
+    h.additional_names = {"Cp"};
+    h.value_count = 3;
+    solution_variables s;
+    float v = 0;
+    for (const char* name : {"Density", "U", "V", "W", "Pressure", "Temperature", "Cp"})
+        s[name] = {v++, v++, v++};
+    const std::string count = std::string("\0\3", 2);
+    seed("avus_pix", "written.pix", count + avus_solution_bytes(s));
+    seed("avus_pix", "formatted.pix", count + "1 1.4 3\n4 0.5 20\nTemperature              \n"
+                                              "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18\n1\n"
+                                              "Cp                       \n-1 -2 -3\n");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n");
@@ -289,6 +328,7 @@ int main(int argc, char** argv) {
     deformation_seeds();
     surface_seeds();
     list_seeds();
+    avus_seeds();
     fs::remove_all(work);
     return 0;
 }

@@ -1,10 +1,17 @@
 // The two alignment bodies and the rotation and scale registration on 512² and 2048² pairs (B is A
 // moved by (3, -2)), the image chooser answered by the headless script, against OpenCV's phase
-// correlation of the same pair when it is there ("ratio").
+// correlation of the same pair when it is there ("ratio"). The registration's transforms as its body
+// runs them (the decibel spectrum of each image, the correlation of the two polar-log images and of the
+// two gradients) against bare FFTW plans of the same transforms and sizes ("ratio", "best_ratio").
+#include "tarnis/operations/image_alignment.h"
 #include "tarnis/operations/transform_operations.h"
 #include "tarnis/operations/unregistered_operations.h"
 
+#include "bare_fft.h"
+#include "best_ratio.h"
 #include "peer.h"
+
+#include "algorithms/core/cross_correlation.h"
 
 #include "api/image.h"
 #include "api/images_list.h"
@@ -14,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 
 #ifdef VARNOK_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -78,8 +86,50 @@ void BM_RotationScaleRegistration(benchmark::State &state) {
     run_body(state, rotation_scale_registration);
 }
 
+// Two decibel spectra against two bare forward transforms.
+void BM_RegistrationSpectra(benchmark::State &state) {
+    const int n = int(state.range(0));
+    std::unique_ptr<qor::image> a(smooth(n, 0, 0)), b(smooth(n, 3, -2));
+    float_store d(n, n), e(n, n);
+    d = a->data_const();
+    e = b->data_const();
+    // The transform's time does not depend on the values: each spectrum is its own next input.
+    auto ours = [&] {
+        tarnis::decibel_spectrum(d);
+        tarnis::decibel_spectrum(e);
+    };
+    bench::bare_fft plans(a->data_const(), b->data_const());
+    auto bare = [&] {
+        plans.forward();
+        plans.forward();
+    };
+    bench::run_with_peer(state, ours, bare);
+    state.counters["best_ratio"] = bench::best_ratio(ours, bare);
+}
+// The two phase-only correlations against two bare sets of three transforms.
+void BM_RegistrationCorrelations(benchmark::State &state) {
+    const int n = int(state.range(0));
+    std::unique_ptr<qor::image> a(smooth(n, 0, 0)), b(smooth(n, 3, -2));
+    const float_store &d = a->data_const(), &e = b->data_const();
+    float_store surface(n, n);
+    int dx = 0, dy = 0;
+    auto ours = [&] {
+        CrossCorrelation(d, e, surface, true, false, false, true, dx, dy);
+        CrossCorrelation(d, e, surface, true, false, false, true, dx, dy);
+    };
+    bench::bare_fft plans(d, e);
+    auto bare = [&] {
+        plans.correlation();
+        plans.correlation();
+    };
+    bench::run_with_peer(state, ours, bare);
+    state.counters["best_ratio"] = bench::best_ratio(ours, bare);
+}
+
 } // namespace
 
+BENCHMARK(BM_RegistrationSpectra)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegistrationCorrelations)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShiftOnlyAlignment)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MellinAlignment)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotationScaleRegistration)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond);

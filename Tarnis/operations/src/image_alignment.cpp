@@ -11,6 +11,7 @@
 #include "algorithms/core/cross_correlation.h"
 #include "algorithms/core/polar_log.h"
 #include "algorithms/core/power_spectrum.h"
+#include "algorithms/core/row_workers.h"
 #include "algorithms/core/subpixel_peak.h"
 #include "algorithms/markers/scale_rotate.h"
 #include "algorithms/morphology/gradient_3x3.h"
@@ -44,6 +45,22 @@ float_store mellin_window(int nx, int ny) {
         }
     }
     return w;
+}
+
+void decibel_spectrum(float_store &image) {
+    power_spectrum_2d(image, true, false, false);
+    // The decibels of power_spectrum_2d, row by row; each pixel reads only itself.
+    const int nx = image.size[0];
+    algo::detail::for_rows(
+        image.size[1], std::int64_t(nx) * 40,
+        [&](int, int y) {
+            float *d = image.row(y);
+            for (int x = 0; x < nx; ++x) {
+                const float v = 20.0f * std::log10(std::max(d[x], 1e-5f));
+                d[x] = std::max(v, -40.0f) + 40.0f;
+            }
+        },
+        [](int) {});
 }
 
 float mellin_scale(int m, int ny, float s) {
@@ -161,13 +178,10 @@ std::string registration_report(const peak &rot, float alpha, float s, const pea
            " Shift  X= " + to_string<float>(shift.x) + "      Y= " + to_string<float>(shift.y);
 }
 
-// The spectrum in dB from -40 up, shifted to start at 0.
 void decibel_spectrum(work_image &w) {
-    power_spectrum_2d(w.data, true, false, true);
+    tarnis::decibel_spectrum(w.data);
     w.bkgr.fill(false);
     w.roi.fill(true);
-    for (std::uint64_t k = 0; k < w.data.count; ++k)
-        w.data.data[k] = std::max(w.data.data[k], -40.0f) + 40.0f;
 }
 
 // Rotation along the columns, logarithm of the radius along the rows.

@@ -6,8 +6,15 @@
 
 #include "operation_fixtures.h"
 
+#include "algorithms/core/power_spectrum.h"
+#include "algorithms/core/row_workers.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -217,6 +224,34 @@ TEST_F(Tarnis_ImageAlignment, mellin_refuses_a_side_of_3) {
     EXPECT_EQ(messages(), std::vector<std::string>{"Image is too small. Procedure is terminated"});
     tarnis_test::expect_same_image(*a, before);
     EXPECT_TRUE(list.snapshot.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The decibels on the row workers: the same bits as power_spectrum_2d's own
+// decibels then the shift, over random odd sizes, on one and on three workers.
+TEST(Tarnis_DecibelSpectrum, equals_the_plain_form_on_random_odd_sizes) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> value(-500, 3000);
+    for (auto [nx, ny] : {std::pair{1, 1}, {5, 3}, {7, 9}, {33, 17}, {127, 65}})
+        for (int workers : {1, 3}) {
+            SCOPED_TRACE(std::to_string(nx) + "x" + std::to_string(ny) + " on " +
+                         std::to_string(workers));
+            float_store image(nx, ny);
+            for (std::uint64_t k = 0; k < image.count; ++k)
+                image.data[k] = value(random);
+            float_store plain(nx, ny);
+            plain = image;
+            power_spectrum_2d(plain, true, false, true);
+            for (std::uint64_t k = 0; k < plain.count; ++k)
+                plain.data[k] = std::max(plain.data[k], -40.0f) + 40.0f;
+            algo::detail::force_row_workers(workers);
+            tarnis::decibel_spectrum(image);
+            algo::detail::force_row_workers(0);
+            EXPECT_EQ(std::memcmp(image.data, plain.data, image.count * sizeof(float)), 0);
+        }
 }
 
 } // namespace

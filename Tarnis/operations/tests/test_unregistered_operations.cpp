@@ -42,6 +42,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace {
@@ -398,6 +399,39 @@ TEST_F(Tarnis_UnregisteredOperations, no_current_image_shows_nothing_and_answers
         EXPECT_TRUE(e(list));
     EXPECT_TRUE(script.shown().empty());
     EXPECT_TRUE(list.snapshot.empty());
+}
+
+// The extremes run four pixels at a time: the same answer as a plain loop of
+// double comparisons, over random odd sizes with NaN, infinities and background.
+TEST(Tarnis_ImageExtremes, equal_a_plain_loop_on_random_odd_sizes) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> value(-1e6f, 1e6f);
+    std::uniform_int_distribution<int> pick(0, 99);
+    const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::lowest(),
+                              std::numeric_limits<float>::max()};
+    for (auto [nx, ny] : {std::pair{1, 1}, {3, 1}, {5, 3}, {7, 9}, {33, 17}, {101, 63}})
+        for (int share : {0, 10, 60, 97, 100}) { // per cent of background
+            SCOPED_TRACE(std::to_string(nx) + "x" + std::to_string(ny) + " " + std::to_string(share));
+            qor::image im(nx, ny);
+            for (std::uint64_t k = 0; k < im.data().count; ++k) {
+                const int p = pick(random);
+                im.data().data[k] = p < 5 ? specials[p] : value(random);
+                im.bkgr().data[k] = pick(random) < share;
+            }
+            double lo = std::numeric_limits<double>::max();
+            double hi = std::numeric_limits<double>::lowest();
+            for (std::uint64_t k = 0; k < im.data().count; ++k)
+                if (!im.bkgr().data[k]) {
+                    const double v = im.data().data[k];
+                    lo = v < lo ? v : lo;
+                    hi = v > hi ? v : hi;
+                }
+            EXPECT_EQ(image_min_outside_background(im), lo);
+            EXPECT_EQ(image_max_outside_background(im), hi);
+        }
 }
 
 TEST_F(Tarnis_UnregisteredOperations, image_routines) {

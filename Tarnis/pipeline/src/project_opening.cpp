@@ -25,6 +25,7 @@
 #include "ui/progress.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,14 +58,16 @@ class run_bar {
 };
 
 // The grid of the point or project; a reading error is shown as an error with
-// the reader's reason and the file, and answers false.
+// the file, the plain error and the reader's own reason, and answers false.
 bool load_grid() {
+    log_reason_scope reason;
     try {
         load_project_grid();
         return true;
     } catch (const qor::GenericError &e) {
-        qor::message_error(std::string("Error reading resect Data!\n") + (e.what ? e.what : "") +
-                           " (" + get_kel().mesh_file + ")");
+        const std::string what = e.what ? e.what : "";
+        qor::message_error("Error reading resect Data!\n" + what + " (" + get_kel().mesh_file +
+                           ")" + reason.beyond(what));
         return false;
     }
 }
@@ -161,6 +164,19 @@ void take_project(qor::imagesList &list) {
     project_params_to_registry();
 }
 
+// The test point's images the project names whose files are not there. A
+// project that names an image it lacks is not converted as if it had none.
+std::vector<std::string> missing_point_images() {
+    const qor::kelStr &k = get_kel();
+    std::vector<std::string> missing;
+    for (const qor::cameraFiles *f : {&k.refe_files, &k.sens_files, &k.T_files})
+        for (const std::string *file : {&f->wind_off_file, &f->wind_on_file,
+                                        &f->wind_off_dark_file, &f->wind_on_dark_file})
+            if (!file->empty() && !std::filesystem::is_regular_file(*file))
+                missing.push_back(*file);
+    return missing;
+}
+
 void close_project(qor::imagesList &list) {
     if (list.count() > 0) {
         clear_kel();
@@ -223,6 +239,17 @@ bool bconvert_open_project_file(qor::imagesList &list, const std::string &path, 
     ui::wait_cursor wait;
     list.clear();
     take_project(list);
+    if (const std::vector<std::string> missing = missing_point_images(); !missing.empty()) {
+        std::string text = "The project cannot be converted: its image file";
+        for (const std::string &file : missing)
+            text += (&file == &missing.front() ? " " : ", ") + file;
+        text += missing.size() > 1 ? " do not exist" : " does not exist";
+        get_log().set_level(2).write(text);
+        if (interactive)
+            qor::message_error(text);
+        close_project(list);
+        return false;
+    }
     if (get_kel().refe_files.list.empty())
         return open_single_point(list, interactive);
     return convert_test_points(list, interactive);

@@ -42,16 +42,6 @@ bool reconcile_unit(qor::markersArray &markers, const std::string &unit, bool in
     return true;
 }
 
-bool same_counts(const qor::FieldMaster<qor::xyzVec<double>> &a,
-                 const qor::FieldMaster<qor::xyzVec<double>> &b) {
-    if (a.blocks_number() != b.blocks_number())
-        return false;
-    for (int i = 0; i < a.blocks_number(); ++i)
-        if (a.nodes_number(i) != b.nodes_number(i))
-            return false;
-    return true;
-}
-
 // How far the camera puts each model marker that the camera was resected
 // from (an active image marker) from where the image shows it.
 void measure_reprojection(const qor::cameraFeatures &camera, const resect_camera &rows,
@@ -79,6 +69,16 @@ void measure_reprojection(const qor::cameraFeatures &camera, const resect_camera
 }
 
 } // namespace
+
+bool same_counts(const qor::FieldMaster<qor::xyzVec<double>> &a,
+                 const qor::FieldMaster<qor::xyzVec<double>> &b) {
+    if (a.blocks_number() != b.blocks_number())
+        return false;
+    for (int i = 0; i < a.blocks_number(); ++i)
+        if (a.nodes_number(i) != b.nodes_number(i))
+            return false;
+    return true;
+}
 
 double sample_image_at_point(double X, double Y, double Z, const qor::cameraFeatures &camera,
                              const resect_camera &rows, const qor::image &img) {

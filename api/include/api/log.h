@@ -141,6 +141,34 @@ protected:
 // The debugger's output: stderr, only while VARNOK_DEBUG is set.
 void output_debug_string(const char* text);
 
+// While one lives, keeps the reason behind the first error raised on its
+// thread: the last warning (or worse) logged before it, else the error's own
+// entry. Readers often log what is wrong and then throw a plain file error;
+// the message the user sees can then tell why. Scopes nest; the innermost
+// keeps it. Kept by libDaxo, so that every module's entries reach it.
+class QOR_VISIBLE log_reason_scope {
+public:
+    log_reason_scope();
+    ~log_reason_scope();
+    log_reason_scope(const log_reason_scope&) = delete;
+    log_reason_scope& operator=(const log_reason_scope&) = delete;
+
+    // Empty while no error was raised.
+    const std::string& reason() const { return reason_; }
+    // The text after an error's message: a line break and the reason, when
+    // the reason says more than the error's own entry (whose text is `what`).
+    std::string beyond(const std::string& what) const;
+
+    // Each entry committed, and each error raised, on the thread.
+    static void note_entry(const log_entry& entry);
+    static void note_error(const std::string& own_entry);
+
+private:
+    log_reason_scope* outer_;
+    std::string last_, reason_;
+    bool error_seen_ = false;
+};
+
 // The writer of one entry; commits it once, when it ends.
 class log_access {
 public:
@@ -155,8 +183,10 @@ public:
     log_access& operator=(const log_access&) = delete;
     log_access& operator=(log_access&&) = delete;
     ~log_access() {
-        if (mgr && entry)
+        if (mgr && entry) {
+            log_reason_scope::note_entry(*entry);
             mgr->commit(entry);
+        }
     }
 
     log_access& write(const char* text);

@@ -19,14 +19,17 @@ const plg2dFormatInfo& chosen(const std::string& path, use what, int line) {
     return *format;
 }
 
-// The reader's error names the file it was reading, for the message the user
-// sees: its own text names only the reader's source part.
+// The reader's (or writer's) error names the file it was working on, and the
+// reason it logged, for the message the user sees: its own text names only
+// the reader's source part.
 template <class Read>
 auto naming_the_file(const std::string& path, Read read) {
+    log_reason_scope reason;
     try {
         return read();
     } catch (qor::GenericError& e) {
-        e.what = qor::keep_text(std::string(e.what ? e.what : "") + " (" + path + ")");
+        const std::string what = e.what ? e.what : "";
+        e.what = qor::keep_text(what + " (" + path + ")" + reason.beyond(what));
         throw;
     }
 }
@@ -68,7 +71,8 @@ qor::image* read_image_ROI(qor::imagesList& list, const std::string& path,
 
 void write_image(const qor::image& im, const std::string& path, const std::string& marker_file,
                  bool) {
-    chosen(path, use::write, 41).write(&im, path);
+    const plg2dFormatInfo& format = chosen(path, use::write, 41);
+    naming_the_file(path, [&] { format.write(&im, path); });
     if (!marker_file.empty())
         write_markers_file(marker_file, im.markers);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <string>
 #include <sys/stat.h>
 
 namespace {
@@ -75,4 +76,36 @@ log_access get_log() {
     }
     log_mgr* mgr = get_log_mgr();
     return log_access(mgr->new_entry(), mgr);
+}
+
+// One scope chain for the process: every module's entries and errors reach it.
+namespace {
+thread_local log_reason_scope* current_reason_scope = nullptr;
+}
+
+log_reason_scope::log_reason_scope() : outer_(current_reason_scope) { current_reason_scope = this; }
+
+log_reason_scope::~log_reason_scope() { current_reason_scope = outer_; }
+
+void log_reason_scope::note_entry(const log_entry& entry) {
+    log_reason_scope* scope = current_reason_scope;
+    if (scope && !scope->error_seen_ && entry.level <= 2)
+        scope->last_.assign(entry.text, std::size_t(entry.length));
+}
+
+void log_reason_scope::note_error(const std::string& own_entry) {
+    log_reason_scope* scope = current_reason_scope;
+    if (!scope || scope->error_seen_)
+        return;
+    scope->error_seen_ = true;
+    scope->reason_ = scope->last_.empty() ? own_entry : scope->last_;
+}
+
+std::string log_reason_scope::beyond(const std::string& what) const {
+    std::string reason = reason_;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
+        reason.pop_back();
+    if (reason.empty() || reason.compare(0, what.size(), what) == 0)
+        return {};
+    return "\n" + reason;
 }

@@ -172,8 +172,18 @@ std::string resolve_href(const std::string& base, const std::string& href, int l
 }
 
 void check_size(int width, int height) {
-    if (width < 1 || width > max_size || height < 1 || height > max_size)
-        qor::raise<qor::FileError>(source, 54);
+    if (width >= 1 && width <= max_size && height >= 1 && height <= max_size)
+        return;
+    get_log()
+        .set_level(2)
+        .write("IMP: an image of ")
+        .write(width)
+        .write(" x ")
+        .write(height)
+        .write(" lies outside 1 to ")
+        .write(max_size)
+        .write(" pixels a side");
+    qor::raise<qor::FileError>(source, 54);
 }
 
 std::string write_roi_header(safe_write& save, const std::string& path, int width, int height) {

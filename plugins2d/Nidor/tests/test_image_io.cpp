@@ -49,10 +49,11 @@ TEST_F(Nidor_ImageIo, read_and_write_image_reach_the_plugin) {
     EXPECT_EQ(list.count(), 2);
 
     write_file(dir / "z.spe", spe_file(8, 8, 2));
-    // The reader's error names the file read.
+    // The reader's error names the file read, and the reason the reader met
+    // before its plain file error.
     EXPECT_TRUE(varnok_test::throws<qor::FileError>(
         [&] { read_image(list, dir / "z.spe", "", "", {}, true); }, "Nidor", 261,
-        "File error! (" + (dir / "z.spe") + ")"));
+        "File error! (" + (dir / "z.spe") + ")\nUnsupported data type! in:Nidor:246"));
     EXPECT_EQ(list.count(), 2);
 }
 

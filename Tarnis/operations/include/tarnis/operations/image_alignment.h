@@ -15,4 +15,9 @@ float_store mellin_window(int nx, int ny);
 // of an image ny rows high whose smaller side is m.
 float mellin_scale(int m, int ny, float s);
 
+// The spectrum both searches correlate: power_spectrum_2d with the average
+// compensated and no window, in decibels from -40 up, shifted to start at 0.
+// The decibels are taken on the row workers.
+void decibel_spectrum(float_store &image);
+
 } // namespace tarnis

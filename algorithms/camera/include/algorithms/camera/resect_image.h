@@ -38,3 +38,7 @@ double sample_image_at_point(double X, double Y, double Z, const qor::cameraFeat
 // the name takes "_" and the suffix until it is free. Negative when none.
 int add_unique_field(qor::FieldMaster<qor::xyzVec<double>> &grid, const std::string &name,
                      const std::string &suffix, bool reuse);
+
+// The two grids have the same blocks with the same node counts.
+bool same_counts(const qor::FieldMaster<qor::xyzVec<double>> &a,
+                 const qor::FieldMaster<qor::xyzVec<double>> &b);
