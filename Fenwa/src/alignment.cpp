@@ -306,6 +306,32 @@ void fenwa_pyramid::align_images(fenwa_params &p, fenwa_result &r) {
     finish(out, field, p.stepSize, r);
 }
 
+void fenwa_pyramid::align_bitmaps(const bitmap &reference, const bitmap &distorted,
+                                  displacement_maps &maps) {
+    for (const bitmap *b : {&reference, &distorted})
+        if (b->nx() != nx || b->ny() != ny || b->background.size[0] != nx ||
+            b->background.size[1] != ny)
+            qor::raise<qor::IndexError>("fenwa_pyramid", 1);
+    reference0 = bitmap(reference.values, reference.background);
+    distorted0 = bitmap(distorted.values, distorted.background);
+    build_levels();
+    align_levels();
+    maps.set_alignment_map(accumulated[0], float(stepSize));
+}
+
+void fenwa_pyramid::align_and_warp(const bitmap &reference, const bitmap &distorted, bitmap &out,
+                                   displacement_maps &maps, bool divide) {
+    align_bitmaps(reference, distorted, maps);
+    if (out.nx() != nx || out.ny() != ny)
+        out = bitmap(distorted.values, distorted.background, true);
+    if (warp_bilinear_)
+        warp_bilinear(*aligners[0], distorted0, maps.maps[2], out);
+    else
+        warp_bspline(*aligners[0], distorted0, maps.maps[2], out);
+    if (divide)
+        out.divide(reference);
+}
+
 void fenwa_pyramid_align(fenwa_params &p, fenwa_result &r) {
     fenwa_pyramid pyramid(false);
     pyramid.align_images(p, r);

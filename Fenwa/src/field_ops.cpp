@@ -3,6 +3,7 @@
 #include "algorithms/core/spline_image.h"
 #include "api/image.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fenwa {
@@ -32,14 +33,19 @@ vec2 mean_5x5(const masked_vector_map &source, int x, int y, const Take &take, i
     return vec2(sx / float(n), sy / float(n));
 }
 
-// The pixel's governing field cell: x / step - 0.5 truncated toward zero.
+// Node (u, v) of the field lies at pixel (u * step, v * step): a pixel samples
+// the field at x / step and is governed by its nearest node. (Sampling at
+// x / step - 0.5 would move the field half a cell, an error of half a cell
+// times the field's gradient in every warp.)
 struct governing_cell {
     double gx, gy;
     int u, v;
     governing_cell(int x, int y, int step)
-        : gx(double(x) / step - 0.5), gy(double(y) / step - 0.5), u(int(gx)), v(int(gy)) {}
+        : gx(double(x) / step), gy(double(y) / step), u(int(gx + 0.5)), v(int(gy + 0.5)) {}
+    // Pixels past the last node belong to it.
     bool valid_in(const masked_vector_map &f) const {
-        return f.values.inside(u, v) && f.background.inside(u, v) && !f.background(u, v);
+        const int cu = std::min(u, f.nx() - 1), cv = std::min(v, f.ny() - 1);
+        return f.values.inside(cu, cv) && f.background.inside(cu, cv) && !f.background(cu, cv);
     }
 };
 

@@ -110,13 +110,24 @@ TEST_F(Fenwa_Actions, ok_pushes_the_checkpoint_and_hands_the_record_to_the_drive
     EXPECT_EQ(list.history().size(), 1u);
 }
 
-// The driver that is not built yet only logs; the checkpoint is there all the same.
-TEST_F(Fenwa_Actions, ok_pushes_the_checkpoint_even_when_the_driver_only_logs) {
+// Images that do not fit are a log entry, not an error; the checkpoint is
+// there all the same. A failing list run shows its message.
+TEST_F(Fenwa_Actions, ok_pushes_the_checkpoint_even_when_the_images_do_not_fit) {
+    list.remove(1, false);
+    list.add(fenwa_test::make_image("b_on_sens", "/data/b.spe", 5, 4).release(), false);
     script->fltk_window("Fenwa").set("Cell size:", "64").press("Ok");
     fenwa::fenwa_action(list);
     EXPECT_EQ(checkpoints(), 1u);
-    EXPECT_TRUE(log.contains("Fenwa is not available yet: cellSize=64 "));
+    EXPECT_TRUE(log.contains("Fenwa:This plugin needs two images of the same dimensions", 1));
     EXPECT_TRUE(script.messages().empty());
+    EXPECT_EQ(list.count(), 3);
+
+    script->fltk_window("Fenwa").set("File List:", "/no/such/runs.lst").press("Ok");
+    script->answer(ui::IDOK, "Fenwa:File error! error!");
+    fenwa::fenwa_massive_action(list);
+    EXPECT_EQ(script.messages(), (std::vector<std::string>{"Fenwa:File error! error!"}));
+    EXPECT_TRUE(log.contains("File error! in:Fenwa:369", 2));
+    EXPECT_EQ(list.count(), 3);
 }
 
 TEST_F(Fenwa_Actions, a_driver_error_is_shown_and_the_wait_cursor_ends) {

@@ -17,14 +17,6 @@ using vec2 = qor::idx<2, float>;
 
 namespace {
 
-std::unique_ptr<qor::image> image_of(const masked_map<float> &b) {
-    auto im = std::make_unique<qor::image>(b.nx(), b.ny());
-    im->recreate(b.nx(), b.ny());
-    im->data() = b.values;
-    im->bkgr() = b.background;
-    return im;
-}
-
 struct image_pair {
     std::unique_ptr<qor::image> reference, distorted;
     fenwa::fenwa_params p;
@@ -74,12 +66,49 @@ TEST(Fenwa_Pyramid, recovers_a_smooth_field_of_three_pixels) {
                     "difference %.3f (%.2f %% of 200), %.3f before\n",
                     iterations, e.compared, e.rms, diff, diff / 2.0, before);
         EXPECT_GT(e.compared, 3000);
-        // One level refines a 3 px motion by one linearised step; the levels
-        // bring the residual down to where that step is accurate.
-        EXPECT_LT(e.rms, iterations == 1 ? 1.0 : 0.15);
+        // One level with phase correlation (the default) finds only shifts of
+        // about a pixel; the levels bring the residual down to where the
+        // refinement is accurate.
+        EXPECT_LT(e.rms, iterations == 1 ? 1.0 : 0.1);
         if (iterations > 1)
             EXPECT_LT(diff, 0.02 * 200);
     }
+}
+
+// The bitmap forms: the field into a maps record, the warp, and the ratio.
+TEST(Fenwa_Pyramid, align_bitmaps_and_align_and_warp_on_a_shifted_pair) {
+    const int nx = 133, ny = 119;
+    const texture t(43, 2.0, 150);
+    const motion u = constant_shift(1.3, -0.6);
+    const auto bright = [&](double x, double y) { return 300.0 + t(x, y); };
+    const masked_map<float> ref = sample_bitmap(nx, ny, bright, 1.0, 43);
+    const masked_map<float> dis = sample_bitmap(
+        nx, ny, [&](double x, double y) { return bright(x - 1.3, y + 0.6); }, 1.0, 44);
+    fenwa::fenwa_pyramid py;
+    py.init({nx, ny}, 16, 8, 2, true, true, true, true);
+    displacement_maps maps;
+    py.align_bitmaps(ref, dis, maps);
+    const field_errors e = compare(maps.maps[2], 8, 16, nx, ny, u);
+    std::printf("align_bitmaps, 2 levels: %d nodes, rms error %.4f px, worst %.4f px\n", e.compared,
+                e.rms, e.worst);
+    EXPECT_GT(e.compared, 100);
+    EXPECT_LT(e.rms, 0.1);
+    EXPECT_EQ(maps.x_scale, 8.0f);
+    EXPECT_EQ(maps.y_scale, 8.0f);
+
+    masked_map<float> plain, ratio;
+    py.align_and_warp(ref, dis, plain, maps, false);
+    py.align_and_warp(ref, dis, ratio, maps, true);
+    int valid = 0;
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x)
+            if (!plain.background(x, y) && !ratio.background(x, y)) {
+                ++valid;
+                EXPECT_FLOAT_EQ(ratio.values(x, y), plain.values(x, y) / ref.values(x, y));
+            }
+    EXPECT_GT(valid, nx * ny / 2);
+    const masked_map<float> other = blank_bitmap(nx - 1, ny);
+    EXPECT_THROW(py.align_bitmaps(other, dis, maps), qor::IndexError);
 }
 
 TEST(Fenwa_Procedures, one_level_fields_descriptions_and_maps) {

@@ -291,3 +291,44 @@ TEST(Fenwa_MeasureField, recovers_a_smooth_varying_motion_under_noise) {
         }
     }
 }
+
+// One level refines the integer peak by one linearised step (3 x 3
+// gradients), so its error grows with the peak's residual: near 0.05 px
+// when that residual is a tenth of a pixel, 0.08 px for (0.3, 0.4).
+// Several seeds, odd sizes, noise 1 % of the range.
+TEST(Fenwa_CellAligner, sub_pixel_accuracy_against_the_residual_of_the_integer_peak) {
+    struct shift_case {
+        double sx, sy, rms_bound;
+    };
+    const shift_case cases[] = {
+        {1.3, -0.6, 0.15}, {1.1, -0.9, 0.06}, {2.05, 0.1, 0.06}, {-0.93, 3.04, 0.06}};
+    for (const shift_case &c : cases) {
+        double sum = 0, worst = 0, mx = 0, my = 0;
+        int n = 0;
+        for (unsigned seed : {21u, 22u, 23u}) {
+            const texture t(seed, 1.5, 150);
+            const auto ref = sample_bitmap(111, 97, t, 2.0, seed);
+            const auto dis =
+                distorted_bitmap(111, 97, t, constant_shift(c.sx, c.sy), 2.0, seed + 100);
+            fenwa::cell_aligner al(111, 97, 16, 8);
+            for (int y = 16; y < 82; y += 8)
+                for (int x = 16; x < 96; x += 8) {
+                    double dx = 0, dy = 0;
+                    if (!al.measure_cell(ref, dis, x, y, dx, dy, true, false, true))
+                        continue;
+                    const double e = std::hypot(dx - c.sx, dy - c.sy);
+                    worst = std::max(worst, e);
+                    sum += e * e;
+                    mx += dx;
+                    my += dy;
+                    ++n;
+                }
+        }
+        const double rms = std::sqrt(sum / n);
+        std::printf("one level, shift (%.2f, %.2f): %d points, mean (%.3f, %.3f), rms error "
+                    "%.4f px, worst %.4f px\n",
+                    c.sx, c.sy, n, mx / n, my / n, rms, worst);
+        EXPECT_GT(n, 200);
+        EXPECT_LT(rms, c.rms_bound) << c.sx << "," << c.sy;
+    }
+}

@@ -158,8 +158,8 @@ TEST(Fenwa_Warp, invalid_fields_copy_and_outside_positions_are_background) {
         EXPECT_EQ(0, std::memcmp(dst.values.data, src.values.data, src.values.count * 4));
         EXPECT_EQ(0, std::memcmp(dst.background.data, src.background.data, src.values.count));
         // A shift of 40 pixels leaves the source: background. (Bilinearly, the
-        // field fades to the outside vector 0 before cell 0, so only from
-        // pixel 4 on.)
+        // field fades to the outside vector 0 beyond the last node, at pixel
+        // 32 across and 24 down.)
         masked_vector_map far;
         far = none;
         far.values.fill(vec2(40.0f, 0.0f));
@@ -167,15 +167,15 @@ TEST(Fenwa_Warp, invalid_fields_copy_and_outside_positions_are_background) {
         warp(al, src, far, dst);
         for (int y = 0; y < 29; ++y)
             for (int x = 0; x < 37; ++x)
-                if (warp == &fenwa::warp_bspline || (x >= 4 && y >= 4))
+                if (warp == &fenwa::warp_bspline || (x <= 32 && y <= 24))
                     EXPECT_TRUE(dst.background(x, y)) << x << "," << y;
     }
 }
 
-TEST(Fenwa_Warp, pixel_zero_samples_the_field_at_minus_half) {
-    // With step 8 the field's cell 0 governs pixels 0 ... 11; a field that is 1
-    // in cell 0 and 0 elsewhere, sampled at -0.5 through the mirror boundary,
-    // gives the quadratic spline's value there, not the cell's own.
+// Mended: pixel x samples the field at x / step, where its node lies, and the
+// nearest node governs it; sampling at x / step - 0.5 moved every warp's field
+// half a cell.
+TEST(Fenwa_Warp, a_pixel_samples_the_field_at_its_own_position_on_the_grid) {
     const auto src = sample_bitmap(24, 9, [](double x, double) { return 3 * x; });
     const fenwa::cell_aligner al(24, 9, 16, 8);
     masked_vector_map f = invalid_field(4, 2);
@@ -188,12 +188,18 @@ TEST(Fenwa_Warp, pixel_zero_samples_the_field_at_minus_half) {
     s.assign_channel(f.values, 2, 0);
     spline_image sv;
     sv.assign(src.values, 2);
-    const double at = s.interpolated_value(-0.5, -0.5);
-    EXPECT_NE(at, 1.0);
-    EXPECT_FLOAT_EQ(dst.values(0, 0), float(sv.interpolated_value(at, 0.0)));
-    // Pixel 12 is the first of cell 1 (12/8 - 0.5 = 1).
-    const double at12 = s.interpolated_value(1.0, -0.5);
+    // At node 0 the field is its own value.
+    EXPECT_NEAR(s.interpolated_value(0.0, 0.0), 1.0, 1e-5);
+    EXPECT_FLOAT_EQ(dst.values(0, 0), float(sv.interpolated_value(s.interpolated_value(0, 0), 0)));
+    EXPECT_FLOAT_EQ(dst.values(8, 0),
+                    float(sv.interpolated_value(8 + s.interpolated_value(1, 0), 0)));
+    const double at12 = s.interpolated_value(1.5, 0.0);
     EXPECT_FLOAT_EQ(dst.values(12, 0), float(sv.interpolated_value(12 + at12, 0.0)));
+    // Pixel 11 is governed by node 1: invalid there, it is copied.
+    f.background(1, 0) = true;
+    fenwa::warp_bspline(al, src, f, dst);
+    EXPECT_EQ(dst.values(11, 0), src.values(11, 0));
+    EXPECT_NE(dst.values(3, 0), src.values(3, 0));
 }
 
 TEST(Fenwa_Warp, aligns_a_texture_moved_by_a_smooth_field) {
@@ -230,7 +236,10 @@ TEST(Fenwa_Warp, aligns_a_texture_moved_by_a_smooth_field) {
                 "seed %u %s: rms difference %.3f after the warp, %.3f before (range ~200)\n", seed,
                 warp == &fenwa::warp_bspline ? "B-spline" : "bilinear", std::sqrt(s / n),
                 std::sqrt(s0 / n));
-            EXPECT_LT(std::sqrt(s / n), 0.25 * std::sqrt(s0 / n));
+            // The field sampled where its nodes lie: the B-spline warp is exact
+            // but for interpolation (half a cell off it left 10 % of the error).
+            const double bound = warp == &fenwa::warp_bspline ? 0.05 : 0.25;
+            EXPECT_LT(std::sqrt(s / n), bound * std::sqrt(s0 / n));
         }
     }
 }

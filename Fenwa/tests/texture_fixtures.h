@@ -2,11 +2,13 @@
 
 // Band-limited random textures that can be evaluated at any real position, and
 // pairs of bitmaps related by a known smooth motion.
+#include "api/image.h"
 #include "api/masked_map.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -57,6 +59,15 @@ inline masked_map<float> sample_bitmap(int nx, int ny,
         for (int x = 0; x < nx; ++x)
             b.values(x, y) = float(f(x, y) + noise * n(rng));
     return b;
+}
+
+// An image holding the bitmap's values and background, every pixel in the ROI.
+inline std::unique_ptr<qor::image> image_of(const masked_map<float> &b) {
+    auto im = std::make_unique<qor::image>(b.nx(), b.ny());
+    im->recreate(b.nx(), b.ny());
+    im->data() = b.values;
+    im->bkgr() = b.background;
+    return im;
 }
 
 // The distorted image shows at p + d(p) what the reference shows at p:

@@ -273,6 +273,13 @@ void surface_seeds() {
                              " P 1 2 1e-3 N\nENDPOL 0\nENDOBJ\nENDMOD\n");
 }
 
+// Image list files are plain words; no writer makes them.
+void list_seeds() {
+    seed("lst", "words", "ref.imp run1.imp\r\n\trun2.imp\n/abs/run3.spe\n");
+    seed("lst", "long", std::string(300, 'x') + ".imp\n" + std::string(4, ' '));
+    seed("lst", "empty", " \r\n");
+}
+
 // AVUS grids of each kind from the tests' builder (the suite only reads
 // them), a boundary-condition file, and solutions from the suite's writer
 // and in text, each after its two-byte value count.
@@ -320,6 +327,7 @@ int main(int argc, char** argv) {
     grid_seeds();
     deformation_seeds();
     surface_seeds();
+    list_seeds();
     avus_seeds();
     fs::remove_all(work);
     return 0;

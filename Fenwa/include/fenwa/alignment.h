@@ -29,6 +29,13 @@ class fenwa_pyramid {
     void build_levels();
     void align_levels();
     void align_images(fenwa_params &p, fenwa_result &r);
+    // After init for their size: the field of the distorted bitmap into the
+    // maps' third map, scales the step. Another size raises qor::IndexError.
+    void align_bitmaps(const bitmap &reference, const bitmap &distorted, displacement_maps &maps);
+    // The same, then the distorted bitmap warped by that field into out, and
+    // out divided by the reference when asked.
+    void align_and_warp(const bitmap &reference, const bitmap &distorted, bitmap &out,
+                        displacement_maps &maps, bool divide);
 
     bitmap reference0, distorted0;
     int nx = 0, ny = 0;
