@@ -588,6 +588,16 @@ TEST(FilterImage, row_passes_stay_within_the_bound_of_the_per_pixel_filters) {
                     }
             }
     algo::detail::force_row_workers(0);
+    // Where the per-pixel float sum overflows, the row pass gives its infinity.
+    qor::image big = flat_image(7, 5, 3e38f), S(big), want(big);
+    filter_flat f(S, 5, 5, 0, 0);
+    apply_filter(want, 0, f);
+    qor::filter_options wide = options(1, 5, 5);
+    wide.min_f = -1e39; // no cuts
+    wide.max_f = 1e39;
+    filter_image(big, wide);
+    EXPECT_TRUE(std::isinf(want.data()(3, 2)));
+    EXPECT_TRUE(identical(big, want));
     std::printf("row passes: %d values checked, largest difference %.3g of its bound\n", checked,
                 worst);
 }
