@@ -18,8 +18,9 @@ constexpr double ask_plain = std::numeric_limits<double>::quiet_NaN();
 // and per pixel the value with its count (or weight) of good pixels; a NaN
 // count leaves the pixel to the per-pixel filter.
 struct row_buffers {
-    explicit row_buffers(int nx) : columns(3 * std::size_t(nx)), sums(3 * std::size_t(nx)),
-                                   n(std::size_t(nx)), value(std::size_t(nx)) {}
+    explicit row_buffers(int nx)
+        : columns(3 * std::size_t(nx)), sums(3 * std::size_t(nx)), n(std::size_t(nx)),
+          value(std::size_t(nx)) {}
     std::vector<double> columns, sums, n;
     std::vector<float> value;
 };
@@ -58,7 +59,8 @@ template <class Plain> class by_rows : public Plain {
         auto &d = target.data();
         auto &b = target.bkgr();
         const bool has_roi = target.has_roi();
-        std::vector<std::unique_ptr<row_buffers>> buffers(std::size_t(algo::detail::row_workers()));
+        std::vector<std::unique_ptr<row_buffers>> buffers(
+            static_cast<std::size_t>(algo::detail::row_workers()));
         algo::detail::for_rows(
             target.ny, std::int64_t(nx) * 4 * (this->width + this->height),
             [&](int worker, int y) {

@@ -492,7 +492,7 @@ TEST(FilterImage, row_passes_stay_within_the_bound_of_the_per_pixel_filters) {
         double darning;
     };
     const Case cases[] = {
-        {37, 29, 5, 5, 20, 10, 0, 0},    {61, 45, 9, 9, 5, 0, 3, 40},
+        {37, 29, 5, 5, 20, 10, 0, 0},     {61, 45, 9, 9, 5, 0, 3, 40},
         {23, 41, 7, 3, 100, 50, 10, 100}, {97, 33, 31, 31, 2, 2, 0, 0},
         {19, 27, 9, 5, 20, 10, 20, 30},   {9, 9, 9, 9, 0, 0, 0, 0},
         {13, 8, 9, 9, 10, 0, 0, 0},       {5, 3, 11, 11, 0, 0, 0, 0},
@@ -562,23 +562,23 @@ TEST(FilterImage, row_passes_stay_within_the_bound_of_the_per_pixel_filters) {
                         // The window's mean magnitude, weighted as the filter visits it.
                         double n = 0, m = 0;
                         std::size_t k = 0;
-                        for (int v = std::max(0, y - h / 2); v <= std::min(c.ny - 1, y + h / 2); ++v)
+                        for (int v = std::max(0, y - h / 2); v <= std::min(c.ny - 1, y + h / 2);
+                             ++v)
                             for (int u = std::max(0, x - w / 2); u <= std::min(c.nx - 1, x + w / 2);
                                  ++u, ++k) {
-                                const double g =
-                                    method == 1
-                                        ? 1.0
-                                        : static_cast<filter_gauss &>(*f).weights()[k];
+                                const double g = method == 1
+                                                     ? 1.0
+                                                     : static_cast<filter_gauss &>(*f).weights()[k];
                                 if (!sb(u, v)) {
                                     n += g;
                                     m += g * std::fabs(double(sd(u, v)));
                                 }
                             }
                         const double a = n > 0 ? m / n : 0;
-                        const double bound = method == 1
-                                                 ? (n + 2) * 0x1p-24 * a
-                                                 : 0x1p-23 * std::max(std::fabs(p), std::fabs(q)) +
-                                                       0x1p-40 * a;
+                        const double bound =
+                            method == 1
+                                ? (n + 2) * 0x1p-24 * a
+                                : 0x1p-23 * std::max(std::fabs(p), std::fabs(q)) + 0x1p-40 * a;
                         const double diff = std::fabs(double(p) - double(q));
                         EXPECT_LE(diff, bound) << method << ' ' << c.nx << 'x' << c.ny << " at "
                                                << x << ' ' << y << ": " << p << ' ' << q;
