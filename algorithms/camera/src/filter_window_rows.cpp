@@ -34,14 +34,14 @@ void row_window(const double *in, double *out, int k, int nx, int h, const doubl
         const int o = tap - h, x0 = std::max(0, -o), x1 = std::min(nx, nx - o);
         const double g = weight ? weight[tap] : 1.0;
         for (int j = 0; j < k; ++j) {
-            const double *src = in + std::size_t(j) * std::size_t(nx) + o;
+            const double *src = in + std::size_t(j) * std::size_t(nx);
             double *dst = out + std::size_t(j) * std::size_t(nx);
             if (weight)
                 for (int x = x0; x < x1; ++x)
-                    dst[x] += g * src[x];
+                    dst[x] += g * src[x + o];
             else
                 for (int x = x0; x < x1; ++x)
-                    dst[x] += src[x];
+                    dst[x] += src[x + o];
         }
     }
 }
