@@ -63,6 +63,9 @@ void BM_filter_image(benchmark::State &state) {
 BENCHMARK(BM_filter_image)
     ->ArgsProduct({{512, 2048}, {1, 2, 3, 4}, {3, 9}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_filter_image)
+    ->ArgsProduct({{2048}, {1, 2, 3}, {5, 31}})
+    ->Unit(benchmark::kMillisecond);
 
 // The median beside the plain selection it replaces (every good pixel of the
 // window gathered, the middle one selected); arguments: side, window.

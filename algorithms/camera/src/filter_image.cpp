@@ -5,6 +5,7 @@
 #include "api/image.h"
 #include "count_check.h"
 #include "filter_window_3x3.h"
+#include "filter_window_rows.h"
 
 #include <cmath>
 #include <cstdint>
@@ -163,6 +164,12 @@ void filter_image(qor::image &target, const qor::filter_options &options) {
         }
         qor::image S;
         cut_copy(target, lo, hi, S);
+        // Wider windows by rows (3 x 3 ones on images too small for bands keep
+        // the per-pixel filters).
+        if ((options.dx > 3 || options.dy > 3) &&
+            algo::detail::filter_pass_rows(target, S, options.method_id, options.dx, options.dy,
+                                           darning, threshold))
+            continue;
         std::unique_ptr<filter_template> filter;
         switch (options.method_id) {
         case 1:

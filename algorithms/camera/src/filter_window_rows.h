@@ -1,0 +1,22 @@
+#pragma once
+// The flat, Gaussian and fast 3-D Gaussian window filters of any size, a
+// target row at a time on the row workers: flat and Gauss by a column pass
+// and a row pass, whose sums are added in another order than the per-pixel
+// filters add them, so a value may differ from theirs within the bound
+// stated at each filter; counts, weights and the background rule are theirs.
+
+namespace qor {
+class image;
+}
+
+namespace algo::detail {
+
+// One pass of method 1 (flat), 2 (Gauss) or 3 (fast 3-D Gauss) over target,
+// reading the cut pass copy S (the same size): what apply_filter with the
+// method's filter on S writes, within the bounds (the 3-D Gauss: the same).
+// Returns false, having done nothing, for other methods and for a 3-D Gauss
+// without intensity scale.
+bool filter_pass_rows(qor::image &target, qor::image &S, int method, int width, int height,
+                      double darning_fraction, double threshold_fraction);
+
+} // namespace algo::detail
