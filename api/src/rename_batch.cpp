@@ -91,8 +91,8 @@ bool rename_batch::commit() {
             const int why = errno;
             get_log().set_level(2).write("Cannot replace ").write(target);
             failed_ = target;
-            s.renames.erase(s.renames.begin(), s.renames.begin() + std::ptrdiff_t(i) + 1);
             ::unlink(temporary.c_str());
+            s.renames.erase(s.renames.begin(), s.renames.begin() + std::ptrdiff_t(i) + 1);
             end_batch(s);
             errno = why;
             return false;

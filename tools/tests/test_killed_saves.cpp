@@ -139,20 +139,21 @@ TEST_F(KilledSave, a_save_killed_at_any_rename_leaves_the_old_set_or_the_new_one
     EXPECT_GE(second_points, 14);
 }
 
-// The last card cannot be written (its arrays' folder is a file): the save
-// fails, and the cards written before it replace nothing.
-TEST_F(KilledSave, a_save_failing_at_its_last_card_leaves_every_file) {
+// The grid, written after the cards, cannot be written (a folder holds its
+// name): the save fails, and the cards written before it replace nothing.
+TEST_F(KilledSave, a_save_failing_after_its_cards_leaves_every_file) {
     restore(files_of(made));
     ASSERT_EQ(save().status, 0);
     std::string kel = read_file(project);
     kel.replace(kel.find("static_pressure=90000"), 21, "static_pressure=85000");
     varnok_test::write_file(project, kel);
-    fs::remove_all(sample + "/sample_Cp_files");
-    varnok_test::write_file(sample + "/sample_Cp_files", "in the way");
+    fs::remove(sample + "/sample.dat");
+    fs::create_directory(sample + "/sample.dat");
     const files before = files_of(sample);
     const run_result r = save();
     std::vector<std::string> left;
     EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("Save Results"), std::string::npos) << r.err;
     EXPECT_TRUE(files_of(sample, &left) == before);
     EXPECT_TRUE(left.empty()) << left.front();
 }
