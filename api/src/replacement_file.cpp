@@ -1,5 +1,7 @@
 #include "api/replacement_file.h"
 
+#include "api/rename_batch.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -68,8 +70,17 @@ bool replacement_file::commit() {
     if (fd_ < 0)
         return false;
     bool ok = !failed_;
+    // Inside a save of several files the rename waits for the save's end, and
+    // the bytes must be on the disk before it.
+    const bool batched = ok && !in_place_ && rename_batch::is_open();
+    if (batched)
+        ok = ::fsync(fd_) == 0;
     ok = ::close(fd_) == 0 && ok;
     fd_ = -1;
+    if (ok && batched && rename_batch::queue(temporary_, target_)) {
+        temporary_.clear();
+        return true;
+    }
     if (ok && !in_place_)
         ok = ::rename(temporary_.c_str(), target_.c_str()) == 0;
     if (!ok && !in_place_) {

@@ -7,8 +7,10 @@
 #include "tarnis/pipeline/step_parameters.h"
 
 #include "algorithms/core/mask_arithmetic.h"
+#include "api/generic_error.h"
 #include "api/marker_files.h"
 #include "api/path_utils.h"
+#include "api/rename_batch.h"
 #include "daxo/image_io.h"
 #include "daxo/messages.h"
 #include "kel/kel_globals.h"
@@ -173,7 +175,11 @@ struct result_saver {
         }
     }
 
+    // Every file is written and flushed first and all are renamed at the end,
+    // the project file, which names the set, last: a save that fails on the
+    // way replaces nothing.
     void save(bool point) {
+        rename_batch batch;
         names_relative_to_project(k);
         if (point) {
             card_markers();
@@ -196,6 +202,9 @@ struct result_saver {
         write_project_grid();
         names_relative_to_project(k);
         registry_to_project_file();
+        if (!batch.commit())
+            qor::raise<qor::FileError>("save_results", 206,
+                                       qor::keep_text("File error! (" + batch.failed() + ")"));
     }
 };
 

@@ -208,7 +208,10 @@ TEST_F(Tarnis_SaveResults, image_without_roi_ends_with_its_error) {
     im->roi_store = nullptr;
     im->roi_owned = false;
     EXPECT_ANY_THROW(bconvert_save_results(list));
-    EXPECT_TRUE(fs::exists(proj + "/run12_Pressure.imp")); // written before stays
+    // A failed save puts nothing in place, not even the cards written before.
+    EXPECT_FALSE(fs::exists(proj + "/run12_Pressure.imp"));
+    for (const auto &e : fs::recursive_directory_iterator(proj))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
 
 } // namespace

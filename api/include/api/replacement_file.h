@@ -20,7 +20,8 @@ public:
     bool in_place() const { return in_place_; }
     bool write(std::string_view bytes);
     // Closes and puts the new file in place; false (target as it was, unless
-    // written in place) on any failure.
+    // written in place) on any failure. Inside an open rename_batch the file
+    // is flushed and its rename left to the batch.
     bool commit();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "api/generic_error.h"
 #include "api/log.h"
+#include "api/rename_batch.h"
 
 #include <atomic>
 #include <cerrno>
@@ -72,6 +73,10 @@ void safe_write::commit(const char* file, int line) {
     // place whose arrays are not is a result that cannot be read.
     while (!files_.empty()) {
         const auto& [temporary, target] = files_.back();
+        if (rename_batch::queue(temporary, target)) {
+            files_.pop_back();
+            continue;
+        }
         if (std::rename(temporary.c_str(), target.c_str()) != 0) {
             get_log().set_level(2).write("Cannot replace ").write(target);
             discard();

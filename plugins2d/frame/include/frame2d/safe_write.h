@@ -26,6 +26,7 @@ public:
     // Flushes the temporaries, then renames them over their targets, the last
     // made first; a failed rename throws qor::FileError "File error!" at the
     // given source and line and removes the temporaries not yet renamed.
+    // Inside an open rename_batch the renames are left to the batch.
     void commit(const char* file, int line);
 
 private:
