@@ -21,6 +21,20 @@ void amplitude_spectrum(float_store &P, int n) {
 }
 
 void power_spectrum_2d(float_store &image, bool compensate_average, bool window, bool decibels) {
+    if (!decibels) {
+        power_spectrum_2d_rows(image, compensate_average, window, [](float *, int) {});
+        return;
+    }
+    // max(v, 1e-5) is 1e-5 itself below it: the floor's logarithm once.
+    const float floor = 20.0f * std::log10(1e-5f);
+    power_spectrum_2d_rows(image, compensate_average, window, [floor](float *d, int nx) {
+        for (int x = 0; x < nx; ++x)
+            d[x] = d[x] < 1e-5f ? floor : 20.0f * std::log10(std::max(d[x], 1e-5f));
+    });
+}
+
+void power_spectrum_2d_rows(float_store &image, bool compensate_average, bool window,
+                            const std::function<void(float *, int)> &finish) {
     const int nx = image.size[0], ny = image.size[1];
     if (nx <= 0 || ny <= 0)
         return;
@@ -74,15 +88,12 @@ void power_spectrum_2d(float_store &image, bool compensate_average, bool window,
     const bool scalable = peak > 0.0f && !std::isinf(peak);
     const float scale = scalable ? 1.0f / peak : 0.0f;
     algo::detail::for_rows(
-        ny, algo::detail::row_work(nx) * (decibels ? 4 : 1),
+        ny, algo::detail::row_work(nx) * 4,
         [&](int, int y) {
             float *d = image.row(y);
-            for (int x = 0; x < nx; ++x) {
-                float v = scalable ? d[x] * scale : 0.0f;
-                if (decibels)
-                    v = 20.0f * std::log10(std::max(v, 1e-5f));
-                d[x] = v;
-            }
+            for (int x = 0; x < nx; ++x)
+                d[x] = scalable ? d[x] * scale : 0.0f;
+            finish(d, nx);
         },
         [](int) {});
 }
