@@ -10,31 +10,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace {
 
 bool same_size(const float_store &a, const float_store &b) {
     return a.size[0] == b.size[0] && a.size[1] == b.size[1];
-}
-
-// The image less its average, windowed when asked, row by row.
-std::function<void(int, int, float *)> prepared(const float_store &image, float average,
-                                                const algo::square_frame &f,
-                                                std::vector<std::vector<float>> &w) {
-    return [&image, average, &f, &w](int worker, int r, float *d) {
-        const float *s = image.row(r);
-        if (w.empty()) {
-            for (int x = 0; x < f.nx; ++x)
-                d[x] = s[x] - average;
-            return;
-        }
-        float *wr = w[std::size_t(worker)].data();
-        algo::blackman_row(f.nx, f.ny, r, wr);
-        for (int x = 0; x < f.nx; ++x)
-            d[x] = (s[x] - average) * wr[x];
-    };
 }
 
 // The correlation surface of the two images on their square, as filling each
@@ -45,13 +26,11 @@ void correlation_surface(const float_store &first, const float_store &second, fl
     using namespace algo::detail;
     const algo::square_frame f(first.size[0], first.size[1]);
     const int n = f.n, nx = f.nx, ny = f.ny;
-    std::vector<std::vector<float>> w(static_cast<std::size_t>(window ? row_workers() : 0),
-                                      std::vector<float>(nx));
     square_grid a(n), b(n);
-    fill_complex_square(
-        a, f, prepared(first, compensate_average ? algo::image_average(first) : 0.0f, f, w));
-    fill_complex_square(
-        b, f, prepared(second, compensate_average ? algo::image_average(second) : 0.0f, f, w));
+    fill_complex_square(a, f, first, compensate_average ? algo::image_average(first) : 0.0f,
+                        window);
+    fill_complex_square(b, f, second, compensate_average ? algo::image_average(second) : 0.0f,
+                        window);
     // Both images are read in full before the surface is written, so the surface
     // may be one of them.
     a.transform(+1);

@@ -43,20 +43,8 @@ void power_spectrum_2d_rows(float_store &image, bool compensate_average, bool wi
     const algo::square_frame f(nx, ny);
     const int n = f.n;
     const float average = compensate_average ? algo::image_average(image) : 0.0f;
-    std::vector<std::vector<float>> w(std::size_t(window ? algo::detail::row_workers() : 0),
-                                      std::vector<float>(nx));
     algo::detail::square_grid grid(n);
-    algo::detail::fill_complex_square(grid, f, [&](int worker, int r, float *d) {
-        const float *s = image.row(r);
-        for (int x = 0; x < nx; ++x)
-            d[x] = s[x] - average;
-        if (window) {
-            float *wr = w[std::size_t(worker)].data();
-            algo::blackman_row(nx, ny, r, wr);
-            for (int x = 0; x < nx; ++x)
-                d[x] *= wr[x];
-        }
-    });
+    algo::detail::fill_complex_square(grid, f, image, average, window);
     grid.transform(+1);
 
     // Magnitudes over n·n, quadrants exchanged, cut to the image, negatives 0.

@@ -53,4 +53,21 @@ void fill_complex_square(square_grid &grid, const square_frame &f,
         [](int) {});
 }
 
+void fill_complex_square(square_grid &grid, const square_frame &f, const float_store &image,
+                         float average, bool window) {
+    std::vector<std::vector<float>> w(static_cast<std::size_t>(window ? row_workers() : 0),
+                                      std::vector<float>(f.nx));
+    fill_complex_square(grid, f, [&](int worker, int r, float *d) {
+        const float *s = image.row(r);
+        for (int x = 0; x < f.nx; ++x)
+            d[x] = s[x] - average;
+        if (!window)
+            return;
+        float *wr = w[std::size_t(worker)].data();
+        blackman_row(f.nx, f.ny, r, wr);
+        for (int x = 0; x < f.nx; ++x)
+            d[x] *= wr[x];
+    });
+}
+
 } // namespace algo::detail

@@ -42,6 +42,11 @@ class square_grid {
 void fill_complex_square(square_grid &grid, const square_frame &f,
                          const std::function<void(int worker, int r, float *dst)> &prepare);
 
+// The same with the image's values less average, times the radial Blackman
+// weights of their row when window is set.
+void fill_complex_square(square_grid &grid, const square_frame &f, const float_store &image,
+                         float average, bool window);
+
 // Where index y (below n) of an n × n square reads from after the quadrant
 // exchange (n even; n = 1 exchanges nothing).
 inline int exchanged(int y, int n) {
