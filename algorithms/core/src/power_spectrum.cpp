@@ -55,15 +55,22 @@ void power_spectrum_2d_rows(float_store &image, bool compensate_average, bool wi
         [&](int, int y) {
             const float *s = grid.row(algo::detail::exchanged(y + f.top, n));
             float *d = image.row(y);
+            // The exchanged columns in two runs, each contiguous in the grid.
+            const int first = algo::detail::exchanged(f.left, n);
+            const int run = std::min(nx, n - first);
+            auto magnitudes = [grid_scale](const float *g, float *o, int count) {
+                for (int x = 0; x < count; ++x) {
+                    const float re = g[2 * x], im = g[2 * x + 1];
+                    const float v = std::sqrt(re * re + im * im) * grid_scale;
+                    o[x] = v < 0.0f ? 0.0f : v;
+                }
+            };
+            magnitudes(s + 2 * first, d, run);
+            magnitudes(s, d + run, nx - run);
             float peak = -1e30f;
-            for (int x = 0; x < nx; ++x) {
-                const int gx = algo::detail::exchanged(x + f.left, n);
-                const float re = s[2 * gx], im = s[2 * gx + 1];
-                const float v = std::sqrt(re * re + im * im) * grid_scale;
-                d[x] = v < 0.0f ? 0.0f : v;
+            for (int x = 0; x < nx; ++x)
                 if (d[x] > peak)
                     peak = d[x];
-            }
             row_peak[std::size_t(y)] = peak;
         },
         [](int) {});
