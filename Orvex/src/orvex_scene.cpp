@@ -6,6 +6,7 @@
 #include "orvex/orvex_view.h"
 #include "orvex/pick_records.h"
 #include "orvex/scene_parts.h"
+#include "orvex/spectrum_draw.h"
 
 #include "api/generic_error.h"
 #include "api/image.h"
@@ -265,8 +266,11 @@ bool OrvexView::RenderScene() {
     return true;
 }
 
-// The bar and the chart line come with their own drawing.
-void OrvexView::DrawSpectrumBar() {}
+// The chart line comes with its own drawing.
+void OrvexView::DrawSpectrumBar() {
+    if (OrvexDoc* doc = GetDocument())
+        spectrum_draw().draw(doc->field_draw);
+}
 
 void OrvexView::DrawChart() {}
 

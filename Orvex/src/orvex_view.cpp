@@ -53,6 +53,7 @@ OrvexView::OrvexView() {
     field_chart().optionsDialog = &chart_options();
     on_command(orvex::ID_TOOLS_CLEAR_CHART, [this] { ClearChart(); });
     on_command(orvex::ID_CHART_CLEAR, [this] { ClearChart(); });
+    install_commands();
 }
 
 OrvexView::~OrvexView() {
@@ -77,12 +78,6 @@ bool OrvexView::on_cmd_msg(int id, int code, ui::cmd_ui* ui, ui::handler_info* i
         ui->enable(doc && record.enabled && record.enabled(*doc));
     }
     return true;
-}
-
-void OrvexView::EndInteraction(bool to_idle) {
-    if (to_idle)
-        mouse_mode = idle_mode;
-    current_cursor = default_cursor;
 }
 
 void OrvexView::ClearChart() {

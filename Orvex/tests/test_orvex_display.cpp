@@ -5,6 +5,7 @@
 #include "orvex/dlg_about.h"
 #include "orvex/dlg_field_chart.h"
 #include "orvex/resources.h"
+#include "orvex/view_interaction.h"
 
 #include "ui/dc.h"
 #include "ui/fltk_backend.h"
@@ -172,6 +173,70 @@ TEST(Orvex_Display, the_chart_draws_its_red_curve_inside_the_plot) {
     std::printf("chart under the display: %d red and %d white pixels in the plot\n", red, white);
     EXPECT_GT(red, 200);
     EXPECT_GT(white, 40000);
+}
+
+// The program in this process on the display, the bar switched on for "Cp"
+// once its start-up opened the grid, before the snapshot's paint.
+struct bar_app : OrvexApp {
+    bool init_instance() override {
+        if (!OrvexApp::init_instance())
+            return false;
+        if (auto *doc = dynamic_cast<OrvexDoc *>(get_doc_template()->get_document())) {
+            doc->field_draw.active_function = "Cp";
+            doc->field_draw.rebuild();
+        }
+        view_interaction().spectrum_bar_on = true;
+        return true;
+    }
+};
+
+TEST(Orvex_Display, the_spectrum_bar_shows_its_bands_and_labels_on_screen) {
+    varnok_test::temp_folder home;
+    varnok_test::env_guard settings{"VARNOK_HOME", home.path().c_str()};
+    qor::register_plugins("*.3dio", nullptr);
+    const std::string grid = home / "wing.xyz";
+    orvex_test::write_grid(grid, {0, 10}); // Cp 0 .. 15
+    std::filesystem::create_directories(shots);
+    const std::string png = shots + "/orvex_spectrum_bar.png";
+    std::remove(png.c_str());
+
+    bar_app app;
+    app.services.register_plugins = [](const char *, const char *) {};
+    app.services.set_owner_window = [](ui::window *) {};
+    app.services.program_folder = home.path() + "/";
+    app.snapshot_path = png;
+    varnok_test::run_app(app, "Orvex", {grid});
+    view_interaction() = ViewInteraction();
+
+    const picture p(png);
+    ASSERT_TRUE(p.ok());
+    const ui::rect v =
+        view_rect(lines_of(varnok_test::read_file(shots + "/orvex_spectrum_bar.txt")));
+    ASSERT_GT(v.width(), 200);
+    ASSERT_GT(v.height(), 200);
+    // The big bar: the strip 18 pixels wide from 73 to 55 left of the view's
+    // right edge, from 10 above its bottom to 30 below its top; the rainbow's
+    // first colour low, its last high.
+    const palette rainbow;
+    const int x = v.right - 70 + 12, h = v.height();
+    const double band = (h - 40) / 128.0;
+    for (int k : {2, 125}) {
+        const RGBA &c = rainbow.entries[size_t(k)];
+        const ui::colorref got = p.at(x, v.bottom - 1 - int(10 + (k + 0.5) * band));
+        EXPECT_NEAR(ui::get_r(got), 255 * c.red, 4) << k;
+        EXPECT_NEAR(ui::get_g(got), 255 * c.green, 4) << k;
+        EXPECT_NEAR(ui::get_b(got), 255 * c.blue, 4) << k;
+    }
+    // Labels right of the strip in (1, 0.4, 0.275) over the background (0, 0.2, 0.45).
+    int text = 0;
+    for (int y = v.top + 20; y < v.bottom - 5; ++y)
+        for (int px = v.right - 70 + 27; px < v.right; ++px) {
+            const ui::colorref c = p.at(px, y);
+            text += ui::get_r(c) > 230 && std::abs(ui::get_g(c) - 102) < 20 &&
+                    std::abs(ui::get_b(c) - 70) < 20;
+        }
+    std::printf("spectrum bar on the display: %d label pixels\n", text);
+    EXPECT_GT(text, 100);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // operations load from, "Orvex --script FILE" and the command line.
 #include "orvex_fixture.h"
 
+#include "varnok_test/png_picture.h"
 #include "varnok_test/program_run.h"
 
 #include <filesystem>
@@ -126,6 +127,52 @@ TEST_F(Orvex_Program, a_command_line_file_that_gives_nothing_ends_the_program_wi
     EXPECT_EQ(opened.status, 1) << "the script cannot be read";
     EXPECT_NE(opened.err.find("Orvex: cannot read the script ../files/none.txt"), std::string::npos)
         << opened.err;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Orvex_Program, a_script_chooses_the_field_variable_turns_the_view_and_pictures_the_spectrum_bar) {
+    const run_result r = run_script("file grid.xyz\n"
+                                    "menu File/Open...\n"
+                                    "dialog Field Variable\n"
+                                    "  click 1063\n"
+                                    "  select 1061 Cp\n"
+                                    "  ok\n"
+                                    "menu Options/Field Variable ...\n"
+                                    "menu View/Spectrum Bar\n"
+                                    "menu View/Projection/Iso\n"
+                                    "menu View/Projection/Front (XY)\n"
+                                    "menu View/Rotate\n"
+                                    "menu View/Zoom Fit\n"
+                                    "dialog Fashion\n"
+                                    "  check 1169 0\n"
+                                    "  ok\n"
+                                    "menu Options/Fashion...\n"
+                                    "dialog Fashion\n"
+                                    "  check 1169 1\n"
+                                    "  ok\n"
+                                    "menu Options/Fashion...\n"
+                                    "picture bar.png 300 240\n"
+                                    "file view.bmp\n"
+                                    "menu File/Image Export...\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(varnok_test::read_file(files + "/view.bmp").substr(0, 2), "BM");
+    const varnok_test::png_picture p(files + "/bar.png");
+    ASSERT_TRUE(p.ok());
+    ASSERT_EQ(p.width(), 300);
+    // The big bar's strip: x 233 .. 251, bands of 200 / 128 pixels from y 10 up.
+    palette rainbow;
+    for (int band : {3, 40, 90, 124}) {
+        const RGBA& c = rainbow.entries[size_t(band)];
+        const int y = 239 - int(10 + (band + 0.5) * 200 / 128.0);
+        const ui::colorref got = p.at(242, y);
+        SCOPED_TRACE(testing::Message() << "band " << band << " y " << y);
+        EXPECT_NEAR(ui::get_r(got), 255 * c.red, 4);
+        EXPECT_NEAR(ui::get_g(got), 255 * c.green, 4);
+        EXPECT_NEAR(ui::get_b(got), 255 * c.blue, 4);
+    }
 }
 
 } // namespace

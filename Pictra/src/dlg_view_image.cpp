@@ -31,13 +31,11 @@ void dlgViewImage::do_data_exchange(ui::data_exchange& dx) {
 bool dlgViewImage::on_init_dialog() {
     const bool focus = dialog::on_init_dialog();
     set_window_text("Pictra 64-bit");
-    combo.fill(images, true);
+    combo.set_list(images, true);
     return focus;
 }
 
 void dlgViewImage::on_ok() {
     dialog::on_ok();
-    const int position = combo.position_of(combo.selected_text());
-    if (position >= 0 && images)
-        images->select(position);
+    combo.select_chosen();
 }

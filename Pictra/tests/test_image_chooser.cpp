@@ -123,7 +123,7 @@ TEST(Pictra_ImageChooser, the_box_lists_images_by_function_and_file) {
     script->dialog("Image").ok();
     EXPECT_EQ(d.do_modal(), ui::IDOK);
     EXPECT_EQ(empty.current_index(), -1);
-    EXPECT_FALSE(d.combo.fill(&empty, true));
+    EXPECT_FALSE(d.combo.set_list(&empty, true));
 }
 
 using ImageCommand = pictra_test::view_fixture;

@@ -6,7 +6,9 @@
 #include "api/generic_error.h"
 #include "api/string_utils.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -26,16 +28,36 @@ void zTecplotReader::read_zone_data() {
 
 // The field a variable's values go to: the master's scalar field of that name,
 // else one whose name differs only in ASCII case, else a new one, named in
-// lower case for ordered zones and as written otherwise.
-int zTecplotReader::field_for(const std::string& name, bool lower_case) {
+// lower case for ordered zones and as written otherwise. A field another
+// variable of the zone already fills is not taken again: two names that meet
+// under the case rule ("Pressure" and "pressure") keep both columns, the
+// second under a name with "_rs" added.
+int zTecplotReader::field_for(const std::string& name, bool lower_case,
+                              const std::vector<int>& taken) {
     const auto& fields = master_->fields;
-    for (int pass = 0; pass < 2; ++pass)
-        for (std::size_t k = 0; k < fields.size(); ++k)
-            if (fields[k]->element() == qor::field_element::scalar &&
-                (pass == 0 ? fields[k]->name() == name : same_ascii_case(fields[k]->name(), name)))
-                return int(k);
-    master_->add_double_field()->set_name(lower_case ? ascii_lower(name) : name);
-    return int(fields.size()) - 1;
+    const auto scalar = [&](std::size_t k) {
+        return fields[k]->element() == qor::field_element::scalar;
+    };
+    const auto free = [&](std::size_t k) {
+        return std::find(taken.begin(), taken.end(), int(k)) == taken.end();
+    };
+    for (std::string wanted = name;; wanted += "_rs") {
+        bool named = false;
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t k = 0; k < fields.size(); ++k) {
+                const bool same = pass == 0 ? fields[k]->name() == wanted
+                                            : same_ascii_case(fields[k]->name(), wanted);
+                if (!same || !scalar(k))
+                    continue;
+                if (free(k))
+                    return int(k);
+                named = true;
+            }
+        if (!named) {
+            master_->add_double_field()->set_name(lower_case ? ascii_lower(wanted) : wanted);
+            return int(fields.size()) - 1;
+        }
+    }
 }
 
 // The first variables named x, y and z are the coordinates; every other one
@@ -43,6 +65,7 @@ int zTecplotReader::field_for(const std::string& name, bool lower_case) {
 void zTecplotReader::prepare_targets(int b, bool lower_case) {
     targets_.clear();
     bool taken[3] = {false, false, false};
+    std::vector<int> filled;
     for (const std::string& name : variables) {
         const std::string low = ascii_lower(name);
         const int c = low == "x" ? 0 : low == "y" ? 1 : low == "z" ? 2 : -1;
@@ -51,7 +74,8 @@ void zTecplotReader::prepare_targets(int b, bool lower_case) {
             targets_.push_back({c, nullptr});
             continue;
         }
-        const int k = field_for(name, lower_case);
+        const int k = field_for(name, lower_case, filled);
+        filled.push_back(k);
         if (!master_->fields[std::size_t(k)]->has_data(b))
             master_->allocate_field_block(k, b);
         auto* field = static_cast<qor::Field<double, V>*>(master_->fields[std::size_t(k)]);

@@ -217,6 +217,15 @@ std::size_t zTecplotReader::parse_zone_header(std::size_t from) {
             else
                 header_error(*this, written + " " + packing, 455);
             pos = match_end(header_text, value);
+        } else if (word == "VARLOCATION") {
+            // Values given per cell have no place among a grid's node values:
+            // the file is refused whole rather than read with columns shifted.
+            const std::size_t close = header_text.find(')', start);
+            const std::size_t stop = close == std::string::npos ? header_text.size() : close + 1;
+            if (upper(header_text.substr(start, stop - start)).find("CELLCENTERED") !=
+                std::string::npos)
+                header_error(*this, written + " CELLCENTERED (values per cell are not read)", 520);
+            pos = stop;
         } else if (word == "PASSIVEVARLIST") {
             if (!keyword_value(header_text, written, start, list, value))
                 header_error(*this, written, 506);

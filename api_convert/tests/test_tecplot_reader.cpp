@@ -96,6 +96,8 @@ TEST(ZTecplotReader_Read, passive_variables_are_marked_and_still_read_in_kept_zo
 
 TEST(ZTecplotReader_Read, mended_header_cases) {
     expect_outlines({
+        {"values located at the nodes", variables + "ZONE I=4, F=POINT, VARLOCATION=([1-4]=NODAL)\n" + point_data,
+         "S 4x1: 0,0,0 1,0,0 0,1,0 1,1,0\np: 1,2,3,4\n"},
         {"a number ends the header line",
          variables + "ZONE F=POINT, I=3, J=3\n" + point_data + point_data + "0 0 0 5\n",
          "S 3x3: 0,0,0 1,0,0 0,1,0 1,1,0 0,0,0 1,0,0 0,1,0 1,1,0 0,0,0\n"
@@ -121,6 +123,18 @@ TEST(ZTecplotReader_Read, variables_meet_the_masters_fields_by_name_then_without
               "ZONE N=1, E=0, ET=TRIANGLE\n1 2 3 7 8 9\n",
               m);
     EXPECT_EQ(outline(m), "S 1x1: 1,2,3\nE 3x0 []: 1,2,3\nCp: 4 7\nflag: - -\nflag: 5 8\nq: 6 9\n");
+}
+
+// Names that meet under the case rule once made one column overwrite the
+// other: each keeps its own field, the later ones with "_rs", and a later zone
+// fills the same fields in the same order.
+TEST(ZTecplotReader_Read, regression_names_that_meet_under_the_case_rule_keep_their_columns) {
+    master_t m;
+    read_text("VARIABLES = \"X\", \"Y\", \"Z\", \"Pressure\", \"pressure\", \"Cp\", \"PRESSURE\"\n"
+              "ZONE I=1, F=POINT\n1 2 3 4 5 6 7\nZONE I=1, F=POINT\n1 2 3 8 9 10 11\n",
+              m);
+    EXPECT_EQ(outline(m), "S 1x1: 1,2,3\nS 1x1: 1,2,3\npressure: 4 8\npressure_rs: 5 9\ncp: 6 10\n"
+                          "pressure_rs_rs: 7 11\n");
 }
 
 std::string data_error(int zone, const char* title, int line) {
@@ -198,6 +212,9 @@ TEST(ZTecplotReader_Read, hostile_or_empty_counts_fail_before_anything_is_made) 
         {"ZONE N=1, E=2000000000, ET=QUADRILATERAL", 441, header_error("E")},
         {"ZONE N=2, E=2147483647, ET=BRICK", 441, header_error("E")},
         {"ZONE T=\"big\", N=2147483648, ET=TRIANGLE", 430, header_error("N", 0, "big")},
+        // Values per cell were read as node values, shifting every column after them.
+        {"ZONE I=2, J=2, DATAPACKING=BLOCK, VARLOCATION=([4]=CELLCENTERED)", 520,
+         header_error("VARLOCATION CELLCENTERED (values per cell are not read)")},
     };
     for (const Case& c : cases) {
         master_t m;

@@ -18,6 +18,8 @@
 #include "kel/project_file.h"
 #include "kel/project_xml.h"
 #include "nidor/io_spe.h"
+#include "ostra/avus_pix.h"
+#include "plugins3d/Ostra/tests/avus_files.h"
 #include "plugins2d/Ruvel/tests/photonics_fixture.h"
 #include "plugins2d/Vintra/tests/crw_fixture.h"
 #include "ruzure/calibration_data.h"
@@ -271,6 +273,35 @@ void surface_seeds() {
                              " P 1 2 1e-3 N\nENDPOL 0\nENDOBJ\nENDMOD\n");
 }
 
+// AVUS grids of each kind from the tests' builder (the suite only reads
+// them), a boundary-condition file, and solutions from the suite's writer
+// and in text, each after its two-byte value count.
+void avus_seeds() {
+    const ostra_test::grid g = ostra_test::two_cubes();
+    seed("avus_grid", "formatted.grd", ostra_test::formatted_grid(g, true));
+    seed("avus_grid", "single.grd", ostra_test::unformatted_grid(g, 4));
+    seed("avus_grid", "double.grd", ostra_test::unformatted_grid(g, 8));
+    seed("avus_bc", "walls.bc", "title\nh2\nh3\nh4\n-1 -3\nwing\nsolid wall\ninflow\n1\n2\n3\n4\n"
+                               "2\nfar\nfarfield\na\nb\nc\nd\n4\nsink part\nsink\nb\n2\n3\nn\n5\n");
+    avus_solution_header& h = solution_header();
+    h = avus_solution_header();
+    h.values[1] = 1.4f;
+    h.values[4] = 0.5f;
+    h.values[5] = 20;
+    h.sixth_name = "Temperature";
+    h.additional_names = {"Cp"};
+    h.value_count = 3;
+    solution_variables s;
+    float v = 0;
+    for (const char* name : {"Density", "U", "V", "W", "Pressure", "Temperature", "Cp"})
+        s[name] = {v++, v++, v++};
+    const std::string count = std::string("\0\3", 2);
+    seed("avus_pix", "written.pix", count + avus_solution_bytes(s));
+    seed("avus_pix", "formatted.pix", count + "1 1.4 3\n4 0.5 20\nTemperature              \n"
+                                              "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18\n1\n"
+                                              "Cp                       \n-1 -2 -3\n");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: fuzz_make_seeds <corpus folder>\n");
@@ -289,6 +320,7 @@ int main(int argc, char** argv) {
     grid_seeds();
     deformation_seeds();
     surface_seeds();
+    avus_seeds();
     fs::remove_all(work);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -134,7 +135,7 @@ TEST_F(HostileRun, each_case_fails_with_its_file_and_reason_and_leaves_the_resul
          image, "lies outside the header's folder"},
         // The reader's own reason follows the plain file error.
         {"a grid file with a cell-centred variable", [&] { grid_with_cell_values(sample + "/grid.dat"); },
-         sample + "/grid.dat", "File error! (" + sample + "/grid.dat) | invalid data"},
+         sample + "/grid.dat", "File error! (" + sample + "/grid.dat) | at the header of the zone"},
         {"a grid file with a passive variable",
          [&] {
              replace_in(sample + "/grid.dat", "\"Z\"", "\"Z\", \"V\"");
@@ -178,6 +179,42 @@ TEST_F(HostileRun, a_read_only_project_folder_fails_the_save_and_leaves_the_resu
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(line_holds(r.err, {"Save Results", sample + "/sample_", "File error!"})) << r.err;
     EXPECT_TRUE(files_of(sample) == before);
+}
+
+// A marker file of 100,000 markers converts, or is refused with its message,
+// within 2 GB of address space (the triangle pairing once took 12 GB). The
+// address space of a sanitized program is not bounded this way.
+TEST_F(HostileRun, a_hundred_thousand_markers_convert_within_two_gigabytes) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the bound";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the bound";
+#endif
+#endif
+    fresh();
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> at(2, 254);
+    const int n = 100000;
+    std::string x, y, active, id;
+    for (int i = 0; i < n; ++i) {
+        x += std::to_string(at(random)) + " ";
+        y += std::to_string(at(random)) + " ";
+        active += "1 ";
+        id += std::to_string(i + 1) + " ";
+    }
+    std::string xml = "<?xml version=\"1.0\"?>\n<ObjectMarkers>\n<NodesNumber>" +
+                      std::to_string(n) + "</NodesNumber>\n";
+    for (const auto &[name, values] : {std::pair{"x", &x}, {"y", &y}, {"active", &active}, {"id", &id}})
+        xml += std::string("<Function id=\"") + name + "\">\n" + *values + "\n</Function>\n";
+    varnok_test::write_file(sample + "/on_s.mrk", xml + "</ObjectMarkers>\n");
+    varnok_test::write_file(root / "run.txt", convert_script(sample + "/sample.kel"));
+    const run_result bounded = run(root.path(), "ulimit -v 2097152; VARNOK_HOME=" + home + " " + bin +
+                                                    "/Pictra --script " + (root / "run.txt"));
+    EXPECT_EQ(bounded.status, 0) << bounded.err;
+    EXPECT_NE(bounded.err.find("match_by_triangles: 100000 image markers, at most 2048 are matched"),
+              std::string::npos)
+        << bounded.err;
 }
 
 } // namespace

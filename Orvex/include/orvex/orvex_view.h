@@ -8,6 +8,7 @@
 #include "api/field_viewing.h"
 #include "ui/cursor.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 #include <string>
@@ -21,6 +22,7 @@ public:
 
     OrvexView();
     ~OrvexView() override;
+    using ui::cmd_target::on_update; // the command updates beside the view's
 
     OrvexDoc* GetDocument() const;
 
@@ -28,8 +30,26 @@ public:
     // runs the operation, the update asks the record's enable test.
     bool on_cmd_msg(int id, int code, ui::cmd_ui* ui, ui::handler_info* info) override;
 
-    // Leaves the current mouse interaction (to_idle: for the idle mode).
+    // Leaves the current mouse interaction: the confinement released, the
+    // pointer shown, the spin stopped (to_idle: back to the idle mode).
     void EndInteraction(bool to_idle);
+    // Enters the mode with its cursor; the mode it is in already ends.
+    void SetMode(MouseMode mode, int cursor);
+    void SetMouseCursor(int cursor);
+
+    void OnUndo();
+    void OnSelect();
+    void OnPoint();
+    void OnFilter();
+    void OnQuickFilter();
+    void OnFieldVariable();
+    void OnFashion();
+    void OnVectors();
+    void OnManualViewing();
+    void OnViewportOptions();
+    // The frame as a BMP under a name the user chooses; a path that cannot be
+    // written is shown.
+    void OnImageExport();
     // Empties the chart and closes its window.
     void ClearChart();
 
@@ -58,7 +78,7 @@ public:
     unsigned clipboard_format = 0; // "QOR_GEO_FORMAT"
     ui::cursor arrow_cursor;
     std::map<int, ui::cursor> cursors; // by resource
-    ui::cursor current_cursor, default_cursor;
+    ui::cursor current_cursor, default_cursor, replaced_cursor;
     MouseMode mouse_mode = idle_mode;
     std::string chart_function; // the function the chart shows
 
@@ -67,6 +87,14 @@ protected:
     void WindowContextBack() override;
 
 private:
+    // The update rules: a block; a block and a user function; a current function.
+    bool field_present() const;
+    bool function_present() const;
+    bool current_function_set() const;
+    bool chart_has_polyline() const;
+    void close_chart();
+    void install_commands();
+    void filtered(const std::function<bool(OrvexDoc&, int)>& run);
     // The lists and projection belong to a context; a new one needs them anew.
     void follow_context();
     const void* lists_context_ = nullptr;

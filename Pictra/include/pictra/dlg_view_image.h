@@ -1,7 +1,7 @@
 #pragma once
 
 // "Image": the active image chosen from the images list by name.
-#include "pictra/dlg_images_list.h"
+#include "api/dlg_images_list.h"
 
 #include "ui/dialog.h"
 

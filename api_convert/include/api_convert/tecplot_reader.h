@@ -89,7 +89,7 @@ private:
     void check_zone_size();
 
     // Data steps.
-    int field_for(const std::string& name, bool lower_case);
+    int field_for(const std::string& name, bool lower_case, const std::vector<int>& taken);
     void prepare_targets(int b, bool lower_case);
     void read_node_values(int b, int n, std::size_t fields_before, const value_lines& lines);
     template <int N> qor::TopologyBase* read_elements(int b, std::size_t fields_before);

@@ -44,10 +44,9 @@ void read_flf(qor::image& im, const std::string& path, qor::qorRect region) {
     if (!flf_size(length, width, height))
         qor::raise<qor::FileError>(source, 79);
 
-    // Sized for the rows, not for the file: what a short file lacks stays 0,
-    // which is background.
+    // Sized for the rows, not for the file.
     const std::size_t stride = std::size_t(packed12_stride(width));
-    std::vector<std::uint8_t> rows(std::size_t(height) * stride);
+    std::vector<std::uint8_t>& rows = zeroed_rows(std::size_t(height) * stride);
     std::size_t present = std::size_t(std::min<std::uint64_t>(rows.size(), length - skipped));
     std::fread(rows.data(), 1, present, f.get());
     if (std::ferror(f.get()))

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace photonics {
 
@@ -27,6 +28,15 @@ inline bool file_length(std::FILE* f, std::uint64_t& length) {
         return false;
     length = std::uint64_t(st.st_size);
     return true;
+}
+
+// The packed rows of one read, zero-filled: what a short file lacks reads as
+// background. One buffer per thread, kept between reads, so that reading many
+// files does not map and clear fresh pages each time.
+inline std::vector<std::uint8_t>& zeroed_rows(std::size_t bytes) {
+    static thread_local std::vector<std::uint8_t> rows;
+    rows.assign(bytes, 0);
+    return rows;
 }
 
 } // namespace photonics

@@ -42,8 +42,7 @@ void read_tif(qor::image& im, const std::string& path, qor::qorRect region) {
     if (std::ferror(f.get()))
         qor::raise<qor::FileError>(source, 168);
 
-    // Zero-filled: rows a short file lacks read as background.
-    std::vector<std::uint8_t> rows(tif_rows * tif_stride);
+    std::vector<std::uint8_t>& rows = zeroed_rows(tif_rows * tif_stride);
     std::uint8_t dropped[tif_skip];
     for (int i = 0; i < tif_rows; ++i) {
         std::fread(rows.data() + std::size_t(i) * tif_stride, 1, tif_stride, f.get());

@@ -37,6 +37,29 @@ void crw_unpack_group(const std::uint8_t* d, unsigned* p) {
     p[7] = (d[9] * 256u + d[8]) % 1024u;
 }
 
+// The raw rows from the file's position; false when one is cut. Apart from
+// the header's checks (and never inlined into them), so that the fuzzers can
+// leave this pixel loop without coverage.
+namespace {
+
+[[gnu::noinline]] bool unpack_raw_rows(crw_decoder& d) {
+    std::uint8_t row[row_bytes];
+    unsigned p[8];
+    for (int r = 0; r < sensor_height; ++r) {
+        if (std::fread(row, 1, row_bytes, d.file) != row_bytes)
+            return false;
+        std::uint16_t* out = d.raw.data + std::size_t(r) * sensor_width;
+        for (const std::uint8_t* g = row; g < row + row_bytes; g += 10, out += 8) {
+            crw_unpack_group(g, p);
+            for (int k = 0; k < 8; ++k)
+                out[k] = std::uint16_t(p[k] * 16u);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 void open_crw(crw_decoder& d, const std::string& path) {
     if (d.file)
         std::fclose(d.file);
@@ -79,17 +102,6 @@ void open_crw(crw_decoder& d, const std::string& path) {
         fseeko(d.file, off_t(d.root), SEEK_SET) != 0)
         qor::raise<qor::FileError>(source, short_raw_line);
     d.raw.init({sensor_width, sensor_height});
-
-    std::uint8_t row[row_bytes];
-    unsigned p[8];
-    for (int r = 0; r < sensor_height; ++r) {
-        if (std::fread(row, 1, row_bytes, d.file) != row_bytes)
-            qor::raise<qor::FileError>(source, short_raw_line);
-        std::uint16_t* out = d.raw.data + std::size_t(r) * sensor_width;
-        for (const std::uint8_t* g = row; g < row + row_bytes; g += 10, out += 8) {
-            crw_unpack_group(g, p);
-            for (int k = 0; k < 8; ++k)
-                out[k] = std::uint16_t(p[k] * 16u);
-        }
-    }
+    if (!unpack_raw_rows(d))
+        qor::raise<qor::FileError>(source, short_raw_line);
 }

@@ -1,4 +1,4 @@
-#include "pictra/dlg_images_list.h"
+#include "api/dlg_images_list.h"
 
 #include "api/images_list.h"
 #include "api/path_utils.h"
@@ -9,14 +9,14 @@ void dlgImagesList::clear() {
     entry_positions.clear();
 }
 
-bool dlgImagesList::fill(qor::imagesList* list, bool with_file) {
+bool dlgImagesList::set_list(qor::imagesList *list, bool with_file) {
     images = list;
     clear();
     if (!list || list->count() == 0)
         return false;
     std::string current;
     for (int i = 0; i < list->count(); ++i) {
-        const qor::image* im = list->at(i);
+        const qor::image *im = list->at(i);
         if (!im || !im->listed)
             continue;
         std::string text = im->data_store ? im->data_store->name : std::string();
@@ -34,9 +34,15 @@ bool dlgImagesList::fill(qor::imagesList* list, bool with_file) {
     return true;
 }
 
-int dlgImagesList::position_of(const std::string& text) const {
+int dlgImagesList::position_of(const std::string &text) const {
     for (size_t i = 0; i < entry_texts.size(); ++i)
         if (entry_texts[i] == text)
             return entry_positions[i];
     return -1;
+}
+
+void dlgImagesList::select_chosen() {
+    const int position = position_of(selected_text());
+    if (position >= 0 && images)
+        images->select(position);
 }

@@ -1,0 +1,144 @@
+#pragma once
+
+// The dialogs the view's commands open whose own windows come later: each
+// holds the record the command presets and reads back, and runs modally so a
+// script can answer it.
+#include "api/field_master.h"
+#include "api/palette.h"
+#include "api/xyz_vec.h"
+#include "ui/dialog.h"
+
+#include <string>
+
+// "Field Variable": the function that colours the surface, or none.
+class dlgOptionsFunction : public ui::dialog {
+  public:
+    static constexpr int IDD = 168;
+    static constexpr int IDC_FUNCTION = 1061;
+    static constexpr int IDC_SURFACE = 1062;
+    static constexpr int IDC_FIELD = 1063;
+    using master_type = qor::FieldMaster<qor::xyzVec<double>>;
+
+    dlgOptionsFunction(master_type &master, const std::string &name, ui::window *parent = nullptr);
+    bool on_init_dialog() override;
+    void do_data_exchange(ui::data_exchange &dx) override;
+
+    master_type &master;
+    int mode = 0; // 0 the surface alone, 1 a function
+    std::string function_name;
+};
+
+// "Vectors": the vector settings of the drawing.
+class dlgVectorsField : public ui::dialog {
+  public:
+    static constexpr int IDD = 206;
+    dlgVectorsField();
+
+    int along_normal = 0, draw_vectors = 0, draw_arrows = 0;
+    double scale = 1.0, arrow_size = 3.0, spacing = 0;
+    RGBA colour{1, 1, 1, 1};
+    int colour_changed = 0;
+    std::string vx, vy, vz;
+};
+
+// "Field Quick Filtering": the window and the value limits of the quick filter.
+struct QuickFilterParams {
+    int windowX = 3, windowY = 3;
+    double minValue = 0, maxValue = 0;
+    int darningPercent = 0;
+    int passCount = 1;
+    int method = 0; // 0 flat, 1 Gauss
+};
+class dlgEditQuickFilter : public ui::dialog, public QuickFilterParams {
+  public:
+    static constexpr int IDD = 239;
+    dlgEditQuickFilter();
+};
+dlgEditQuickFilter &edit_quick_filter();
+
+// "Field Filtering": how far and how many neighbours smooth a node.
+struct FilterParams {
+    int maxNeighbours = 10;
+    double radius = 0;
+    double functionMax = 0, functionMin = 0;
+    int method = 0; // 0 flat, 1 Gauss
+    double cosAngle = 0;
+    bool acrossBlocks = false;
+};
+class dlgEditFilter : public ui::dialog, public FilterParams {
+  public:
+    static constexpr int IDD = 167;
+    static constexpr int IDC_VIEW_TEMPLATE = 1152; // also its result
+    dlgEditFilter();
+
+    double angleDeg = 90;
+    int acrossBlocksCheck = 0;
+};
+dlgEditFilter &edit_filter();
+
+// The filters of a function (every block for block -1): false, with the
+// reason shown, while they are not part of the program.
+bool filter_field(qor::FieldMaster<qor::xyzVec<double>> &master, int function,
+                  const FilterParams &p, int block);
+bool quick_filter(qor::FieldMaster<qor::xyzVec<double>> &master, int function,
+                  const QuickFilterParams &p);
+
+class OrvexView;
+
+// The pages of "Manual Viewing": each takes from the view's camera what it
+// edits when it is made, and can put that back.
+#include "ui/property_sheet.h"
+
+class dlgRotate_Zoom : public ui::property_page {
+  public:
+    explicit dlgRotate_Zoom(OrvexView &view);
+    void ApplyAngles();
+    void ApplyShift();
+    void SaveSettings();
+
+    OrvexView &view;
+    double rotation[16]; // the model-view as taken
+    qor::xyzVec<double> shift;
+};
+
+class dlgScroll_Zoom : public ui::property_page {
+  public:
+    explicit dlgScroll_Zoom(OrvexView &view);
+    void LoadFromView();
+    void Apply();
+
+    OrvexView &view;
+    double zoom = 1;
+};
+
+class dlgViewAngle : public ui::property_page {
+  public:
+    explicit dlgViewAngle(OrvexView &view);
+    void LoadFromView();
+    void Apply();
+
+    OrvexView &view;
+    double angle = 30;
+};
+
+// "Viewport Options": three angles, 1 / zoom and the model translation.
+class dlgViewing : public ui::dialog {
+  public:
+    static constexpr int IDD = 170;
+    dlgViewing();
+
+    double angles[3] = {0, 0, 0};
+    double inverse_zoom = 1;
+    qor::xyzVec<double> translation;
+};
+
+// "Families": the families of the document's field master.
+class dlgFamily : public ui::dialog {
+  public:
+    static constexpr int IDD = 231;
+    dlgFamily();
+
+    OrvexView *view = nullptr; // the command target
+    qor::FieldMaster<qor::xyzVec<double>> *master = nullptr;
+};
+dlgFamily &family_dialog();
