@@ -262,8 +262,8 @@ TEST(Tarnis_DecibelSpectrum, shifted_decibels_equal_the_plain_formula) {
     auto plain = [](float v) {
         return std::max(20.0f * std::log10(std::max(v, 1e-5f)), -40.0f) + 40.0f;
     };
-    std::vector<float> values = {0.0f, -0.0f, -1.0f, 1e-6f, 1e-5f, 0.5f, 1.0f, 2.0f,
-                                 std::numeric_limits<float>::infinity()};
+    std::vector<float> values = {
+        0.0f, -0.0f, -1.0f, 1e-6f, 1e-5f, 0.5f, 1.0f, 2.0f, std::numeric_limits<float>::infinity()};
     for (float v = 0.0098f; v < 0.0102f; v = std::nextafter(v, 1.0f))
         values.push_back(v);
     for (float v : values)
