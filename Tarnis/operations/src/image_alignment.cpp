@@ -47,20 +47,19 @@ float_store mellin_window(int nx, int ny) {
     return w;
 }
 
+float shifted_decibels(float v) {
+    // Below 0.0099 the decibels lie under -40.08, beyond any rounding of the
+    // logarithm, and the shift makes them 0: no logarithm is taken there.
+    if (v < 0.0099f)
+        return 0.0f;
+    return std::max(20.0f * std::log10(std::max(v, 1e-5f)), -40.0f) + 40.0f;
+}
+
 void decibel_spectrum(float_store &image) {
-    power_spectrum_2d(image, true, false, false);
-    // The decibels of power_spectrum_2d, row by row; each pixel reads only itself.
-    const int nx = image.size[0];
-    algo::detail::for_rows(
-        image.size[1], std::int64_t(nx) * 40,
-        [&](int, int y) {
-            float *d = image.row(y);
-            for (int x = 0; x < nx; ++x) {
-                const float v = 20.0f * std::log10(std::max(d[x], 1e-5f));
-                d[x] = std::max(v, -40.0f) + 40.0f;
-            }
-        },
-        [](int) {});
+    power_spectrum_2d_rows(image, true, false, [](float *d, int nx) {
+        for (int x = 0; x < nx; ++x)
+            d[x] = shifted_decibels(d[x]);
+    });
 }
 
 float mellin_scale(int m, int ny, float s) {

@@ -10,11 +10,14 @@
 #include "algorithms/core/row_workers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -252,6 +255,22 @@ TEST(Tarnis_DecibelSpectrum, equals_the_plain_form_on_random_odd_sizes) {
             algo::detail::force_row_workers(0);
             EXPECT_EQ(std::memcmp(image.data, plain.data, image.count * sizeof(float)), 0);
         }
+}
+
+// Every float around the point where the logarithm is skipped, and the ends.
+TEST(Tarnis_DecibelSpectrum, shifted_decibels_equal_the_plain_formula) {
+    auto plain = [](float v) {
+        return std::max(20.0f * std::log10(std::max(v, 1e-5f)), -40.0f) + 40.0f;
+    };
+    std::vector<float> values = {
+        0.0f, -0.0f, -1.0f, 1e-6f, 1e-5f, 0.5f, 1.0f, 2.0f, std::numeric_limits<float>::infinity()};
+    for (float v = 0.0098f; v < 0.0102f; v = std::nextafter(v, 1.0f))
+        values.push_back(v);
+    for (float v : values)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(tarnis::shifted_decibels(v)),
+                  std::bit_cast<std::uint32_t>(plain(v)))
+            << v;
+    EXPECT_TRUE(std::isnan(tarnis::shifted_decibels(std::nanf(""))));
 }
 
 } // namespace

@@ -2,10 +2,14 @@
 
 #include "algorithms/core/gauss_filter.h"
 #include "algorithms/core/quiet_mode.h"
+#include "algorithms/core/row_workers.h"
 #include "algorithms/core/spectral_products.h"
 #include "algorithms/core/spectral_square.h"
+#include "spectral_elements.h"
+#include "square_grid.h"
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -14,21 +18,48 @@ bool same_size(const float_store &a, const float_store &b) {
     return a.size[0] == b.size[0] && a.size[1] == b.size[1];
 }
 
-// Fills the square with the image less its average, windowed when asked.
-void prepare(float_store &P, const algo::square_frame &f, const float_store &image, float average,
-             bool window) {
-    std::vector<float> w(window ? f.nx : 0);
-    algo::fill_square(P, f, [&](int r, float *d) {
-        const float *s = image.row(r);
-        if (!window) {
-            for (int x = 0; x < f.nx; ++x)
-                d[x] = s[x] - average;
-            return;
-        }
-        algo::blackman_row(f.nx, f.ny, r, w.data());
-        for (int x = 0; x < f.nx; ++x)
-            d[x] = (s[x] - average) * w[x];
-    });
+// The correlation surface of the two images on their square, as filling each
+// square, phase_only_correlation (or fft_cross_correlation) and turning the
+// image's window of the square by 180 degrees give it, in row passes.
+void correlation_surface(const float_store &first, const float_store &second, float_store &surface,
+                         bool phase_only, bool compensate_average, bool window) {
+    using namespace algo::detail;
+    const algo::square_frame f(first.size[0], first.size[1]);
+    const int n = f.n, nx = f.nx, ny = f.ny;
+    square_grid a(n), b(n);
+    fill_complex_square(a, f, first, compensate_average ? algo::image_average(first) : 0.0f,
+                        window);
+    fill_complex_square(b, f, second, compensate_average ? algo::image_average(second) : 0.0f,
+                        window);
+    // Both images are read in full before the surface is written, so the surface
+    // may be one of them.
+    a.transform(+1);
+    b.transform(+1);
+    for_rows(
+        n, row_work(n),
+        [&](int, int y) {
+            float *p = a.row(y);
+            const float *q = b.row(y);
+            for (int x = 0; x < n; ++x) {
+                // B conjugated.
+                if (phase_only)
+                    normalised_product(p[2 * x], p[2 * x + 1], q[2 * x], -q[2 * x + 1]);
+                else
+                    complex_product(p[2 * x], p[2 * x + 1], q[2 * x], -q[2 * x + 1]);
+            }
+        },
+        [](int) {});
+    a.transform(-1);
+    const float scale = 1.0f / float(std::int64_t(n) * n);
+    for_rows(
+        ny, row_work(nx),
+        [&](int, int y) {
+            const float *s = a.row(exchanged(ny - 1 - y + f.top, n));
+            float *d = surface.row(y);
+            for (int x = 0; x < nx; ++x)
+                d[x] = s[2 * exchanged(nx - 1 - x + f.left, n)] * scale;
+        },
+        [](int) {});
 }
 
 } // namespace
@@ -46,24 +77,7 @@ bool CrossCorrelation(const float_store &first, const float_store &second, float
     if (nx <= 0 || ny <= 0)
         return false;
 
-    // Both images are read in full before the surface is written, so the surface
-    // may be one of them.
-    const algo::square_frame f(nx, ny);
-    float_store PA(f.n, f.n), PB(f.n, f.n);
-    prepare(PA, f, first, compensate_average ? algo::image_average(first) : 0.0f, window);
-    prepare(PB, f, second, compensate_average ? algo::image_average(second) : 0.0f, window);
-    if (phase_only)
-        phase_only_correlation(PA, PB, f.n);
-    else
-        fft_cross_correlation(PA, PB, f.n);
-
-    // The image's window of the square, turned by 180 degrees.
-    for (int y = 0; y < ny; ++y) {
-        const float *s = PA.row(ny - 1 - y + f.top) + f.left + nx - 1;
-        float *d = surface.row(y);
-        for (int x = 0; x < nx; ++x)
-            d[x] = s[-x];
-    }
+    correlation_surface(first, second, surface, phase_only, compensate_average, window);
     if (smooth) {
         bool_store none(nx, ny), all(nx, ny);
         none.fill(false);
@@ -71,29 +85,51 @@ bool CrossCorrelation(const float_store &first, const float_store &second, float
         gauss_filter(surface, none, all, 1, 5.001f);
     }
 
+    // Rows on the row workers; the row results combine as one pass in row order
+    // finds them (largest magnitude, then the first of equal maxima).
+    std::vector<float> row_best(static_cast<std::size_t>(ny));
+    std::vector<int> row_at(static_cast<std::size_t>(ny));
+    algo::detail::for_rows(
+        ny, algo::detail::row_work(nx),
+        [&](int, int y) {
+            const float *s = surface.row(y);
+            float largest = -1e30f;
+            for (int x = 0; x < nx; ++x)
+                if (std::fabs(s[x]) > largest)
+                    largest = std::fabs(s[x]);
+            row_best[std::size_t(y)] = largest;
+        },
+        [](int) {});
     float largest = -1e30f;
-    for (int y = 0; y < ny; ++y) {
-        const float *s = surface.row(y);
-        for (int x = 0; x < nx; ++x)
-            if (std::fabs(s[x]) > largest)
-                largest = std::fabs(s[x]);
-    }
+    for (float v : row_best)
+        if (v > largest)
+            largest = v;
     // A surface without a finite magnitude above 0 has no peak.
     if (!(largest > 0.0f) || std::isinf(largest)) {
         surface.fill(0.0f);
         return false;
     }
     const float scale = 1.0f / largest;
+    algo::detail::for_rows(
+        ny, algo::detail::row_work(nx),
+        [&](int, int y) {
+            float *s = surface.row(y);
+            float best = -1e30f;
+            int at = 0;
+            for (int x = 0; x < nx; ++x) {
+                s[x] *= scale;
+                if (s[x] > best)
+                    best = s[x], at = x;
+            }
+            row_best[std::size_t(y)] = best;
+            row_at[std::size_t(y)] = at;
+        },
+        [](int) {});
     float best = -1e30f;
     int bx = 0, by = 0;
-    for (int y = 0; y < ny; ++y) {
-        float *s = surface.row(y);
-        for (int x = 0; x < nx; ++x) {
-            s[x] *= scale;
-            if (s[x] > best)
-                best = s[x], bx = x, by = y;
-        }
-    }
+    for (int y = 0; y < ny; ++y)
+        if (row_best[std::size_t(y)] > best)
+            best = row_best[std::size_t(y)], bx = row_at[std::size_t(y)], by = y;
     // Zero displacement lies at (nx/2 - 1, ny/2 - 1); a side of one pixel has no
     // displacement along it (the formula would give 1).
     shift_x = nx > 1 ? bx - nx / 2 + 1 : 0;

@@ -2,6 +2,7 @@
 
 #include "algorithms/core/quiet_mode.h"
 #include "algorithms/core/spectral_packing.h"
+#include "spectral_elements.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,24 +56,11 @@ void correlate_through_fft(float_store& A, const float_store& B, int n, spectral
 } // namespace
 
 void CMulData(complex_store& A, const complex_store& B, int n) {
-    combine("CMulData", A, B, n, [](float& ar, float& ai, float br, float bi) {
-        const float re = ar * br - ai * bi;
-        const float im = ar * bi + ai * br;
-        ar = re, ai = im;
-    });
+    combine("CMulData", A, B, n, algo::detail::complex_product);
 }
 
 void CNormData(complex_store& A, const complex_store& B, int n) {
-    combine("CNormData", A, B, n, [](float& ar, float& ai, float br, float bi) {
-        const float m = std::sqrt(ai * ai + ar * ar) * std::sqrt(bi * bi + br * br);
-        float re = ar * br - ai * bi;
-        float im = ar * bi + ai * br;
-        if (m > 0) {
-            re = re / m;
-            im = im / m;
-        }
-        ar = re, ai = im;
-    });
+    combine("CNormData", A, B, n, algo::detail::normalised_product);
 }
 
 void quaterc(float_store& S, int n) {

@@ -2,6 +2,9 @@
 
 #include "image_samples.h"
 #include "message_recorder.h"
+#include "plain_spectra.h"
+
+#include "algorithms/core/row_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +214,45 @@ TEST(Algorithms_CrossCorrelation, odd_and_tiny_sizes_stay_inside_the_stores) {
             for (std::uint64_t k = 0; k < r.surface.count; ++k)
                 ASSERT_LE(std::fabs(r.surface.data[k]), 1.0f);
         }
+}
+
+// The fused row passes on the row workers against the passes one after another,
+// also with the surface being the first image; 300 x 257 works on reused
+// buffers of the large kind.
+TEST(Algorithms_CrossCorrelation, equals_the_plain_passes_on_random_odd_sizes) {
+    const int sizes[][2] = {{1, 1},  {1, 7},   {5, 1},    {3, 5},
+                            {17, 9}, {33, 65}, {127, 65}, {300, 257}};
+    std::mt19937 rng(102);
+    for (int workers : {1, 3, 0})
+        for (const auto &size : sizes)
+            for (int options = 0; options < 16; ++options) {
+                const bool phase = options & 1, average = options & 2, window = options & 4,
+                           smooth = options & 8;
+                const int nx = size[0], ny = size[1];
+                const float_store a = samples::random_image(nx, ny, rng);
+                const float_store b = samples::random_image(nx, ny, rng);
+                float_store plain_surface(nx, ny);
+                const plain::correlation want =
+                    plain::cross_correlation(a, b, plain_surface, phase, average, window, smooth);
+                algo::detail::force_row_workers(workers);
+                const result got = correlate(a, b, phase, average, window, smooth);
+                float_store in_place = samples::copy_of(a);
+                int sx = 99, sy = 99;
+                const bool in_place_ok =
+                    CrossCorrelation(in_place, b, in_place, phase, average, window, smooth, sx, sy);
+                algo::detail::force_row_workers(0);
+                const std::string where = std::to_string(nx) + " x " + std::to_string(ny) +
+                                          " options " + std::to_string(options) + " workers " +
+                                          std::to_string(workers);
+                EXPECT_EQ(got.ok, want.ok) << where;
+                EXPECT_EQ(got.sx, want.sx) << where;
+                EXPECT_EQ(got.sy, want.sy) << where;
+                EXPECT_TRUE(samples::same_bits(got.surface, plain_surface)) << where;
+                EXPECT_EQ(in_place_ok, want.ok) << where;
+                EXPECT_EQ(sx, want.sx) << where;
+                EXPECT_EQ(sy, want.sy) << where;
+                EXPECT_TRUE(samples::same_bits(in_place, plain_surface)) << where;
+            }
 }
 
 } // namespace

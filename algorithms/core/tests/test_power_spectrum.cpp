@@ -1,6 +1,9 @@
 #include "algorithms/core/power_spectrum.h"
 
 #include "image_samples.h"
+#include "plain_spectra.h"
+
+#include "algorithms/core/row_workers.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +143,28 @@ TEST(Algorithms_PowerSpectrum, odd_and_tiny_sizes_stay_inside_the_store) {
             EXPECT_GE(r.low, options & 4 ? -100.0f : 0.0f);
             EXPECT_LE(r.high, options & 4 ? 0.0f : 1.0f);
         }
+}
+
+// The fused row passes on the row workers against the passes one after another;
+// 300 x 257 works on a reused buffer of the large kind.
+TEST(Algorithms_PowerSpectrum, equals_the_plain_passes_on_random_odd_sizes) {
+    const int sizes[][2] = {{1, 1},  {1, 7},   {5, 1},    {3, 5},
+                            {17, 9}, {33, 65}, {127, 65}, {300, 257}};
+    std::mt19937 rng(102);
+    for (int workers : {1, 3, 0})
+        for (const auto &size : sizes)
+            for (int options = 0; options < 8; ++options) {
+                const bool average = options & 1, window = options & 2, decibels = options & 4;
+                const float_store image = samples::random_image(size[0], size[1], rng);
+                float_store ours = samples::copy_of(image), plain_form = samples::copy_of(image);
+                algo::detail::force_row_workers(workers);
+                power_spectrum_2d(ours, average, window, decibels);
+                algo::detail::force_row_workers(0);
+                plain::power_spectrum_2d(plain_form, average, window, decibels);
+                EXPECT_TRUE(samples::same_bits(ours, plain_form))
+                    << size[0] << " x " << size[1] << " options " << options << " workers "
+                    << workers;
+            }
 }
 
 } // namespace

@@ -17,7 +17,10 @@ float mellin_scale(int m, int ny, float s);
 
 // The spectrum both searches correlate: power_spectrum_2d with the average
 // compensated and no window, in decibels from -40 up, shifted to start at 0.
-// The decibels are taken on the row workers.
+// The decibels are taken in the spectrum's last pass, on the row workers.
 void decibel_spectrum(float_store &image);
+
+// max(20 log10(max(v, 1e-5)), -40) + 40, the decibels of one scaled value.
+float shifted_decibels(float v);
 
 } // namespace tarnis

@@ -3,6 +3,8 @@
 
 #include "algorithms/core/mask_arithmetic.h"
 
+#include <functional>
+
 // Replaces the n × n store by the magnitudes of its forward transform over n·n,
 // zero frequency moved to (n/2, n/2). n is a power of two and the store n × n;
 // the transform's blocks touch nothing outside either.
@@ -15,3 +17,9 @@ void amplitude_spectrum(float_store &P, int n);
 // Options: the image's average subtracted first; a radial Blackman window. A
 // spectrum without a finite peak above 0 becomes all 0 (-100 in decibels).
 void power_spectrum_2d(float_store &image, bool compensate_average, bool window, bool decibels);
+
+// The same without decibels, finish(row, nx) then changing each row of the
+// scaled spectrum in the same pass (on the row workers, rows in any order; a
+// row's change may depend only on that row).
+void power_spectrum_2d_rows(float_store &image, bool compensate_average, bool window,
+                            const std::function<void(float *row, int nx)> &finish);
