@@ -1,7 +1,8 @@
 // The module as the field viewer loads it, and a headless script of the
-// assembled program that imports walls and saves them.
+// assembled program that imports walls, saves them and exports a function.
 #include "avus_files.h"
 #include "orvex_fixture.h"
+#include "ostra/avus_pix.h"
 
 #include "daxo/record_predicates.h"
 #include "varnok_test/plugin_3zari.h"
@@ -40,7 +41,7 @@ TEST(Ostra_Module, records_in_the_import_export_menu) {
     }
 }
 
-TEST(Ostra_Program, a_script_imports_the_walls_and_saves_them) {
+TEST(Ostra_Program, a_script_imports_the_walls_saves_them_and_exports_a_function) {
     qor::register_plugins("*.3dio", nullptr); // to read the saved file back
     varnok_test::assembled_program program{"Orvex", {".2dio", ".3dio"}};
     program.add_module(varnok_test::bin_dir + "/Ostra.3zari");
@@ -57,7 +58,17 @@ TEST(Ostra_Program, a_script_imports_the_walls_and_saves_them) {
                             "  set 1020 " + files + "/s.pix\n"
                             "  ok\n"
                             "menu Import/Export/Import Avus Field...\n"
-                            "save walls.xyz\n");
+                            "save walls.xyz\n"
+                            "dialog Field Variable\n"
+                            "  click 1063\n"
+                            "  select 1061 U\n"
+                            "  ok\n"
+                            "menu Options/Field Variable ...\n"
+                            "dialog Options\n"
+                            "  set 1022 " + files + "/g.grd\n"
+                            "  ok\n"
+                            "file " + files + "/out.pix\n"
+                            "menu Import/Export/Export Field to Avus...\n");
     const varnok_test::run_result r =
         varnok_test::run(program, {"--script", files + "/run.txt"}, true);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -74,6 +85,18 @@ TEST(Ostra_Program, a_script_imports_the_walls_and_saves_them) {
         const auto &p = data.master.nodes[0].data[j];
         const int k = 1 + int(p.x) + 3 * int(p.y) + 6 * int(p.z);
         EXPECT_NEAR(f->blocks[0].data[j], k + 0.4, 1e-5);
+    }
+
+    // No field file for the export: the pix holds zeros but for the function,
+    // whose values come from the viewer (every node of the cubes is on a wall).
+    solution_variables back;
+    qor::ambient_flow<double> flow;
+    read_avus_solution(files + "/out.pix", 12, back, flow);
+    ASSERT_EQ(back.size(), 6u);
+    for (int k = 1; k <= 12; ++k) {
+        SCOPED_TRACE(testing::Message() << "node " << k);
+        EXPECT_NEAR(back.at("U")[std::size_t(k - 1)], k + 0.1, 1e-5);
+        EXPECT_EQ(back.at("Pressure")[std::size_t(k - 1)], 0.0f);
     }
 }
 
