@@ -83,11 +83,12 @@ struct HostileRun : testing::Test {
         fs::remove_all(sample);
         fs::copy(good, sample, fs::copy_options::recursive);
     }
-    // The conversion with the script and its output outside the project's folder.
-    run_result run_script(const std::string &prefix = "") {
+    // The conversion with the script and its output outside the project's folder;
+    // `shell` runs before it, `prefix` starts the program.
+    run_result run_script(const std::string &prefix = "", const std::string &shell = "") {
         varnok_test::write_file(root / "run.txt", convert_script(sample + "/sample.kel"));
-        return run(root.path(),
-                   "VARNOK_HOME=" + home + " " + prefix + bin + "/Pictra --script " + (root / "run.txt"));
+        return run(root.path(), shell + "VARNOK_HOME=" + home + " " + prefix + bin +
+                                    "/Pictra --script " + (root / "run.txt"));
     }
 };
 
@@ -208,9 +209,7 @@ TEST_F(HostileRun, a_hundred_thousand_markers_convert_within_two_gigabytes) {
     for (const auto &[name, values] : {std::pair{"x", &x}, {"y", &y}, {"active", &active}, {"id", &id}})
         xml += std::string("<Function id=\"") + name + "\">\n" + *values + "\n</Function>\n";
     varnok_test::write_file(sample + "/on_s.mrk", xml + "</ObjectMarkers>\n");
-    varnok_test::write_file(root / "run.txt", convert_script(sample + "/sample.kel"));
-    const run_result bounded = run(root.path(), "ulimit -v 2097152; VARNOK_HOME=" + home + " " + bin +
-                                                    "/Pictra --script " + (root / "run.txt"));
+    const run_result bounded = run_script("", "ulimit -v 2097152; ");
     EXPECT_EQ(bounded.status, 0) << bounded.err;
     EXPECT_NE(bounded.err.find("match_by_triangles: 100000 image markers, at most 2048 are matched"),
               std::string::npos)
