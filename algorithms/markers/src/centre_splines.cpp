@@ -29,7 +29,7 @@ void centre_piece_plain(const float (&y)[5][L], int l, float &b2, float &c2, flo
 // Its divisions by the step (and its square) are left out: dividing a
 // computed value by 1 gives it back unchanged.
 __attribute__((target("avx2"))) void centre_pieces_avx2(const float (&yv)[5][L], float (&bo)[L],
-                                                         float (&co)[L], float (&dout)[L]) {
+                                                        float (&co)[L], float (&dout)[L]) {
     __m256 y[5];
     for (int k = 0; k < 5; ++k)
         y[k] = _mm256_loadu_ps(yv[k]);
@@ -42,15 +42,14 @@ __attribute__((target("avx2"))) void centre_pieces_avx2(const float (&yv)[5][L],
         const __m256 dL = _mm256_sub_ps(y[j], y[j - 1]), dR = _mm256_sub_ps(y[j + 1], y[j]);
         __m256 q = _mm256_sqrt_ps(_mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(dR, dR), one),
                                                 _mm256_add_ps(_mm256_mul_ps(dL, dL), one)));
-        const int steep = _mm256_movemask_ps(_mm256_or_ps(_mm256_cmp_ps(q, third, _CMP_LT_OQ),
-                                                          _mm256_cmp_ps(q, three, _CMP_GE_OQ)));
+        int steep = _mm256_movemask_ps(
+            _mm256_or_ps(_mm256_cmp_ps(q, third, _CMP_LT_OQ), _mm256_cmp_ps(q, three, _CMP_GE_OQ)));
         if (steep) {
             // A ratio of chords beyond three is damped lane by lane.
             alignas(32) float qs[L];
             _mm256_store_ps(qs, q);
-            for (int l = 0; l < L; ++l) {
-                if (!(steep >> l & 1))
-                    continue;
+            for (; steep; steep &= steep - 1) {
+                const int l = __builtin_ctz(unsigned(steep));
                 if (qs[l] < 1.0f / 3.0f) {
                     const float dN = j + 1 == 4 ? 0.0f : yv[j + 2][l] - yv[j + 1][l];
                     qs[l] = std::pow(qs[l], 2.0f / (dN * dN + 1.0f));
@@ -63,21 +62,20 @@ __attribute__((target("avx2"))) void centre_pieces_avx2(const float (&yv)[5][L],
         }
         e[j] = _mm256_div_ps(_mm256_set1_ps(-1.0f),
                              _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(e[j - 1], two), q), two));
-        r[j] = _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(q, r[j - 1]),
-                                           _mm256_mul_ps(three, _mm256_add_ps(_mm256_mul_ps(q, dL),
-                                                                              dR))),
-                             e[j]);
+        r[j] = _mm256_mul_ps(
+            _mm256_sub_ps(_mm256_mul_ps(q, r[j - 1]),
+                          _mm256_mul_ps(three, _mm256_add_ps(_mm256_mul_ps(q, dL), dR))),
+            e[j]);
     }
-    const __m256 m4 = _mm256_div_ps(
-        _mm256_sub_ps(_mm256_mul_ps(three, _mm256_sub_ps(y[4], y[3])), r[3]),
-        _mm256_add_ps(e[3], two));
+    const __m256 m4 =
+        _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(three, _mm256_sub_ps(y[4], y[3])), r[3]),
+                      _mm256_add_ps(e[3], two));
     const __m256 m3 = _mm256_add_ps(_mm256_mul_ps(e[3], m4), r[3]);
     const __m256 m2 = _mm256_add_ps(_mm256_mul_ps(e[2], m3), r[2]);
     const __m256 D = _mm256_sub_ps(y[3], y[2]);
     _mm256_storeu_ps(bo, m2);
-    _mm256_storeu_ps(co, _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(three, D),
-                                                     _mm256_mul_ps(two, m2)),
-                                       m3));
+    _mm256_storeu_ps(
+        co, _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(three, D), _mm256_mul_ps(two, m2)), m3));
     _mm256_storeu_ps(dout, _mm256_sub_ps(_mm256_add_ps(m2, m3), _mm256_mul_ps(two, D)));
 }
 #endif
@@ -115,8 +113,8 @@ centre_splines::centre_splines(const float_store &wide, int nx, int ny)
         for (int k = first; k <= last; k += L)
             fit(std::min(k, last - L + 1), L);
     };
-    const auto store = [&](int plane, int i, int j, int n, const float (&b)[L],
-                           const float (&c)[L], const float (&d)[L]) {
+    const auto store = [&](int plane, int i, int j, int n, const float(&b)[L], const float(&c)[L],
+                           const float(&d)[L]) {
         float *at = _planes + std::size_t(plane) * _plane + std::size_t(j) * _w + std::size_t(i);
         std::copy_n(b, n, at);
         std::copy_n(c, n, at + _plane);
@@ -157,10 +155,10 @@ void centre_splines::values(const spline_points &points, float *value) const {
             tx[l] = points.tx[k], ty[l] = points.ty[k];
             for (int m = 0; m < 5; ++m) {
                 const int c = i - 2 + m, r = j - 2 + m;
-                across[m][l] = centre_value(wide(c, j), piece(0, c, j), piece(1, c, j),
-                                            piece(2, c, j), ty[l]);
-                down[m][l] = centre_value(wide(i, r), piece(3, i, r), piece(4, i, r),
-                                          piece(5, i, r), tx[l]);
+                across[m][l] =
+                    centre_value(wide(c, j), piece(0, c, j), piece(1, c, j), piece(2, c, j), ty[l]);
+                down[m][l] =
+                    centre_value(wide(i, r), piece(3, i, r), piece(4, i, r), piece(5, i, r), tx[l]);
             }
         }
         float ab[L], ac[L], ad[L], db[L], dc[L], dd[L];

@@ -52,7 +52,8 @@ struct image {
             markers.size() != o.markers.size())
             return false;
         for (int k = 0; k < markers.size(); ++k) {
-            const marker &a = markers.markers[std::size_t(k)], &b = o.markers.markers[std::size_t(k)];
+            const marker &a = markers.markers[std::size_t(k)],
+                         &b = o.markers.markers[std::size_t(k)];
             if (std::memcmp(&a.x, &b.x, sizeof a.x) || std::memcmp(&a.y, &b.y, sizeof a.y))
                 return false;
         }
@@ -61,8 +62,10 @@ struct image {
 };
 
 image random_image(int nx, int ny, std::mt19937 &rng, double roi_p = 0.8) {
-    image im{samples::random_image(nx, ny, rng), samples::random_mask(nx, ny, rng, 0.2),
-             samples::random_mask(nx, ny, rng, roi_p), {}};
+    image im{samples::random_image(nx, ny, rng),
+             samples::random_mask(nx, ny, rng, 0.2),
+             samples::random_mask(nx, ny, rng, roi_p),
+             {}};
     return im;
 }
 
@@ -87,8 +90,8 @@ void run(image &im, bool macro, plain::warp_kind kind, bool attached) {
     im.markers = view.markers;
 }
 
-const plain::warp_kind all_kinds[] = {{-1, false}, {0, false}, {1, false}, {2, false}, {3, false},
-                                      {0, true},   {1, true},  {2, true}};
+const plain::warp_kind all_kinds[] = {{-1, false}, {0, false}, {1, false}, {2, false},
+                                      {3, false},  {0, true},  {1, true},  {2, true}};
 
 using Algorithms_PolyMap = MapStateTest;
 
@@ -100,7 +103,7 @@ poly_map2d random_map(int terms, int nx, int ny, std::mt19937 &rng) {
     m.cx[0] = 2.5 * u(rng), m.cy[0] = 2.5 * u(rng);
     if (terms >= 3)
         m.cx[1] += 0.2 * u(rng), m.cx[2] = 0.2 * u(rng), m.cy[1] = 0.2 * u(rng),
-        m.cy[2] += 0.2 * u(rng);
+                                 m.cy[2] += 0.2 * u(rng);
     for (int k = 3; k < terms; ++k) {
         const double scale = k < 6 ? 0.3 / s : 0.3 / (s * s);
         m.cx[k] = scale * u(rng);
@@ -162,14 +165,66 @@ TEST_F(Algorithms_PolyMap, rows_shared_among_workers_give_the_plain_warps) {
     for (const plain::warp_kind kind : all_kinds)
         for (const bool macro : {false, true})
             for (const bool attached : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "mode " << kind.mode << " variant "
-                                                << kind.variant << " macro " << macro
-                                                << " attached " << attached);
+                SCOPED_TRACE(testing::Message()
+                             << "mode " << kind.mode << " variant " << kind.variant << " macro "
+                             << macro << " attached " << attached);
                 image fast = im.copy(), slow = im.copy();
                 run(fast, macro, kind, attached);
                 plain::warp(slow.data, slow.bkgr, slow.roi, slow.markers, macro, kind);
                 ASSERT_TRUE(fast.same_as(slow));
             }
+}
+
+// Mode 2 fits the splines through the source pixels once and the rest in
+// lanes: images with NaN, infinities, -0, flat runs (equal chords), steps that
+// the chord weighting damps and values near the float limit, on rows short
+// and long enough for whole and partial blocks of lanes, split or not. Values
+// are compared bit for bit, except that a NaN matches any NaN: which sign a NaN
+// keeps where two meet depends on the operand order the compiler picks.
+TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) {
+    std::mt19937 rng(21);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {
+        std::numeric_limits<float>::quiet_NaN(), inf, -inf, -0.0f, 0.0f, 3e38f, -3e38f, 1e-30f};
+    struct shape_case {
+        int nx, ny;
+    };
+    const shape_case shapes[] = {{1, 1}, {2, 9}, {7, 3}, {8, 5}, {13, 11}, {67, 23}, {131, 7}};
+    std::uniform_int_distribution<int> pick(0, 99);
+    int checked_nans = 0;
+    for (const shape_case sh : shapes)
+        for (const int terms : {3, 10})
+            for (const int workers : {1, 3}) {
+                SCOPED_TRACE(testing::Message() << sh.nx << "x" << sh.ny << " terms " << terms
+                                                << " workers " << workers);
+                const row_workers_force split(workers);
+                image im = random_image(sh.nx, sh.ny, rng);
+                for (std::uint64_t k = 0; k < im.data.count; ++k) {
+                    const int p = pick(rng);
+                    if (p < 6) // rare non-numbers and extremes
+                        im.data.data[k] = specials[std::size_t(p) % std::size(specials)];
+                    else if (p < 30) // runs of equal values
+                        im.data.data[k] = k > 0 ? im.data.data[k - 1] : 1.0f;
+                    else if (p < 45) // steps far beyond the neighbours' chords
+                        im.data.data[k] *= 1e4f;
+                }
+                set_maps(random_map(terms, sh.nx, sh.ny, rng), random_map(terms, sh.nx, sh.ny, rng),
+                         terms);
+                image fast = im.copy(), slow = im.copy();
+                run(fast, false, {2, false});
+                plain::warp(slow.data, slow.bkgr, slow.roi, slow.markers, false, {2, false});
+                ASSERT_TRUE(same_bits(fast.bkgr, slow.bkgr));
+                ASSERT_TRUE(same_bits(fast.roi, slow.roi));
+                int nans = 0;
+                for (std::uint64_t k = 0; k < fast.data.count; ++k) {
+                    const float a = fast.data.data[k], b = slow.data.data[k];
+                    nans += std::isnan(b);
+                    ASSERT_TRUE(std::isnan(a) ? std::isnan(b) : !std::memcmp(&a, &b, sizeof a))
+                        << k << ": " << a << " against " << b;
+                }
+                checked_nans += nans;
+            }
+    EXPECT_GT(checked_nans, 0);
 }
 
 TEST_F(Algorithms_PolyMap, positions_that_are_not_numbers_or_huge_count_as_outside) {
@@ -196,8 +251,7 @@ TEST_F(Algorithms_PolyMap, identity_maps) {
     for (const int terms : {0, 3}) {
         SCOPED_TRACE(terms);
         const image im = random_image(9, 7, rng);
-        set_maps(terms == 0 ? poly_map2d{} : identity, terms == 0 ? poly_map2d{} : identity,
-                 terms);
+        set_maps(terms == 0 ? poly_map2d{} : identity, terms == 0 ? poly_map2d{} : identity, terms);
         // Bilinear: values kept, masks from the pixel and its right, lower and
         // lower-right neighbours.
         image b = im.copy();
@@ -241,8 +295,10 @@ TEST_F(Algorithms_PolyMap, half_pixel_shift_takes_the_mean_with_the_right_neighb
 
 TEST_F(Algorithms_PolyMap, spline_reproduces_a_shifted_ramp_inside_the_border) {
     const int nx = 41, ny = 37;
-    image im{samples::plane(nx, ny, 3, 0.5f, 0.25f), samples::filled(nx, ny, false),
-             samples::filled(nx, ny, true), {}};
+    image im{samples::plane(nx, ny, 3, 0.5f, 0.25f),
+             samples::filled(nx, ny, false),
+             samples::filled(nx, ny, true),
+             {}};
     set_maps(shift(0.3, 0.7), shift(-0.3, -0.7), 3);
     run(im, false, {2, false});
     for (int y = 3; y < ny - 3; ++y)
@@ -311,8 +367,7 @@ TEST_F(Algorithms_PolyMap, markers_move_through_the_inverse_map_and_maps_stay) {
             EXPECT_EQ(im.markers.markers[std::size_t(k)].x, want[k][0]);
             EXPECT_EQ(im.markers.markers[std::size_t(k)].y, want[k][1]);
         }
-        const poly_map2d after[] = {forward_map, inverse_map, affine_fit, quadratic_fit,
-                                    cubic_fit};
+        const poly_map2d after[] = {forward_map, inverse_map, affine_fit, quadratic_fit, cubic_fit};
         EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
         EXPECT_EQ(map_term_count, 3);
     }
@@ -321,8 +376,10 @@ TEST_F(Algorithms_PolyMap, markers_move_through_the_inverse_map_and_maps_stay) {
 // The blend on a ramp v = x: the value shows the x of the source position.
 // cubic_fit shifts by 0.25, quadratic_fit by 0.5, affine_fit by 0.75.
 struct blend_ramp {
-    image im{samples::plane(61, 61, 0, 1, 0), samples::filled(61, 61, false),
-             samples::filled(61, 61, true), {}};
+    image im{samples::plane(61, 61, 0, 1, 0),
+             samples::filled(61, 61, false),
+             samples::filled(61, 61, true),
+             {}};
     blend_ramp() {
         set_maps(identity, identity, 10);
         cubic_fit = shift(0.25, 0);
@@ -348,11 +405,11 @@ TEST_F(Algorithms_PolyMap, blend_follows_the_distance_to_the_nearest_marker) {
         double shift;
     };
     const Case cases[] = {
-        {10, 10, 0.25},                                                   // on a marker: cubic
-        {20, 20, 0.25},                                                   // below g
-        {51, 10, ((F - 21) * 0.25 + (21 - g) * 0.5) / (F - g)},           // cubic to quadratic
-        {52, 10, ((f - 22) * 0.5 + (22 - F) * 0.75) / (f - F)},           // quadratic to affine
-        {55, 55, 0.75}};                                                  // beyond f: affine
+        {10, 10, 0.25},                                         // on a marker: cubic
+        {20, 20, 0.25},                                         // below g
+        {51, 10, ((F - 21) * 0.25 + (21 - g) * 0.5) / (F - g)}, // cubic to quadratic
+        {52, 10, ((f - 22) * 0.5 + (22 - F) * 0.75) / (f - F)}, // quadratic to affine
+        {55, 55, 0.75}};                                        // beyond f: affine
     for (const Case &c : cases)
         EXPECT_NEAR(r.im.data(c.x, c.y), c.x + c.shift, 1e-5) << c.x << "," << c.y;
 }
