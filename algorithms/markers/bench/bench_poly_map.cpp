@@ -154,9 +154,9 @@ void BM_align_images(benchmark::State &state) {
         in.data = original.data, in.bkgr = original.bkgr, in.roi = original.roi;
         in.markers = moved;
         state.ResumeTiming();
-        warped = warped &&
-                 align_images(in.data, in.bkgr, in.roi, in.markers, ref_data, ref_mask, ref_mask,
-                              ref, 0, 1, 6, 10, 0, 0, nullptr, "image", "reference", false);
+        warped = warped && align_images(in.data, in.bkgr, in.roi, in.markers, ref_data, ref_mask,
+                                        ref_mask, ref, 0, 1, 6, 10, 0, 0, nullptr, "image",
+                                        "reference", false);
     }
     if (!warped)
         state.SkipWithError("the alignment was refused");

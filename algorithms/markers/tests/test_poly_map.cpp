@@ -52,8 +52,7 @@ struct image {
             markers.size() != o.markers.size())
             return false;
         for (int k = 0; k < markers.size(); ++k) {
-            const marker &a = markers.markers[std::size_t(k)],
-                         &b = o.markers.markers[std::size_t(k)];
+            const marker &a = markers.markers[std::size_t(k)], &b = o.markers.markers[std::size_t(k)];
             if (std::memcmp(&a.x, &b.x, sizeof a.x) || std::memcmp(&a.y, &b.y, sizeof a.y))
                 return false;
         }
@@ -62,10 +61,8 @@ struct image {
 };
 
 image random_image(int nx, int ny, std::mt19937 &rng, double roi_p = 0.8) {
-    image im{samples::random_image(nx, ny, rng),
-             samples::random_mask(nx, ny, rng, 0.2),
-             samples::random_mask(nx, ny, rng, roi_p),
-             {}};
+    image im{samples::random_image(nx, ny, rng), samples::random_mask(nx, ny, rng, 0.2),
+             samples::random_mask(nx, ny, rng, roi_p), {}};
     return im;
 }
 
@@ -90,8 +87,8 @@ void run(image &im, bool macro, plain::warp_kind kind, bool attached) {
     im.markers = view.markers;
 }
 
-const plain::warp_kind all_kinds[] = {{-1, false}, {0, false}, {1, false}, {2, false},
-                                      {3, false},  {0, true},  {1, true},  {2, true}};
+const plain::warp_kind all_kinds[] = {{-1, false}, {0, false}, {1, false}, {2, false}, {3, false},
+                                      {0, true},   {1, true},  {2, true}};
 
 using Algorithms_PolyMap = MapStateTest;
 
@@ -103,7 +100,7 @@ poly_map2d random_map(int terms, int nx, int ny, std::mt19937 &rng) {
     m.cx[0] = 2.5 * u(rng), m.cy[0] = 2.5 * u(rng);
     if (terms >= 3)
         m.cx[1] += 0.2 * u(rng), m.cx[2] = 0.2 * u(rng), m.cy[1] = 0.2 * u(rng),
-                                 m.cy[2] += 0.2 * u(rng);
+        m.cy[2] += 0.2 * u(rng);
     for (int k = 3; k < terms; ++k) {
         const double scale = k < 6 ? 0.3 / s : 0.3 / (s * s);
         m.cx[k] = scale * u(rng);
@@ -165,9 +162,9 @@ TEST_F(Algorithms_PolyMap, rows_shared_among_workers_give_the_plain_warps) {
     for (const plain::warp_kind kind : all_kinds)
         for (const bool macro : {false, true})
             for (const bool attached : {false, true}) {
-                SCOPED_TRACE(testing::Message()
-                             << "mode " << kind.mode << " variant " << kind.variant << " macro "
-                             << macro << " attached " << attached);
+                SCOPED_TRACE(testing::Message() << "mode " << kind.mode << " variant "
+                                                << kind.variant << " macro " << macro
+                                                << " attached " << attached);
                 image fast = im.copy(), slow = im.copy();
                 run(fast, macro, kind, attached);
                 plain::warp(slow.data, slow.bkgr, slow.roi, slow.markers, macro, kind);
@@ -251,7 +248,8 @@ TEST_F(Algorithms_PolyMap, identity_maps) {
     for (const int terms : {0, 3}) {
         SCOPED_TRACE(terms);
         const image im = random_image(9, 7, rng);
-        set_maps(terms == 0 ? poly_map2d{} : identity, terms == 0 ? poly_map2d{} : identity, terms);
+        set_maps(terms == 0 ? poly_map2d{} : identity, terms == 0 ? poly_map2d{} : identity,
+                 terms);
         // Bilinear: values kept, masks from the pixel and its right, lower and
         // lower-right neighbours.
         image b = im.copy();
@@ -295,10 +293,8 @@ TEST_F(Algorithms_PolyMap, half_pixel_shift_takes_the_mean_with_the_right_neighb
 
 TEST_F(Algorithms_PolyMap, spline_reproduces_a_shifted_ramp_inside_the_border) {
     const int nx = 41, ny = 37;
-    image im{samples::plane(nx, ny, 3, 0.5f, 0.25f),
-             samples::filled(nx, ny, false),
-             samples::filled(nx, ny, true),
-             {}};
+    image im{samples::plane(nx, ny, 3, 0.5f, 0.25f), samples::filled(nx, ny, false),
+             samples::filled(nx, ny, true), {}};
     set_maps(shift(0.3, 0.7), shift(-0.3, -0.7), 3);
     run(im, false, {2, false});
     for (int y = 3; y < ny - 3; ++y)
@@ -367,7 +363,8 @@ TEST_F(Algorithms_PolyMap, markers_move_through_the_inverse_map_and_maps_stay) {
             EXPECT_EQ(im.markers.markers[std::size_t(k)].x, want[k][0]);
             EXPECT_EQ(im.markers.markers[std::size_t(k)].y, want[k][1]);
         }
-        const poly_map2d after[] = {forward_map, inverse_map, affine_fit, quadratic_fit, cubic_fit};
+        const poly_map2d after[] = {forward_map, inverse_map, affine_fit, quadratic_fit,
+                                    cubic_fit};
         EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
         EXPECT_EQ(map_term_count, 3);
     }
@@ -376,10 +373,8 @@ TEST_F(Algorithms_PolyMap, markers_move_through_the_inverse_map_and_maps_stay) {
 // The blend on a ramp v = x: the value shows the x of the source position.
 // cubic_fit shifts by 0.25, quadratic_fit by 0.5, affine_fit by 0.75.
 struct blend_ramp {
-    image im{samples::plane(61, 61, 0, 1, 0),
-             samples::filled(61, 61, false),
-             samples::filled(61, 61, true),
-             {}};
+    image im{samples::plane(61, 61, 0, 1, 0), samples::filled(61, 61, false),
+             samples::filled(61, 61, true), {}};
     blend_ramp() {
         set_maps(identity, identity, 10);
         cubic_fit = shift(0.25, 0);
@@ -405,11 +400,11 @@ TEST_F(Algorithms_PolyMap, blend_follows_the_distance_to_the_nearest_marker) {
         double shift;
     };
     const Case cases[] = {
-        {10, 10, 0.25},                                         // on a marker: cubic
-        {20, 20, 0.25},                                         // below g
-        {51, 10, ((F - 21) * 0.25 + (21 - g) * 0.5) / (F - g)}, // cubic to quadratic
-        {52, 10, ((f - 22) * 0.5 + (22 - F) * 0.75) / (f - F)}, // quadratic to affine
-        {55, 55, 0.75}};                                        // beyond f: affine
+        {10, 10, 0.25},                                                   // on a marker: cubic
+        {20, 20, 0.25},                                                   // below g
+        {51, 10, ((F - 21) * 0.25 + (21 - g) * 0.5) / (F - g)},           // cubic to quadratic
+        {52, 10, ((f - 22) * 0.5 + (22 - F) * 0.75) / (f - F)},           // quadratic to affine
+        {55, 55, 0.75}};                                                  // beyond f: affine
     for (const Case &c : cases)
         EXPECT_NEAR(r.im.data(c.x, c.y), c.x + c.shift, 1e-5) << c.x << "," << c.y;
 }
