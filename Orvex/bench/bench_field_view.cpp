@@ -5,9 +5,9 @@
 // The lists from vertex arrays beside the plain form (a call per vertex):
 // "plain_ms" and "ratio" (plain over arrays); "ours_ms" is the build with GL's
 // calls left out. For the rasteriser's own share: the same surface drawn from
-// buffer objects with no list, lit as the view lights it, as triangles and as
-// points (its vertices alone).
-// The vector nodes thinned through the grid beside the plain pair search.
+// buffer objects with no list, lit, as triangles and as points (its vertices
+// alone). The vector nodes thinned through the grid beside the plain pair search.
+
 // The buffer calls of GL 1.5 for the rasteriser's own share.
 #define GL_GLEXT_PROTOTYPES
 #include "orvex/field_draw.h"
@@ -184,7 +184,8 @@ void BM_BufferFloor(benchmark::State& state) {
     for (int i = 0; i < n; ++i) {
         const V& p = m.nodes[0].data[i];
         const float c = float((i % 1000) * 0.001);
-        vertices.insert(vertices.end(), {float(p.x), float(p.y), float(p.z), 0, 0, 1, c, 1 - c, 0.5f});
+        vertices.insert(vertices.end(),
+                        {float(p.x), float(p.y), float(p.z), 0, 0, 1, c, 1 - c, 0.5f});
     }
     std::vector<GLuint> triangles;
     for (int j = 0; j + 1 < side; ++j)
