@@ -277,7 +277,10 @@ struct key_index {
     std::unordered_map<std::string, std::string> values;
 
     static std::string name(const std::string& section, const std::string& key) {
-        return ascii_lower(section) + '\n' + ascii_lower(key);
+        std::string joined;
+        joined.reserve(section.size() + 1 + key.size());
+        joined.append(section).append(1, '\n').append(key);
+        return ascii_lower(std::move(joined));
     }
 
     explicit key_index(const qor_ini_file& ini) {
@@ -289,7 +292,7 @@ struct key_index {
                 in_section = true;
                 section = std::move(p.name);
             } else if (p.kind == line_kind::key && in_section) {
-                values.emplace(name(section, p.name), std::move(p.value));
+                values.try_emplace(name(section, p.name), std::move(p.value));
             }
         }
     }
