@@ -276,23 +276,24 @@ void open_for_access(qor_ini_file& ini, const std::string& path) {
 struct key_index {
     std::unordered_map<std::string, std::string> values;
 
-    static std::string name(const std::string& section, const std::string& key) {
-        std::string joined;
-        joined.reserve(section.size() + 1 + key.size());
-        joined.append(section).append(1, '\n').append(key);
-        return ascii_lower(std::move(joined));
+    // The name into `out`, whose room is kept from one name to the next.
+    static const std::string& name(const std::string& section, const std::string& key,
+                                   std::string& out) {
+        out.assign(section).append(1, '\n').append(key);
+        ascii_lower_in_place(out);
+        return out;
     }
 
     explicit key_index(const qor_ini_file& ini) {
         bool in_section = false;
-        std::string section;
+        std::string section, folded;
         for (const std::string& line : ini.lines) {
             parsed_line p = parse(line, ini.locale);
             if (p.kind == line_kind::header) {
                 in_section = true;
                 section = std::move(p.name);
             } else if (p.kind == line_kind::key && in_section) {
-                values.try_emplace(name(section, p.name), std::move(p.value));
+                values.try_emplace(name(section, p.name, folded), std::move(p.value));
             }
         }
     }
@@ -322,7 +323,8 @@ std::string cached_value(read_copies& copies, const std::string& path, const std
     if (!found->second || section.empty() || key.empty())
         return std::string();
     const auto& values = found->second->values;
-    auto value = values.find(key_index::name(section, key));
+    thread_local std::string folded;
+    auto value = values.find(key_index::name(section, key, folded));
     // Lookups add no line, so every default is answered as given.
     return value == values.end() || value->second.empty() ? default_value : value->second;
 }
