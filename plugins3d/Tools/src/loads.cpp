@@ -163,7 +163,7 @@ void element_block_plain(qor::UnstructMeshBase &list, const block_view &view, lo
 // make(first, n, out) makes the shares of elements first .. first + n - 1,
 // no_share for an element that takes no part.
 template <class Make> void add_in_order(long long count, load_sums &sums, Make make) {
-    constexpr long long band = 1 << 16, chunk = 1 << 10;
+    constexpr long long band = 1 << 18, chunk = 1 << 12;
     // Kept between passes: fresh pages for every band would cost more than
     // the adding.
     thread_local std::vector<load_share> shares[2];
