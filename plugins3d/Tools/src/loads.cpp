@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
+#include <memory>
 
 namespace tools {
 
@@ -31,14 +31,15 @@ namespace {
 
 constexpr double absent = -1e10;
 
-// One element's part of the sums: its force and its moment about the focus.
+// One element's part of the sums: its force and its moment about the focus
+// (plain numbers, so that bands of them are small and need no setting up).
 struct load_share {
-    V f, m;
+    double f[3], m[3];
 };
 
 // Adding -0 leaves every sum as it is (+0, NaN and infinities included), so
 // an element that takes no part may add this share.
-const load_share no_share{V(-0.0, -0.0, -0.0), V(-0.0, -0.0, -0.0)};
+constexpr load_share no_share{{-0.0, -0.0, -0.0}, {-0.0, -0.0, -0.0}};
 
 // Sums of one pass: the element's mean value becomes the integrated value w.
 class load_sums {
@@ -49,14 +50,19 @@ class load_sums {
 
     [[gnu::always_inline]] load_share share(const V &n, double m, const V &centre) const {
         const V f = n * integrated(m);
-        return {f, (centre - focus_).cross(f)};
+        const V moment = (centre - focus_).cross(f);
+        return {{f.x, f.y, f.z}, {moment.x, moment.y, moment.z}};
     }
     void add(const load_share &s) {
-        force += s.f;
-        moment += s.m;
+        force += V(s.f[0], s.f[1], s.f[2]);
+        moment += V(s.m[0], s.m[1], s.m[2]);
     }
 
     V force, moment;
+    // The shares of the band being made and of the band before (the shared
+    // passes), kept for the pass's blocks.
+    std::unique_ptr<load_share[]> bands[2];
+    long long band_size = 0;
 
   private:
     double integrated(double m) const {
@@ -164,9 +170,12 @@ void element_block_plain(qor::UnstructMeshBase &list, const block_view &view, lo
 // no_share for an element that takes no part.
 template <class Make> void add_in_order(long long count, load_sums &sums, Make make) {
     constexpr long long band = 1 << 18, chunk = 1 << 12;
-    // Kept between passes: fresh pages for every band would cost more than
-    // the adding.
-    thread_local std::vector<load_share> shares[2];
+    std::unique_ptr<load_share[]> *shares = sums.bands;
+    if (sums.band_size < std::min(band, count)) {
+        sums.band_size = std::min(band, count);
+        for (int k = 0; k < 2; ++k)
+            shares[k] = std::make_unique_for_overwrite<load_share[]>(std::size_t(sums.band_size));
+    }
     long long made = 0; // shares made and not yet added, in shares[1]
     auto add_made = [&] {
         for (long long e = 0; e < made; ++e)
@@ -175,9 +184,7 @@ template <class Make> void add_in_order(long long count, load_sums &sums, Make m
     };
     for (long long first = 0; first < count; first += band) {
         const long long n = std::min(band, count - first);
-        if (shares[0].size() < std::size_t(n))
-            shares[0].resize(std::size_t(band));
-        load_share *out = shares[0].data();
+        load_share *out = shares[0].get();
         algo::detail::for_rows(
             int((n + chunk - 1) / chunk), chunk * 100,
             [&](int worker, int row) {
