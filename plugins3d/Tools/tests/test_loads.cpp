@@ -183,7 +183,7 @@ TEST(Loads_integrate, the_shared_passes_equal_the_plain_ones) {
         std::uniform_real_distribution<double> u(-1, 1);
         const char *name = seed == 1 ? "Cp" : seed == 2 ? "P/Poo" : "p";
         master_t m;
-        const int ni = 301 + int(seed) * 2, nj = 233;
+        const int ni = 601 + int(seed) * 2, nj = 451; // more than one band of 2^18 elements
         plane(m, 0, ni, nj, V(0, 0, 0), V(0.01, 0, 0), V(0, 0.013, 0));
         for (int k = 0; k < ni * nj; ++k)
             m.nodes[0].data[k].z = 0.05 * u(rng);
