@@ -5,21 +5,16 @@
 #include "ui/dialog.h"
 
 #include "api/generic_error.h"
-
-#include <map>
+#include "dispatch_properties.h"
 
 namespace ui {
-
-struct dispatch_properties {
-    std::map<int, dispatch_value> stored;
-};
 
 namespace {
 
 enum class kind { integer, boolean, text, object };
 
-// Every property the control has, with its type; the ones not named here are
-// the control's range, position and enabled flag.
+// Every property the control has, with its type; the range, position and
+// enabled flag are the control's own, the others stored beside them.
 struct property {
     int id;
     kind type;
@@ -49,8 +44,8 @@ kind kind_of(const dispatch_value &v) {
     return static_cast<kind>(v.index());
 }
 
-[[noreturn]] void refuse(const std::string &text) {
-    qor::raise<qor::StateError>("dispatch_slider", __LINE__, qor::keep_text(text));
+const char *reason(const std::string &text) {
+    return qor::keep_text(text);
 }
 
 dispatch_value blank(kind k) {
@@ -73,109 +68,105 @@ std::int32_t next_handle() {
     return ++last;
 }
 
-const property &checked(int id, const char *what) {
-    const property *p = find_property(id);
-    if (!p)
-        refuse(std::string("The slider has no property ") + std::to_string(id) + " to " + what);
-    return *p;
+// The control of the interface, or null with the reason.
+control *made(dialog *owner, int id, const char *&why) {
+    control *c = owner ? owner->item(id) : nullptr;
+    if (!c)
+        why = reason("The slider control " + std::to_string(id) + " is not made");
+    else if (c->kind() != control_kind::dispatch_slider)
+        why = reason("Control " + std::to_string(id) + " has no dispatch interface");
+    else
+        return c;
+    return nullptr;
 }
 
 } // namespace
 
 dispatch_properties &control::dispatch_state() {
     if (!dispatch_)
-        dispatch_ = std::make_shared<dispatch_properties>();
+        dispatch_.reset(new dispatch_properties);
     return *dispatch_;
 }
 
-control &slider_dispatch::made() const {
-    control *c = owner_ ? owner_->item(id_) : nullptr;
+const char *slider_dispatch::read(int id, dispatch_value &out) const {
+    const property *p = find_property(id);
+    if (!p)
+        return reason("The slider has no property " + std::to_string(id) + " to read");
+    const char *why = nullptr;
+    control *c = made(owner_, id_, why);
     if (!c)
-        refuse("The slider control " + std::to_string(id_) + " is not made");
-    if (c->kind() != control_kind::dispatch_slider)
-        refuse("Control " + std::to_string(id_) + " has no dispatch interface");
-    return *c;
-}
-
-dispatch_value slider_dispatch::get_property(int id) const {
-    const property &p = checked(id, "read");
-    control &c = made();
+        return why;
     switch (id) {
     case dispid::maximum:
-        return std::int32_t(c.range_max());
+        out = std::int32_t(c->range_max());
+        return nullptr;
     case dispid::minimum:
-        return std::int32_t(c.range_min());
+        out = std::int32_t(c->range_min());
+        return nullptr;
     case dispid::value:
-        return std::int32_t(c.pos());
+        out = std::int32_t(c->pos());
+        return nullptr;
     case dispid::enabled:
-        return c.enabled();
+        out = c->enabled();
+        return nullptr;
     default:
         break;
     }
-    auto &stored = c.dispatch_state().stored;
+    auto &stored = c->dispatch_state().stored;
     auto it = stored.find(id);
     if (it == stored.end())
-        it =
-            stored.emplace(id, id == dispid::handle ? dispatch_value(next_handle()) : blank(p.type))
-                .first;
-    return it->second;
+        it = stored
+                 .emplace(id, id == dispid::handle ? dispatch_value(next_handle()) : blank(p->type))
+                 .first;
+    out = it->second;
+    return nullptr;
 }
 
-void slider_dispatch::set_property(int id, const dispatch_value &v) {
-    const property &p = checked(id, "write");
-    if (!p.writable)
-        refuse("The slider's property " + std::to_string(id) + " is read only");
-    if (kind_of(v) != p.type)
-        refuse("The slider's property " + std::to_string(id) + " takes another type");
-    control &c = made();
+const char *slider_dispatch::write(int id, const dispatch_value &v) {
+    const property *p = find_property(id);
+    if (!p)
+        return reason("The slider has no property " + std::to_string(id) + " to write");
+    if (!p->writable)
+        return reason("The slider's property " + std::to_string(id) + " is read only");
+    if (kind_of(v) != p->type)
+        return reason("The slider's property " + std::to_string(id) + " takes another type");
+    const char *why = nullptr;
+    control *c = made(owner_, id_, why);
+    if (!c)
+        return why;
     switch (id) {
     case dispid::maximum:
-        return c.set_range(c.range_min(), std::get<std::int32_t>(v));
+        c->set_range(c->range_min(), std::get<std::int32_t>(v));
+        break;
     case dispid::minimum:
-        return c.set_range(std::get<std::int32_t>(v), c.range_max());
+        c->set_range(std::get<std::int32_t>(v), c->range_max());
+        break;
     case dispid::value:
-        return c.set_pos(std::get<std::int32_t>(v));
+        c->set_pos(std::get<std::int32_t>(v));
+        break;
     case dispid::enabled:
-        return c.enable(std::get<bool>(v));
+        c->enable(std::get<bool>(v));
+        break;
     default:
-        c.dispatch_state().stored[id] = v;
+        c->dispatch_state().stored[id] = v;
     }
+    return nullptr;
 }
 
-void slider_dispatch::invoke(int id) {
+const char *slider_dispatch::call(int id) {
     bool known = false;
     for (int m : methods)
         known = known || m == id;
     if (!known)
-        refuse("The slider has no method " + std::to_string(id));
-    control &c = made();
+        return reason("The slider has no method " + std::to_string(id));
+    const char *why = nullptr;
+    control *c = made(owner_, id_, why);
+    if (!c)
+        return why;
     // 14 and 1552 are the control's own and change nothing here.
     if (id == dispid::refresh && owner_)
-        owner_->control_changed(c);
-}
-
-namespace {
-template <class T> T typed(const dispatch_value &v, int id) {
-    if (const T *t = std::get_if<T>(&v))
-        return *t;
-    refuse("The slider's property " + std::to_string(id) + " has another type");
-}
-} // namespace
-
-std::int32_t slider_dispatch::get_int(int id) const {
-    return typed<std::int32_t>(get_property(id), id);
-}
-
-bool slider_dispatch::get_bool(int id) const {
-    return typed<bool>(get_property(id), id);
-}
-
-std::string slider_dispatch::get_string(int id) const {
-    return typed<std::string>(get_property(id), id);
-}
-
-dispatch_object slider_dispatch::get_object(int id) const {
-    return typed<dispatch_object>(get_property(id), id);
+        owner_->control_changed(*c);
+    return nullptr;
 }
 
 } // namespace ui

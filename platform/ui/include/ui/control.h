@@ -28,6 +28,7 @@ constexpr unsigned DDL_EXCLUSIVE = 0x8000;
 class UI_API control {
   public:
     control(dialog *owner, const control_template &t);
+    ~control();
 
     control_kind kind() const { return kind_; }
     int id() const { return id_; }
@@ -150,7 +151,7 @@ class UI_API control {
     int min_ = 0, max_ = 100, pos_ = 0, tic_freq_ = 1;
     rect frame_;
     bool paint_pending_ = false;
-    std::shared_ptr<dispatch_properties> dispatch_;
+    std::unique_ptr<dispatch_properties> dispatch_;
 };
 
 } // namespace ui

@@ -16,6 +16,8 @@
 // call before the control is made (the dialog not yet shown) raises qor::StateError.
 #include "ui/export.h"
 
+#include "api/generic_error.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,22 +55,43 @@ class UI_API slider_dispatch {
     dialog *owner() const { return owner_; }
     int control_id() const { return id_; }
 
-    dispatch_value get_property(int dispid) const;
-    void set_property(int dispid, const dispatch_value &v);
-    void invoke(int dispid);
+    dispatch_value get_property(int dispid) const {
+        dispatch_value v;
+        refuse_if(read(dispid, v));
+        return v;
+    }
+    void set_property(int dispid, const dispatch_value &v) { refuse_if(write(dispid, v)); }
+    void invoke(int dispid) { refuse_if(call(dispid)); }
 
     // Typed forms; a property of another type raises qor::StateError.
-    std::int32_t get_int(int dispid) const;
+    std::int32_t get_int(int dispid) const { return typed<std::int32_t>(dispid); }
     void set_int(int dispid, std::int32_t v) { set_property(dispid, v); }
-    bool get_bool(int dispid) const;
+    bool get_bool(int dispid) const { return typed<bool>(dispid); }
     void set_bool(int dispid, bool v) { set_property(dispid, v); }
-    std::string get_string(int dispid) const;
+    std::string get_string(int dispid) const { return typed<std::string>(dispid); }
     void set_string(int dispid, const std::string &v) { set_property(dispid, v); }
-    dispatch_object get_object(int dispid) const;
+    dispatch_object get_object(int dispid) const { return typed<dispatch_object>(dispid); }
     void set_object(int dispid, dispatch_object v) { set_property(dispid, std::move(v)); }
 
+    // The calls without the throw: the reason of a refusal, null when done.
+    const char *read(int dispid, dispatch_value &out) const;
+    const char *write(int dispid, const dispatch_value &v);
+    const char *call(int dispid);
+
   private:
-    control &made() const;
+    // The throws stay in the callers: a library loaded and unloaded at run time
+    // that throws the same error must not be bound to by this one.
+    static void refuse_if(const char *reason) {
+        if (reason)
+            qor::raise<qor::StateError>("dispatch_slider", __LINE__, reason);
+    }
+    template <class T> T typed(int dispid) const {
+        const dispatch_value v = get_property(dispid);
+        if (const T *t = std::get_if<T>(&v))
+            return *t;
+        refuse_if("The slider's property has another type");
+        return T();
+    }
 
     dialog *owner_ = nullptr;
     int id_ = 0;
