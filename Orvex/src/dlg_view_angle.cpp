@@ -127,19 +127,16 @@ void dlgViewAngle::on_paint(ui::dc &dc) {
     // An eye at the left looking through the frustum at the aircraft.
     const ui::colorref grey = ui::rgb(90, 90, 90);
     const ui::pen old = dc.select_object(ui::pen{ui::PS_SOLID, 1, grey});
-    dc.select_object(ui::brush::solid(ui::rgb(255, 255, 255)));
+    const ui::brush old_brush = dc.select_object(ui::brush::solid(ui::rgb(255, 255, 255)));
     dc.ellipse(14, 106, 50, 134);
     dc.select_object(ui::brush::solid(ui::rgb(40, 70, 140)));
     dc.ellipse(34, 112, 48, 128);
+    dc.select_object(old_brush);
     dc.select_object(old);
     line(dc, 50, 120, 300, 30, grey);
     line(dc, 50, 120, 300, 210, grey);
     line(dc, 300, 30, 300, 210, grey);
     line(dc, 150, 84, 150, 156, grey);
     aircraft(dc, {230, 120}, 80, 0.0);
-    dc.select_object(ui::pen{ui::PS_SOLID, 1, ui::rgb(210, 0, 0)});
-    dc.select_object(ui::brush::stock(ui::NULL_BRUSH));
-    dc.ellipse(30, 100, 110, 140);
-    dc.select_object(old);
-    hint(dc, 64, 112, "view angle");
+    hint(dc, 10, 140, "view angle");
 }

@@ -11,9 +11,11 @@
 #include "api/settings.h"
 #include "ui/control.h"
 #include "ui/cursor.h"
+#include "ui/dc.h"
 #include "ui/property_sheet.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <numbers>
 
@@ -410,6 +412,42 @@ TEST_F(View_Placement, the_pages_repaint_without_compiling_the_lists_again) {
     run(ID_VIEW_MANUAL);
     EXPECT_EQ(repaints, 5);
     EXPECT_EQ(lists.compiled, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Pixels near the colour inside the rectangle.
+int coloured(const ui::image_dc &d, const ui::rect &r, bool red) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const std::uint32_t p = d.row(y)[x];
+            const int R = int(p >> 16 & 255), G = int(p >> 8 & 255), B = int(p & 255);
+            n += red ? (R > 150 && G < 60 && B < 60) : (B > 150 && R < 60 && G < 60);
+        }
+    return n;
+}
+
+TEST_F(View_Placement, the_pictures_put_their_arrows_on_the_spots) {
+    dlgRotate_Zoom rotate(*view);
+    dlgScroll_Zoom scroll(*view);
+    ui::image_dc a(240, 240), b(246, 240);
+    rotate.on_paint(a);
+    scroll.on_paint(b);
+    const ui::rect turns[] = {{89, 62, 109, 82},    {80, 176, 100, 196},  {49, 125, 69, 145},
+                              {152, 132, 172, 152}, {176, 103, 196, 123}, {123, 46, 143, 66}};
+    const ui::rect moves[] = {{11, 100, 31, 120}, {217, 131, 237, 151}, {109, 215, 129, 235},
+                              {109, 11, 129, 31}, {195, 79, 215, 99},   {26, 150, 46, 170}};
+    const ui::rect pans[] = {
+        {199, 109, 229, 139}, {17, 109, 47, 139}, {108, 18, 138, 48}, {108, 199, 138, 229}};
+    for (const ui::rect &r : turns)
+        EXPECT_GT(coloured(a, r, true), 10) << r.left << " " << r.top;
+    for (const ui::rect &r : moves)
+        EXPECT_GT(coloured(a, r, false), 10) << r.left << " " << r.top;
+    for (const ui::rect &r : pans)
+        EXPECT_GT(coloured(b, r, false), 10) << r.left << " " << r.top;
 }
 
 } // namespace
