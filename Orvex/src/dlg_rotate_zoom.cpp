@@ -15,9 +15,8 @@ constexpr int rotate_group = 1301, move_group = 1302;
 
 const ui::dialog_template &resource() {
     static const ui::dialog_template t = [] {
-        ui::control_template picture = ui::picture(D::IDC_PICTURE);
-        picture.x = picture.y = 0;
-        picture.width = picture.height = 240;
+        const ui::control_template picture =
+            viewing_page::picture_at_corner(D::IDC_PICTURE, 240, 240);
         const int r = rotate_group, m = move_group;
         return ui::dialog_template{
             D::IDD,

@@ -14,10 +14,8 @@ constexpr int slider_ids[2] = {D::IDC_SLIDER_X, D::IDC_SLIDER_Y};
 
 const ui::dialog_template &resource() {
     static const ui::dialog_template t = [] {
-        ui::control_template picture = ui::picture(D::IDC_PICTURE);
-        picture.x = picture.y = 0;
-        picture.width = 246;
-        picture.height = 240;
+        const ui::control_template picture =
+            viewing_page::picture_at_corner(D::IDC_PICTURE, 246, 240);
         const int g = scroll_group;
         return ui::dialog_template{
             D::IDD,

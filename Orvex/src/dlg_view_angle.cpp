@@ -13,10 +13,8 @@ using D = dlgViewAngle;
 
 const ui::dialog_template &resource() {
     static const ui::dialog_template t = [] {
-        ui::control_template picture = ui::picture(D::IDC_PICTURE);
-        picture.x = picture.y = 0;
-        picture.width = 320;
-        picture.height = 240;
+        const ui::control_template picture =
+            viewing_page::picture_at_corner(D::IDC_PICTURE, 320, 240);
         ui::control_template slider = ui::slider(D::IDC_SLIDER, "", 0, ui::style::vertical);
         slider.height = 180;
         return ui::dialog_template{D::IDD,

@@ -10,6 +10,14 @@ viewing_page::viewing_page(const ui::dialog_template &t, OrvexView &v) : propert
     set_window_styles(ui::window_style::own_paint);
 }
 
+ui::control_template viewing_page::picture_at_corner(int id, int width, int height) {
+    ui::control_template t = ui::picture(id);
+    t.x = t.y = 0;
+    t.width = width;
+    t.height = height;
+    return t;
+}
+
 qor::field_viewing<double> *viewing_page::camera() const {
     OrvexDoc *doc = view.GetDocument();
     return doc ? &doc->view : nullptr;

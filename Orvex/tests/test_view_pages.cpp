@@ -50,6 +50,13 @@ struct list_counter : gl_calls {
     void polygon_mode(GLenum f, GLenum m) override { real.polygon_mode(f, m); }
 };
 
+// Text typed into an edit, then the focus moved on to another control.
+void type_and_leave(ui::dialog &d, int id, const char *text, int next) {
+    d.user_focus(id);
+    d.set_item_text(id, text);
+    d.user_focus(next);
+}
+
 ui::mouse_event click_at(int x, int y) {
     return {ui::mouse_kind::left_down, 1, {x, y}};
 }
@@ -264,9 +271,7 @@ TEST_F(View_Placement, scroll_positions_snap_to_their_sliders) {
             auto &p = page<dlgScroll_Zoom>(w, 1);
             ui::control &slider = *p.item(dlgScroll_Zoom::IDC_SLIDER_X);
             auto type_x = [&](const char *text) {
-                p.user_focus(dlgScroll_Zoom::IDC_POSITION_X);
-                p.set_item_text(dlgScroll_Zoom::IDC_POSITION_X, text);
-                p.user_focus(dlgScroll_Zoom::IDC_STEP_X);
+                type_and_leave(p, dlgScroll_Zoom::IDC_POSITION_X, text, dlgScroll_Zoom::IDC_STEP_X);
             };
             type_x("17");
             EXPECT_EQ(slider.pos(), 4);
@@ -305,9 +310,7 @@ TEST_F(View_Placement, typed_zooms_widen_the_zoom_slider_and_snap_to_it) {
             auto &p = page<dlgScroll_Zoom>(w, 1);
             ui::control &slider = *p.item(dlgScroll_Zoom::IDC_SLIDER_ZOOM);
             auto type_zoom = [&](const char *text) {
-                p.user_focus(dlgScroll_Zoom::IDC_ZOOM);
-                p.set_item_text(dlgScroll_Zoom::IDC_ZOOM, text);
-                p.user_focus(dlgScroll_Zoom::IDC_STEP_X);
+                type_and_leave(p, dlgScroll_Zoom::IDC_ZOOM, text, dlgScroll_Zoom::IDC_STEP_X);
             };
             type_zoom("10");
             EXPECT_EQ(p.zoom_limit, 11);
@@ -324,19 +327,29 @@ TEST_F(View_Placement, typed_zooms_widen_the_zoom_slider_and_snap_to_it) {
             p.paint_controls();
             EXPECT_EQ(p.zoom, 0.057143);
             EXPECT_EQ(camera->xy_scale, 1.5 / 0.057143);
-
-            // No scale comes of a zoom at or below 0: the one before stays.
-            for (const char *refused : {"0", "-2"}) {
-                type_zoom(refused);
-                EXPECT_EQ(p.zoom, 0.057143) << refused;
-                EXPECT_EQ(p.get_item_text(dlgScroll_Zoom::IDC_ZOOM), "0.057143");
-                EXPECT_EQ(slider.pos(), -99);
-                EXPECT_EQ(camera->xy_scale, 1.5 / 0.057143);
-            }
         })
         .cancel();
     run(ID_VIEW_MANUAL);
     EXPECT_EQ(camera->xy_scale, 1.5);
+}
+
+TEST_F(View_Placement, a_zoom_at_or_below_zero_is_refused_and_the_zoom_before_shown) {
+    camera->xy_scale = 1.5;
+    script->dialog("Manual Viewing")
+        .tab(1)
+        .then([&](ui::window &w) {
+            auto &p = page<dlgScroll_Zoom>(w, 1);
+            type_and_leave(p, dlgScroll_Zoom::IDC_ZOOM, "4", dlgScroll_Zoom::IDC_STEP_X);
+            for (const char *refused : {"0", "-2"}) {
+                type_and_leave(p, dlgScroll_Zoom::IDC_ZOOM, refused, dlgScroll_Zoom::IDC_STEP_X);
+                EXPECT_EQ(p.zoom, 4) << refused;
+                EXPECT_EQ(p.get_item_text(dlgScroll_Zoom::IDC_ZOOM), "4");
+                EXPECT_EQ(p.item(dlgScroll_Zoom::IDC_SLIDER_ZOOM)->pos(), 75);
+                EXPECT_EQ(camera->xy_scale, 1.5 / 4);
+            }
+        })
+        .cancel();
+    run(ID_VIEW_MANUAL);
 }
 
 TEST_F(View_Placement, view_angle_applies_whole_degrees_within_1_to_179) {
@@ -353,18 +366,14 @@ TEST_F(View_Placement, view_angle_applies_whole_degrees_within_1_to_179) {
             } cases[] = {{"33.7", 33}, {"0", 1}, {"180", 179}, {"179.9", 179}, {"1", 1}};
             for (const auto &c : cases) {
                 SCOPED_TRACE(c.text);
-                p.user_focus(dlgViewAngle::IDC_ANGLE);
-                p.set_item_text(dlgViewAngle::IDC_ANGLE, c.text);
-                p.user_focus(dlgViewAngle::IDC_INITIAL);
+                type_and_leave(p, dlgViewAngle::IDC_ANGLE, c.text, dlgViewAngle::IDC_INITIAL);
                 EXPECT_EQ(camera->y_angle_of_view, c.applied);
                 EXPECT_EQ(p.view_angle, c.applied);
             }
             p.user_click(dlgViewAngle::IDC_INITIAL);
             EXPECT_EQ(camera->y_angle_of_view, 27.5);
             EXPECT_EQ(p.get_item_text(dlgViewAngle::IDC_ANGLE), "27.5");
-            p.user_focus(dlgViewAngle::IDC_ANGLE);
-            p.set_item_text(dlgViewAngle::IDC_ANGLE, "50");
-            p.user_focus(dlgViewAngle::IDC_INITIAL);
+            type_and_leave(p, dlgViewAngle::IDC_ANGLE, "50", dlgViewAngle::IDC_INITIAL);
         })
         .cancel();
     run(ID_VIEW_MANUAL);
@@ -395,17 +404,13 @@ TEST_F(View_Placement, the_pages_repaint_without_compiling_the_lists_again) {
             auto &p = page<dlgScroll_Zoom>(w, 1);
             p.user_mouse(click_at(214, 124)); // pan
             painted();
-            p.user_focus(dlgScroll_Zoom::IDC_ZOOM);
-            p.set_item_text(dlgScroll_Zoom::IDC_ZOOM, "2");
-            p.user_focus(dlgScroll_Zoom::IDC_STEP_X); // zoom
+            type_and_leave(p, dlgScroll_Zoom::IDC_ZOOM, "2", dlgScroll_Zoom::IDC_STEP_X);
             painted();
         })
         .tab(2)
         .then([&](ui::window &w) {
             auto &p = page<dlgViewAngle>(w, 2);
-            p.user_focus(dlgViewAngle::IDC_ANGLE);
-            p.set_item_text(dlgViewAngle::IDC_ANGLE, "45");
-            p.user_focus(dlgViewAngle::IDC_INITIAL); // view angle
+            type_and_leave(p, dlgViewAngle::IDC_ANGLE, "45", dlgViewAngle::IDC_INITIAL);
             painted();
         })
         .ok();

@@ -19,6 +19,8 @@ struct view_hot_spot {
 class viewing_page : public ui::property_page {
   public:
     viewing_page(const ui::dialog_template &t, OrvexView &view);
+    // The page's picture control at its top left corner.
+    static ui::control_template picture_at_corner(int id, int width, int height);
 
     OrvexView &view;
 
