@@ -1,7 +1,6 @@
 #include "orvex/dlg_view_angle.h"
 
 #include "api/number_text.h"
-#include "ui/control.h"
 #include "ui/data_exchange.h"
 
 #include <algorithm>
@@ -15,7 +14,7 @@ const ui::dialog_template &resource() {
     static const ui::dialog_template t = [] {
         const ui::control_template picture =
             viewing_page::picture_at_corner(D::IDC_PICTURE, 320, 240);
-        ui::control_template slider = ui::slider(D::IDC_SLIDER, "", 0, ui::style::vertical);
+        ui::control_template slider = ui::dispatch_slider(D::IDC_SLIDER);
         slider.height = 180;
         return ui::dialog_template{D::IDD,
                                    "Camera View Angle",
@@ -35,15 +34,16 @@ double round8(double v) {
 } // namespace
 
 dlgViewAngle::dlgViewAngle(OrvexView &v) : viewing_page(resource(), v) {
-    on(ui::event::scroll, IDC_SLIDER, [this] {
+    slider.Create("CSlider", "", 0, {}, this, IDC_SLIDER);
+    on_dispatch(IDC_SLIDER, ui::dispid::event_change, [this] {
         take_controls();
-        view_angle = round8(slider_value());
+        view_angle = round8(slider.GetValue());
         refresh();
         apply_change();
     });
     auto typed = [this] {
         take_controls();
-        set_slider_value(int(std::trunc(view_angle)));
+        slider.SetValue(int(std::trunc(view_angle)));
         view_angle = std::trunc(view_angle);
         refresh();
         apply_change();
@@ -52,7 +52,7 @@ dlgViewAngle::dlgViewAngle(OrvexView &v) : viewing_page(resource(), v) {
     on(ui::event::clicked, IDC_APPLY, typed);
     on(ui::event::clicked, IDC_INITIAL, [this] {
         view_angle = round8(initial_angle);
-        set_slider_value(int(std::trunc(view_angle)));
+        slider.SetValue(int(std::trunc(view_angle)));
         refresh();
         apply_angle(initial_angle);
     });
@@ -69,10 +69,12 @@ bool dlgViewAngle::on_init_dialog() {
         view_angle = round8(initial_angle);
         maximum = 180;
         minimum = 0;
-        if (ui::control *s = item(IDC_SLIDER)) {
-            s->set_range(int(minimum), int(maximum));
-            s->assign_pos(int(std::trunc(initial_angle)));
-        }
+        slider.SetMax(int(maximum));
+        slider.SetMin(int(minimum));
+        slider.SetValue(int(std::trunc(initial_angle)));
+        slider.SetProperty7(0);
+        slider.SetProperty8(int(maximum / 2));
+        slider.SetValue(int(std::trunc(initial_angle)));
     }
     return viewing_page::on_init_dialog();
 }
@@ -102,20 +104,10 @@ void dlgViewAngle::apply_change() {
     const double kept = std::clamp(view_angle, lowest_applied, highest_applied);
     if (kept != view_angle) {
         view_angle = kept;
-        set_slider_value(int(std::trunc(kept)));
+        slider.SetValue(int(std::trunc(kept)));
         refresh();
     }
     apply_angle(view_angle);
-}
-
-int dlgViewAngle::slider_value() {
-    const ui::control *s = item(IDC_SLIDER);
-    return s ? s->pos() : 0;
-}
-
-void dlgViewAngle::set_slider_value(int v) {
-    if (ui::control *s = item(IDC_SLIDER))
-        s->assign_pos(v);
 }
 
 void dlgViewAngle::on_paint(ui::dc &dc) {

@@ -360,6 +360,18 @@ TEST_F(View_Placement, view_angle_applies_whole_degrees_within_1_to_179) {
         .then([&](ui::window &w) {
             auto &p = page<dlgViewAngle>(w, 2);
             EXPECT_EQ(p.view_angle, 27.5);
+            EXPECT_EQ(p.slider.GetMax(), 180);
+            EXPECT_EQ(p.slider.GetMin(), 0);
+            EXPECT_EQ(p.slider.GetProperty7(), 0);
+            EXPECT_EQ(p.slider.GetProperty8(), 90);
+            EXPECT_EQ(p.slider.GetValue(), 27);
+            EXPECT_EQ(camera->y_angle_of_view, 27.5) << "opening the page changes nothing";
+            p.user_slide(dlgViewAngle::IDC_SLIDER, 40);
+            EXPECT_EQ(camera->y_angle_of_view, 40);
+            EXPECT_EQ(p.get_item_text(dlgViewAngle::IDC_ANGLE), "40");
+            p.user_slide(dlgViewAngle::IDC_SLIDER, 0);
+            EXPECT_EQ(camera->y_angle_of_view, 1);
+            EXPECT_EQ(p.slider.GetValue(), 1);
             struct typed_case {
                 const char *text;
                 double applied;
@@ -369,10 +381,12 @@ TEST_F(View_Placement, view_angle_applies_whole_degrees_within_1_to_179) {
                 type_and_leave(p, dlgViewAngle::IDC_ANGLE, c.text, dlgViewAngle::IDC_INITIAL);
                 EXPECT_EQ(camera->y_angle_of_view, c.applied);
                 EXPECT_EQ(p.view_angle, c.applied);
+                EXPECT_EQ(p.slider.GetValue(), int(c.applied));
             }
             p.user_click(dlgViewAngle::IDC_INITIAL);
             EXPECT_EQ(camera->y_angle_of_view, 27.5);
             EXPECT_EQ(p.get_item_text(dlgViewAngle::IDC_ANGLE), "27.5");
+            EXPECT_EQ(p.slider.GetValue(), 27);
             type_and_leave(p, dlgViewAngle::IDC_ANGLE, "50", dlgViewAngle::IDC_INITIAL);
         })
         .cancel();

@@ -2,6 +2,7 @@
 
 // "Camera View Angle": the opening of the perspective projection, typed or
 // slid in whole degrees, live.
+#include "orvex/slider_wrapper.h"
 #include "orvex/viewing_page.h"
 
 class dlgViewAngle : public viewing_page {
@@ -28,6 +29,7 @@ class dlgViewAngle : public viewing_page {
     // The shown angle into the camera, its projection anew, a repaint.
     void Apply();
 
+    orvex::CSlider slider; // whole degrees
     double view_angle = 30;
     double initial_angle = 30;
     double maximum = 180, minimum = 0;
@@ -36,6 +38,4 @@ class dlgViewAngle : public viewing_page {
     void apply_angle(double degrees);
     // A changed angle: kept within what can be applied, then applied.
     void apply_change();
-    int slider_value();
-    void set_slider_value(int v);
 };
