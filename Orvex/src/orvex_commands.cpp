@@ -584,22 +584,22 @@ void OrvexView::OnViewportOptions() {
     if (!doc)
         return;
     qor::field_viewing<double> &camera = doc->view;
-    dlgViewing dialog;
+    dlgViewing dialog(ui::main_window());
     double a = 0, b = 0, g = 0;
     if (!camera.get_angles(a, b, g))
         a = b = g = 0;
-    dialog.angles[0] = to_precision<double>(a, 5);
-    dialog.angles[1] = to_precision<double>(b, 5);
-    dialog.angles[2] = to_precision<double>(g, 5);
-    dialog.inverse_zoom = to_precision<double>(1 / camera.xy_scale, 8);
-    dialog.translation = qor::xyzVec<double>(to_precision<double>(camera.matrix[12], 8),
-                                             to_precision<double>(camera.matrix[13], 8),
-                                             to_precision<double>(camera.matrix[14], 8));
+    dialog.angle_x = to_precision<double>(a, 5);
+    dialog.angle_y = to_precision<double>(b, 5);
+    dialog.angle_z = to_precision<double>(g, 5);
+    dialog.zoom = to_precision<double>(1 / camera.xy_scale, 8);
+    dialog.shift_x = to_precision<double>(camera.matrix[12], 8);
+    dialog.shift_y = to_precision<double>(camera.matrix[13], 8);
+    dialog.shift_z = to_precision<double>(camera.matrix[14], 8);
     if (dialog.do_modal() != ui::IDOK)
         return;
-    camera.rotate_xyz(dialog.angles[0], dialog.angles[1], dialog.angles[2], false);
-    camera.set_translation(dialog.translation);
-    camera.set_zoom(1 / dialog.inverse_zoom);
+    camera.rotate_xyz(dialog.angle_x, dialog.angle_y, dialog.angle_z, false);
+    camera.set_translation(qor::xyzVec<double>(dialog.shift_x, dialog.shift_y, dialog.shift_z));
+    camera.set_zoom(1 / dialog.zoom);
     invalidate(true);
 }
 

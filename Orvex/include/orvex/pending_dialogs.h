@@ -83,54 +83,11 @@ bool filter_field(qor::FieldMaster<qor::xyzVec<double>> &master, int function,
 bool quick_filter(qor::FieldMaster<qor::xyzVec<double>> &master, int function,
                   const QuickFilterParams &p);
 
-class OrvexView;
-
-// The pages of "Manual Viewing": each takes from the view's camera what it
-// edits when it is made, and can put that back.
-#include "ui/property_sheet.h"
-
-class dlgRotate_Zoom : public ui::property_page {
-  public:
-    explicit dlgRotate_Zoom(OrvexView &view);
-    void ApplyAngles();
-    void ApplyShift();
-    void SaveSettings();
-
-    OrvexView &view;
-    double rotation[16]; // the model-view as taken
-    qor::xyzVec<double> shift;
-};
-
-class dlgScroll_Zoom : public ui::property_page {
-  public:
-    explicit dlgScroll_Zoom(OrvexView &view);
-    void LoadFromView();
-    void Apply();
-
-    OrvexView &view;
-    double zoom = 1;
-};
-
-class dlgViewAngle : public ui::property_page {
-  public:
-    explicit dlgViewAngle(OrvexView &view);
-    void LoadFromView();
-    void Apply();
-
-    OrvexView &view;
-    double angle = 30;
-};
-
-// "Viewport Options": three angles, 1 / zoom and the model translation.
-class dlgViewing : public ui::dialog {
-  public:
-    static constexpr int IDD = 170;
-    dlgViewing();
-
-    double angles[3] = {0, 0, 0};
-    double inverse_zoom = 1;
-    qor::xyzVec<double> translation;
-};
+// The view's placement: "Viewport Options" and the pages of "Manual Viewing".
+#include "orvex/dlg_rotate_zoom.h"
+#include "orvex/dlg_scroll_zoom.h"
+#include "orvex/dlg_view_angle.h"
+#include "orvex/dlg_viewing.h"
 
 // "Families": the families of the document's field master.
 class dlgFamily : public ui::dialog {

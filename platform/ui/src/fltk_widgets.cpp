@@ -529,6 +529,10 @@ void build_widgets(native &n) {
             rect r = c.frame();
             r.offset(n.origin_x, n.origin_y);
             Fl_Widget *w = make_widget(c, r);
+            // An own-painted dialog draws its pictures itself.
+            if (c.kind() == control_kind::picture &&
+                (n.dlg->window_styles() & window_style::own_paint))
+                w->box(FL_NO_BOX);
             w->user_data(new link{&n, c.id()});
             w->align(c.kind() == control_kind::static_text || c.kind() == control_kind::group_box ||
                              c.kind() == control_kind::button ||
