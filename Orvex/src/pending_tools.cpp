@@ -1,7 +1,5 @@
-// The chart's 3-D options, the Appearance dialog and the pick records as far
-// as the view needs them: the commands that show them come with their own
-// windows.
-#include "orvex/dlg_options_appearance.h"
+// The chart's 3-D options and the pick records as far as the view needs
+// them: the commands that show them come with their own windows.
 #include "orvex/dlg_options_chart.h"
 #include "orvex/pick_records.h"
 
@@ -16,9 +14,6 @@ dlgOptionsChart &chart_options() {
     static dlgOptionsChart options;
     return options;
 }
-
-// Until the dialog comes: accepted with the options as they are.
-int show_appearance_dialog(dlgOptionsAppearance &) { return ui::IDOK; }
 
 edit_point_record &edit_point_pick() {
     static edit_point_record pick;
