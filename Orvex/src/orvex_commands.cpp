@@ -5,7 +5,9 @@
 #include "orvex/dlg_field_chart.h"
 #include "orvex/dlg_options_appearance.h"
 #include "orvex/dlg_options_chart.h"
+#include "orvex/dlg_options_function.h"
 #include "orvex/dlg_spectrum_options.h"
+#include "orvex/dlg_vectors_field.h"
 #include "orvex/orvex_doc.h"
 #include "orvex/orvex_view.h"
 #include "orvex/pending_dialogs.h"
@@ -518,14 +520,14 @@ void OrvexView::OnVectors() {
     if (!doc)
         return;
     fieldDraw &fd = doc->field_draw;
-    dlgVectorsField dialog;
+    dlgVectorsField dialog(*this, doc->master);
     fd.vector_scale = to_precision<double>(fd.vector_scale, 8);
     if (!(fd.arrow_size > 0 && fd.arrow_size <= 100))
         fd.arrow_size = 3;
     dialog.draw_vectors = fd.draw_vectors;
-    dialog.vx = fd.vx_function;
-    dialog.vy = fd.vy_function;
-    dialog.vz = fd.vz_function;
+    dialog.VxFunction = fd.vx_function;
+    dialog.VyFunction = fd.vy_function;
+    dialog.VzFunction = fd.vz_function;
     dialog.scale = fd.vector_scale;
     dialog.spacing = fd.vector_spacing;
     dialog.along_normal = fd.along_normals;
@@ -537,9 +539,9 @@ void OrvexView::OnVectors() {
         return;
     ui::wait_cursor wait;
     fd.draw_vectors = dialog.draw_vectors != 0;
-    fd.vx_function = dialog.vx;
-    fd.vy_function = dialog.vy;
-    fd.vz_function = dialog.vz;
+    fd.vx_function = dialog.VxFunction;
+    fd.vy_function = dialog.VyFunction;
+    fd.vz_function = dialog.VzFunction;
     fd.vector_scale = dialog.scale;
     fd.vector_spacing = dialog.spacing;
     fd.along_normals = dialog.along_normal != 0;
