@@ -11,6 +11,7 @@
 #include "orvex/truncated_int.h"
 
 #include "api/settings.h"
+#include "ui/data_exchange.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ struct Orvex_OptionDialogs : orvex_test::app_fixture {
     dlgOptionsChart chart;
 };
 
-TEST_F(Orvex_OptionDialogs, chart_sizes_meet_their_sliders_and_escape_writes_nothing) {
+TEST_F(Orvex_OptionDialogs, typed_chart_sizes_snap_to_the_sliders_and_escape_writes_nothing) {
     script->dialog("Chart 3D_Options")
         .then([&](ui::window &) {
             const ui::control &size = control(chart, C::IDC_SIZE_SLIDER);
@@ -140,8 +141,17 @@ TEST_F(Orvex_OptionDialogs, unchecking_vectors_disables_the_arrow_controls_and_k
             EXPECT_FALSE(view->vectors);
             EXPECT_TRUE(view->arrows);
         })
+        .click(C::IDC_VECTORS)
+        .set(C::IDC_ARROW_SIZE, "60")
+        .focus(C::IDC_ONLY_VISIBLE)
         .escape();
     chart.do_modal();
+    // Refused with the framework's message and taken as typed all the same,
+    // until the slider's repaint puts it at the slider's end.
+    ASSERT_FALSE(script.messages().empty());
+    EXPECT_EQ(script.messages()[0], ui::text_number_between(0, 50));
+    EXPECT_EQ(chart.arrow_size, 10);
+    EXPECT_EQ(view->arrow_size, 10);
 }
 
 TEST_F(Orvex_OptionDialogs, chart_lists_the_first_polylines_functions_and_sets_the_graph_function) {
@@ -357,6 +367,23 @@ TEST_F(Orvex_VectorsDialog, a_stored_along_normal_applies_at_once_and_each_apply
         .escape();
     run();
     EXPECT_TRUE(fd().along_normals) << "kept after Esc";
+}
+
+TEST_F(Orvex_VectorsDialog, a_master_without_user_functions_gives_no_names_and_no_vectors) {
+    doc->master.fields[0]->set_name("$_Cp");
+    fd().draw_vectors = fd().draw_arrows = true;
+    fd().vx_function = "Cp";
+    script->dialog("Vectors")
+        .then([&](ui::window &w) {
+            auto &d = dynamic_cast<ui::dialog &>(w);
+            for (int id : {W::IDC_VX, W::IDC_VY, W::IDC_VZ})
+                EXPECT_EQ(d.item(id)->count(), 0) << id;
+        })
+        .escape();
+    W(*view, doc->master).do_modal(); // the command is disabled then
+    EXPECT_FALSE(fd().draw_vectors);
+    EXPECT_FALSE(fd().draw_arrows);
+    EXPECT_EQ(fd().vx_function, "");
 }
 
 TEST(Orvex_ColourByte, nan_and_out_of_range_give_zero_then_the_low_8_bits) {
