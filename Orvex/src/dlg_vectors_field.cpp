@@ -10,7 +10,6 @@
 #include "ui/data_exchange.h"
 #include "ui/dialog_template.h"
 
-#include <cfloat>
 
 namespace {
 
@@ -145,12 +144,7 @@ void dlgVectorsField::UpdateControls() {
 void dlgVectorsField::Apply() {
     if (OrvexDoc *doc = view.GetDocument()) {
         fieldDraw &fd = doc->field_draw;
-        const double m = FLT_MAX;
-        fd.box_min = qor::xyzVec<double>(m, m, m);
-        fd.box_max = qor::xyzVec<double>(-m, -m, -m);
-        fd.function_min = m;
-        fd.function_max = -m;
-        fd.range_reset = true;
+        fd.reset_extents();
         fd.draw_vectors = draw_vectors != 0;
         fd.vx_function = VxFunction;
         fd.vy_function = VyFunction;

@@ -26,8 +26,6 @@
 #include "ui/gl.h"
 #include "ui/property_sheet.h"
 
-#include <cfloat>
-
 namespace {
 
 struct mode_command {
@@ -69,7 +67,6 @@ constexpr std::pair<MouseMode, int> select_modes[] = {
 constexpr int ID_NOT_AVAILABLE = 32823;
 constexpr int ID_FAMILIES = 33088;
 constexpr int ID_CHART_OPTIONS = 33064, ID_CHART_OPTIONS_TOO = 33067;
-const float largest_float = FLT_MAX;
 
 } // namespace
 
@@ -445,12 +442,7 @@ void OrvexView::OnFieldVariable() {
     if (dialog.do_modal() != ui::IDOK)
         return;
     ui::wait_cursor wait;
-    const double m = largest_float;
-    fd.box_min = qor::xyzVec<double>(m, m, m);
-    fd.box_max = qor::xyzVec<double>(-m, -m, -m);
-    fd.function_min = m;
-    fd.function_max = -m;
-    fd.range_reset = true;
+    fd.reset_extents();
     fd.active_function = dialog.function_name;
     spectrumDraw &bar = spectrum_draw();
     if (fd.active_function != bar.function_name) {
