@@ -1,15 +1,13 @@
 #include "orvex/dlg_vectors_field.h"
 
+#include "orvex/colour_choice.h"
 #include "orvex/orvex_doc.h"
 #include "orvex/orvex_view.h"
-#include "orvex/truncated_int.h"
 
 #include "api/number_text.h"
 #include "api/settings.h"
-#include "ui/common_dialogs.h"
 #include "ui/data_exchange.h"
 #include "ui/dialog_template.h"
-
 
 namespace {
 
@@ -170,16 +168,8 @@ void dlgVectorsField::left_edit(double &value, int digits) {
 }
 
 void dlgVectorsField::OnVectorsColor() {
-    ui::color_dialog chooser(
-        ui::rgb(colour_byte(colour.red), colour_byte(colour.green), colour_byte(colour.blue)),
-        this);
-    if (chooser.do_modal() == ui::IDOK) {
-        const ui::colorref c = chooser.get_color();
-        colour.red = ui::get_r(c) / 255.0;
-        colour.green = ui::get_g(c) / 255.0;
-        colour.blue = ui::get_b(c) / 255.0;
+    if (choose_colour(colour, this))
         colour_changed = 1;
-    }
     UpdateControls();
 }
 

@@ -1,13 +1,9 @@
-// The Appearance dialog and the pick records as far as the view needs them:
-// the commands that show them come with their own windows.
-#include "orvex/dlg_options_appearance.h"
+// The pick records as far as the view needs them: the commands that show
+// them come with their own windows.
 #include "orvex/pick_records.h"
 
 #include "ui/common_dialogs.h"
 #include "ui/dialog_template.h"
-
-// Until the dialog comes: accepted with the options as they are.
-int show_appearance_dialog(dlgOptionsAppearance &) { return ui::IDOK; }
 
 edit_point_record &edit_point_pick() {
     static edit_point_record pick;

@@ -335,9 +335,13 @@ TEST_F(Orvex_VectorsDialog, typed_numbers_are_rounded_and_ok_copies_them_back) {
 
 TEST_F(Orvex_VectorsDialog, a_colour_chosen_then_escape_reaches_the_drawing_not_the_store) {
     fd().draw_vectors = true;
+    fd().vectors_colour = {0.999, 2, 1e300, 1};
     script->dialog("Vectors").click(W::IDC_COLOR).escape();
     script->color(ui::rgb(255, 0, 51));
     run();
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[0].initial_color, ui::rgb(254, 254, 0))
+        << "truncated to the low 8 bits, 0 for a value outside int";
     EXPECT_EQ(fd().vectors_colour.red, 1);
     EXPECT_EQ(fd().vectors_colour.green, 0);
     EXPECT_EQ(fd().vectors_colour.blue, 0.2);
@@ -386,19 +390,23 @@ TEST_F(Orvex_VectorsDialog, a_master_without_user_functions_gives_no_names_and_n
     EXPECT_EQ(fd().vx_function, "");
 }
 
-TEST(Orvex_ColourByte, nan_and_out_of_range_give_zero_then_the_low_8_bits) {
+TEST(Orvex_TruncatedInt, nan_and_values_outside_int_give_zero) {
     const double inf = std::numeric_limits<double>::infinity();
     const struct {
-        double component;
-        int byte;
-    } cases[] = {{0, 0},    {1, 255},    {0.5, 127},        {0.999, 254},
-                 {2, 254},  {-0.5, 129}, {std::nan(""), 0}, {inf, 0},
-                 {-inf, 0}, {1e300, 0},  {-1e300, 0},       {1000, 24}};
+        double v;
+        int n;
+    } cases[] = {{2.9, 2},
+                 {-2.9, -2},
+                 {2147483647.9, 2147483647},
+                 {-2147483648.9, -2147483647 - 1},
+                 {2147483648.0, 0},
+                 {-2147483649.0, 0},
+                 {std::nan(""), 0},
+                 {inf, 0},
+                 {-inf, 0},
+                 {1e300, 0}};
     for (const auto &c : cases)
-        EXPECT_EQ(colour_byte(c.component), c.byte) << c.component;
-    EXPECT_EQ(truncated_int(2147483647.9), 2147483647);
-    EXPECT_EQ(truncated_int(2147483648.0), 0);
-    EXPECT_EQ(truncated_int(-2147483648.9), -2147483647 - 1);
+        EXPECT_EQ(truncated_int(c.v), c.n) << c.v;
 }
 
 } // namespace
