@@ -21,6 +21,9 @@ const ui::dialog_template &resource() {
         using ui::check_box;
         const unsigned beside = ui::style::beside;
         const unsigned slider = ui::style::vertical | ui::style::auto_ticks;
+        // As wide as the size edit's column, so that "Arrows" stands over its edit.
+        ui::control_template size_label = ui::static_text(ui::IDC_STATIC, " Size");
+        size_label.width = 184;
         return ui::dialog_template{
             C::IDD,
             "Chart 3D_Options",
@@ -32,8 +35,7 @@ const ui::dialog_template &resource() {
              check_box(C::IDC_ARROWS, "Arrows", 0, beside),
              check_box(C::IDC_TRIANGLE_GRAPH, "Triangle Graph"),
              check_box(C::IDC_RECTANGULAR_GRAPH, "Rectangular Graph", 0, beside),
-             check_box(C::IDC_ONLY_VISIBLE, "Only visible", 0, beside),
-             ui::static_text(ui::IDC_STATIC, " Size"),
+             check_box(C::IDC_ONLY_VISIBLE, "Only visible", 0, beside), size_label,
              ui::static_text(C::IDC_ARROWS_LABEL, "Arrows", 0, beside),
              ui::edit(C::IDC_NORMAL_SCALE, ""), ui::edit(C::IDC_ARROW_SIZE, "", 0, beside),
              ui::slider(C::IDC_SIZE_SLIDER, "", 0, slider),
