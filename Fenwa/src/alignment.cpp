@@ -220,14 +220,14 @@ void fenwa_pyramid::align_levels() {
         fill_field_5x5(*aligners[i], measured[i], accumulated[i]);
         masked_vector_map &finer = measured[i - 1];
         finer.background.fill(false);
-        pyramid_accumulate(finer, accumulated, l - 1);
+        pyramid_accumulate(finer, accumulated, l - 1, stepSize);
         warp(l - 1, finer);
         copy_bitmap(distorteds[i - 1], warped[i - 1]);
         finer.values.fill(vec2(0.0f));
     }
     measure(0);
     fill_field_5x5(*aligners[0], measured[0], accumulated[0]);
-    pyramid_accumulate(accumulated[0], accumulated, 0);
+    pyramid_accumulate(accumulated[0], accumulated, 0, stepSize);
 }
 
 void fenwa_pyramid::compensate(const fenwa_params &p, masked_vector_map &field, fenwa_result &r) {

@@ -42,19 +42,24 @@ void bitmap_halve(bitmap &destination, const bitmap &source) {
         }
 }
 
+// Node k of level a lies at level-a pixel k * step; halving puts that pixel at
+// (k * step - (d - 1) / 2) / d on level c, d = 2^(c - a), since a coarse pixel
+// is the mean of a d x d block. Sampling at k / d - (1 - 1 / d) instead would
+// read the coarse field (d - 1) * step level-a pixels away from the node.
 void pyramid_accumulate(masked_vector_map &target, const std::vector<masked_vector_map> &fields,
-                        int a) {
+                        int a, int step) {
     const int last = int(fields.size()) - 1;
     for (int c = a + 1; c <= last; ++c) {
         const masked_vector_map &coarse = fields[std::size_t(c)];
         const field_splines s(coarse);
         const int d = 1 << (c - a);
-        const float fd = float(d), shift = 1.0f - 1.0f / fd;
+        const double fd = d, half_block = (d - 1) / 2.0;
         for (int j = 0; j < target.ny(); ++j)
             for (int k = 0; k < target.nx(); ++k) {
                 if (target.background(k, j) || !valid_cell(coarse, k / d, j / d))
                     continue;
-                const double x = float(k) / fd - shift, y = float(j) / fd - shift;
+                const double x = (double(k) * step - half_block) / (fd * step);
+                const double y = (double(j) * step - half_block) / (fd * step);
                 vec2 &v = target.values(k, j);
                 v = vec2(float(v[0] + fd * s.x.interpolated_value(x, y)),
                          float(v[1] + fd * s.y.interpolated_value(x, y)));

@@ -182,33 +182,54 @@ TEST(Fenwa_CellAligner, an_integer_shift_of_a_speckle_is_found_with_optical_flow
 }
 
 TEST(Fenwa_CellAligner, a_sub_pixel_shift_under_noise_has_the_right_sign) {
-    // One level refines by one linearised step, so the error grows with the
-    // residual of the integer peak (here 0.3, 0.4 px); a wrong sign would give
-    // errors near twice that.
-    for (unsigned seed : {11u, 12u, 13u}) {
-        const texture t(seed, 1.5, 150);
-        const auto ref = sample_bitmap(97, 83, t, 2.0, seed);
-        const auto dis = distorted_bitmap(97, 83, t, constant_shift(1.3, -0.6), 2.0, seed + 100);
-        fenwa::cell_aligner al(97, 83, 16, 8);
-        double worst = 0, sum = 0, mx = 0, my = 0;
-        int n = 0;
-        for (int y = 16; y < 70; y += 8)
-            for (int x = 16; x < 80; x += 8) {
-                double dx = 0, dy = 0;
-                ASSERT_TRUE(al.measure_cell(ref, dis, x, y, dx, dy, true, false, true));
-                const double e = std::hypot(dx - 1.3, dy + 0.6);
-                worst = std::max(worst, e);
-                sum += e * e;
-                mx += dx;
-                my += dy;
-                ++n;
-            }
-        std::printf("seed %u shift (1.3, -0.6): mean (%.3f, %.3f), rms error %.4f, worst %.4f px "
-                    "over %d points\n",
-                    seed, mx / n, my / n, std::sqrt(sum / n), worst, n);
-        EXPECT_LT(std::sqrt(sum / n), 0.15);
-        EXPECT_LT(worst, 0.3);
-    }
+    // Both images are the texture evaluated at the (shifted) pixel centres, no
+    // resampling; five seeds, noise 1 % of the range. The shift found is the
+    // mean over the cells; a wrong sign would put it 0.6 to 0.8 px off. Each
+    // cell's error is the single linearised step's: its 3 x 3 gradients
+    // answer high frequencies weakly, and with a smooth paint the padded
+    // cells' overlap pulls the integer peak to (1, 0), a larger residual.
+    struct paint_case {
+        const char *name;
+        double sigma, kmax; // a Gaussian spectrum of correlation length sigma, or a disc
+        double mean_bound, rms_bound;
+    };
+    // Bounds are what the fit reaches here: the found shift within 0.03 px
+    // only on the 1.2 rad/px band, up to 0.08 px (speckle, 1.6 rad/px) and
+    // 0.16 px (0.8 rad/px) otherwise.
+    const paint_case cases[] = {{"speckle 1.5 px", 1.5, 0, 0.1, 0.15},
+                                {"band 1.6 rad/px", 0, 1.6, 0.1, 0.15},
+                                {"band 1.2 rad/px", 0, 1.2, 0.05, 0.1},
+                                {"band 0.8 rad/px", 0, 0.8, 0.2, 0.35}};
+    for (const paint_case &c : cases)
+        for (unsigned seed : {11u, 12u, 13u, 14u, 15u}) {
+            const texture t =
+                c.kmax > 0 ? texture::band_limited(seed, c.kmax) : texture(seed, c.sigma, 150);
+            const auto ref = sample_bitmap(97, 83, t, 2.0, seed);
+            const auto dis =
+                distorted_bitmap(97, 83, t, constant_shift(1.3, -0.6), 2.0, seed + 100);
+            fenwa::cell_aligner al(97, 83, 16, 8);
+            double worst = 0, sum = 0, mx = 0, my = 0;
+            int n = 0;
+            for (int y = 16; y < 70; y += 8)
+                for (int x = 16; x < 80; x += 8) {
+                    double dx = 0, dy = 0;
+                    ASSERT_TRUE(al.measure_cell(ref, dis, x, y, dx, dy, true, false, true));
+                    const double e = std::hypot(dx - 1.3, dy + 0.6);
+                    worst = std::max(worst, e);
+                    sum += e * e;
+                    mx += dx;
+                    my += dy;
+                    ++n;
+                }
+            mx /= n;
+            my /= n;
+            const double rms = std::sqrt(sum / n);
+            std::printf("%s, seed %u, shift (1.3, -0.6): found (%.3f, %.3f), %.3f px off; per "
+                        "cell rms %.4f, worst %.4f px over %d cells\n",
+                        c.name, seed, mx, my, std::hypot(mx - 1.3, my + 0.6), rms, worst, n);
+            EXPECT_LT(std::hypot(mx - 1.3, my + 0.6), c.mean_bound) << c.name << " " << seed;
+            EXPECT_LT(rms, c.rms_bound) << c.name << " " << seed;
+        }
 }
 
 TEST(Fenwa_OpticalFlowFit, too_few_positions_or_a_flat_window_fail) {

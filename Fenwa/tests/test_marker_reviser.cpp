@@ -48,32 +48,52 @@ TEST(Fenwa_MarkerTemplates, cross_pit_and_bump_values) {
         EXPECT_FLOAT_EQ(c.r.templ(c.x, c.y), c.want) << c.x << "," << c.y;
 }
 
-// A bright paint with a marker of the shape drawn at (cx, cy), 4 x 4
-// supersampled, and a little noise.
+// A bright paint with a marker at (cx, cy), and a little noise. coverage(u, v)
+// is the marker's darkness averaged over the pixel whose centre is (u, v)
+// relative to the marker's centre.
 qor::image painted(int nx, int ny, double cx, double cy,
-                   const std::function<double(double, double)> &darkness, unsigned seed) {
+                   const std::function<double(double, double)> &coverage, unsigned seed) {
     qor::image im(nx, ny);
     std::mt19937 rng(seed);
     std::normal_distribution<double> noise(0.0, 3.0);
     for (int y = 0; y < ny; ++y)
-        for (int x = 0; x < nx; ++x) {
-            double d = 0;
-            for (int k = 0; k < 4; ++k)
-                for (int l = 0; l < 4; ++l)
-                    d += darkness(x - 0.375 + 0.25 * l - cx, y - 0.375 + 0.25 * k - cy);
-            im.data()(x, y) = float(800.0 - 500.0 * d / 16 + noise(rng));
-        }
+        for (int x = 0; x < nx; ++x)
+            im.data()(x, y) = float(800.0 - 500.0 * coverage(x - cx, y - cy) + noise(rng));
     return im;
 }
 
-double cross_shape(double u, double v) {
-    return (std::fabs(u) < 0.5 && std::fabs(v) < 1.5) || (std::fabs(v) < 0.5 && std::fabs(u) < 1.5);
+// Length of [a - 0.5, a + 0.5] inside [lo, hi].
+double overlap(double a, double lo, double hi) {
+    return std::max(0.0, std::min(a + 0.5, hi) - std::max(a - 0.5, lo));
 }
-double pit_shape(double u, double v) {
+double box_area(double u, double v, double hu, double hv) {
+    return overlap(u, -hu, hu) * overlap(v, -hv, hv);
+}
+// Two bars 1 x 3 px crossing: exact area of the union within the pixel.
+double cross_shape(double u, double v) {
+    return box_area(u, v, 0.5, 1.5) + box_area(u, v, 1.5, 0.5) - box_area(u, v, 0.5, 0.5);
+}
+// Mean of f over the pixel on a 16 x 16 grid of points; f is 0 beyond radius 5.
+double pixel_mean(double u, double v, double (*f)(double, double)) {
+    if (std::hypot(u, v) > 6.0)
+        return 0.0;
+    double s = 0;
+    for (int k = 0; k < 16; ++k)
+        for (int l = 0; l < 16; ++l)
+            s += f(u - 15.0 / 32 + l / 16.0, v - 15.0 / 32 + k / 16.0);
+    return s / 256;
+}
+double disc(double u, double v) {
     return std::hypot(u, v) < 4.5;
 }
-double bump_shape(double u, double v) {
+double cone(double u, double v) {
     return -std::max(0.0, 1.0 - std::hypot(u, v) / 3.0); // brighter towards the middle
+}
+double pit_shape(double u, double v) {
+    return pixel_mean(u, v, disc);
+}
+double bump_shape(double u, double v) {
+    return pixel_mean(u, v, cone);
 }
 
 TEST(Fenwa_MarkerReviser, markers_move_to_the_centres_of_their_painted_markers) {
@@ -96,7 +116,7 @@ TEST(Fenwa_MarkerReviser, markers_move_to_the_centres_of_their_painted_markers) 
         (r.*k.make)(k.size);
         double worst = 0, sum = 0;
         int count = 0;
-        for (int t = 0; t < 6; ++t) {
+        for (int t = 0; t < 12; ++t) {
             const double cx = 100 + frac(rng), cy = 90 + frac(rng);
             qor::image im = painted(211, 187, cx, cy, k.shape, 100 + unsigned(t));
             const double angle = 2 * M_PI * frac(rng), dist = away(rng);
@@ -114,7 +134,7 @@ TEST(Fenwa_MarkerReviser, markers_move_to_the_centres_of_their_painted_markers) 
         }
         std::printf("%s markers: started 1 to 3 px away, rms error %.3f px, worst %.3f px\n",
                     k.name, std::sqrt(sum / count), worst);
-        EXPECT_LT(worst, 0.3) << k.name;
+        EXPECT_LT(worst, 0.2) << k.name;
     }
 }
 

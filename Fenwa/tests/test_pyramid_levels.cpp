@@ -45,7 +45,7 @@ TEST(Fenwa_PyramidAccumulate, adds_scaled_coarser_levels_to_valid_cells) {
     acc[2].background(1, 1) = true; // covers level-0 cells with k/4 = 1, j/4 = 1
     masked_vector_map target = uniform_field(9, 7, vec2(0.0f), true);
     target.background(0, 0) = true;
-    fenwa::pyramid_accumulate(target, acc, 0);
+    fenwa::pyramid_accumulate(target, acc, 0, 8);
     for (int j = 0; j < 7; ++j)
         for (int k = 0; k < 9; ++k) {
             if (k == 0 && j == 0) {
@@ -56,6 +56,37 @@ TEST(Fenwa_PyramidAccumulate, adds_scaled_coarser_levels_to_valid_cells) {
             EXPECT_NEAR(target.values(k, j)[0], 1.0f + (level2 ? 4.0f : 0.0f), 1e-5) << k << j;
             EXPECT_NEAR(target.values(k, j)[1], -0.5f + (level2 ? 8.0f : 0.0f), 1e-5) << k << j;
         }
+}
+
+// Coarse fields that are linear in their own pixel position: a level-0 cell
+// (pixel k * step) gets d times their value where that pixel lies on level c,
+// (k * step - (d - 1) / 2) / d, as halving takes the mean of d x d blocks (the
+// spline's mirrored ends bend a ramp by a few thousandths three cells in).
+TEST(Fenwa_PyramidAccumulate, samples_the_coarse_fields_where_the_cell_lies_on_them) {
+    const int step = 8;
+    const auto ramp = [](double x, double y) {
+        return vec2(float(0.1 * x - 0.04 * y), float(0.05 * y + 1));
+    };
+    for (int c = 1; c <= 2; ++c) {
+        // Only level c contributes; the other coarse level is invalid.
+        std::vector<masked_vector_map> one;
+        for (int l = 0; l <= 2; ++l)
+            one.push_back(uniform_field(41 >> l, 33 >> l, vec2(0.0f), l == c || l == 0));
+        masked_vector_map &f = one[std::size_t(c)];
+        for (int j = 0; j < f.ny(); ++j)
+            for (int k = 0; k < f.nx(); ++k)
+                f.values(k, j) = ramp(k * step, j * step);
+        masked_vector_map target = uniform_field(41, 33, vec2(0.0f), true);
+        fenwa::pyramid_accumulate(target, one, 0, step);
+        const double d = 1 << c;
+        for (int j = 3 * (1 << c); j < 33 - 3 * (1 << c); ++j)
+            for (int k = 3 * (1 << c); k < 41 - 3 * (1 << c); ++k) {
+                const double x = (k * step - (d - 1) / 2) / d, y = (j * step - (d - 1) / 2) / d;
+                const vec2 want = ramp(x, y);
+                EXPECT_NEAR(target.values(k, j)[0], d * want[0], 0.02) << c << ":" << k << "," << j;
+                EXPECT_NEAR(target.values(k, j)[1], d * want[1], 0.02) << c << ":" << k << "," << j;
+            }
+    }
 }
 
 TEST(Fenwa_MultiscaleAccumulate, valid_where_any_level_is_and_sums_them) {

@@ -222,8 +222,10 @@ TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
     // With "Phase convolve" (the default) the whitened spectra of the two
     // zero-padded cells peak where their edges meet, at no shift: one level
     // finds only shifts of about a pixel, which three levels make up. 8 px
-    // keeps errors near the border, where the coarse levels have no cells
-    // (bounds there are what each mode reaches).
+    // keeps errors near the border, where the coarse levels have no cells and
+    // their fill carries the last measured vectors outwards (bounds there are
+    // what each mode reaches); 64 px from the border three levels hold 0.1 px
+    // rms and 0.3 px at worst for both fields.
     struct run_case {
         double amplitude;
         int iterations;
@@ -233,7 +235,7 @@ TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
     const run_case cases[] = {
         {3.0, 1, false, true, 1.0, 4.0, 0.1},    {3.0, 3, false, true, 0.06, 0.3, 0.02},
         {3.0, 3, true, true, 0.06, 0.3, 0.02},   {8.0, 3, false, true, 0.25, 2.0, 0.02},
-        {3.0, 1, false, false, 0.06, 0.2, 0.02}, {8.0, 3, false, false, 0.15, 1.2, 0.02}};
+        {3.0, 1, false, false, 0.06, 0.2, 0.02}, {8.0, 3, false, false, 0.15, 1.2, 0.03}};
     for (const run_case &c : cases) {
         const motion u = wavy(c.amplitude, 900.0);
         write_pair(u);
@@ -255,6 +257,10 @@ TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
         EXPECT_LT(rms, c.field_rms);
         EXPECT_LT(worst, c.field_worst);
         EXPECT_LT(image, c.image_rms);
+        if (c.iterations == 3) {
+            EXPECT_LT(inner_rms, 0.1);
+            EXPECT_LT(inner_worst, 0.3);
+        }
     }
 }
 

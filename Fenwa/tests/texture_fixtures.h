@@ -22,12 +22,25 @@ struct texture {
         double kx, ky, phase, amplitude;
     };
     std::vector<wave> waves;
+    texture() = default;
     explicit texture(unsigned seed, double sigma = 2.5, int count = 80) {
         std::mt19937 rng(seed);
         std::uniform_real_distribution<double> u(0.0, 1.0);
         std::normal_distribution<double> k(0.0, 1.0 / sigma);
         for (int i = 0; i < count; ++i)
             waves.push_back({k(rng), k(rng), 2 * M_PI * u(rng), 0.5 + u(rng)});
+    }
+    // Strictly band-limited: wave vectors uniform in the disc |k| <= kmax
+    // (radians per pixel), so nothing aliases for kmax below pi.
+    static texture band_limited(unsigned seed, double kmax, int count = 150) {
+        texture t;
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (int i = 0; i < count; ++i) {
+            const double r = kmax * std::sqrt(u(rng)), a = 2 * M_PI * u(rng);
+            t.waves.push_back({r * std::cos(a), r * std::sin(a), 2 * M_PI * u(rng), 0.5 + u(rng)});
+        }
+        return t;
     }
     double operator()(double x, double y) const {
         double s = 0;

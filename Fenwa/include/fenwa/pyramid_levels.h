@@ -14,9 +14,10 @@ namespace fenwa {
 void bitmap_halve(bitmap &destination, const bitmap &source);
 
 // Adds to every valid cell of level a's target the fields of the levels
-// a + 1 ... L, sampled as quadratic splines and scaled by 2^(c - a).
+// a + 1 ... L (grid step in pixels of each level), sampled as quadratic
+// splines where the cell's pixel lies on the coarser level and scaled by 2^(c - a).
 void pyramid_accumulate(masked_vector_map &target, const std::vector<masked_vector_map> &fields,
-                        int a);
+                        int a, int step);
 
 // Fields of levels on one image whose step doubles per level, summed onto level
 // 0's grid: a cell is valid when any level's governing cell is, with the sum of
