@@ -5,7 +5,9 @@
 #include "orvex/dlg_field_chart.h"
 #include "orvex/dlg_options_appearance.h"
 #include "orvex/dlg_options_chart.h"
+#include "orvex/dlg_options_function.h"
 #include "orvex/dlg_spectrum_options.h"
+#include "orvex/dlg_vectors_field.h"
 #include "orvex/orvex_doc.h"
 #include "orvex/orvex_view.h"
 #include "orvex/pending_dialogs.h"
@@ -23,8 +25,6 @@
 #include "ui/framework.h"
 #include "ui/gl.h"
 #include "ui/property_sheet.h"
-
-#include <cfloat>
 
 namespace {
 
@@ -67,7 +67,6 @@ constexpr std::pair<MouseMode, int> select_modes[] = {
 constexpr int ID_NOT_AVAILABLE = 32823;
 constexpr int ID_FAMILIES = 33088;
 constexpr int ID_CHART_OPTIONS = 33064, ID_CHART_OPTIONS_TOO = 33067;
-const float largest_float = FLT_MAX;
 
 } // namespace
 
@@ -443,12 +442,7 @@ void OrvexView::OnFieldVariable() {
     if (dialog.do_modal() != ui::IDOK)
         return;
     ui::wait_cursor wait;
-    const double m = largest_float;
-    fd.box_min = qor::xyzVec<double>(m, m, m);
-    fd.box_max = qor::xyzVec<double>(-m, -m, -m);
-    fd.function_min = m;
-    fd.function_max = -m;
-    fd.range_reset = true;
+    fd.reset_extents();
     fd.active_function = dialog.function_name;
     spectrumDraw &bar = spectrum_draw();
     if (fd.active_function != bar.function_name) {
@@ -518,14 +512,14 @@ void OrvexView::OnVectors() {
     if (!doc)
         return;
     fieldDraw &fd = doc->field_draw;
-    dlgVectorsField dialog;
+    dlgVectorsField dialog(*this, doc->master);
     fd.vector_scale = to_precision<double>(fd.vector_scale, 8);
     if (!(fd.arrow_size > 0 && fd.arrow_size <= 100))
         fd.arrow_size = 3;
     dialog.draw_vectors = fd.draw_vectors;
-    dialog.vx = fd.vx_function;
-    dialog.vy = fd.vy_function;
-    dialog.vz = fd.vz_function;
+    dialog.VxFunction = fd.vx_function;
+    dialog.VyFunction = fd.vy_function;
+    dialog.VzFunction = fd.vz_function;
     dialog.scale = fd.vector_scale;
     dialog.spacing = fd.vector_spacing;
     dialog.along_normal = fd.along_normals;
@@ -537,9 +531,9 @@ void OrvexView::OnVectors() {
         return;
     ui::wait_cursor wait;
     fd.draw_vectors = dialog.draw_vectors != 0;
-    fd.vx_function = dialog.vx;
-    fd.vy_function = dialog.vy;
-    fd.vz_function = dialog.vz;
+    fd.vx_function = dialog.VxFunction;
+    fd.vy_function = dialog.VyFunction;
+    fd.vz_function = dialog.VzFunction;
     fd.vector_scale = dialog.scale;
     fd.vector_spacing = dialog.spacing;
     fd.along_normals = dialog.along_normal != 0;

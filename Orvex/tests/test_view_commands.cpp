@@ -5,6 +5,7 @@
 
 #include "orvex/dlg_options_appearance.h"
 #include "orvex/dlg_spectrum_options.h"
+#include "orvex/dlg_options_function.h"
 #include "orvex/pending_dialogs.h"
 #include "orvex/resources.h"
 #include "orvex/scene_parts.h"

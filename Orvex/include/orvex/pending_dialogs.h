@@ -10,37 +10,6 @@
 
 #include <string>
 
-// "Field Variable": the function that colours the surface, or none.
-class dlgOptionsFunction : public ui::dialog {
-  public:
-    static constexpr int IDD = 168;
-    static constexpr int IDC_FUNCTION = 1061;
-    static constexpr int IDC_SURFACE = 1062;
-    static constexpr int IDC_FIELD = 1063;
-    using master_type = qor::FieldMaster<qor::xyzVec<double>>;
-
-    dlgOptionsFunction(master_type &master, const std::string &name, ui::window *parent = nullptr);
-    bool on_init_dialog() override;
-    void do_data_exchange(ui::data_exchange &dx) override;
-
-    master_type &master;
-    int mode = 0; // 0 the surface alone, 1 a function
-    std::string function_name;
-};
-
-// "Vectors": the vector settings of the drawing.
-class dlgVectorsField : public ui::dialog {
-  public:
-    static constexpr int IDD = 206;
-    dlgVectorsField();
-
-    int along_normal = 0, draw_vectors = 0, draw_arrows = 0;
-    double scale = 1.0, arrow_size = 3.0, spacing = 0;
-    RGBA colour{1, 1, 1, 1};
-    int colour_changed = 0;
-    std::string vx, vy, vz;
-};
-
 // "Field Quick Filtering": the window and the value limits of the quick filter.
 struct QuickFilterParams {
     int windowX = 3, windowY = 3;
