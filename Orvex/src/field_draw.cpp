@@ -36,12 +36,7 @@ void fieldDraw::reset() {
     vector_scale = 1.0;
     vector_spacing = 0;
 
-    const double f = FLT_MAX;
-    box_min = qor::xyzVec<double>(f, f, f);
-    box_max = qor::xyzVec<double>(-f, -f, -f);
-    function_min = f;
-    function_max = -f;
-    range_reset = true;
+    reset_extents();
     delete_lists();
 
     qor::destroy_polylines(section_polylines);
@@ -57,6 +52,15 @@ void fieldDraw::reset() {
     base.mode = 0;
     base.min = base.max = 0;
     base.palette = copy_global_palette();
+}
+
+void fieldDraw::reset_extents() {
+    const double f = FLT_MAX;
+    box_min = qor::xyzVec<double>(f, f, f);
+    box_max = qor::xyzVec<double>(-f, -f, -f);
+    function_min = f;
+    function_max = -f;
+    range_reset = true;
 }
 
 void fieldDraw::rebuild() {

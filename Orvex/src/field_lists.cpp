@@ -430,7 +430,7 @@ void fieldDraw::apply_appearance() {
 }
 
 void fieldDraw::edit_appearance() {
-    if (show_appearance_dialog(appearance_options()) != ui::IDOK)
+    if (appearance_options().do_modal() != ui::IDOK)
         return;
     set_family_colour(qor::base_family_name(), appearance_colour(true));
     apply_appearance();

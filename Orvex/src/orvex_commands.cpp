@@ -5,7 +5,9 @@
 #include "orvex/dlg_field_chart.h"
 #include "orvex/dlg_options_appearance.h"
 #include "orvex/dlg_options_chart.h"
+#include "orvex/dlg_options_function.h"
 #include "orvex/dlg_spectrum_options.h"
+#include "orvex/dlg_vectors_field.h"
 #include "orvex/orvex_doc.h"
 #include "orvex/orvex_view.h"
 #include "orvex/pending_dialogs.h"
@@ -23,8 +25,6 @@
 #include "ui/framework.h"
 #include "ui/gl.h"
 #include "ui/property_sheet.h"
-
-#include <cfloat>
 
 namespace {
 
@@ -67,7 +67,6 @@ constexpr std::pair<MouseMode, int> select_modes[] = {
 constexpr int ID_NOT_AVAILABLE = 32823;
 constexpr int ID_FAMILIES = 33088;
 constexpr int ID_CHART_OPTIONS = 33064, ID_CHART_OPTIONS_TOO = 33067;
-const float largest_float = FLT_MAX;
 
 } // namespace
 
@@ -443,12 +442,7 @@ void OrvexView::OnFieldVariable() {
     if (dialog.do_modal() != ui::IDOK)
         return;
     ui::wait_cursor wait;
-    const double m = largest_float;
-    fd.box_min = qor::xyzVec<double>(m, m, m);
-    fd.box_max = qor::xyzVec<double>(-m, -m, -m);
-    fd.function_min = m;
-    fd.function_max = -m;
-    fd.range_reset = true;
+    fd.reset_extents();
     fd.active_function = dialog.function_name;
     spectrumDraw &bar = spectrum_draw();
     if (fd.active_function != bar.function_name) {
@@ -518,14 +512,14 @@ void OrvexView::OnVectors() {
     if (!doc)
         return;
     fieldDraw &fd = doc->field_draw;
-    dlgVectorsField dialog;
+    dlgVectorsField dialog(*this, doc->master);
     fd.vector_scale = to_precision<double>(fd.vector_scale, 8);
     if (!(fd.arrow_size > 0 && fd.arrow_size <= 100))
         fd.arrow_size = 3;
     dialog.draw_vectors = fd.draw_vectors;
-    dialog.vx = fd.vx_function;
-    dialog.vy = fd.vy_function;
-    dialog.vz = fd.vz_function;
+    dialog.VxFunction = fd.vx_function;
+    dialog.VyFunction = fd.vy_function;
+    dialog.VzFunction = fd.vz_function;
     dialog.scale = fd.vector_scale;
     dialog.spacing = fd.vector_spacing;
     dialog.along_normal = fd.along_normals;
@@ -537,9 +531,9 @@ void OrvexView::OnVectors() {
         return;
     ui::wait_cursor wait;
     fd.draw_vectors = dialog.draw_vectors != 0;
-    fd.vx_function = dialog.vx;
-    fd.vy_function = dialog.vy;
-    fd.vz_function = dialog.vz;
+    fd.vx_function = dialog.VxFunction;
+    fd.vy_function = dialog.VyFunction;
+    fd.vz_function = dialog.VzFunction;
     fd.vector_scale = dialog.scale;
     fd.vector_spacing = dialog.spacing;
     fd.along_normals = dialog.along_normal != 0;
@@ -584,22 +578,22 @@ void OrvexView::OnViewportOptions() {
     if (!doc)
         return;
     qor::field_viewing<double> &camera = doc->view;
-    dlgViewing dialog;
+    dlgViewing dialog(ui::main_window());
     double a = 0, b = 0, g = 0;
     if (!camera.get_angles(a, b, g))
         a = b = g = 0;
-    dialog.angles[0] = to_precision<double>(a, 5);
-    dialog.angles[1] = to_precision<double>(b, 5);
-    dialog.angles[2] = to_precision<double>(g, 5);
-    dialog.inverse_zoom = to_precision<double>(1 / camera.xy_scale, 8);
-    dialog.translation = qor::xyzVec<double>(to_precision<double>(camera.matrix[12], 8),
-                                             to_precision<double>(camera.matrix[13], 8),
-                                             to_precision<double>(camera.matrix[14], 8));
+    dialog.angle_x = to_precision<double>(a, 5);
+    dialog.angle_y = to_precision<double>(b, 5);
+    dialog.angle_z = to_precision<double>(g, 5);
+    dialog.zoom = to_precision<double>(1 / camera.xy_scale, 8);
+    dialog.shift_x = to_precision<double>(camera.matrix[12], 8);
+    dialog.shift_y = to_precision<double>(camera.matrix[13], 8);
+    dialog.shift_z = to_precision<double>(camera.matrix[14], 8);
     if (dialog.do_modal() != ui::IDOK)
         return;
-    camera.rotate_xyz(dialog.angles[0], dialog.angles[1], dialog.angles[2], false);
-    camera.set_translation(dialog.translation);
-    camera.set_zoom(1 / dialog.inverse_zoom);
+    camera.rotate_xyz(dialog.angle_x, dialog.angle_y, dialog.angle_z, false);
+    camera.set_translation(qor::xyzVec<double>(dialog.shift_x, dialog.shift_y, dialog.shift_z));
+    camera.set_zoom(1 / dialog.zoom);
     invalidate(true);
 }
 

@@ -1,24 +1,9 @@
-// The chart's 3-D options, the Appearance dialog and the pick records as far
-// as the view needs them: the commands that show them come with their own
-// windows.
-#include "orvex/dlg_options_appearance.h"
-#include "orvex/dlg_options_chart.h"
+// The pick records as far as the view needs them: the commands that show
+// them come with their own windows.
 #include "orvex/pick_records.h"
 
 #include "ui/common_dialogs.h"
 #include "ui/dialog_template.h"
-
-dlgOptionsChart::dlgOptionsChart()
-    : dialog(ui::dialog_template{
-          227, "Chart 3D Options", "MS Sans Serif", 8, {ui::ok_button(), ui::cancel_button()}}) {}
-
-dlgOptionsChart &chart_options() {
-    static dlgOptionsChart options;
-    return options;
-}
-
-// Until the dialog comes: accepted with the options as they are.
-int show_appearance_dialog(dlgOptionsAppearance &) { return ui::IDOK; }
 
 edit_point_record &edit_point_pick() {
     static edit_point_record pick;
@@ -36,37 +21,6 @@ std::vector<std::pair<int, int>> &filter_neighbours() {
 #include "daxo/messages.h"
 #include "ui/control.h"
 #include "ui/data_exchange.h"
-
-dlgOptionsFunction::dlgOptionsFunction(master_type &m, const std::string &name, ui::window *parent)
-    : dialog(ui::dialog_template{IDD,
-                                 "Field Variable",
-                                 "MS Sans Serif",
-                                 8,
-                                 {ui::radio(IDC_SURFACE, "Surface", 0, ui::style::group),
-                                  ui::radio(IDC_FIELD, "Field"),
-                                  ui::combo_box(IDC_FUNCTION, "Function"), ui::ok_button(),
-                                  ui::cancel_button()}},
-             parent),
-      master(m), mode(name.empty() ? 0 : 1), function_name(name) {}
-
-bool dlgOptionsFunction::on_init_dialog() {
-    if (ui::control *list = item(IDC_FUNCTION))
-        for (int k = 0; k < int(master.fields.size()); ++k)
-            if (master.fields[size_t(k)]->name().rfind("$_", 0) != 0)
-                list->add_string(master.fields[size_t(k)]->name());
-    return dialog::on_init_dialog();
-}
-
-void dlgOptionsFunction::do_data_exchange(ui::data_exchange &dx) {
-    dx.radio({IDC_SURFACE, IDC_FIELD}, mode);
-    dx.cb_string(IDC_FUNCTION, function_name);
-    if (dx.save_and_validate() && mode == 0)
-        function_name.clear();
-}
-
-dlgVectorsField::dlgVectorsField()
-    : dialog(ui::dialog_template{
-          IDD, "Vectors", "MS Sans Serif", 8, {ui::ok_button(), ui::cancel_button()}}) {}
 
 dlgEditQuickFilter::dlgEditQuickFilter()
     : dialog(ui::dialog_template{IDD,
@@ -104,76 +58,6 @@ bool quick_filter(qor::FieldMaster<qor::xyzVec<double>> &, int, const QuickFilte
     qor::message("Quick Filter: the filter is not available in this version", false);
     return false;
 }
-
-#include "orvex/orvex_doc.h"
-#include "orvex/orvex_view.h"
-
-namespace {
-
-qor::field_viewing<double> *camera_of(OrvexView &view) {
-    OrvexDoc *doc = view.GetDocument();
-    return doc ? &doc->view : nullptr;
-}
-
-ui::dialog_template page_template(int id, const char *caption) {
-    return ui::dialog_template{id, caption, "MS Sans Serif", 8, {}};
-}
-
-} // namespace
-
-dlgRotate_Zoom::dlgRotate_Zoom(OrvexView &v)
-    : property_page(page_template(171, "Rotate / Shift")), view(v) {
-    const auto *c = camera_of(view);
-    for (int i = 0; i < 16; ++i)
-        rotation[i] = c ? c->matrix[i] : (i % 5 == 0 ? 1 : 0);
-    if (c)
-        shift = qor::xyzVec<double>(c->matrix[12], c->matrix[13], c->matrix[14]);
-}
-
-void dlgRotate_Zoom::ApplyAngles() {
-    if (auto *c = camera_of(view))
-        for (int i = 0; i < 12; ++i)
-            c->matrix[i] = rotation[i];
-}
-
-void dlgRotate_Zoom::ApplyShift() {
-    if (auto *c = camera_of(view))
-        c->set_translation(shift);
-}
-
-void dlgRotate_Zoom::SaveSettings() {}
-
-dlgScroll_Zoom::dlgScroll_Zoom(OrvexView &v)
-    : property_page(page_template(172, "Scroll / Zoom")), view(v) {}
-
-void dlgScroll_Zoom::LoadFromView() {
-    if (auto *c = camera_of(view))
-        zoom = c->xy_scale;
-}
-
-void dlgScroll_Zoom::Apply() {
-    if (auto *c = camera_of(view))
-        c->set_zoom(zoom);
-}
-
-dlgViewAngle::dlgViewAngle(OrvexView &v)
-    : property_page(page_template(173, "Camera View Angle")), view(v) {}
-
-void dlgViewAngle::LoadFromView() {
-    if (auto *c = camera_of(view))
-        angle = c->y_angle_of_view;
-}
-
-void dlgViewAngle::Apply() {
-    if (auto *c = camera_of(view)) {
-        c->y_angle_of_view = angle;
-        c->apply_projection();
-    }
-}
-
-dlgViewing::dlgViewing()
-    : dialog(ui::dialog_template{
-          IDD, "Viewport Options", "MS Sans Serif", 8, {ui::ok_button(), ui::cancel_button()}}) {}
 
 dlgFamily::dlgFamily()
     : dialog(ui::dialog_template{

@@ -3,6 +3,7 @@
 // operations load from, "Orvex --script FILE" and the command line.
 #include "orvex_fixture.h"
 
+#include "api/settings.h"
 #include "varnok_test/png_picture.h"
 #include "varnok_test/program_run.h"
 
@@ -173,6 +174,39 @@ TEST_F(Orvex_Program, a_script_chooses_the_field_variable_turns_the_view_and_pic
         EXPECT_NEAR(ui::get_g(got), 255 * c.green, 4);
         EXPECT_NEAR(ui::get_b(got), 255 * c.blue, 4);
     }
+}
+
+} // namespace
+
+namespace {
+
+// The view placed by hand, the background chosen red in Appearance, the
+// viewport dialog, then the picture: every step as the user takes it.
+TEST_F(Orvex_Program, a_script_moves_the_view_by_hand_and_paints_the_background_red) {
+    const run_result r = run_script("file grid.xyz\n"
+                                    "menu File/Open...\n"
+                                    "dialog Manual Viewing\n"
+                                    "  tab 1\n"
+                                    "  mouse down 214 124\n" // "X +" of Scroll / Zoom
+                                    "  ok\n"
+                                    "menu View/Manual...\n"
+                                    "dialog Appearance\n"
+                                    "  click 1071\n"
+                                    "  ok\n"
+                                    "color 255 0 0\n"
+                                    "menu Options/Appearance...\n"
+                                    "command 32820\n"
+                                    "picture p.png\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    varnok_test::env_guard home{"VARNOK_HOME", program.home.c_str()};
+    EXPECT_EQ(read_string_setting("Appearance", "BkgrRed", "absent"), "1");
+    EXPECT_EQ(read_string_setting("Appearance", "BkgrGreen", "absent"), "0");
+    const varnok_test::png_picture p(files + "/p.png");
+    ASSERT_TRUE(p.ok());
+    ASSERT_GT(p.width(), 10);
+    const int w = p.width() - 1, h = p.height() - 1;
+    for (const ui::point c : {ui::point{0, 0}, ui::point{w, 0}, ui::point{0, h}, ui::point{w, h}})
+        EXPECT_EQ(p.at(c.x, c.y), ui::rgb(255, 0, 0)) << c.x << "," << c.y;
 }
 
 } // namespace

@@ -5,11 +5,13 @@
 
 #include "orvex/dlg_options_appearance.h"
 #include "orvex/dlg_spectrum_options.h"
+#include "orvex/dlg_options_function.h"
 #include "orvex/pending_dialogs.h"
 #include "orvex/resources.h"
 #include "orvex/scene_parts.h"
 #include "orvex/spectrum_draw.h"
 
+#include "api/number_text.h"
 #include "api/path_utils.h"
 #include "daxo/settings.h"
 #include "ui/cursor.h"
@@ -424,7 +426,11 @@ TEST_F(Orvex_Commands, manual_viewing_shows_the_angle_page_in_perspective_and_ca
             .cancel();
         run(ID_VIEW_MANUAL);
         EXPECT_EQ(pages, projection ? 2 : 3);
-        EXPECT_EQ(std::vector<double>(doc->view.matrix, doc->view.matrix + 16), matrix);
+        for (int i = 0; i < 16; ++i) // the translation as the page took it, to 5 digits
+            EXPECT_EQ(doc->view.matrix[i], i >= 12 && i < 15
+                                               ? to_precision<double>(matrix[size_t(i)], 5)
+                                               : matrix[size_t(i)])
+                << i;
         EXPECT_EQ(doc->view.xy_scale, 2);
         EXPECT_EQ(doc->view.y_angle_of_view, 30) << "also without its page";
     }
@@ -438,15 +444,15 @@ TEST_F(Orvex_Commands, viewport_options_show_the_camera_and_apply_it) {
         .then([&](ui::window &w) {
             shown = dynamic_cast<dlgViewing *>(&w);
             ASSERT_NE(shown, nullptr);
-            EXPECT_NEAR(shown->angles[0], 10, 1e-3);
-            EXPECT_NEAR(shown->angles[1], 20, 1e-3);
-            EXPECT_NEAR(shown->angles[2], 30, 1e-3);
-            EXPECT_EQ(shown->inverse_zoom, 0.25);
-            shown->angles[0] = 0;
-            shown->angles[1] = 90;
-            shown->angles[2] = 0;
-            shown->inverse_zoom = 0.5;
+            EXPECT_NEAR(shown->angle_x, 10, 1e-3);
+            EXPECT_NEAR(shown->angle_y, 20, 1e-3);
+            EXPECT_NEAR(shown->angle_z, 30, 1e-3);
+            EXPECT_EQ(shown->zoom, 0.25);
         })
+        .set(dlgViewing::IDC_ANGLE_X, "0")
+        .set(dlgViewing::IDC_ANGLE_Y, "90")
+        .set(dlgViewing::IDC_ANGLE_Z, "0")
+        .set(dlgViewing::IDC_ZOOM, "0.5")
         .ok();
     run(ID_VIEW_MANUAL_VIEW);
     qor::field_viewing<double> expected = doc->view;

@@ -32,6 +32,9 @@ public:
     // The box, its centre and half size, the active function's range, and the
     // lists of every block anew.
     void rebuild();
+    // The box and the value range empty (the largest float and its negative),
+    // to be found anew.
+    void reset_extents();
 
     // A block is shown when its family (an empty name is first set to the base
     // family's) is in the process's families and active.

@@ -6,6 +6,7 @@
 #include "orvex/view_interaction.h"
 
 #include "api/field_viewing.h"
+#include "api/palette.h"
 #include "ui/cursor.h"
 
 #include <functional>
@@ -81,6 +82,18 @@ public:
     ui::cursor current_cursor, default_cursor, replaced_cursor;
     MouseMode mouse_mode = idle_mode;
     std::string chart_function; // the function the chart shows
+    // How the chart's cut and graph are drawn in the view (the chart options
+    // dialog writes them).
+    ::palette chart_palette;
+    bool only_visible = true;
+    bool cut_line = true;
+    bool outline = false;
+    bool vectors = false;
+    bool arrows = false;
+    bool triangle_graph = false;
+    bool rectangular_graph = false;
+    double graph_size = 0.5; // percent
+    double arrow_size = 3.0; // percent
 
 protected:
     void BitmapContextMade(int width, int height) override;

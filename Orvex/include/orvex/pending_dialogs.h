@@ -10,37 +10,6 @@
 
 #include <string>
 
-// "Field Variable": the function that colours the surface, or none.
-class dlgOptionsFunction : public ui::dialog {
-  public:
-    static constexpr int IDD = 168;
-    static constexpr int IDC_FUNCTION = 1061;
-    static constexpr int IDC_SURFACE = 1062;
-    static constexpr int IDC_FIELD = 1063;
-    using master_type = qor::FieldMaster<qor::xyzVec<double>>;
-
-    dlgOptionsFunction(master_type &master, const std::string &name, ui::window *parent = nullptr);
-    bool on_init_dialog() override;
-    void do_data_exchange(ui::data_exchange &dx) override;
-
-    master_type &master;
-    int mode = 0; // 0 the surface alone, 1 a function
-    std::string function_name;
-};
-
-// "Vectors": the vector settings of the drawing.
-class dlgVectorsField : public ui::dialog {
-  public:
-    static constexpr int IDD = 206;
-    dlgVectorsField();
-
-    int along_normal = 0, draw_vectors = 0, draw_arrows = 0;
-    double scale = 1.0, arrow_size = 3.0, spacing = 0;
-    RGBA colour{1, 1, 1, 1};
-    int colour_changed = 0;
-    std::string vx, vy, vz;
-};
-
 // "Field Quick Filtering": the window and the value limits of the quick filter.
 struct QuickFilterParams {
     int windowX = 3, windowY = 3;
@@ -83,54 +52,11 @@ bool filter_field(qor::FieldMaster<qor::xyzVec<double>> &master, int function,
 bool quick_filter(qor::FieldMaster<qor::xyzVec<double>> &master, int function,
                   const QuickFilterParams &p);
 
-class OrvexView;
-
-// The pages of "Manual Viewing": each takes from the view's camera what it
-// edits when it is made, and can put that back.
-#include "ui/property_sheet.h"
-
-class dlgRotate_Zoom : public ui::property_page {
-  public:
-    explicit dlgRotate_Zoom(OrvexView &view);
-    void ApplyAngles();
-    void ApplyShift();
-    void SaveSettings();
-
-    OrvexView &view;
-    double rotation[16]; // the model-view as taken
-    qor::xyzVec<double> shift;
-};
-
-class dlgScroll_Zoom : public ui::property_page {
-  public:
-    explicit dlgScroll_Zoom(OrvexView &view);
-    void LoadFromView();
-    void Apply();
-
-    OrvexView &view;
-    double zoom = 1;
-};
-
-class dlgViewAngle : public ui::property_page {
-  public:
-    explicit dlgViewAngle(OrvexView &view);
-    void LoadFromView();
-    void Apply();
-
-    OrvexView &view;
-    double angle = 30;
-};
-
-// "Viewport Options": three angles, 1 / zoom and the model translation.
-class dlgViewing : public ui::dialog {
-  public:
-    static constexpr int IDD = 170;
-    dlgViewing();
-
-    double angles[3] = {0, 0, 0};
-    double inverse_zoom = 1;
-    qor::xyzVec<double> translation;
-};
+// The view's placement: "Viewport Options" and the pages of "Manual Viewing".
+#include "orvex/dlg_rotate_zoom.h"
+#include "orvex/dlg_scroll_zoom.h"
+#include "orvex/dlg_view_angle.h"
+#include "orvex/dlg_viewing.h"
 
 // "Families": the families of the document's field master.
 class dlgFamily : public ui::dialog {

@@ -3,6 +3,7 @@
 
 #include "api/log.h"
 #include "api/string_utils.h"
+#include "dispatch_properties.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,6 +36,8 @@ control::control(dialog *owner, const control_template &t)
     : owner_(owner), kind_(t.kind), id_(t.id), styles_(t.styles), label_(t.label), group_(t.group),
       text_(t.text), enabled_(!(t.styles & style::disabled)), visible_(!(t.styles & style::hidden)),
       fixed_font_((t.styles & style::fixed_font) != 0) {}
+
+control::~control() = default;
 
 void control::changed() {
     if (owner_)

@@ -1,5 +1,6 @@
 #include "ui/dialog.h"
 #include "ui/data_exchange.h"
+#include "ui/dispatch_slider.h"
 #include "ui/dispatcher.h"
 #include "ui/framework.h"
 
@@ -292,23 +293,39 @@ int dialog::default_id() const {
     return IDOK;
 }
 
-void dialog::on(event e, int id, handler h) {
+void dialog::map_handler(event e, int id, int dispid, handler h) {
     for (auto &m : map_)
-        if (m.e == e && m.id == id) {
+        if (m.e == e && m.id == id && m.dispid == dispid) {
             m.h = std::move(h);
             return;
         }
-    map_.push_back({e, id, std::move(h)});
+    map_.push_back({e, id, std::move(h), dispid});
 }
 
-bool dialog::notify(event e, int id) {
+bool dialog::run_mapped(event e, int id, int dispid) {
     for (auto &m : map_)
-        if (m.e == e && m.id == id) {
+        if (m.e == e && m.id == id && m.dispid == dispid) {
             handler h = m.h; // the handler may replace its own entry
             dispatch(h);
             return true;
         }
     return false;
+}
+
+void dialog::on(event e, int id, handler h) {
+    map_handler(e, id, 0, std::move(h));
+}
+
+bool dialog::notify(event e, int id) {
+    return run_mapped(e, id, 0);
+}
+
+void dialog::on_dispatch(int id, int dispid, handler h) {
+    map_handler(event::dispatch, id, dispid, std::move(h));
+}
+
+bool dialog::notify_dispatch(int id, int dispid) {
+    return run_mapped(event::dispatch, id, dispid);
 }
 
 void dialog::send_command(int id) {
@@ -455,11 +472,15 @@ void dialog::user_double_click(int id, int index) {
 
 void dialog::user_slide(int id, int pos) {
     control *c = item(id);
-    if (!c || c->kind() != control_kind::slider || !c->enabled())
+    const bool plain = c && c->kind() == control_kind::slider;
+    if (!c || !(plain || c->kind() == control_kind::dispatch_slider) || !c->enabled())
         return;
     user_focus(id);
     c->set_pos(pos);
-    notify(event::scroll, id);
+    if (plain)
+        notify(event::scroll, id);
+    else
+        notify_dispatch(id, dispid::event_change);
 }
 
 void dialog::user_escape() {

@@ -59,6 +59,10 @@ control_template picture(int id, int group, unsigned styles) {
 control_template slider(int id, std::string label, int group, unsigned styles) {
     return make(control_kind::slider, id, {}, group, styles, std::move(label));
 }
+control_template dispatch_slider(int id, std::string label, int group, unsigned styles) {
+    return make(control_kind::dispatch_slider, id, {}, group, styles | style::vertical,
+                std::move(label));
+}
 control_template ok_button() {
     return make(control_kind::button, IDOK, "OK", 0, style::default_button);
 }

@@ -299,6 +299,8 @@ class fltk_backend final : public detail::backend {
             sn->win->begin();
             auto *g = new page_group(n, pr.left, pr.top + sn->menu_h, pr.width(), pr.height());
             build_widgets(*n);
+            if (page->window_styles() & window_style::own_paint)
+                add_canvas_box(*n, pr.left, pr.top + sn->menu_h, pr.width(), pr.height());
             g->end();
             sn->win->end();
             n->group = g;

@@ -102,6 +102,7 @@ std::vector<std::string> clipped_labels(const dialog_template &t) {
         case control_kind::combo_box:
         case control_kind::list_box:
         case control_kind::slider:
+        case control_kind::dispatch_slider:
             if (!c.label.empty()) {
                 const extent room{room_left_of(laid.frames, i), h};
                 const extent need = measured(c.label);

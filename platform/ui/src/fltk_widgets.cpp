@@ -303,6 +303,14 @@ Fl_Widget *make_widget(const control &c, const rect &r) {
         s->callback(on_slider);
         return s;
     }
+    case control_kind::dispatch_slider: {
+        // No custom draw here: the control tells its owner only of the user's moves.
+        auto *s = new tracked<Fl_Slider>(x, y, w, h);
+        s->type(FL_VERT_NICE_SLIDER);
+        s->step(1);
+        s->callback(on_slider);
+        return s;
+    }
     }
     return new Fl_Box(x, y, w, h);
 }
@@ -445,7 +453,8 @@ void sync_control(native &n, size_t i) {
             b->redraw();
         break;
     }
-    case control_kind::slider: {
+    case control_kind::slider:
+    case control_kind::dispatch_slider: {
         set_label(w, c.label());
         auto *s = static_cast<Fl_Slider *>(w);
         if (s->minimum() != c.range_min() || s->maximum() != c.range_max()) {
@@ -520,6 +529,10 @@ void build_widgets(native &n) {
             rect r = c.frame();
             r.offset(n.origin_x, n.origin_y);
             Fl_Widget *w = make_widget(c, r);
+            // An own-painted dialog draws its pictures itself.
+            if (c.kind() == control_kind::picture &&
+                (n.dlg->window_styles() & window_style::own_paint))
+                w->box(FL_NO_BOX);
             w->user_data(new link{&n, c.id()});
             w->align(c.kind() == control_kind::static_text || c.kind() == control_kind::group_box ||
                              c.kind() == control_kind::button ||

@@ -170,6 +170,7 @@ class headless_backend final : public backend {
     }
 
     bool color_dialog(colorref &c, window *) override {
+        const colorref initial = c;
         script &s = headless_script();
         script::entry e{script::entry_kind::color};
         bool scripted = s.take(script::entry_kind::color, {}, e);
@@ -178,7 +179,9 @@ class headless_backend final : public backend {
             c = e.color;
         if (!scripted)
             get_log().set_level(3).write("Headless: colour dialog cancelled");
-        s.record({shown_kind::color, "Color", 0, {}, ok ? IDOK : IDCANCEL, scripted});
+        shown_record shown{shown_kind::color, "Color", 0, {}, ok ? IDOK : IDCANCEL, scripted};
+        shown.initial_color = initial;
+        s.record(std::move(shown));
         return ok;
     }
 

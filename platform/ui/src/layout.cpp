@@ -22,7 +22,8 @@ constexpr int button_gap = 8;
 
 bool has_label_column(const control_template &c) {
     return c.kind == control_kind::edit || c.kind == control_kind::combo_box ||
-           c.kind == control_kind::list_box || c.kind == control_kind::slider;
+           c.kind == control_kind::list_box || c.kind == control_kind::slider ||
+           c.kind == control_kind::dispatch_slider;
 }
 
 bool in_button_row(const control_template &c) {
@@ -84,6 +85,7 @@ size natural_size(const control_template &c, const text_measure &measure) {
         h = 64;
         break;
     case control_kind::slider:
+    case control_kind::dispatch_slider:
         if (c.styles & style::vertical) {
             w = 32;
             h = 120;

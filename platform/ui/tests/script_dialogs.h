@@ -4,6 +4,7 @@
 // a scripted run and the same user's actions in the FLTK backend can be compared.
 #include "ui/data_exchange.h"
 #include "ui/dialog.h"
+#include "ui/dispatch_slider.h"
 #include "ui/property_sheet.h"
 
 #include <cctype>
@@ -14,13 +15,14 @@ namespace script_sample {
 
 // Controls of "Select".
 constexpr int name_edit = 1001, count_edit = 1002, apply_button = 1003, visible_check = 1004,
-              level_slider = 1005, hot_spot = 1006, locked_button = 1007, hidden_button = 1008;
+              level_slider = 1005, hot_spot = 1006, locked_button = 1007, hidden_button = 1008,
+              angle_slider = 1009;
 
 // "Select": the name's change handler writes it in capitals, the count takes
 // digits only, a picture takes the mouse. Each handler adds a line to `seen`:
 // "focus 1001", "kill 1001", "change 1001 Ab", "click 1003", "click 1004 1",
-// "scroll 1005 40", "down 5,6 1" (the point from the picture's corner and
-// the MK_ flags).
+// "scroll 1005 40", "event 1009 40" (the dispatch slider's change), "down 5,6 1"
+// (the point from the picture's corner and the MK_ flags).
 class select_dialog : public ui::dialog {
   public:
     std::vector<std::string> seen;
@@ -35,8 +37,8 @@ class select_dialog : public ui::dialog {
              ui::button(apply_button, "Apply"), ui::check_box(visible_check, "Visible"),
              ui::slider(level_slider, "Level"), ui::picture(hot_spot),
              ui::button(locked_button, "Locked", 0, ui::style::disabled),
-             ui::button(hidden_button, "Apply", 0, ui::style::hidden), ui::ok_button(),
-             ui::cancel_button()}};
+             ui::button(hidden_button, "Apply", 0, ui::style::hidden),
+             ui::dispatch_slider(angle_slider, "Angle"), ui::ok_button(), ui::cancel_button()}};
         return t;
     }
 
@@ -62,6 +64,9 @@ class select_dialog : public ui::dialog {
         });
         on(ui::event::scroll, level_slider,
            [this] { note("scroll", level_slider, std::to_string(item(level_slider)->pos())); });
+        on_dispatch(angle_slider, ui::dispid::event_change, [this] {
+            note("event", angle_slider, std::to_string(item(angle_slider)->pos()));
+        });
     }
 
     void note(const char *what, int id, const std::string &more = {}) {
@@ -110,6 +115,9 @@ inline const std::vector<notice_case> &notice_cases() {
         {"slide_moves_once",
          "  slide 1005 40\n",
          {"focus 1001", "kill 1001", "focus 1005", "scroll 1005 40", "kill 1005"}},
+        {"slide_on_a_dispatch_slider_sends_its_event",
+         "  slide 1009 40\n",
+         {"focus 1001", "kill 1001", "event 1009 40"}},
         {"mouse_on_a_picture",
          "  mouse down 1006 5 6\n  mouse move 1006 20 16 shift\n  mouse up 1006 20 16\n",
          {"focus 1001", "down 5,6 1", "move 20,16 5", "up 20,16 0", "kill 1001"}},
@@ -142,14 +150,21 @@ class outer_dialog : public ui::dialog {
 };
 
 // A page of the "Options" sheet: one check box, stored by the sheet's OK or Apply.
+// A left press on the page is noted as "down <caption> x,y <MK_ flags>".
 class option_page : public ui::property_page {
   public:
     int checked = 0; // the control's value, kept while the sheet runs
     int *stored;     // where OK and Apply put it
+    std::vector<std::string> *presses = nullptr;
     option_page(int id, const std::string &caption, int check_id, int *store)
         : property_page(ui::dialog_template{
               id, caption, "MS Sans Serif", 8, {ui::check_box(check_id, "Option " + caption)}}),
           stored(store), check_id_(check_id) {}
+    void on_lbutton_down(unsigned f, ui::point pt) override {
+        if (presses)
+            presses->push_back("down " + window_text() + " " + std::to_string(pt.x) + "," +
+                               std::to_string(pt.y) + " " + std::to_string(f));
+    }
     void do_data_exchange(ui::data_exchange &dx) override { dx.check(check_id_, checked); }
     bool on_apply() override {
         *stored = checked;

@@ -142,6 +142,7 @@ struct Ui_ScriptSteps : testing::Test {
         });
         f.on_command(run_options, [this] {
             option_page one(410, "One", 1201, &first_option), two(411, "Two", 1202, &second_option);
+            one.presses = two.presses = &events;
             ui::property_sheet sheet("Options");
             sheet.add_page(&one);
             sheet.add_page(&two);

@@ -155,6 +155,7 @@ TEST(Ui_CommonDialogs, colour_font_and_page_setup) {
     color_dialog unscripted(rgb(1, 2, 3));
     EXPECT_EQ(unscripted.do_modal(), IDCANCEL);
     EXPECT_EQ(unscripted.get_color(), rgb(1, 2, 3));
+    EXPECT_EQ(script.shown()[1].initial_color, rgb(1, 2, 3)) << "what the user was shown";
 
     std::string face40(40, 'F');
     font_dialog font;

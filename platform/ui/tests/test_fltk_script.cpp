@@ -36,7 +36,7 @@ struct user {
     ui::dialog &d;
     Fl_Window *win = nullptr;
     int held = 0; // FL_BUTTON1 while the left button is down
-    int slid = -1;
+    int slid = -1, slid_id = 0;
 
     Fl_Widget *widget(int id) { return ui::fltk::widget(d, id); }
     // What the toolkit does between two events (the model's changes reach the widgets).
@@ -108,6 +108,7 @@ struct user {
             auto *s = static_cast<Fl_Slider *>(widget(a.id));
             click(a.id, {s->w() * 2 / 5, s->h() / 2});
             slid = int(s->value());
+            slid_id = a.id;
             break;
         }
         case verb::mouse: {
@@ -133,7 +134,7 @@ struct user {
 struct shown_case {
     const script_sample::notice_case *c;
     strings seen;
-    int slid = -1;
+    int slid = -1, slid_id = 0;
     bool done = false;
 };
 
@@ -148,6 +149,7 @@ void drive(void *data) {
     for (const ui::script_line &a : lines_of(run->second->c->lines))
         u.play(a);
     run->second->slid = u.slid;
+    run->second->slid_id = u.slid_id;
     run->second->done = true;
     u.click(ui::IDOK);
 }
@@ -156,8 +158,7 @@ void drive(void *data) {
 strings scripted(const shown_case &s) {
     std::string lines = s.c->lines;
     if (s.slid >= 0)
-        lines = "  slide " + std::to_string(script_sample::level_slider) + " " +
-                std::to_string(s.slid) + "\n";
+        lines = "  slide " + std::to_string(s.slid_id) + " " + std::to_string(s.slid) + "\n";
     ui::frame_window main(100);
     EXPECT_TRUE(main.load_frame());
     ui::set_main_window(&main);

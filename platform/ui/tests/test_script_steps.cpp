@@ -68,6 +68,13 @@ TEST_F(Ui_ScriptSteps, a_tab_reaches_the_second_page_whose_ok_stores_it) {
     EXPECT_EQ(reports.back(), "/runs/s.txt:2: check 1202 1: no control 1202 in dialog \"Options\"");
 }
 
+TEST_F(Ui_ScriptSteps, a_mouse_in_a_sheet_goes_to_the_page_shown) {
+    EXPECT_TRUE(run("dialog Options\n  mouse down 3 4\n  tab 1\n  mouse down 5 6\n  ok\n"
+                    "command 33012\n"))
+        << testing::PrintToString(reports);
+    EXPECT_EQ(events, (strings{"down One 3,4 1", "down Two 5,6 1", "options 1"}));
+}
+
 TEST_F(Ui_ScriptSteps, command_runs_a_tool_bar_button_on_no_menu_as_its_click) {
     EXPECT_TRUE(run("command 33020\n"));
     EXPECT_EQ(events, strings{"tool"});

@@ -5,12 +5,14 @@
 #include "ui/types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace ui {
 
 class dialog;
+struct dispatch_properties; // ui/dispatch_slider.h
 
 // Results of the list operations.
 constexpr int LB_ERR = -1;
@@ -26,6 +28,7 @@ constexpr unsigned DDL_EXCLUSIVE = 0x8000;
 class UI_API control {
   public:
     control(dialog *owner, const control_template &t);
+    ~control();
 
     control_kind kind() const { return kind_; }
     int id() const { return id_; }
@@ -100,6 +103,10 @@ class UI_API control {
     int tic_freq() const { return tic_freq_; }
     void set_tic_freq(int f);
 
+    // Dispatch sliders: the properties kept beside range and position (made at
+    // the first use; ui/dispatch_slider.h reads and writes them).
+    dispatch_properties &dispatch_state();
+
     // Layout in the dialog's client pixels.
     const rect &frame() const { return frame_; }
     void move(const rect &r);
@@ -144,6 +151,7 @@ class UI_API control {
     int min_ = 0, max_ = 100, pos_ = 0, tic_freq_ = 1;
     rect frame_;
     bool paint_pending_ = false;
+    std::unique_ptr<dispatch_properties> dispatch_;
 };
 
 } // namespace ui

@@ -24,6 +24,7 @@ enum class event {
     sel_change,  // combo or list selection changed by the user
     custom_draw, // a slider repaints (also after a position set from code)
     scroll,      // the user moved a slider
+    dispatch,    // an event of a control with a dispatch interface (on_dispatch)
 };
 
 // A dialog: a template, the state of its controls, data exchange and handlers.
@@ -106,6 +107,10 @@ class UI_API dialog : public window {
     void send_command(int id);
     // Runs the handler of (e, id) inside the dispatcher; false when none is mapped.
     bool notify(event e, int id);
+    // The event `dispid` of the control `id` (ui/dispatch_slider.h), mapped and
+    // sent as the others, without arguments.
+    void on_dispatch(int id, int dispid, handler h);
+    bool notify_dispatch(int id, int dispid);
 
     // Input from the user (backends and scripts).
     void user_click(int id);                           // focus moves there, then the click
@@ -115,6 +120,7 @@ class UI_API dialog : public window {
     void user_select(int id, int index);               // combo or list choice
     void user_select_more(int id, int index, bool on); // extended list: Ctrl+click
     void user_double_click(int id, int index);
+    // A slider or dispatch slider moved (a dispatch slider sends its change event).
     void user_slide(int id, int pos);
     void user_escape();
     void user_enter();
@@ -157,7 +163,10 @@ class UI_API dialog : public window {
         event e;
         int id;
         handler h;
+        int dispid = 0; // event::dispatch: which of the control's events
     };
+    bool run_mapped(event e, int id, int dispid);
+    void map_handler(event e, int id, int dispid, handler h);
 
     dialog_template template_;
     std::vector<std::unique_ptr<control>> controls_;

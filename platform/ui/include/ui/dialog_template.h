@@ -18,6 +18,7 @@ enum class control_kind {
     list_box,
     picture,
     slider,
+    dispatch_slider, // vertical, with a dispatch interface (ui/dispatch_slider.h)
 };
 
 // Control styles (combined with |).
@@ -93,6 +94,8 @@ UI_API control_template combo_box(int id, std::string label, int group = 0,
 UI_API control_template list_box(int id, std::string label, int group = 0, unsigned styles = 0);
 UI_API control_template picture(int id, int group = 0, unsigned styles = 0);
 UI_API control_template slider(int id, std::string label, int group = 0, unsigned styles = 0);
+UI_API control_template dispatch_slider(int id, std::string label = {}, int group = 0,
+                                        unsigned styles = 0);
 // The usual OK (default) and Cancel buttons.
 UI_API control_template ok_button();
 UI_API control_template cancel_button();

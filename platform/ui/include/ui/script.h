@@ -35,6 +35,8 @@ struct shown_record {
     std::string file_name{};
     std::vector<filter_entry> filters{};
     int filter_index = 0;
+    // Colour dialog: the colour it opened with.
+    colorref initial_color{};
 };
 
 // The scripted user of one dialog (or property sheet) run. Actions run in order;
