@@ -2,8 +2,16 @@
 // million triangles) with a field, and the same surface as a triangle block.
 // Building the display lists (budget 0.5 s) and a redraw (budget 50 ms), the
 // redraw also with the spectrum bar on; "budget" is the time over its budget.
-// The vector nodes thinned through the grid beside the plain pair search.
+// The lists from vertex arrays beside the plain form (a call per vertex):
+// "plain_ms" and "ratio" (plain over arrays); "ours_ms" is the build with GL's
+// calls left out. For the rasteriser's own share: the same surface drawn from
+// buffer objects with no list, lit, as triangles and as points (its vertices
+// alone). The vector nodes thinned through the grid beside the plain pair search.
+
+// The buffer calls of GL 1.5 for the rasteriser's own share.
+#define GL_GLEXT_PROTOTYPES
 #include "orvex/field_draw.h"
+#include "orvex/gl_calls.h"
 #include "orvex/orvex_doc.h"
 #include "orvex/orvex_view.h"
 #include "orvex/scene_parts.h"
@@ -14,8 +22,10 @@
 #include "ui/frame.h"
 #include "ui/framework.h"
 
+#include <GL/glext.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -63,6 +73,11 @@ struct shown_field {
         doc.field_draw.active_function = "Cp";
         view.make_current();
         doc.UpdateField(true, false);
+        static bool told = false;
+        if (!told)
+            std::fprintf(stderr, "GL_RENDERER %s, GL_VERSION %s\n", glGetString(GL_RENDERER),
+                         glGetString(GL_VERSION));
+        told = true;
     }
     ~shown_field() {
         view.destroy_window();
@@ -76,32 +91,149 @@ struct shown_field {
 };
 
 template <class F>
-void timed(benchmark::State& state, double budget, F f) {
+double seconds_of(F f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Takes every call and does nothing: what the build costs outside GL.
+class no_gl final : public gl_calls {
+public:
+    void new_list(GLuint) override {}
+    void end_list() override {}
+    void delete_lists(GLuint, GLsizei) override {}
+    void call_list(GLuint) override {}
+    void enable(GLenum) override {}
+    void disable(GLenum) override {}
+    void begin(GLenum) override {}
+    void end() override {}
+    void normal(double, double, double) override {}
+    void colour(double, double, double) override {}
+    void colour(double, double, double, double) override {}
+    void specular(const float*) override {}
+    void vertex(double, double, double) override {}
+    void draw_elements(GLenum, const double*, const double*, const double*, const GLuint*,
+                       GLsizei) override {}
+    void point_size(float) override {}
+    void line_width(float) override {}
+    void polygon_mode(GLenum, GLenum) override {}
+};
+
+template <class F>
+double timed(benchmark::State& state, double budget, F f) {
     double total = 0;
     long n = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        total += seconds_of(f);
         ++n;
     }
     if (n > 0)
         state.counters["budget"] = total / double(n) / budget;
+    return n > 0 ? total / double(n) : 0;
 }
 
 void BM_BuildLists(benchmark::State& state) {
     shown_field shown(state.range(0) == 1);
+    fieldDraw& fd = shown.doc.field_draw;
     shown.view.make_current();
-    timed(state, 0.5, [&] { shown.doc.field_draw.rebuild(); });
+    fd.plain_lists = true;
+    const double plain = seconds_of([&] { fd.rebuild(); });
+    fd.plain_lists = false;
+    const double arrays = timed(state, 0.5, [&] { fd.rebuild(); });
+    no_gl none;
+    set_gl_calls(&none);
+    const double ours = seconds_of([&] { fd.rebuild(); });
+    set_gl_calls(nullptr);
+    state.counters["plain_ms"] = plain * 1e3;
+    state.counters["ratio"] = arrays > 0 ? plain / arrays : 0;
+    state.counters["ours_ms"] = ours * 1e3;
 }
 
 void BM_Redraw(benchmark::State& state) {
     shown_field shown(state.range(0) == 1);
-    view_interaction().spectrum_bar_on = state.range(1) == 1;
+    fieldDraw& fd = shown.doc.field_draw;
+    const bool bar = state.range(1) == 1;
+    double plain = 0;
+    if (!bar) {
+        fd.plain_lists = true;
+        fd.rebuild();
+        shown.redraw();
+        plain = seconds_of([&] { shown.redraw(); });
+        fd.plain_lists = false;
+        fd.rebuild();
+    }
+    view_interaction().spectrum_bar_on = bar;
     shown.redraw();
-    timed(state, 0.05, [&] { shown.redraw(); });
+    const double arrays = timed(state, 0.05, [&] { shown.redraw(); });
     state.counters["bar_rebuilds"] = shown.view.rebuilds_for_bar;
     view_interaction().spectrum_bar_on = false;
+    if (!bar) {
+        state.counters["plain_ms"] = plain * 1e3;
+        state.counters["ratio"] = arrays > 0 ? plain / arrays : 0;
+    }
+}
+
+void BM_BufferFloor(benchmark::State& state) {
+    shown_field shown(false);
+    shown.view.make_current();
+    const auto& m = shown.doc.master;
+    const int n = m.nodes[0].size;
+    std::vector<float> vertices;
+    vertices.reserve(9 * size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const V& p = m.nodes[0].data[i];
+        const float c = float((i % 1000) * 0.001);
+        vertices.insert(vertices.end(),
+                        {float(p.x), float(p.y), float(p.z), 0, 0, 1, c, 1 - c, 0.5f});
+    }
+    std::vector<GLuint> triangles;
+    for (int j = 0; j + 1 < side; ++j)
+        for (int i = 0; i + 1 < side; ++i) {
+            const GLuint a = GLuint(i + j * side);
+            triangles.insert(triangles.end(), {a, a + 1, a + side, a + 1, a + side + 1, a + side});
+        }
+    GLuint buffers[2];
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * 4), vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(triangles.size() * 4), triangles.data(),
+                 GL_STATIC_DRAW);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 36, nullptr);
+    glNormalPointer(GL_FLOAT, 36, reinterpret_cast<void*>(12));
+    glColorPointer(3, GL_FLOAT, 36, reinterpret_cast<void*>(24));
+    glViewport(0, 0, 800, 600);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, side * 4.0 / 3, -1, side, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    const GLfloat position[] = {0, 0, 1, 1};
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_COLOR_MATERIAL);
+    glEnable(GL_DEPTH_TEST);
+    const bool points = state.range(0) == 1;
+    timed(state, 0.05, [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (points)
+            glDrawArrays(GL_POINTS, 0, n);
+        else
+            glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, nullptr);
+        glFinish();
+    });
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glDeleteBuffers(2, buffers);
 }
 
 // A 101 x 99 jittered block with normals up, vectors on, spacing 2 % of the size.
@@ -140,3 +272,5 @@ BENCHMARK(BM_ThinVectors)->Unit(benchmark::kMillisecond);
 // Argument: 0 structured, 1 triangles; the redraw's second: the bar on.
 BENCHMARK(BM_BuildLists)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Redraw)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+// Argument: 0 triangles, 1 points.
+BENCHMARK(BM_BufferFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

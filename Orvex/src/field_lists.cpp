@@ -112,25 +112,62 @@ fieldDraw::vertex_colouring fieldDraw::colouring_of(int b) {
     return c;
 }
 
+RGBA fieldDraw::vertex_colour(const vertex_colouring& c, int b, int node) const {
+    if (!c.values)
+        return c.fixed;
+    const palette& map = c.by_family ? c.family_palette : appearance_options().palette;
+    return palette_colour(map, c.values->blocks[b].data[node]);
+}
+
 void fieldDraw::emit_vertex(const vertex_colouring& c, int b, int node) {
     gl_calls& g = gl();
     const qor::xyzVec<double> n = qor::node_normal(*master, b, node);
     g.normal(n.x, n.y, n.z);
-    RGBA colour = c.fixed;
-    if (c.values) {
-        const palette& map = c.by_family ? c.family_palette : appearance_options().palette;
-        colour = palette_colour(map, c.values->blocks[b].data[node]);
-        if (c.shade_follows) {
-            specular_[0] = float(colour.red);
-            specular_[1] = float(colour.green);
-            specular_[2] = float(colour.blue);
-            specular_[3] = 1;
-        }
+    const RGBA colour = vertex_colour(c, b, node);
+    if (c.values && c.shade_follows) {
+        specular_[0] = float(colour.red);
+        specular_[1] = float(colour.green);
+        specular_[2] = float(colour.blue);
+        specular_[3] = 1;
     }
     g.specular(specular_);
     g.colour(colour.red, colour.green, colour.blue);
     const qor::xyzVec<double>& p = master->nodes[b].data[node];
     g.vertex(p.x, p.y, p.z);
+}
+
+struct fieldDraw::block_arrays {
+    std::vector<double> positions, normals, colours;
+    // In pieces of at most `piece` indices (whole primitives), so that no
+    // count overflows.
+    void draw(GLenum mode, const std::vector<GLuint>& indices, size_t piece) const {
+        for (size_t first = 0; first < indices.size(); first += piece)
+            gl().draw_elements(mode, positions.data(), normals.data(), colours.data(),
+                               indices.data() + first,
+                               GLsizei(std::min(piece, indices.size() - first)));
+    }
+};
+
+bool fieldDraw::fill_arrays(const vertex_colouring& c, int b, block_arrays& a) {
+    const int count = master->nodes[b].size;
+    // A specular per vertex has no array; too few values would be read past.
+    if (plain_lists || (c.values && c.shade_follows) ||
+        (c.values && c.values->blocks[b].size < count))
+        return false;
+    a.positions.resize(3 * size_t(count));
+    a.normals.resize(a.positions.size());
+    a.colours.resize(a.positions.size());
+    for (int node = 0; node < count; ++node) {
+        const size_t k = 3 * size_t(node);
+        const qor::xyzVec<double>& p = master->nodes[b].data[node];
+        const qor::xyzVec<double> n = qor::node_normal(*master, b, node);
+        const RGBA colour = vertex_colour(c, b, node);
+        a.positions[k] = p.x, a.positions[k + 1] = p.y, a.positions[k + 2] = p.z;
+        a.normals[k] = n.x, a.normals[k + 1] = n.y, a.normals[k + 2] = n.z;
+        a.colours[k] = colour.red, a.colours[k + 1] = colour.green, a.colours[k + 2] = colour.blue;
+    }
+    gl().specular(specular_);
+    return true;
 }
 
 void fieldDraw::open_list(int list) {
@@ -157,13 +194,25 @@ void fieldDraw::build_structured_list(int b, int list) {
     const vertex_colouring c = colouring_of(b);
     gl_calls& g = gl();
     open_list(list);
-    for (int j = 0; j + 1 < nj; ++j) {
-        g.begin(GL_QUAD_STRIP);
-        for (int i = 0; i < ni; ++i) {
-            emit_vertex(c, b, i + (j + 1) * ni);
-            emit_vertex(c, b, i + j * ni);
+    block_arrays a;
+    if (fill_arrays(c, b, a)) {
+        std::vector<GLuint> strip(2 * size_t(ni));
+        for (int j = 0; j + 1 < nj; ++j) {
+            for (int i = 0; i < ni; ++i) {
+                strip[2 * size_t(i)] = GLuint(i + (j + 1) * ni);
+                strip[2 * size_t(i) + 1] = GLuint(i + j * ni);
+            }
+            a.draw(GL_QUAD_STRIP, strip, strip.size());
         }
-        g.end();
+    } else {
+        for (int j = 0; j + 1 < nj; ++j) {
+            g.begin(GL_QUAD_STRIP);
+            for (int i = 0; i < ni; ++i) {
+                emit_vertex(c, b, i + (j + 1) * ni);
+                emit_vertex(c, b, i + j * ni);
+            }
+            g.end();
+        }
     }
     if (polygon_modes().mesh_overlay) {
         begin_mesh_lines();
@@ -202,13 +251,26 @@ void fieldDraw::build_unstructured_list(int b, int list) {
     const vertex_colouring c = colouring_of(b);
     gl_calls& g = gl();
     open_list(list);
-    for (int e = 0; e < elements; ++e) {
-        if (!inside(e))
-            continue;
-        g.begin(GL_POLYGON);
-        for (int k = 0; k < corners; ++k)
-            emit_vertex(c, b, cells->index(e, k));
-        g.end();
+    block_arrays a;
+    if (corners == 3 && fill_arrays(c, b, a)) {
+        // GL fills a polygon of three corners as the triangle from its second
+        // corner; in that order the triangles give the polygons' pixels.
+        std::vector<GLuint> triangles;
+        triangles.reserve(3 * size_t(elements));
+        for (int e = 0; e < elements; ++e)
+            if (inside(e))
+                for (int k : {1, 2, 0})
+                    triangles.push_back(GLuint(cells->index(e, k)));
+        a.draw(GL_TRIANGLES, triangles, 3 << 20);
+    } else {
+        for (int e = 0; e < elements; ++e) {
+            if (!inside(e))
+                continue;
+            g.begin(GL_POLYGON);
+            for (int k = 0; k < corners; ++k)
+                emit_vertex(c, b, cells->index(e, k));
+            g.end();
+        }
     }
     if (polygon_modes().mesh_overlay) {
         begin_mesh_lines();

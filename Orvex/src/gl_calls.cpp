@@ -22,6 +22,19 @@ public:
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, rgba);
     }
     void vertex(double x, double y, double z) override { glVertex3d(x, y, z); }
+    void draw_elements(GLenum mode, const double* positions, const double* normals,
+                       const double* colours, const GLuint* indices, GLsizei count) override {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_DOUBLE, 0, positions);
+        glNormalPointer(GL_DOUBLE, 0, normals);
+        glColorPointer(3, GL_DOUBLE, 0, colours);
+        glDrawElements(mode, count, GL_UNSIGNED_INT, indices);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
     void point_size(float size) override { glPointSize(size); }
     void line_width(float width) override { glLineWidth(width); }
     void polygon_mode(GLenum face, GLenum mode) override { glPolygonMode(face, mode); }

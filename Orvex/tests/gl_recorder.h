@@ -72,6 +72,17 @@ public:
     void vertex(double x, double y, double z) override {
         vertices.push_back({colour_, specular_, {x, y, z}, mode_, list_});
     }
+    // One primitive, its vertices as a begin and end would give them.
+    void draw_elements(GLenum mode, const double* positions, const double*,
+                       const double* colours, const GLuint* indices, GLsizei count) override {
+        begin(mode);
+        for (GLsizei k = 0; k < count; ++k) {
+            const size_t i = 3 * size_t(indices[k]);
+            colour(colours[i], colours[i + 1], colours[i + 2]);
+            vertex(positions[i], positions[i + 1], positions[i + 2]);
+        }
+        end();
+    }
     void point_size(float) override {}
     void line_width(float) override {}
     void polygon_mode(GLenum, GLenum) override {}

@@ -222,10 +222,17 @@ TEST_F(Orvex_FieldLists, unstructured_blocks_skip_elements_with_corners_outside)
     cells->elements[1] = {1, 3, 7}; // corner 7 is no node of the block
     m.set_topology(0, cells);
     fieldDraw draw(&m);
-    rec.clear();
-    draw.rebuild();
-    EXPECT_EQ(rec.count(GL_POLYGON), 1);
-    EXPECT_EQ(rec.of(GL_POLYGON).size(), 3u);
+    // A polygon a triangle, or one batch of triangles from their second corner.
+    for (const bool plain : {true, false}) {
+        draw.plain_lists = plain;
+        rec.clear();
+        draw.rebuild();
+        const GLenum mode = plain ? GL_POLYGON : GL_TRIANGLES;
+        EXPECT_EQ(rec.count(mode), 1) << plain;
+        const auto corners = rec.of(mode);
+        ASSERT_EQ(corners.size(), 3u) << plain;
+        EXPECT_EQ(corners[0].position[0], plain ? 0 : 1) << plain;
+    }
 }
 
 } // namespace

@@ -1,19 +1,24 @@
 // Runs under Xvfb: the field viewer's main window as it comes up with the test
-// operations, the About box and the chart drawn by the fltk backend.
+// operations, the About box, the chart drawn by the fltk backend, and the
+// exported picture against the window's pixels on the server.
 #include "orvex_fixture.h"
 
 #include "orvex/dlg_about.h"
 #include "orvex/dlg_field_chart.h"
+#include "orvex/dlg_options_appearance.h"
 #include "orvex/resources.h"
 #include "orvex/view_interaction.h"
 
 #include "ui/dc.h"
+#include "ui/events.h"
 #include "ui/fltk_backend.h"
 #include "ui/framework.h"
 #include "varnok_test/png_picture.h"
 #include "varnok_test/program_run.h"
 
 #include <FL/Fl_Widget.H>
+#include <FL/Fl_Window.H>
+#include <FL/x.H>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -237,6 +242,103 @@ TEST(Orvex_Display, the_spectrum_bar_shows_its_bands_and_labels_on_screen) {
         }
     std::printf("spectrum bar on the display: %d label pixels\n", text);
     EXPECT_GT(text, 100);
+}
+
+} // namespace
+
+namespace {
+
+// The program in this process on the display, "Cp" shown once the start-up
+// opened the grid; after the first full paint the view's pixels are read from
+// the server and the view exports its picture at the client size.
+struct picture_app : OrvexApp {
+    std::string png;
+    ui::rect view;
+    std::vector<std::uint32_t> screen; // the view's pixels, 0xRRGGBB, rows from the top
+    bool init_instance() override {
+        if (!OrvexApp::init_instance())
+            return false;
+        auto *doc = dynamic_cast<OrvexDoc *>(get_doc_template()->get_document());
+        if (!doc || doc->views().empty())
+            return false;
+        doc->field_draw.active_function = "Cp";
+        appearance_options().palette.set_range(0, 39);
+        doc->field_draw.rebuild();
+        ui::window *main = ui::main_window();
+        ui::post_work(main, [this, main, doc] {
+            auto &frame = static_cast<ui::frame_window &>(*main);
+            auto *v = dynamic_cast<OrvexView *>(doc->views().front());
+            if (v && ui::fltk::wait_shown(frame)) {
+                frame.repaint_now();
+                ui::fltk::wait_shown(frame);
+                read_screen(frame, *v);
+                v->export_picture(png);
+            }
+            main->destroy_window();
+        });
+        return true;
+    }
+    void read_screen(ui::frame_window &frame, const OrvexView &v) {
+        // The view's place in the frame's X window, as the snapshot's dump gives it.
+        Fl_Window *win = ui::fltk::native_window(frame);
+        const ui::rect r = view_rect(lines_of(ui::fltk::describe(frame)));
+        const ui::size c = v.client_size();
+        if (!win || r.width() != c.cx || r.height() != c.cy)
+            return;
+        XSync(fl_display, False);
+        XImage *image = XGetImage(fl_display, fl_xid(win), r.left, r.top, unsigned(c.cx),
+                                  unsigned(c.cy), AllPlanes, ZPixmap);
+        if (!image)
+            return;
+        view = r;
+        for (int py = 0; py < c.cy; ++py)
+            for (int px = 0; px < c.cx; ++px)
+                screen.push_back(std::uint32_t(XGetPixel(image, px, py)) & 0xFFFFFF);
+        XDestroyImage(image);
+    }
+};
+
+TEST(Orvex_Display, the_exported_picture_is_what_the_window_shows) {
+    varnok_test::temp_folder home;
+    varnok_test::env_guard settings{"VARNOK_HOME", home.path().c_str()};
+    qor::register_plugins("*.3dio", nullptr);
+    // One block: two coincident ones would leave their depth fight to the
+    // depth buffer's precision.
+    qor::field_data<double> data;
+    orvex_test::add_block(data.master, 8, 5, 0, 0); // Cp 0 .. 39
+    const std::string grid = home / "wing.dat";
+    write_field(data, grid);
+    picture_app app;
+    app.services.register_plugins = [](const char *, const char *) {};
+    app.services.set_owner_window = [](ui::window *) {};
+    app.services.program_folder = home.path() + "/";
+    app.png = home / "view.png";
+    const dlgOptionsAppearance saved = appearance_options();
+    varnok_test::run_app(app, "Orvex", {grid});
+    appearance_options() = saved;
+    view_interaction() = ViewInteraction();
+
+    const int w = app.view.width(), h = app.view.height();
+    ASSERT_GT(w, 200);
+    ASSERT_EQ(app.screen.size(), size_t(w) * size_t(h));
+    const picture p(app.png);
+    ASSERT_TRUE(p.ok());
+    ASSERT_EQ(p.width(), w);
+    ASSERT_EQ(p.height(), h);
+    // Every pixel of the view is a probe.
+    int probes = 0, differ = 0, field = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t s = app.screen[size_t(y) * size_t(w) + size_t(x)];
+            const ui::colorref e = p.at(x, y);
+            ++probes;
+            differ += ui::rgb(int(s >> 16), int((s >> 8) & 0xFF), int(s & 0xFF)) != e;
+            field += e != ui::rgb(0, 51, 115);
+        }
+    std::printf("exported picture against the window: %d of %d pixels differ, %d on the field\n",
+                differ, probes, field);
+    EXPECT_GT(field, probes / 10) << "the field shows";
+    EXPECT_EQ(differ, 0);
 }
 
 } // namespace

@@ -399,6 +399,83 @@ TEST_F(Orvex_Render, one_selection_list_draws_what_a_selection_in_every_list_dra
     doc->field_draw.selection_in_each_list = false;
 }
 
+TEST_F(Orvex_Render, the_array_lists_draw_what_the_plain_lists_draw) {
+    // Jittered grids of odd sizes and the same cut into triangles (diagonals
+    // both ways), values with gaps, the camera turned so that back faces show.
+    std::mt19937 random(8383);
+    std::uniform_real_distribution<double> jitter(-0.3, 0.3);
+    qor::FieldMaster<V>& m = doc->master;
+    const struct {
+        int ni, nj;
+        bool triangles;
+    } blocks[] = {{9, 1, false}, {1, 5, false}, {7, 3, false}, {13, 11, false},
+                  {5, 4, true},  {17, 9, true}, {2, 2, true}};
+    double x0 = 0, y0 = 0;
+    for (const auto& k : blocks) {
+        if (x0 > 20)
+            x0 = 0, y0 += 12;
+        add_block(m, k.ni, k.nj, 0, 0);
+        const int b = m.blocks_number() - 1;
+        auto* cp = static_cast<orvex_test::scalar_field*>(m.fields[size_t(m.field_index("Cp"))]);
+        for (int i = 0; i < k.ni * k.nj; ++i) {
+            V& p = m.nodes[b].data[i];
+            p = V(x0 + p.x + jitter(random), y0 + p.y + jitter(random), 2 * jitter(random));
+            cp->value_at(b, i) = random() % 7 == 0 ? -1e10 : 20 * jitter(random);
+        }
+        x0 += k.ni + 1;
+        if (!k.triangles)
+            continue;
+        auto* cells = new qor::UnstructMeshElement<3>(2 * (k.ni - 1) * (k.nj - 1), -1);
+        size_t e = 0;
+        for (int j = 0; j + 1 < k.nj; ++j)
+            for (int i = 0; i + 1 < k.ni; ++i) {
+                const int a = i + j * k.ni, c = a + k.ni;
+                if ((i + j) % 2)
+                    cells->elements[e++] = {a, a + 1, c}, cells->elements[e++] = {a + 1, c + 1, c};
+                else
+                    cells->elements[e++] = {a, c + 1, c}, cells->elements[e++] = {a, a + 1, c + 1};
+            }
+        m.set_topology(b, cells);
+    }
+    const struct {
+        int front, back;
+    } modes[] = {{0, 0}, {1, 1}, {2, 0}, {0, 1}};
+    int compared = 0, surface = 0;
+    for (const char* function : {"", "Cp", "blocks"}) {
+        for (const auto& mode : modes) {
+            const bool perspective = compared % 2;
+            ui::dib frames[2];
+            for (const bool plain : {true, false}) {
+                show(std::string(function) == "blocks" ? "" : function);
+                fieldDraw& fd = doc->field_draw;
+                fd.show_blocks = std::string(function) == "blocks";
+                fd.axes_tripod = false;
+                fd.plain_lists = plain;
+                appearance_options().palette.set_range(-6, 6);
+                appearance_options().front = mode.front;
+                appearance_options().back = mode.back;
+                fd.apply_appearance();
+                fd.rebuild();
+                doc->view.set_projection_mode(!perspective);
+                doc->view.rotate_xyz(35, -150, 20, false);
+                EXPECT_EQ(view->render_picture(331, 217, frames[plain]), "");
+            }
+            EXPECT_EQ(frames[0].bits, frames[1].bits)
+                << function << " front " << mode.front << " back " << mode.back;
+            // Each frame shows the field, not only the background.
+            int shown = 0;
+            for (int y = 0; y < 217; ++y)
+                for (int x = 0; x < 331; ++x)
+                    shown += !orvex_test::close_to(pixel(frames[0], x, y), background, 0);
+            EXPECT_GT(shown, 1000) << function << " front " << mode.front;
+            surface += shown;
+            ++compared;
+        }
+    }
+    doc->field_draw.plain_lists = false;
+    std::printf("array lists: %d frames compared, %d field pixels in them\n", compared, surface);
+}
+
 TEST_F(Orvex_Render, the_vector_grid_keeps_the_nodes_the_plain_search_keeps) {
     // Jittered blocks of odd sizes, some nodes doubled, normals up, down or
     // anywhere; the frames and then every mask must be the plain search's.

@@ -78,6 +78,10 @@ public:
     // plain form (compiled into each) is kept to prove them alike.
     bool selection_in_each_list = false;
     int selection_list = 0; // list_count + 1 while compiled
+    // Surfaces go into the lists through vertex arrays; the plain form (a call
+    // per vertex) is kept to prove them alike, and serves a specular that
+    // follows the colour and elements of other than three corners.
+    bool plain_lists = false;
     qor::xyzVec<double> box_min, box_max, box_centre;
     double half_size = 0;
     double function_min = 0, function_max = 0;
@@ -101,8 +105,13 @@ public:
 
 private:
     struct vertex_colouring;
+    struct block_arrays;
     vertex_colouring colouring_of(int b);
+    RGBA vertex_colour(const vertex_colouring& c, int b, int node) const;
     void emit_vertex(const vertex_colouring& c, int b, int node);
+    // Every node's position, normal and colour once, the specular set; false
+    // (nothing filled) when the block needs the plain form.
+    bool fill_arrays(const vertex_colouring& c, int b, block_arrays& a);
     // A block's list begun: colour material on, the specular dark.
     void open_list(int list);
     // Lighting off, the mesh colour.

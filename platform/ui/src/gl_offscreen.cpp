@@ -12,6 +12,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace ui {
 
@@ -38,6 +39,27 @@ EGLDisplay egl_display(std::string &error) {
     }
     error = failure;
     return display;
+}
+
+// EGL lists deeper colours first: the first configuration of exactly eight bits
+// a colour, so that frames round as a window's and a 24-bit picture's do (else
+// the first); `found` counts the matches.
+EGLConfig eight_bit_config(EGLDisplay display, const EGLint *wanted, EGLint &found) {
+    found = 0;
+    if (!eglChooseConfig(display, wanted, nullptr, 0, &found) || found <= 0)
+        return nullptr;
+    std::vector<EGLConfig> configs(static_cast<size_t>(found));
+    if (!eglChooseConfig(display, wanted, configs.data(), found, &found) || found <= 0)
+        return nullptr;
+    for (EGLint i = 0; i < found; ++i) {
+        EGLint r = 0, g = 0, b = 0;
+        eglGetConfigAttrib(display, configs[size_t(i)], EGL_RED_SIZE, &r);
+        eglGetConfigAttrib(display, configs[size_t(i)], EGL_GREEN_SIZE, &g);
+        eglGetConfigAttrib(display, configs[size_t(i)], EGL_BLUE_SIZE, &b);
+        if (r == 8 && g == 8 && b == 8)
+            return configs[size_t(i)];
+    }
+    return configs.front();
 }
 
 // What was current before a begin: an EGL context, or a window's context.
@@ -86,7 +108,8 @@ gl_offscreen::gl_offscreen(int width, int height) : p_(std::make_unique<impl>())
                                  EGL_STENCIL_SIZE,
                                  8,
                                  EGL_NONE};
-        if (eglChooseConfig(p_->display, wanted, &config, 1, &found) && found > 0)
+        config = eight_bit_config(p_->display, wanted, found);
+        if (found > 0)
             break;
     }
     if (found <= 0) {

@@ -20,6 +20,12 @@ TEST(Ui_GlOffscreen, a_context_draws_a_triangle_read_back_into_a_dib) {
     ui::gl_offscreen ctx(64, 48);
     ASSERT_TRUE(ctx.ok()) << ctx.error();
     ASSERT_TRUE(ctx.begin());
+    // Eight bits a colour, as a window's: a deeper buffer rounds other values.
+    for (GLenum bits : {GL_RED_BITS, GL_GREEN_BITS, GL_BLUE_BITS}) {
+        GLint n = 0;
+        glGetIntegerv(bits, &n);
+        EXPECT_EQ(n, 8) << bits;
+    }
     draw_triangle(1, 0, 0);
     ui::dib bgr, rgb;
     ASSERT_TRUE(ctx.read_pixels(bgr, true));
