@@ -1,4 +1,5 @@
 #include "orvex/dlg_options_function.h"
+#include "orvex/body_pictures.h"
 
 #include "ui/data_exchange.h"
 #include "ui/dialog_template.h"
@@ -25,6 +26,7 @@ const ui::dialog_template &resource() {
 
 dlgOptionsFunction::dlgOptionsFunction(master_type &m, const std::string &name, ui::window *parent)
     : dialog(resource(), parent), master(m), mode(name.empty() ? 0 : 1), function_name(name) {
+    set_window_styles(window_styles() | ui::window_style::own_paint);
     on(ui::event::clicked, IDC_SURFACE, [this] {
         mode = 0;
         UpdateControls();
@@ -65,6 +67,7 @@ void dlgOptionsFunction::UpdateControls() {
         enable_item(IDC_FUNCTION, mode == 1);
         show_item(IDC_PICTURE_SURFACE, mode == 0);
         show_item(IDC_PICTURE_FIELD, mode == 1);
+        invalidate();
     }
     update_data(false);
 }
@@ -73,4 +76,10 @@ void dlgOptionsFunction::on_ok() {
     update_data(true);
     function_name = mode == 1 ? function_list.selected_text() : std::string();
     end_dialog(ui::IDOK);
+}
+
+void dlgOptionsFunction::on_paint(ui::dc &dc) {
+    orvex::paint_body_pictures(*this, dc,
+                               {{IDC_PICTURE_SURFACE, orvex::body_picture::plain},
+                                {IDC_PICTURE_FIELD, orvex::body_picture::field}});
 }

@@ -1,5 +1,6 @@
 #include "orvex/dlg_vectors_field.h"
 
+#include "orvex/body_pictures.h"
 #include "orvex/colour_choice.h"
 #include "orvex/orvex_doc.h"
 #include "orvex/orvex_view.h"
@@ -53,6 +54,7 @@ const ui::dialog_template &resource() {
 
 dlgVectorsField::dlgVectorsField(OrvexView &v, master_type &m, ui::window *parent)
     : dialog(resource(), parent), view(v), master(m) {
+    set_window_styles(window_styles() | ui::window_style::own_paint);
     for (int id : {IDC_DRAW_VECTORS, IDC_ALONG_NORMALS, IDC_DRAW_ARROWS})
         on(ui::event::clicked, id, [this] { UpdateControls(); });
     const struct {
@@ -127,6 +129,7 @@ void dlgVectorsField::UpdateControls() {
     show_item(IDC_PICTURE_ALONG_NORMALS, on && along_normal != 0);
     show_item(IDC_PICTURE_ALONG_SURFACE, on && along_normal == 0);
     show_item(IDC_PICTURE_PLAIN, !on);
+    invalidate();
     for (int id : {IDC_VX, IDC_VY, IDC_VZ, IDC_SCALE, IDC_SPACING, IDC_ALONG_NORMALS,
                    IDC_DRAW_ARROWS, IDC_COLOR})
         enable_item(id, on);
@@ -183,4 +186,11 @@ void dlgVectorsField::on_ok() {
     write_double_setting(section, "VectorsGreen", colour.green);
     write_double_setting(section, "VectorsBlue", colour.blue);
     end_dialog(ui::IDOK);
+}
+
+void dlgVectorsField::on_paint(ui::dc &dc) {
+    orvex::paint_body_pictures(*this, dc,
+                               {{IDC_PICTURE_ALONG_NORMALS, orvex::body_picture::along_normals},
+                                {IDC_PICTURE_ALONG_SURFACE, orvex::body_picture::along_surface},
+                                {IDC_PICTURE_PLAIN, orvex::body_picture::plain}});
 }

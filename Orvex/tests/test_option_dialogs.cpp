@@ -3,6 +3,7 @@
 // sliders, what reaches the view or the drawing, and what is stored.
 #include "orvex_fixture.h"
 
+#include "orvex/body_pictures.h"
 #include "orvex/dlg_options_chart.h"
 #include "orvex/dlg_options_function.h"
 #include "orvex/dlg_spectrum_options.h"
@@ -13,9 +14,13 @@
 #include "api/settings.h"
 #include "ui/data_exchange.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
+#include <numbers>
+#include <set>
 
 namespace {
 
@@ -407,6 +412,105 @@ TEST(Orvex_TruncatedInt, nan_and_values_outside_int_give_zero) {
                  {1e300, 0}};
     for (const auto &c : cases)
         EXPECT_EQ(truncated_int(c.v), c.n) << c.v;
+}
+
+// Pixel classes of the body pictures, loose enough for smoothed edges.
+bool is_vector(ui::colorref c) {
+    return ui::get_b(c) > 150 && ui::get_r(c) < 110 && ui::get_g(c) < 110;
+}
+bool is_white(ui::colorref c) {
+    return c == ui::rgb(255, 255, 255);
+}
+
+// The hue in eighths of the colour circle.
+int hue_sector(ui::colorref c) {
+    const double r = ui::get_r(c), g = ui::get_g(c), b = ui::get_b(c);
+    const double degrees =
+        std::atan2(std::sqrt(3.0) * (g - b), 2 * r - g - b) * 180 / std::numbers::pi;
+    return int(std::floor((degrees + 360) / 45)) % 8;
+}
+
+struct body_image {
+    explicit body_image(orvex::body_picture kind) : dc(side, side) {
+        orvex::draw_body_picture(dc, {0, 0, side, side}, kind);
+    }
+    ui::colorref at(int x, int y) const { return dc.get_pixel(x, y); }
+    static constexpr int side = 96;
+    ui::image_dc dc;
+};
+
+TEST(Orvex_BodyPictures, each_variant_draws_the_shared_body_and_its_own_marks) {
+    using K = orvex::body_picture;
+    const body_image plain(K::plain), field(K::field), normals(K::along_normals),
+        surface(K::along_surface);
+    const int n = body_image::side;
+    // Pixels more than `reach` away from the plain body.
+    auto far_from_body = [&](int x, int y, int reach) {
+        for (int v = std::max(0, y - reach); v <= std::min(n - 1, y + reach); ++v)
+            for (int u = std::max(0, x - reach); u <= std::min(n - 1, x + reach); ++u)
+                if (!is_white(plain.at(u, v)) && u > 0 && v > 0 && u < n - 1 && v < n - 1)
+                    return false;
+        return true;
+    };
+    int body = 0, body_changed = 0, plain_vectors = 0, normal_far = 0, surface_far = 0;
+    int normal_vectors = 0, surface_vectors = 0, vectors_differ = 0;
+    std::set<int> hues;
+    for (int y = 1; y < n - 1; ++y)
+        for (int x = 1; x < n - 1; ++x) {
+            const ui::colorref p = plain.at(x, y);
+            plain_vectors += is_vector(p);
+            if (p == ui::rgb(60, 170, 70)) {
+                ++body;
+                const ui::colorref f = field.at(x, y);
+                body_changed += f != p;
+                hues.insert(hue_sector(f));
+            }
+            const bool nv = is_vector(normals.at(x, y)), sv = is_vector(surface.at(x, y));
+            normal_vectors += nv;
+            surface_vectors += sv;
+            vectors_differ += nv != sv;
+            if (nv || sv) {
+                const bool far = far_from_body(x, y, 8);
+                normal_far += nv && far;
+                surface_far += sv && far;
+            }
+        }
+    std::printf("body %d px, field hues %zu, vector px normals %d (far %d) surface %d (far %d)\n",
+                body, hues.size(), normal_vectors, normal_far, surface_vectors, surface_far);
+    EXPECT_GT(body, n * n / 10) << "a body of fair size";
+    EXPECT_EQ(plain_vectors, 0);
+    EXPECT_GT(body_changed, body * 9 / 10) << "the field colours the body";
+    EXPECT_GE(hues.size(), 5u) << "rainbow, not one colour";
+    EXPECT_GT(normal_vectors, 40);
+    EXPECT_GT(surface_vectors, 40);
+    EXPECT_GT(vectors_differ, 40);
+    EXPECT_GT(normal_far, 10) << "normals stand off the body";
+    EXPECT_EQ(surface_far, 0) << "surface vectors stay on it";
+}
+
+TEST_F(Orvex_OptionDialogs, field_variable_paints_the_picture_its_mode_shows) {
+    named_fields m({"Cp", "Mach"});
+    F dialog(m.master, "Mach");
+    // Distinct colours inside the control's frame.
+    auto colours_in = [&](int id) {
+        const ui::rect f = control(dialog, id).frame();
+        ui::image_dc dc(std::max(1, f.right), std::max(1, f.bottom));
+        dialog.on_paint(dc);
+        std::set<ui::colorref> seen;
+        for (int y = f.top; y < f.bottom; ++y)
+            for (int x = f.left; x < f.right; ++x)
+                seen.insert(dc.get_pixel(x, y));
+        return seen.size();
+    };
+    size_t field = 0, surface = 0;
+    script->dialog("Field Variable")
+        .then([&](ui::window &) { field = colours_in(F::IDC_PICTURE_FIELD); })
+        .click(F::IDC_SURFACE)
+        .then([&](ui::window &) { surface = colours_in(F::IDC_PICTURE_SURFACE); })
+        .ok();
+    dialog.do_modal();
+    EXPECT_GT(surface, 2u);
+    EXPECT_GT(field, surface + 20) << "the rainbow body";
 }
 
 } // namespace

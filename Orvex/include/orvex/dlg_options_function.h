@@ -24,6 +24,8 @@ class dlgOptionsFunction : public ui::dialog {
     void do_data_exchange(ui::data_exchange &dx) override;
     // The chosen name: empty for the surface alone.
     void on_ok() override;
+    // The shown picture drawn in its frame.
+    void on_paint(ui::dc &dc) override;
 
     // The radio buttons, the combo and the pictures follow the mode.
     void UpdateControls();

@@ -39,6 +39,8 @@ class dlgVectorsField : public ui::dialog {
     void do_data_exchange(ui::data_exchange &dx) override;
     // The names from the combos; the along-normal choice and the colour stored.
     void on_ok() override;
+    // The shown picture drawn in its frame.
+    void on_paint(ui::dc &dc) override;
 
     // The pictures and the enabled controls follow the flags; then applied.
     void UpdateControls();
