@@ -52,6 +52,7 @@ bool flag_wrong(double value) {
 // One camera's file into its slot; false, with the message given, at the
 // first wrong value.
 bool read_one_file(calculation_camera_slot &slot, const std::string &path) {
+    ini_read_scope once; // the file is read once for all its keys
     slot.calibration_version = ini_get_string(path, "head", "version", "");
     calibration_coefficients model{};
     for (int k = 0; k < 8; ++k)

@@ -1,6 +1,7 @@
 #include "ruzure/camera_check.h"
 
 #include "api/ini_values.h"
+#include "api/qor_ini_file.h"
 #include "daxo/messages.h"
 #include "ruzure/ruzure_api.h"
 
@@ -43,6 +44,7 @@ bool wrong(double value, kind what) {
 
 // The first wrong key of the file, reported; true when there is none.
 bool camera_file_passes(const std::string &path) {
+    ini_read_scope once; // the file is read once for all its keys
     for (const camera_key &k : camera_keys) {
         const double absent = k.what == kind::size ? 2e10 : 2e30;
         if (wrong(ini_get_double(path, "camera", k.key, absent), k.what)) {

@@ -1,6 +1,5 @@
 #include "ruzure/project_file.h"
 
-#include "api/generic_error.h"
 #include "api/qor_ini_file.h"
 #include "ruzure/ruzure_api.h"
 
@@ -12,26 +11,14 @@ namespace {
 // an absent key or a file the INI class cannot read gives an empty text.
 class project_reader {
   public:
-    explicit project_reader(const std::string &path) {
-        try {
-            ini_.open(path, true);
-            ok_ = true;
-        } catch (const qor::GenericError &) {
-        }
-    }
+    explicit project_reader(const std::string &path) : path_(path) {}
     std::string get(const std::string &section, const std::string &key) {
-        if (!ok_)
-            return {};
-        try {
-            return ini_.get_value(section, key, "");
-        } catch (const qor::GenericError &) {
-            return {};
-        }
+        return ini_get_string(path_, section, key, "");
     }
 
   private:
-    qor_ini_file ini_;
-    bool ok_ = false;
+    ini_read_scope once_;
+    std::string path_;
 };
 
 template <class Slot, std::size_t N>

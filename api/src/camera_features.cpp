@@ -38,6 +38,7 @@ bool write_camera_file(const std::string& path, const qor::cameraFeatures& camer
 }
 
 void read_camera_ini(const std::string& path, qor::cameraFeatures& c) {
+    ini_read_scope once; // the file is read once for all its keys
     const char* s = "camera";
     c.camera_ID = ini_get_string(path, s, "camera_ID", c.camera_ID);
     c.camera_name = ini_get_string(path, s, "camera_name", c.camera_name);

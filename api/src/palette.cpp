@@ -74,9 +74,11 @@ void palette::load_lut(const std::string& path) {
     entries.resize(size_t(count));
     for (RGBA& c : entries) {
         // A colour the file lacks keeps its own; stream reads never clobber it.
-        for (double* component : {&c.red, &c.green, &c.blue})
-            if (double v; in >> v)
-                *component = v;
+        // Once a read fails none can succeed: the rest are not tried.
+        if (in)
+            for (double* component : {&c.red, &c.green, &c.blue})
+                if (double v; in >> v)
+                    *component = v;
         c.alpha = 1.0;
     }
 }

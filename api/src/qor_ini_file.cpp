@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,15 +18,17 @@ namespace {
 
 const char* const file_part = "qor_ini_file";
 
-bool is_blank(char c, const std::locale& loc) {
-    return std::isspace(c, loc) || std::isblank(c, loc);
+// The facet is looked up once per line: a lookup per character costs more
+// than the rest of the parse.
+bool is_blank(char c, const std::ctype<char>& ct) {
+    return ct.is(std::ctype_base::space, c) || ct.is(std::ctype_base::blank, c);
 }
 
-std::string trim(const std::string& s, const std::locale& loc) {
+std::string trim(const std::string& s, const std::ctype<char>& ct) {
     size_t b = 0, e = s.size();
-    while (b < e && is_blank(s[b], loc))
+    while (b < e && is_blank(s[b], ct))
         ++b;
-    while (e > b && is_blank(s[e - 1], loc))
+    while (e > b && is_blank(s[e - 1], ct))
         --e;
     return s.substr(b, e - b);
 }
@@ -40,8 +43,9 @@ struct parsed_line {
 };
 
 parsed_line parse(const std::string& line, const std::locale& loc) {
+    const auto& ct = std::use_facet<std::ctype<char>>(loc);
     size_t first = 0;
-    while (first < line.size() && is_blank(line[first], loc))
+    while (first < line.size() && is_blank(line[first], ct))
         ++first;
     if (first == line.size() || line[first] == ';')
         return {line_kind::comment, {}, {}, {}};
@@ -49,14 +53,14 @@ parsed_line parse(const std::string& line, const std::locale& loc) {
         size_t close = line.find(']', first + 1);
         std::string name = line.substr(first + 1, close == std::string::npos ? std::string::npos
                                                                               : close - first - 1);
-        return {line_kind::header, trim(name, loc), {}, {}};
+        return {line_kind::header, trim(name, ct), {}, {}};
     }
     parsed_line p{line_kind::key, {}, {}, {}};
     size_t semicolon = line.find(';');
     size_t eq = line.find('=');
-    p.name = trim(line.substr(0, eq), loc);
+    p.name = trim(line.substr(0, eq), ct);
     std::string body = eq == std::string::npos ? line : line.substr(eq + 1);
-    p.value = trim(body.substr(0, body.find(';')), loc);
+    p.value = trim(body.substr(0, body.find(';')), ct);
     if (semicolon != std::string::npos)
         p.comment = line.substr(semicolon);
     return p;
@@ -266,10 +270,39 @@ void open_for_access(qor_ini_file& ini, const std::string& path) {
     ini.load();
 }
 
+// A file read inside an ini_read_scope, as its keys: the value of the first line
+// of each key in a section, found as a scan of the lines finds it. Names are
+// folded to lower case, section and key joined by '\n' (no line holds one).
+struct key_index {
+    std::unordered_map<std::string, std::string> values;
+
+    // The name into `out`, whose room is kept from one name to the next.
+    static const std::string& name(const std::string& section, const std::string& key,
+                                   std::string& out) {
+        out.assign(section).append(1, '\n').append(key);
+        ascii_lower_in_place(out);
+        return out;
+    }
+
+    explicit key_index(const qor_ini_file& ini) {
+        bool in_section = false;
+        std::string section, folded;
+        for (const std::string& line : ini.lines) {
+            parsed_line p = parse(line, ini.locale);
+            if (p.kind == line_kind::header) {
+                in_section = true;
+                section = std::move(p.name);
+            } else if (p.kind == line_kind::key && in_section) {
+                values.try_emplace(name(section, p.name, folded), std::move(p.value));
+            }
+        }
+    }
+};
+
 // The files read inside an ini_read_scope; null for a file that could not be
 // read (each of its keys answers "", as a failed access does).
 struct read_copies {
-    std::map<std::string, std::unique_ptr<qor_ini_file>> files;
+    std::map<std::string, std::unique_ptr<key_index>> files;
 };
 thread_local read_copies* scope_copies = nullptr;
 
@@ -277,24 +310,23 @@ std::string cached_value(read_copies& copies, const std::string& path, const std
                          const std::string& key, const std::string& default_value) {
     auto found = copies.files.find(path);
     if (found == copies.files.end()) {
-        auto ini = std::make_unique<qor_ini_file>();
+        std::unique_ptr<key_index> index;
         try {
-            open_for_access(*ini, path);
+            qor_ini_file ini;
+            open_for_access(ini, path);
+            index = std::make_unique<key_index>(ini);
         } catch (const qor::GenericError&) {
-            ini.reset();
         }
-        found = copies.files.emplace(path, std::move(ini)).first;
+        found = copies.files.emplace(path, std::move(index)).first;
     }
-    if (!found->second)
+    // Empty names are refused, as a read of the file refuses them.
+    if (!found->second || section.empty() || key.empty())
         return std::string();
-    qor_ini_file& ini = *found->second;
-    // Read-only lookups add no line, so every default is answered as given.
-    ini.read_only = true;
-    try {
-        return ini.get_value(section, key, default_value);
-    } catch (const qor::GenericError&) {
-        return std::string();
-    }
+    const auto& values = found->second->values;
+    thread_local std::string folded;
+    auto value = values.find(key_index::name(section, key, folded));
+    // Lookups add no line, so every default is answered as given.
+    return value == values.end() || value->second.empty() ? default_value : value->second;
 }
 
 } // namespace

@@ -62,9 +62,13 @@ std::string to_upper(const std::string& text) {
     return out;
 }
 
-std::string ascii_lower(std::string text) {
+void ascii_lower_in_place(std::string& text) {
     for (char& c : text)
         c = ascii_lower_char(c);
+}
+
+std::string ascii_lower(std::string text) {
+    ascii_lower_in_place(text);
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include "api/number_text.h"
 #include "api/string_utils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -15,16 +16,27 @@
 
 using namespace xercesc;
 
+// ASCII is the same in both forms: names and numbers, nearly every text, are
+// copied without making a transcoder, which costs more than the parse of them.
 std::string xml_to_narrow(const XMLCh* text) {
     if (!text || !*text)
         return std::string();
-    TranscodeToStr narrow(text, "UTF-8");
-    return std::string(reinterpret_cast<const char*>(narrow.str()), narrow.length());
+    std::string ascii;
+    for (const XMLCh* c = text; *c; ++c) {
+        if (*c >= 0x80) {
+            TranscodeToStr narrow(text, "UTF-8");
+            return std::string(reinterpret_cast<const char*>(narrow.str()), narrow.length());
+        }
+        ascii += char(*c);
+    }
+    return ascii;
 }
 
 std::basic_string<XMLCh> narrow_to_xml(const std::string& text) {
     if (text.empty())
         return std::basic_string<XMLCh>();
+    if (std::all_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x80; }))
+        return std::basic_string<XMLCh>(text.begin(), text.end());
     TranscodeFromStr wide(reinterpret_cast<const XMLByte*>(text.data()), text.size(), "UTF-8");
     return std::basic_string<XMLCh>(wide.str(), wide.length());
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -117,6 +119,64 @@ TEST(Api_IniValues, regression_a_read_scope_reads_each_file_once_with_the_same_a
     EXPECT_TRUE(ini_set_string(path, "s", "a", "3"));
     EXPECT_EQ(ini_get_string(path, "s", "a", "d"), "3");
     EXPECT_EQ(ini_get_string(path, "s", "b", "d"), "d");
+}
+
+// A read scope answers from an index of the file's keys; on random texts with
+// duplicate keys and sections, mixed case, blanks, CR LF, comments and lines
+// without '=' it answers each key as a fresh read of the file does.
+TEST(Api_IniValues, a_read_scope_answers_random_files_as_a_fresh_read) {
+    temp_folder dir;
+    const std::string path = dir / "r.ini";
+    const std::vector<std::string> names = {"a", "A", "b", "key", "Key", " a", "a b", "x;y", ""};
+    const std::vector<std::string> values = {"", "1", "2,5", " v ", "a=b", "v ; note", ";", "[s]"};
+    const std::vector<std::string> sections = {"s", "S", "t", " s ", "", "s;x", "a"};
+    std::mt19937 random(77);
+    const auto pick = [&](const std::vector<std::string>& from) {
+        return from[random() % from.size()];
+    };
+    for (int round = 0; round < 60; ++round) {
+        std::string text;
+        const int count = int(random() % 24);
+        for (int i = 0; i < count; ++i) {
+            switch (random() % 8) {
+            case 0:
+                text += "[" + pick(sections) + "]";
+                break;
+            case 1:
+                text += " [" + pick(sections); // no closing bracket
+                break;
+            case 2:
+                text += "; [" + pick(sections) + "] " + pick(names) + "=1";
+                break;
+            case 3:
+                text += pick(names); // no '='
+                break;
+            case 4:
+                text += "\t";
+                break;
+            default:
+                text += pick(names) + (random() % 2 ? " = " : "=") + pick(values);
+                break;
+            }
+            text += random() % 3 ? "\n" : "\r\n";
+        }
+        if (random() % 2)
+            text += pick(names) + "=tail"; // no end of line
+        write_file(path, text);
+        std::vector<std::string> fresh, scoped;
+        const auto ask = [&](std::vector<std::string>& answers) {
+            for (const std::string& section : sections)
+                for (const std::string& key : names)
+                    answers.push_back(ini_get_string(path, section, key, "d"));
+        };
+        ask(fresh);
+        {
+            ini_read_scope once;
+            ask(scoped);
+        }
+        ASSERT_EQ(scoped, fresh) << text;
+        ASSERT_EQ(read_file(path), text); // neither form writes
+    }
 }
 
 // A project was rewritten whole once per key: a kill between two keys left

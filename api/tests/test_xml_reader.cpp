@@ -4,8 +4,10 @@
 #include "varnok_test/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
+#include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 namespace {
@@ -145,6 +147,28 @@ TEST(Api_XmlReader, names_compare_whole) {
     xml_string w(u"ObjectMarkers");
     EXPECT_TRUE(w.equals("objectmarkers"));
     EXPECT_TRUE(w.equals(u"OBJECTMARKERS"));
+}
+
+// ASCII texts are copied without a transcoder: on random texts of odd lengths,
+// ASCII or not, both directions give what the UTF-8 transcoder gives.
+TEST(Api_XmlReader, texts_convert_as_the_transcoder_converts) {
+    const std::vector<std::u16string> pieces = {u"a", u"Z", u" ", u"0", u"\x7f", u"\x80",
+                                                u"\xe9", u"\x4e2d", u"\xd83d\xde00", u";"};
+    std::mt19937 random(5);
+    for (int round = 0; round < 300; ++round) {
+        std::u16string wide;
+        const int length = int(random() % 40);
+        const bool ascii = random() % 2;
+        for (int i = 0; i < length; ++i)
+            wide += pieces[random() % (ascii ? 5 : pieces.size())];
+        xercesc::TranscodeToStr to(wide.c_str(), "UTF-8");
+        const std::string narrow(reinterpret_cast<const char*>(to.str()), to.length());
+        EXPECT_EQ(xml_to_narrow(wide.c_str()), narrow);
+        xercesc::TranscodeFromStr from(reinterpret_cast<const XMLByte*>(narrow.data()),
+                                       narrow.size(), "UTF-8");
+        EXPECT_EQ(narrow_to_xml(narrow), std::u16string(from.str(), from.length()));
+    }
+    EXPECT_EQ(xml_to_narrow(nullptr), "");
 }
 
 } // namespace

@@ -181,6 +181,7 @@ void unknown_version() { std::cerr << "Unknown file version" << std::endl; }
 } // namespace
 
 void read_flow_features(const std::string& path, qor::flowFeatures& flow) {
+    ini_read_scope once; // the file is read once for all its keys
     flow_file_version = ini_get_string(path, "Head", "Version", "");
     if (flow_file_version.empty()) {
         flow_file_version = "2.0";
@@ -209,6 +210,7 @@ void read_paint_file(const std::string& path, qor::paintFeatures& paint) {
     if (path.empty())
         return;
     std::string file = full_file_path(path);
+    ini_read_scope once; // the file is read once for all its keys
     paint_file_version = ini_get_string(file, "Head", "Version", "");
     if (paint_file_version.empty()) {
         paint_file_version = "2.0";

@@ -2,7 +2,8 @@
 // modes of the spline warp under a mild 3- and 10-term map, the blend of fits
 // near 500 markers, and a whole alignment by 200 markers. The peer samples
 // the same maps bilinearly (warpAffine for 3 terms, remap for 10 with its map
-// built outside the timing).
+// built outside the timing); beside mode 2 it is remap's bicubic sampling of
+// the same map, for either term count.
 #include "algorithms/core/polynomial_map.h"
 #include "algorithms/core/quiet_mode.h"
 #include "algorithms/markers/image_alignment.h"
@@ -78,7 +79,9 @@ void BM_poly_map(benchmark::State &state) {
             map_y.at<float>(y, x) = float(sy);
         }
     auto peer = [&] {
-        if (terms == 3)
+        if (kind == 2)
+            cv::remap(src, dst, map_x, map_y, cv::INTER_CUBIC);
+        else if (terms == 3)
             cv::warpAffine(src, dst, affine, dst.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP);
         else
             cv::remap(src, dst, map_x, map_y, cv::INTER_LINEAR);

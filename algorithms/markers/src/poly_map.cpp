@@ -1,11 +1,11 @@
 #include "algorithms/markers/poly_map.h"
 
 #include "algorithms/camera/point_matching.h"
-#include "algorithms/core/cubic_spline.h"
 #include "algorithms/core/polynomial_map.h"
 #include "algorithms/core/row_workers.h"
 #include "algorithms/core/subpixel_peak.h"
 #include "algorithms/markers/markers_stats.h"
+#include "centre_splines.h"
 #include "count_check.h"
 #include "kept_buffers.h"
 #include "streamed_rows.h"
@@ -805,31 +805,9 @@ byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi, bool &roi_cl
     return bits;
 }
 
-// y[2] + b[2] t + c[2] t^2 + d[2] t^3 of the spline through five values.
-float centre_piece(const float *y, float t) {
-    float b[5], c[5], d[5];
-    algo::spline_coefficients(1.0f, y, 5, b, c, d);
-    const float t2 = t * t, t3 = t2 * t;
-    return y[2] + b[2] * t + c[2] * t2 + d[2] * t3;
-}
-
-// The mean of the two orders of splines over the 5 x 5 pixels around p.
-float spline_5x5(const float *p, std::ptrdiff_t stride, float tx, float ty) {
-    float line[5], across[5];
-    for (int c = 0; c < 5; ++c) {
-        for (int r = 0; r < 5; ++r)
-            line[r] = p[(r - 2) * stride + (c - 2)];
-        across[c] = centre_piece(line, ty);
-    }
-    const float first = centre_piece(across, tx);
-    for (int r = 0; r < 5; ++r)
-        across[r] = centre_piece(p + (r - 2) * stride - 2, tx);
-    const float second = centre_piece(across, ty);
-    return (first + second) / 2.0f;
-}
-
 // Modes 0 and 1 read the image (or its copy) with indices clamped to it, which
-// is what repeating the border gives; mode 2 reads a widened copy.
+// is what repeating the border gives; mode 2 reads a widened copy, and
+// outside the variant shares its splines through centre_splines.
 class spline_sampler {
   public:
     spline_sampler(const float_store &data, const bool_store &bkgr, const bool_store &roi,
@@ -841,6 +819,10 @@ class spline_sampler {
           _near{copy ? _masks.data() : nullptr, bkgr.data, roi_clear ? roi.data : nullptr},
           _nx(data.size[0]), _ny(data.size[1]), _mode(mode), _variant(variant),
           _outside_roi(!roi_clear) {
+        if (mode == 2 && !variant) {
+            _centres.emplace(_wide->image(), _nx, _ny);
+            _points.resize(std::size_t(algo::detail::row_workers()));
+        }
         if (variant && mode == 2) {
             _scratch.resize(std::size_t(algo::detail::row_workers()));
             for (knot_scratch &k : _scratch) {
@@ -857,6 +839,11 @@ class spline_sampler {
         const int nx = _nx, ny = _ny;
         lane_groups &groups = _groups[std::size_t(worker)];
         groups.any = false;
+        algo::detail::spline_points *points = nullptr;
+        if (_centres) {
+            points = &_points[std::size_t(worker)];
+            points->clear();
+        }
         if (_mode == 1) // positions in (-1, nx - 1) x (-1, ny - 1) are inside by either test
             bilinear_groups(_src->data, _src->stride[1], nx, ny, sx, sy, nx, out,
                             {nullptr, _near, nx, true, _outside_roi}, groups);
@@ -881,8 +868,15 @@ class spline_sampler {
             }
             const int ri = int(ax), rj = int(ay);
             _near.at(std::size_t(rj) * std::size_t(nx) + std::size_t(ri), out.bkgr[x], out.roi[x]);
+            if (_centres) {
+                const int i = int(px), j = int(py);
+                points->add(x, i, j, float(px - i), float(py - j));
+                continue;
+            }
             out.value[x] = value(worker, px, py, ri, rj);
         }
+        if (_centres)
+            _centres->values(*points, out.value);
     }
 
   private:
@@ -901,11 +895,8 @@ class spline_sampler {
             const float q[4] = {pixel(i, j), pixel(i + 1, j), pixel(i, j + 1), pixel(i + 1, j + 1)};
             return float(bilinear(q, 2, i == _nx - 1, j == _ny - 1, px - i, py - j));
         }
-        case 2:
-            if (_variant)
-                return knot_interval_spline(_scratch[std::size_t(worker)], px, py, i, j);
-            return spline_5x5(wide_at(i, j), _wide->image().stride[1], float(px - i),
-                              float(py - j));
+        case 2: // the variant's; the other mode 2 goes through _centres
+            return knot_interval_spline(_scratch[std::size_t(worker)], px, py, i, j);
         default:
             return 0;
         }
@@ -940,6 +931,8 @@ class spline_sampler {
     int _nx, _ny, _mode;
     bool _variant, _outside_roi;
     std::vector<knot_scratch> _scratch;
+    std::optional<algo::detail::centre_splines> _centres; // mode 2
+    std::vector<algo::detail::spline_points> _points;
     std::vector<lane_groups> _groups =
         std::vector<lane_groups>(std::size_t(algo::detail::row_workers()));
 };

@@ -172,6 +172,58 @@ TEST_F(Algorithms_PolyMap, rows_shared_among_workers_give_the_plain_warps) {
             }
 }
 
+// Mode 2 fits the splines through the source pixels once and the rest in
+// lanes: images with NaN, infinities, -0, flat runs (equal chords), steps that
+// the chord weighting damps and values near the float limit, on rows short
+// and long enough for whole and partial blocks of lanes, split or not. Values
+// are compared bit for bit, except that a NaN matches any NaN: which sign a NaN
+// keeps where two meet depends on the operand order the compiler picks.
+TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) {
+    std::mt19937 rng(21);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {
+        std::numeric_limits<float>::quiet_NaN(), inf, -inf, -0.0f, 0.0f, 3e38f, -3e38f, 1e-30f};
+    struct shape_case {
+        int nx, ny;
+    };
+    const shape_case shapes[] = {{1, 1}, {2, 9}, {7, 3}, {8, 5}, {13, 11}, {67, 23}, {131, 7}};
+    std::uniform_int_distribution<int> pick(0, 99);
+    int checked_nans = 0;
+    for (const shape_case sh : shapes)
+        for (const int terms : {3, 10})
+            for (const int workers : {1, 3}) {
+                SCOPED_TRACE(testing::Message() << sh.nx << "x" << sh.ny << " terms " << terms
+                                                << " workers " << workers);
+                const row_workers_force split(workers);
+                image im = random_image(sh.nx, sh.ny, rng);
+                for (std::uint64_t k = 0; k < im.data.count; ++k) {
+                    const int p = pick(rng);
+                    if (p < 6) // rare non-numbers and extremes
+                        im.data.data[k] = specials[std::size_t(p) % std::size(specials)];
+                    else if (p < 30) // runs of equal values
+                        im.data.data[k] = k > 0 ? im.data.data[k - 1] : 1.0f;
+                    else if (p < 45) // steps far beyond the neighbours' chords
+                        im.data.data[k] *= 1e4f;
+                }
+                set_maps(random_map(terms, sh.nx, sh.ny, rng), random_map(terms, sh.nx, sh.ny, rng),
+                         terms);
+                image fast = im.copy(), slow = im.copy();
+                run(fast, false, {2, false});
+                plain::warp(slow.data, slow.bkgr, slow.roi, slow.markers, false, {2, false});
+                ASSERT_TRUE(same_bits(fast.bkgr, slow.bkgr));
+                ASSERT_TRUE(same_bits(fast.roi, slow.roi));
+                int nans = 0;
+                for (std::uint64_t k = 0; k < fast.data.count; ++k) {
+                    const float a = fast.data.data[k], b = slow.data.data[k];
+                    nans += std::isnan(b);
+                    ASSERT_TRUE(std::isnan(a) ? std::isnan(b) : !std::memcmp(&a, &b, sizeof a))
+                        << k << ": " << a << " against " << b;
+                }
+                checked_nans += nans;
+            }
+    EXPECT_GT(checked_nans, 0);
+}
+
 TEST_F(Algorithms_PolyMap, positions_that_are_not_numbers_or_huge_count_as_outside) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -9,6 +9,7 @@ std::string to_upper(const std::string& text);
 // ASCII case only, whatever the locale: for the names files and modules carry
 // (sections, keys, tags, extensions).
 std::string ascii_lower(std::string text);
+void ascii_lower_in_place(std::string& text); // keeps the text's room
 bool same_ascii_case(const std::string& a, const std::string& b);
 
 // The value of key in a list of key=value entries separated by blanks or ','.

@@ -1,0 +1,59 @@
+#pragma once
+// The spline warp's mode 2 with its splines shared: the spline down a column
+// (or across a row) through the five pixels centred on a source pixel is the
+// same for every output pixel that reads it, so its middle piece is fitted
+// once per source pixel. Only the two splines through the interpolated values
+// are fitted per output pixel, eight output pixels at a time in vector lanes.
+// Every sum and product is the one the per-pixel fit makes, in the same
+// order, so the values are the same bit for bit.
+
+#include "algorithms/core/mask_arithmetic.h"
+#include "kept_buffers.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace algo::detail {
+
+constexpr int spline_lanes = 8;
+
+// b[2], c[2] and d[2] of spline_coefficients(1, y, 5, ...) for each lane's
+// five values y[0][l] .. y[4][l].
+void centre_pieces(const float (&y)[5][spline_lanes], float (&b)[spline_lanes],
+                   float (&c)[spline_lanes], float (&d)[spline_lanes]);
+
+// Output pixels of one row waiting for their spline values: where each goes
+// and the truncated source position with its fractions.
+struct spline_points {
+    std::vector<int> at, i, j;
+    std::vector<float> tx, ty;
+
+    void clear() { at.clear(), i.clear(), j.clear(), tx.clear(), ty.clear(); }
+    void add(int x, int pi, int pj, float fx, float fy) {
+        at.push_back(x), i.push_back(pi), j.push_back(pj), tx.push_back(fx), ty.push_back(fy);
+    }
+};
+
+class centre_splines {
+  public:
+    // wide: the nx x ny image widened by three pixels on every side, the
+    // border repeated. The pieces are fitted on the row workers.
+    centre_splines(const float_store &wide, int nx, int ny);
+
+    // The mean of the two orders of splines over the 5 x 5 pixels around
+    // (i, j) at fractions (tx, ty), for each point, into value[at].
+    void values(const spline_points &points, float *value) const;
+
+  private:
+    float piece(int plane, int i, int j) const {
+        return _planes[std::size_t(plane) * _plane + std::size_t(j) * _w + std::size_t(i)];
+    }
+    float wide(int i, int j) const { return _wide->row(j)[i]; }
+
+    const float_store *_wide;
+    std::size_t _w, _plane;
+    kept_buffer _buffer;
+    float *_planes; // b, c, d down the columns, then b, c, d across the rows
+};
+
+} // namespace algo::detail
