@@ -132,19 +132,21 @@ void walk_unformatted(const std::string &path, ostra::be_reader in, int precisio
     if (store) {
         nodes.resize(std::size_t(h.nnodes) + 1);
         nodes[0] = qor::xyzVec<float>();
-    }
-    for (std::int32_t k = 1; k <= h.nnodes; ++k) {
-        if (store) {
+        for (std::int32_t k = 1; k <= h.nnodes; ++k) {
             auto &p = nodes[std::size_t(k)];
             in.real(precision, p.x);
             in.real(precision, p.y);
             p.z = 0;
             if (dims == 3)
                 in.real(precision, p.z);
-        } else if (!in.skip(std::uint64_t(dims * precision))) {
-            truncated(path);
+            markers(k == h.nnodes && h.nfaces == 0);
         }
-        markers(k == h.nnodes && h.nfaces == 0);
+    } else if (h.nnodes > 0) {
+        // Node records are all of one length: the reals and two markers,
+        // the last record without the next one's when no face follows.
+        const std::uint64_t bytes = std::uint64_t(h.nnodes) * std::uint64_t(dims * precision + 8);
+        if (!in.skip(bytes - (h.nfaces == 0 ? 4 : 0)))
+            truncated(path);
     }
     if (store)
         faces.resize(static_cast<std::size_t>(h.nfaces));

@@ -1,8 +1,12 @@
 // The section plate and the sampling of the solution onto a surface.
 #include "ostra/section_sampling.h"
 
+#include "row_workers_force.h"
+
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -178,6 +182,73 @@ TEST(Section_Sampling_Forms, the_bucketed_search_equals_the_plain_one) {
                 }
         EXPECT_GT(sampled, 0);
     }
+}
+
+// Many small faces across the plane over an odd plate and a block of loose
+// nodes, with faces spanning the plate, faces far off (nearest node), two
+// cut points on a node and one from a node that is not finite: the gathered
+// sums equal the plain scatter's bit for bit, for one, two and nine
+// variables, on one thread and on three.
+TEST(Section_Sampling_Forms, the_gathered_sums_equal_the_plain_scatter) {
+    for (int variables : {1, 2, 9})
+        for (int workers : {1, 3}) {
+            SCOPED_TRACE(testing::Message() << variables << " variables, " << workers << " workers");
+            const row_workers_force force(workers);
+            std::mt19937 rng(unsigned(10 * variables + workers));
+            std::uniform_real_distribution<double> u(0, 1);
+            avus_nodes grid(1);
+            avus_faces faces;
+            auto face = [&](std::vector<qor::xyzVec<float>> corners) {
+                avus_face f;
+                for (const auto &c : corners) {
+                    f.nodes.push_back(int(grid.size()));
+                    grid.push_back(c);
+                }
+                faces.push_back(f);
+            };
+            for (int k = 0; k < 1501; ++k) {
+                const float y = float(2.6 * u(rng) - 1.3), z = float(2.6 * u(rng) - 1.3);
+                const float d = float(0.002 + 0.08 * u(rng));
+                face({{-float(0.05 * u(rng) + 1e-3), y, z}, {float(0.05 * u(rng)), y + d, z},
+                      {float(0.05 * u(rng) + 1e-3), y, z + d}});
+            }
+            for (int k = 0; k < 29; ++k)
+                face({{-1, float(2 * u(rng) - 1), float(2 * u(rng) - 1)},
+                      {1, float(2 * u(rng) - 1), float(2 * u(rng) - 1)},
+                      {0.5f, float(2 * u(rng) - 1), float(2 * u(rng) - 1)}});
+            for (int k = 0; k < 19; ++k)
+                face({{-0.01f, float(5 + u(rng)), float(u(rng))}, {0.01f, float(5 + u(rng)), 0.01f}});
+            face({{-1, -1, -1}, {1, -1, -1}});
+            face({{-1, 0.2f, 0.3f}, {std::nanf(""), 0.2f, 0.3f}, {1, 0.25f, 0.3f}});
+            solution_variables s;
+            for (int v = 0; v < variables; ++v) {
+                auto &list = s["V" + std::to_string(v)];
+                for (std::size_t k = 1; k < grid.size(); ++k)
+                    list.push_back(float(2 * u(rng) - 1));
+            }
+
+            master_t a;
+            section_plate plate;
+            plate.resolution = 47;
+            build_section_plate(plate, a);
+            a.resize(2);
+            a.set_nodes_number(1, 53);
+            for (int i = 0; i < 53; ++i)
+                a.nodes[1].data[i] = qor::xyzVec<double>(0, 2.4 * u(rng) - 1.2, 2.4 * u(rng) - 1.2);
+            master_t b = a;
+            ASSERT_TRUE(sample_section(a, grid, faces, s));
+            ASSERT_TRUE(sample_section_plain(b, grid, faces, s));
+            int sampled = 0, differing = 0;
+            for (const auto &entry : s)
+                for (int blk = 0; blk < 2; ++blk)
+                    for (int i = 0; i < a.nodes_number(blk); ++i) {
+                        const double va = value(a, entry.first, blk, i), vb = value(b, entry.first, blk, i);
+                        differing += std::bit_cast<std::uint64_t>(va) != std::bit_cast<std::uint64_t>(vb);
+                        sampled += va != no_sample;
+                    }
+            EXPECT_EQ(differing, 0);
+            EXPECT_GT(sampled, 2000 * variables);
+        }
 }
 
 } // namespace

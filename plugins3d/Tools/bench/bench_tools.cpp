@@ -1,7 +1,8 @@
 // Calculate's two passes over a 1000 x 1000 structured block and over 2,000,000
 // triangles, and the pressure-port correction with 100 three-coordinate markers
 // on a surface of 1,000,000 triangles; each time over the time it may take
-// ("ratio": 0.1 s for the loads, 1 s for the correction).
+// ("ratio": 0.1 s for the loads, 1 s for the correction); the loads also
+// element by element on one thread.
 #include "tools/loads.h"
 #include "tools/pressure_port.h"
 
@@ -70,18 +71,25 @@ template <class F> void against_limit(benchmark::State &state, double limit, F r
     state.counters["ratio"] = total / double(calls) / limit;
 }
 
-void loads(benchmark::State &state) {
+using pass_t = bool (*)(master_t &, const tools::airdyn_par &, bool, tools::load_results &);
+
+void both_passes(benchmark::State &state, pass_t pass) {
     // 1000 x 1000 nodes; 1001 x 1001 nodes make 2,000,000 triangles.
     const bool triangles = state.range(0) != 0;
     master_t m = sheet(triangles ? 1001 : 1000, triangles);
     tools::airdyn_par par;
     against_limit(state, 0.1, [&] {
         tools::load_results body, closed;
-        tools::integrate_loads(m, par, false, body);
-        tools::integrate_loads(m, par, true, closed);
+        pass(m, par, false, body);
+        pass(m, par, true, closed);
         benchmark::DoNotOptimize(closed.Ms);
     });
 }
+
+void loads(benchmark::State &state) { both_passes(state, tools::integrate_loads); }
+
+// The same passes element by element on one thread, for comparison.
+void loads_plain(benchmark::State &state) { both_passes(state, tools::integrate_loads_plain); }
 
 void pressure_ports(benchmark::State &state) {
     master_t m = sheet(708, true); // about 1,000,000 triangles
@@ -96,6 +104,7 @@ void pressure_ports(benchmark::State &state) {
 }
 
 BENCHMARK(loads)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(loads_plain)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(pressure_ports)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -4,8 +4,12 @@
 #include "tools_fixtures.h"
 
 #include "api/generic_error.h"
+#include "row_workers_force.h"
 
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <random>
 
 namespace {
 
@@ -165,6 +169,68 @@ TEST(Loads_integrate, hinge_moment_about_the_axis) {
     EXPECT_DOUBLE_EQ(pass(m, par, true).Ms, 1);
     par.hinge_x2 = 0, par.hinge_y2 = 1;
     EXPECT_EQ(pass(m, par, true).Ms, tools::undefined_moment);
+}
+
+// Wavy blocks of odd sizes (structured across more than one band, triangles
+// and quadrilaterals), values absent here and there, elements with a corner
+// outside their block, and a selection: the passes shared among threads give
+// the plain passes' results bit for bit, in every kind of function.
+TEST(Loads_integrate, the_shared_passes_equal_the_plain_ones) {
+    shown_families shown;
+    const row_workers_force force(3);
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(-1, 1);
+        const char *name = seed == 1 ? "Cp" : seed == 2 ? "P/Poo" : "p";
+        master_t m;
+        const int ni = 601 + int(seed) * 2, nj = 451; // more than one band of 2^18 elements
+        plane(m, 0, ni, nj, V(0, 0, 0), V(0.01, 0, 0), V(0, 0.013, 0));
+        for (int k = 0; k < ni * nj; ++k)
+            m.nodes[0].data[k].z = 0.05 * u(rng);
+        auto wavy = [&](int count) {
+            std::vector<V> nodes;
+            for (int k = 0; k < count; ++k)
+                nodes.push_back(V(u(rng), u(rng), 0.2 * u(rng)));
+            return nodes;
+        };
+        auto corner = [&](int count) { return int(rng() % unsigned(count + 3)) - 1; };
+        std::vector<std::array<int, 3>> triangles(40001);
+        for (auto &e : triangles)
+            e = {corner(997), corner(997), corner(997)};
+        elements<3>(m, 1, wavy(997), triangles);
+        std::vector<std::array<int, 4>> quads(20011);
+        for (auto &e : quads)
+            e = {corner(503), corner(503), corner(503), corner(503)};
+        elements<4>(m, 2, wavy(503), quads);
+        for (int b = 0; b < 3; ++b) {
+            fill(m, name, b, 0);
+            for (int k = 0; k < m.nodes_number(b); ++k)
+                at(m, name, b, k) = k % 89 == 5 ? -1e10 : 1.5 + u(rng);
+        }
+        if (seed == 3) {
+            flag_field *sel = add_selection(m);
+            for (int b = 0; b < 3; ++b)
+                for (int k = 0; k < m.nodes_number(b); ++k)
+                    sel->blocks[b].data[k] = rng() % 5 != 0;
+        }
+        airdyn_par par;
+        par.mach = 0.8, par.p_inf = 1.3, par.alpha = 4, par.beta = -3;
+        par.focus_x = 0.3, par.focus_y = -0.2, par.focus_z = 0.1;
+        par.hinge_x2 = 1, par.hinge_y2 = 0.5;
+        for (bool closed : {false, true}) {
+            load_results fast, plain;
+            ASSERT_TRUE(integrate_loads(m, par, closed, fast));
+            ASSERT_TRUE(tools::integrate_loads_plain(m, par, closed, plain));
+            const double a[] = {fast.Ca, fast.Cn, fast.Cm, fast.Cx, fast.Cy,
+                                fast.Cz, fast.Ma, fast.Mn, fast.Mm, fast.Ms};
+            const double b[] = {plain.Ca, plain.Cn, plain.Cm, plain.Cx, plain.Cy,
+                                plain.Cz, plain.Ma, plain.Mn, plain.Mm, plain.Ms};
+            for (int k = 0; k < 10; ++k)
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(a[k]), std::bit_cast<std::uint64_t>(b[k]))
+                    << name << " closed " << closed << " result " << k << ": " << a[k] << " " << b[k];
+            EXPECT_NE(fast.Ca, 0);
+        }
+    }
 }
 
 } // namespace

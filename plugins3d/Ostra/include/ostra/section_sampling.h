@@ -31,6 +31,6 @@ bool sample_section(qor::FieldMaster<qor::xyzVec<double>> &master, const avus_no
                     const avus_faces &faces, const solution_variables &solution);
 
 // The same sums over every surface node for each cut point (the reference
-// for the bucketed search).
+// for the faster gathered form).
 bool sample_section_plain(qor::FieldMaster<qor::xyzVec<double>> &master, const avus_nodes &nodes,
                           const avus_faces &faces, const solution_variables &solution);

@@ -64,6 +64,12 @@ extern const char *const pressure_name_message;
 // One pass over the shown blocks where the function holds data; false, results
 // untouched, without a pressure function. Each block is integrated by its own
 // topology kind; a block without topology raises StateError.
+// The elements' shares are made on the row workers and summed in element
+// order, so the results are integrate_loads_plain's bit for bit.
 bool integrate_loads(master_t &master, const airdyn_par &par, bool closed_loop, load_results &out);
+
+// The same pass element by element on this thread.
+bool integrate_loads_plain(master_t &master, const airdyn_par &par, bool closed_loop,
+                           load_results &out);
 
 } // namespace tools
