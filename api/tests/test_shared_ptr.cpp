@@ -48,7 +48,8 @@ std::string run(const char* command) {
 
 TEST(Api_SharedPtr, two_modules_share_interactive_until_both_are_gone) {
     std::string name = "/" + std::to_string(getpid()) + "_interactive";
-    EXPECT_FALSE(name_exists(name));
+    // A killed process of an earlier run may have left its name under our pid.
+    shm_unlink(name.c_str());
     module a("interactive_a.tshare"), b("interactive_b.tshare");
     ASSERT_TRUE(a.record && b.record);
     EXPECT_TRUE(name_exists(name));
