@@ -213,6 +213,9 @@ TEST_F(View_Placement, rotation_spots_show_the_new_angles_or_the_wrapped_step) {
         .then([&](ui::window &w) {
             auto &p = page<dlgRotate_Zoom>(w, 0);
             EXPECT_EQ(p.angle_step, 10);
+            for (int id : {dlgRotate_Zoom::IDC_ANGLE_X, dlgRotate_Zoom::IDC_ANGLE_Y,
+                           dlgRotate_Zoom::IDC_ANGLE_Z})
+                EXPECT_EQ(p.get_item_text(id), "0") << id; // never "-0"
             for (const auto &c : cases) {
                 SCOPED_TRACE(c.name);
                 p.user_click(dlgRotate_Zoom::IDC_INIT_ANGLES);

@@ -120,11 +120,15 @@ class frame_box : public Fl_Box {
         fl_rect(x() + 1, y() + 9, w() - 2, h() - 10);
         if (label() && *label()) {
             fl_font(labelfont(), labelsize());
-            int tw = int(fl_width(label())) + 8;
+            // A title may hold several lines: its backing covers all of them.
+            int tw = 0, th = 0;
+            fl_measure(label(), tw, th, 0);
+            tw += 8;
+            th = std::max(th, 18);
             fl_color(color());
-            fl_rectf(x() + 8, y(), tw, 18);
+            fl_rectf(x() + 8, y(), tw, th);
             fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
-            fl_draw(label(), x() + 12, y(), tw, 18, FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+            fl_draw(label(), x() + 12, y(), tw, th, FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
         }
     }
 };

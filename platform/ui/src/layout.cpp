@@ -218,7 +218,10 @@ layout_result layout_template(const dialog_template &t, const text_measure &meas
             continue;
         }
         int top = y;
-        int inner_y = y + group_top, inner_w = measure(cs[b.group_index].text).cx + 20;
+        // A title of several lines pushes the group's rows down by its extra lines.
+        const size title = measure(cs[b.group_index].text);
+        int inner_y = y + group_top + std::max(0, title.cy - measure("X").cy),
+            inner_w = title.cx + 20;
         for (const auto &r : b.rows) {
             size s = place_row(r, flow_x + group_side, inner_y);
             inner_w = std::max(inner_w, s.cx);
