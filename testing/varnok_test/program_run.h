@@ -7,9 +7,12 @@
 #include "varnok_test/temp_folder.h"
 
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -53,6 +56,19 @@ struct run_result {
     std::string err;
 };
 
+// A program removes its per-process shared names when it ends; one killed or
+// stopped by a fault hook cannot, and a later process of that pid would find them.
+inline void remove_shared_names_of(pid_t pid) {
+    const std::string prefix = std::to_string(pid) + "_";
+    DIR* d = opendir("/dev/shm");
+    if (!d)
+        return;
+    while (const dirent* e = readdir(d))
+        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0)
+            shm_unlink(("/" + std::string(e->d_name)).c_str());
+    closedir(d);
+}
+
 // Runs the program in the folder `cwd` with the settings in `home` and its
 // stderr kept in `err_file`; headless unless `display`.
 inline run_result run_program(const std::string& program, const std::string& cwd,
@@ -84,6 +100,7 @@ inline run_result run_program(const std::string& program, const std::string& cwd
     int status = 0;
     for (int waited = 0; waited < seconds * 20; ++waited) {
         if (waitpid(child, &status, WNOHANG) == child) {
+            remove_shared_names_of(child);
             r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             r.err = varnok_test::read_file(err_file);
             return r;
@@ -92,6 +109,7 @@ inline run_result run_program(const std::string& program, const std::string& cwd
     }
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
+    remove_shared_names_of(child);
     r.err = varnok_test::read_file(err_file);
     return r;
 }

@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
     if (argc != 3)
         return 2;
     bool adopt = std::strcmp(argv[1], "adopt") == 0;
+    // A killed process of an earlier run may have left its slot under our pid.
+    shm_unlink(("/" + std::to_string(getpid()) + "_Plugins").c_str());
     std::unique_ptr<qor::shared_ptr<qor::plugin_manager>> mine;
     qor::plugin_manager* published = nullptr;
     if (adopt) {
