@@ -35,8 +35,7 @@ const ui::dialog_template &resource() {
 }
 
 double round5(double v) {
-    // + 0.0 turns a -0 from the decomposition into 0, so no box shows "-0".
-    return to_precision<double>(v, 5) + 0.0;
+    return to_precision<double>(v, 5);
 }
 
 // The rotation spots: which shown angle moves and by which sign, and the turn

@@ -43,13 +43,14 @@ std::string format_int(int v) {
 
 std::string format_float(float v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*g", FLT_DIG, double(v));
+    // + 0.0 makes a -0 into 0: no edit box shows "-0".
+    std::snprintf(buf, sizeof buf, "%.*g", FLT_DIG, double(v) + 0.0);
     return buf;
 }
 
 std::string format_double(double v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*g", DBL_DIG, v);
+    std::snprintf(buf, sizeof buf, "%.*g", DBL_DIG, v + 0.0);
     return buf;
 }
 
