@@ -191,7 +191,8 @@ bool dataSetInterface::erase(const std::string& path) {
             c.elements.erase(it);
     }
     if (removed)
-        std::erase_if(c.order, [&](const auto& o) { return o.first == is_node && o.second == last; });
+        std::erase_if(c.order,
+                      [&](const auto& o) { return o.first == is_node && o.second == last; });
     return removed;
 }
 

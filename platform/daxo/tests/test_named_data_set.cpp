@@ -230,7 +230,8 @@ TEST(Daxo_NamedDataSet, random_paths_are_answered_as_the_plain_split_answers_the
             }
             default: { // erase
                 bool expected = false;
-                model_node* at = parts.empty() ? nullptr : model.walk(parts, parts.size() - 1, false);
+                model_node* at =
+                    parts.empty() ? nullptr : model.walk(parts, parts.size() - 1, false);
                 if (at) {
                     expected = ends_node ? at->nodes.erase(parts.back()) > 0
                                          : at->elements.erase(parts.back()) > 0;

@@ -181,7 +181,8 @@ TEST(Ruvel_Flf, a_region_read_makes_the_image_a_whole_read_makes) {
     std::mt19937 random(155);
     for (int round = 0; round < 24; ++round) {
         // Both forms, cut inside the rows or whole.
-        const std::uint64_t length = round % 2 ? 450001 + random() % 400000 : 1500001 + random() % 600000;
+        const std::uint64_t length =
+            round % 2 ? 450001 + random() % 400000 : 1500001 + random() % 600000;
         std::vector<patch> patches;
         for (int k = 0; k < 40; ++k) {
             std::vector<std::uint8_t> bytes(1 + random() % 3000);
@@ -194,8 +195,10 @@ TEST(Ruvel_Flf, a_region_read_makes_the_image_a_whole_read_makes) {
         std::filesystem::resize_file(path, length);
         qor::qorRect region;
         if (round % 3) { // a window, odd-placed, partly outside at times
-            const std::int32_t x = std::int32_t(random() % 1400) - 50, y = std::int32_t(random() % 1100);
-            region = {x, y, x + 4 + std::int32_t(random() % 300), y - 4 - std::int32_t(random() % 300)};
+            const std::int32_t x = std::int32_t(random() % 1400) - 50;
+            const std::int32_t y = std::int32_t(random() % 1100);
+            const std::int32_t w = 4 + std::int32_t(random() % 300);
+            region = {x, y, x + w, y - 4 - std::int32_t(random() % 300)};
         }
         SCOPED_TRACE(testing::Message() << "length " << length << " region " << region.x0 << ","
                                         << region.y0 << "," << region.x1 << "," << region.y1);
