@@ -353,4 +353,34 @@ TEST(Orvex_FieldFilter, fast_values_equal_the_plain_ones_on_random_fields) {
     EXPECT_GT(changed, 1000);
 }
 
+// A block large enough to be split into chunks filtered at the same time.
+TEST(Orvex_FieldFilter, fast_values_equal_the_plain_ones_on_a_block_split_into_chunks) {
+    for (bool across : {false, true}) {
+        SCOPED_TRACE(across);
+        filter_master fast, plain;
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<double> u(0, 1);
+        std::vector<V> points = grid_points(97, 61);
+        std::vector<double> vals;
+        for (V& p : points) {
+            p = p + V(0.3 * u(rng), 0.3 * u(rng), 0.2 * u(rng));
+            vals.push_back(u(rng) < 0.05 ? -1e10 : 10 * u(rng));
+        }
+        for (filter_master* m : {&fast, &plain}) {
+            add_block(*m, points, new qor::StructMesh(97, 61), vals);
+            m->compute_normals();
+        }
+        FilterParams p;
+        p.acrossBlocks = across;
+        p.radius = 2.2;
+        p.maxNeighbours = 12;
+        p.method = across ? 1 : 0;
+        p.cosAngle = 0.97;
+        filter_field(fast, cp(fast), p, -1);
+        filter_plain::filter_field(plain, cp(plain), p, -1);
+        EXPECT_EQ(all_values(fast), all_values(plain));
+        EXPECT_NE(all_values(fast), vals);
+    }
+}
+
 } // namespace

@@ -76,12 +76,14 @@ class filter_search {
     filter_search(const filter_search &) = delete;
     filter_search &operator=(const filter_search &) = delete;
 
+    // Searches on different lanes (0 to lanes - 1) may run at the same time.
+    void set_lanes(int lanes);
     // Mesh mode: makes the block's adjacency; false when it has no mesh topology.
     bool start_block(int block);
     // grow_filter_neighbours over the started block.
-    void mesh_neighbours(int node, std::vector<FilterNeighbour> &out);
+    void mesh_neighbours(int node, std::vector<FilterNeighbour> &out, int lane = 0);
     // find_filter_neighbours.
-    void radius_neighbours(int block, int node, std::vector<FilterNeighbour> &out);
+    void radius_neighbours(int block, int node, std::vector<FilterNeighbour> &out, int lane = 0);
 
   private:
     struct tables;
