@@ -7,11 +7,12 @@
 namespace {
 
 const double degree = std::acos(-1.0) / 180;
+constexpr int parameters_group = 1148, method_group = 1149; // the group boxes' own ids
 
 const ui::dialog_template &resource() {
     static const ui::dialog_template t = [] {
         using D = dlgEditFilter;
-        const int params = 1, method = 2;
+        const int params = parameters_group, method = method_group;
         return ui::dialog_template{
             D::IDD,
             "Field Filtering",
