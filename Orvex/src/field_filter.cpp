@@ -136,8 +136,7 @@ struct filter_search::tables {
 
     tables(filter_master &m, const FilterParams &p) : master(m), params(p) {}
 
-    template <class Emit>
-    void adjacent(int v, const Emit &emit) const {
+    template <class Emit> void adjacent(int v, const Emit &emit) const {
         if (structured) {
             window_of(*structured, count, v, emit);
             return;

@@ -15,7 +15,7 @@ using V = qor::xyzVec<double>;
 using scalar = qor::Field<double, V>;
 using vectors = qor::Field<V, V>;
 
-inline int field_of(filter_master& m, const std::string& name, qor::field_element kind) {
+inline int field_of(filter_master &m, const std::string &name, qor::field_element kind) {
     int k = m.field_index(name);
     if (k >= 0)
         return k;
@@ -27,8 +27,8 @@ inline int field_of(filter_master& m, const std::string& name, qor::field_elemen
 }
 
 // The new block's number. One normal for every node unless `normals` lists them.
-inline int add_block(filter_master& m, const std::vector<V>& points, qor::TopologyBase* topology,
-                     const std::vector<double>& values, const std::vector<V>& normals = {},
+inline int add_block(filter_master &m, const std::vector<V> &points, qor::TopologyBase *topology,
+                     const std::vector<double> &values, const std::vector<V> &normals = {},
                      V normal = V(0, 0, 1)) {
     const int b = m.blocks_number();
     const int n = int(points.size());
@@ -42,11 +42,11 @@ inline int add_block(filter_master& m, const std::vector<V>& points, qor::Topolo
     if (!values.empty()) {
         m.allocate_field_block(cp, b);
         for (int i = 0; i < n; ++i)
-            static_cast<scalar*>(m.fields[size_t(cp)])->value_at(b, i) = values[size_t(i)];
+            static_cast<scalar *>(m.fields[size_t(cp)])->value_at(b, i) = values[size_t(i)];
     }
     m.allocate_field_block(nk, b);
     for (int i = 0; i < n; ++i)
-        static_cast<vectors*>(m.fields[size_t(nk)])->value_at(b, i) =
+        static_cast<vectors *>(m.fields[size_t(nk)])->value_at(b, i) =
             normals.empty() ? normal : normals[size_t(i)];
     return b;
 }
@@ -60,14 +60,14 @@ inline std::vector<V> grid_points(int ni, int nj, V origin = V(0, 0, 0)) {
     return p;
 }
 
-inline int add_grid(filter_master& m, int ni, int nj, const std::vector<double>& values,
+inline int add_grid(filter_master &m, int ni, int nj, const std::vector<double> &values,
                     V origin = V(0, 0, 0)) {
     return add_block(m, grid_points(ni, nj, origin), new qor::StructMesh(ni, nj), values);
 }
 
 // The ni x nj grid cut into two triangles per cell.
-inline qor::TopologyBase* triangles_of(int ni, int nj) {
-    auto* t = new qor::UnstructMeshElement<3>(0, -1);
+inline qor::TopologyBase *triangles_of(int ni, int nj) {
+    auto *t = new qor::UnstructMeshElement<3>(0, -1);
     for (int j = 0; j + 1 < nj; ++j)
         for (int i = 0; i + 1 < ni; ++i) {
             const int a = i + j * ni, b = a + 1, c = a + ni, d = c + 1;
@@ -77,15 +77,15 @@ inline qor::TopologyBase* triangles_of(int ni, int nj) {
     return t;
 }
 
-inline std::vector<double> values(filter_master& m, int b) {
+inline std::vector<double> values(filter_master &m, int b) {
     const int k = m.field_index("Cp");
-    auto* f = static_cast<scalar*>(m.fields[size_t(k)]);
+    auto *f = static_cast<scalar *>(m.fields[size_t(k)]);
     if (!f->has_data(b))
         return {};
     return std::vector<double>(f->blocks[b].data, f->blocks[b].data + f->blocks[b].size);
 }
 
-inline std::vector<double> all_values(filter_master& m) {
+inline std::vector<double> all_values(filter_master &m) {
     std::vector<double> out;
     for (int b = 0; b < m.blocks_number(); ++b)
         for (double v : values(m, b))
@@ -93,12 +93,14 @@ inline std::vector<double> all_values(filter_master& m) {
     return out;
 }
 
-inline int cp(filter_master& m) { return m.field_index("Cp"); }
+inline int cp(filter_master &m) {
+    return m.field_index("Cp");
+}
 
 // A random field: structured and triangle blocks of odd sizes, jittered
 // points on a wavy sheet, turned normals, some nodes without a value, shared
 // borders (blocks side by side) and, when asked, a random selection.
-inline void random_field(filter_master& m, unsigned seed, bool with_selection) {
+inline void random_field(filter_master &m, unsigned seed, bool with_selection) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> u(0, 1);
     const int blocks = 2 + int(rng() % 3);
@@ -108,7 +110,7 @@ inline void random_field(filter_master& m, unsigned seed, bool with_selection) {
         std::vector<V> points = grid_points(ni, nj, V(x0, 0, 0));
         std::vector<V> normals;
         std::vector<double> vals;
-        for (V& p : points) {
+        for (V &p : points) {
             const bool border = p.x == x0 || p.x == x0 + ni - 1;
             if (!border)
                 p = p + V(0.4 * (u(rng) - 0.5), 0.4 * (u(rng) - 0.5), 0);
@@ -116,9 +118,9 @@ inline void random_field(filter_master& m, unsigned seed, bool with_selection) {
             normals.push_back(V(0.6 * (u(rng) - 0.5), 0.6 * (u(rng) - 0.5), 1));
             vals.push_back(u(rng) < 0.1 ? -1e10 : 100 * u(rng) - 50);
         }
-        qor::TopologyBase* t = rng() % 2 ? triangles_of(ni, nj)
-                                          : static_cast<qor::TopologyBase*>(
-                                                new qor::StructMesh(ni, nj));
+        qor::TopologyBase *t = rng() % 2
+                                   ? triangles_of(ni, nj)
+                                   : static_cast<qor::TopologyBase *>(new qor::StructMesh(ni, nj));
         if (b == blocks - 1 && rng() % 3 == 0)
             vals.clear(); // a block without data
         add_block(m, points, t, vals, normals);

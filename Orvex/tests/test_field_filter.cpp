@@ -13,7 +13,9 @@ namespace {
 
 using namespace filter_test;
 
-double clamp_to(double v, double lo, double hi) { return v > hi ? hi : v < lo ? lo : v; }
+double clamp_to(double v, double lo, double hi) {
+    return v > hi ? hi : v < lo ? lo : v;
+}
 
 std::vector<double> counting(int n, double base = 0) {
     std::vector<double> v;
@@ -24,19 +26,21 @@ std::vector<double> counting(int n, double base = 0) {
 
 // The three small fields: a 4 x 3 structured block, a triangle block, and two
 // blocks sharing an edge.
-void four_by_three(filter_master& m) { add_grid(m, 4, 3, counting(12)); }
-void triangle_block(filter_master& m) {
+void four_by_three(filter_master &m) {
+    add_grid(m, 4, 3, counting(12));
+}
+void triangle_block(filter_master &m) {
     add_block(m, grid_points(3, 3), triangles_of(3, 3), counting(9, 1));
 }
-void two_blocks(filter_master& m) {
+void two_blocks(filter_master &m) {
     add_grid(m, 2, 2, {0, 0, 0, 0});
     add_grid(m, 2, 2, {10, 10, 10, 10}, V(1, 0, 0));
 }
 
 TEST(Orvex_FieldFilter, small_fields_table) {
-    using builder = std::function<void(filter_master&)>;
+    using builder = std::function<void(filter_master &)>;
     const struct {
-        const char* name;
+        const char *name;
         builder build;
         bool shared_edge;
     } fields[] = {{"4 x 3", four_by_three, false},
@@ -44,12 +48,12 @@ TEST(Orvex_FieldFilter, small_fields_table) {
                   {"two blocks", two_blocks, true}};
     // Each row: the parameters and what becomes of a value v.
     const struct {
-        const char* what;
+        const char *what;
         int n_max;
         double radius;
         int method;
         bool across;
-        bool clamped; // true: v clamped into [2, 9]; false: v unchanged
+        bool clamped;            // true: v clamped into [2, 9]; false: v unchanged
         bool shared_edge = true; // also on the two blocks (whose border nodes coincide)
     } rows[] = {
         {"N max 1, mesh, Flat: own value clamped", 1, 5, 0, false, true},
@@ -60,8 +64,8 @@ TEST(Orvex_FieldFilter, small_fields_table) {
         {"N max 1, radius, Gauss: the one entry unclamped", 1, 5, 1, true, false, false},
         {"N max 1, radius, Flat: the one entry clamped", 1, 5, 0, true, true, false},
     };
-    for (const auto& f : fields)
-        for (const auto& r : rows) {
+    for (const auto &f : fields)
+        for (const auto &r : rows) {
             if (f.shared_edge && !r.shared_edge)
                 continue;
             SCOPED_TRACE(std::string(f.name) + ": " + r.what);
@@ -78,7 +82,7 @@ TEST(Orvex_FieldFilter, small_fields_table) {
             filter_field(m, cp(m), p, -1);
             std::vector<double> expected = before;
             if (r.clamped)
-                for (double& v : expected)
+                for (double &v : expected)
                     v = clamp_to(v, 2, 9);
             EXPECT_EQ(all_values(m), expected);
         }
@@ -119,8 +123,8 @@ TEST(Orvex_FieldFilter, radius_search_keeps_the_exchange_sorts_order) {
     // With room for all they stay in scan order: the node itself is not first.
     p.maxNeighbours = 5;
     find_filter_neighbours(m, 0, 3, p, out);
-    EXPECT_EQ(out, (std::vector<FilterNeighbour>{
-                       {0, 0, 4}, {0, 1, 1}, {0, 2, 1}, {0, 3, 0}, {0, 4, 1}}));
+    EXPECT_EQ(
+        out, (std::vector<FilterNeighbour>{{0, 0, 4}, {0, 1, 1}, {0, 2, 1}, {0, 3, 0}, {0, 4, 1}}));
 }
 
 TEST(Orvex_FieldFilter, minimum_above_maximum_tests_the_maximum_first) {
@@ -136,7 +140,7 @@ TEST(Orvex_FieldFilter, minimum_above_maximum_tests_the_maximum_first) {
 
 TEST(Orvex_FieldFilter, angle_max_90_refuses_a_perpendicular_normal) {
     filter_master m;
-    add_block(m, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, nullptr, counting(3), 
+    add_block(m, {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, nullptr, counting(3),
               {V(0, 0, 1), V(1, 0, 0), V(1, 0, 1e-9)});
     FilterParams p;
     p.radius = 5;
@@ -195,7 +199,7 @@ TEST(Orvex_FieldFilter, decision_empty_list_keeps_only_that_node) {
 // block without nodes stops nothing, and no "$_selection" means none.
 TEST(Orvex_FieldFilter, decision_selection_and_normals_where_blocks_lack_them) {
     const struct {
-        const char* what;
+        const char *what;
         bool selection_field, select_one;
         std::vector<double> expected;
     } cases[] = {
@@ -203,7 +207,7 @@ TEST(Orvex_FieldFilter, decision_selection_and_normals_where_blocks_lack_them) {
         {"all flags clear", true, false, {5, 10, 15}},
         {"node 0 selected", true, true, {0, 0, 20}},
     };
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         filter_master m;
         m.set_nodes_number(0, 0); // a block without nodes first
@@ -362,11 +366,11 @@ TEST(Orvex_FieldFilter, fast_values_equal_the_plain_ones_on_a_block_split_into_c
         std::uniform_real_distribution<double> u(0, 1);
         std::vector<V> points = grid_points(97, 61);
         std::vector<double> vals;
-        for (V& p : points) {
+        for (V &p : points) {
             p = p + V(0.3 * u(rng), 0.3 * u(rng), 0.2 * u(rng));
             vals.push_back(u(rng) < 0.05 ? -1e10 : 10 * u(rng));
         }
-        for (filter_master* m : {&fast, &plain}) {
+        for (filter_master *m : {&fast, &plain}) {
             add_block(*m, points, new qor::StructMesh(97, 61), vals);
             m->compute_normals();
         }

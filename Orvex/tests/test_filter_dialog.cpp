@@ -51,7 +51,8 @@ TEST(Orvex_FilterDialog, defaults_and_what_ok_and_view_template_derive) {
     d.method = 2;
     int checked = -1;
     script->dialog("Field Filtering")
-        .then([&](ui::window &) { checked = d.get_checked_radio_button(D::IDC_FLAT, D::IDC_GAUSS); })
+        .then(
+            [&](ui::window &) { checked = d.get_checked_radio_button(D::IDC_FLAT, D::IDC_GAUSS); })
         .click(D::IDC_FLAT)
         .cancel();
     EXPECT_EQ(d.do_modal(), ui::IDCANCEL);
@@ -73,7 +74,11 @@ TEST(Orvex_FilterDialog, out_of_range_entries_keep_the_dialog_open) {
         SCOPED_TRACE(c.text);
         varnok_test::ui_script script;
         D d;
-        script->dialog("Field Filtering").set(c.id, c.text).ok().click(D::IDC_VIEW_TEMPLATE).cancel();
+        script->dialog("Field Filtering")
+            .set(c.id, c.text)
+            .ok()
+            .click(D::IDC_VIEW_TEMPLATE)
+            .cancel();
         EXPECT_EQ(d.do_modal(), ui::IDCANCEL);
         EXPECT_EQ(script.messages(), (std::vector<std::string>{c.message, c.message}));
     }

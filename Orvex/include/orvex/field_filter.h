@@ -20,10 +20,10 @@ struct FilterParams {
     int maxNeighbours = 10; // "N max"
     double radius = 1.0;    // a neighbour lies strictly closer
     double functionMax = 1e50;
-    double functionMin = -1e50; // neighbour values are clamped into these
-    int method = 0;             // 0 "Flat", 1 "Gauss"
+    double functionMin = -1e50;            // neighbour values are clamped into these
+    int method = 0;                        // 0 "Flat", 1 "Gauss"
     double cosAngle = 0.98480775301220802; // cos 10 degrees
-    bool acrossBlocks = false; // radius search over every block, else mesh search
+    bool acrossBlocks = false;             // radius search over every block, else mesh search
 };
 
 // One entry of a neighbour list.
