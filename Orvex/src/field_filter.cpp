@@ -27,6 +27,10 @@ void window_of(const qor::StructMesh &s, int count, int node, const Emit &emit) 
         }
 }
 
+double along(const V &v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
 // Reusable marks: a node is marked when its stamp is the current one.
 struct marks {
     std::vector<unsigned> stamp;
@@ -148,7 +152,7 @@ struct filter_search::tables {
     void index_elements(qor::TopologyBase &t);
     void make_grid();
     long long cell_of(double x, int axis) const {
-        const double q = std::clamp((x - (&low.x)[axis]) / cell, -2.0, double(dims[axis] + 1));
+        const double q = std::clamp((x - along(low, axis)) / cell, -2.0, double(dims[axis] + 1));
         return (long long)std::floor(q);
     }
 };
@@ -235,7 +239,7 @@ void filter_search::tables::make_grid() {
     for (;;) {
         double total = 1;
         for (int a = 0; a < 3; ++a) {
-            const double d = std::floor(((&high.x)[a] - (&low.x)[a]) / cell) + 1;
+            const double d = std::floor((along(high, a) - along(low, a)) / cell) + 1;
             dims[a] = d < 1e9 ? (long long)d : 1000000000LL;
             total *= double(dims[a]);
         }
@@ -327,7 +331,7 @@ void filter_search::radius_neighbours(int block, int node, std::vector<FilterNei
     const double r2 = t.params.radius * t.params.radius;
     long long lo[3], hi[3];
     for (int a = 0; a < 3; ++a) {
-        const long long c = t.cell_of((&p.x)[a], a);
+        const long long c = t.cell_of(along(p, a), a);
         lo[a] = std::max(c - 1, 0LL);
         hi[a] = std::min(c + 1, t.dims[a] - 1);
     }
