@@ -25,12 +25,11 @@ void clock_text(char* buffer, const char* format, const char* fallback) {
 // A folder of this user, no link; its mode made 0700.
 bool take_private_folder(const std::string& folder) {
     struct stat st;
-    if (lstat(folder.c_str(), &st) != 0) {
-        if (errno != ENOENT || mkdir(folder.c_str(), 0700) != 0 || lstat(folder.c_str(), &st) != 0) {
-            get_log().set_level(1).write("Transfer folder not made: ").write(folder).write(" - ").write(
-                std::strerror(errno));
-            return false;
-        }
+    if (lstat(folder.c_str(), &st) != 0 &&
+        (errno != ENOENT || mkdir(folder.c_str(), 0700) != 0 || lstat(folder.c_str(), &st) != 0)) {
+        get_log().set_level(1).write("Transfer folder not made: ").write(folder).write(" - ").write(
+            std::strerror(errno));
+        return false;
     }
     if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid()) {
         get_log().set_level(1).write("Transfer folder refused (not a folder of this user): ").write(

@@ -83,13 +83,7 @@ struct Orvex_Clipboard : orvex_test::app_fixture {
     static std::string path_of(const std::vector<std::uint8_t>& r) {
         return r.size() == 512 ? std::string(reinterpret_cast<const char*>(r.data()) + 256) : "";
     }
-    std::vector<double> all_values() {
-        std::vector<double> out;
-        for (int b = 0; b < doc->master.blocks_number(); ++b)
-            for (double v : values_of(doc->master, b))
-                out.push_back(v);
-        return out;
-    }
+    std::vector<double> all_values() { return orvex_test::master_values(doc->master); }
     static std::vector<double> cp(std::initializer_list<double> bases) {
         std::vector<double> out;
         for (double base : bases)
@@ -107,7 +101,10 @@ TEST_F(Orvex_Clipboard, copy_of_whole_blocks_pastes_them_after_the_last_unselect
     EXPECT_FALSE(doc->is_modified());
     EXPECT_TRUE(closed());
     const auto r = record();
-    ASSERT_EQ(r.size(), 512u);
+    // The record the fuzz target's seeds are made of.
+    std::vector<std::uint8_t> expected;
+    ASSERT_TRUE(orvex::make_block(orvex::copy_stamp(), orvex::transfer_file("Orvex"), expected));
+    EXPECT_EQ(r, expected);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data())).size(), 17u);
     EXPECT_EQ(orvex_test::file_values(path_of(r)), cp({0, 20}));
 
