@@ -2,6 +2,7 @@
 // export and the chart window's menu, with their update rules.
 #include "orvex/dlg_edit_point.h"
 #include "orvex/dlg_edit_select.h"
+#include "orvex/dlg_family.h"
 #include "orvex/dlg_field_chart.h"
 #include "orvex/dlg_options_appearance.h"
 #include "orvex/dlg_options_chart.h"
