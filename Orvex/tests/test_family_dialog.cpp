@@ -247,6 +247,7 @@ TEST_F(Orvex_FamilyDialog, move_blocks_moves_first_and_then_asks) {
         run();
         EXPECT_EQ(labels(), (std::vector<std::string>{"*Base*", "tail", "tail"}));
         EXPECT_EQ(names(), c.names);
+        EXPECT_EQ(combo_items(), c.names) << "the emptied family still listed unless deleted";
         EXPECT_EQ(script.messages().front(), "Whould you like to delete family  ' wing '  ?");
     }
     // The base family's blocks move without a question; its own name or
