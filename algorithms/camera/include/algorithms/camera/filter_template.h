@@ -41,10 +41,18 @@ class filter_template {
         int x0, x1, y0, y1; // inclusive
     };
     window window_of(int column, int row) const;
-    bool source_background(int column, int row) const;
+    bool source_background(int column, int row) const { return (*background_)(column, row); }
     // The rule shared by all filters: n is the count (or weight) of good
     // window pixels, v the filtered value when the pixel takes one.
-    void verdict(int column, int row, double n, float v, float &value, bool &background) const;
+    // Inline: the row passes take it for every pixel.
+    void verdict(int column, int row, double n, float v, float &value, bool &background) const {
+        if (n == 0.0 || (source_background(column, row) && darning_fraction <= (area - n) / area)) {
+            background = true;
+            return;
+        }
+        value = v;
+        background = false;
+    }
 };
 
 class filter_flat : public filter_template {
