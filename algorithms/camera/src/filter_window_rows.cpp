@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,8 +18,8 @@ namespace {
 struct row_kernels {
     void (*add_flat_row)(const float *v, const bool *b, int n, double g, const double *in_a,
                          const double *in_c, double *out_a, double *out_c);
-    void (*add_gauss_row)(const float *v, const bool *b, int n, double g, const double *in_a,
-                          const double *in_c, double *out_a, double *out_c);
+    void (*column_taps)(const float *const *rows, const bool *const *flags, int count,
+                        const double *g, int n, double *out_a, double *out_c);
     void (*add_arrays)(const double *x, const double *y, double *out, int n);
     void (*row_taps)(const double *in, double *out, int n, int w, const double *weight);
     void (*gauss3d_sums)(const float *const *rows, const bool *const *bg, const float *centre,
@@ -26,6 +27,7 @@ struct row_kernels {
                          double *ss);
     void (*ratios)(const double *s, const double *n, int count, double scale, double limit,
                    float *value, double *counts);
+    bool (*take_values)(const double *n, const float *v, float *dr, int count);
 };
 
 // Four-double lanes without AVX pass in pairs of registers: these functions
@@ -37,6 +39,11 @@ using V = double __attribute__((vector_size(32)));
 using I = long long __attribute__((vector_size(32)));
 using F = float __attribute__((vector_size(16)));
 using C = signed char __attribute__((vector_size(4)));
+inline I load_flags(const bool *p) {
+    C c;
+    __builtin_memcpy(&c, p, sizeof c);
+    return __builtin_convertvector(c, I) != I{};
+}
 #include "filter_window_rows_body.h"
 } // namespace lanes_base
 
@@ -48,20 +55,32 @@ constexpr int L = 4;
 using V = double __attribute__((vector_size(32)));
 using I = long long __attribute__((vector_size(32)));
 using F = float __attribute__((vector_size(16)));
-using C = signed char __attribute__((vector_size(4)));
+inline I load_flags(const bool *p) {
+    int bytes;
+    __builtin_memcpy(&bytes, p, sizeof bytes);
+    return (I)_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(bytes)) != I{};
+}
 #include "filter_window_rows_body.h"
 } // namespace lanes_avx2
 #pragma GCC pop_options
 #pragma GCC push_options
 #pragma GCC target("avx512f")
+// gcc 12's intrinsics start several results from an undefined vector.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 namespace lanes_avx512 {
 constexpr int L = 8;
 using V = double __attribute__((vector_size(64)));
 using I = long long __attribute__((vector_size(64)));
 using F = float __attribute__((vector_size(32)));
-using C = signed char __attribute__((vector_size(8)));
+inline I load_flags(const bool *p) {
+    long long bytes;
+    __builtin_memcpy(&bytes, p, sizeof bytes);
+    return (I)_mm512_cvtepu8_epi64(_mm_cvtsi64_si128(bytes)) != I{};
+}
 #include "filter_window_rows_body.h"
 } // namespace lanes_avx512
+#pragma GCC diagnostic pop
 #pragma GCC pop_options
 #endif
 
@@ -123,19 +142,41 @@ template <class Plain> class by_rows : public Plain {
         auto &d = target.data();
         auto &b = target.bkgr();
         const bool has_roi = target.has_roi();
+        const std::size_t row = std::size_t(nx);
+        const row_kernels &k = kernels();
         std::vector<std::unique_ptr<row_buffers>> buffers(
             static_cast<std::size_t>(algo::detail::row_workers()));
         const auto settle = [&](int y, const row_buffers &r) {
             float *dr = d.row(y);
             bool *br = b.row(y);
             const bool *roi = has_roi ? target.roi_mask().row(y) : nullptr;
+            const bool *sb = this->background_->row(y);
+            const double *n = r.n.data();
+            const float *v = r.value.data();
+            // A row without background in the target or the source and
+            // wholly inside the ROI: every pixel takes its value but where
+            // its window holds no good pixel or the plain filter answers.
+            if (!std::memchr(br, 1, row) && !std::memchr(sb, 1, row) &&
+                (!roi || !std::memchr(roi, 0, row))) {
+                if (k.take_values(n, v, dr, nx))
+                    for (int x = 0; x < nx; ++x) {
+                        if (std::isnan(n[x]))
+                            this->Plain::filtered_value(x, y, dr[x], br[x]);
+                        else if (n[x] == 0.0)
+                            br[x] = true;
+                    }
+                return;
+            }
             for (int x = 0; x < nx; ++x) {
                 if ((roi && !roi[x]) || (br[x] && !darn))
                     continue;
-                if (std::isnan(r.n[std::size_t(x)]))
+                if (std::isnan(n[x])) {
                     this->Plain::filtered_value(x, y, dr[x], br[x]);
-                else
-                    this->verdict(x, y, r.n[std::size_t(x)], r.value[std::size_t(x)], dr[x], br[x]);
+                    continue;
+                }
+                const bool stays = this->stays_background(sb[x], n[x]);
+                dr[x] = stays ? dr[x] : v[x];
+                br[x] = stays;
             }
         };
         algo::detail::for_rows(
@@ -264,15 +305,19 @@ class gauss_rows : public by_rows<filter_gauss> {
         run_bands(target, 8, [&](int y0, int y1, row_buffers &r, auto settle) {
             r.columns.resize(2 * row);
             r.sums.resize(2 * row);
+            r.rows.resize(std::size_t(height));
+            r.flags.resize(std::size_t(height));
             double *ca = r.columns.data(), *cc = ca + row, *sa = r.sums.data(), *sc = sa + row;
             for (int y = y0; y < y1; ++y) {
                 std::fill(r.n.begin(), r.n.end(), ask_plain);
                 if (nx >= width) {
                     const int first = std::max(0, y - hh), last = std::min(ny - 1, y + hh);
-                    for (int v = first; v <= last; ++v)
-                        k.add_gauss_row(values_->row(v), background_->row(v), nx,
-                                        down_[std::size_t(v - first)], v == first ? nullptr : ca,
-                                        v == first ? nullptr : cc, ca, cc);
+                    for (int v = first; v <= last; ++v) {
+                        r.rows[std::size_t(v - first)] = values_->row(v);
+                        r.flags[std::size_t(v - first)] = background_->row(v);
+                    }
+                    k.column_taps(r.rows.data(), r.flags.data(), last - first + 1, down_.data(),
+                                  nx, ca, cc);
                     const int inner = nx - 2 * hw;
                     k.row_taps(ca, sa + hw, inner, width, across_.data());
                     k.row_taps(cc, sc + hw, inner, width, across_.data());

@@ -1,14 +1,14 @@
 // The row loops of the wide window filters, included once for each
 // instruction set inside its own namespace; the includer defines
-//   L (lanes), V (L doubles), I (L 64-bit integers), F (L floats), C (L bytes).
+//   L (lanes), V (L doubles), I (L 64-bit integers), F (L floats), and
+//   load_flags (all bits set in the lanes whose flag is set).
 // Plain multiplies and adds in the written order: the 3-D Gauss loop keeps
 // the per-pixel filter's operations exactly.
 
 inline V splat(double d) {
-    V v;
-    for (int i = 0; i < L; ++i)
-        v[i] = d;
-    return v;
+    return [d]<std::size_t... i>(std::index_sequence<i...>) {
+        return V{((void)i, d)...};
+    }(std::make_index_sequence<L>{});
 }
 inline V load(const double *p) {
     V v;
@@ -23,39 +23,25 @@ inline V load_floats(const float *p) {
     __builtin_memcpy(&f, p, sizeof f);
     return __builtin_convertvector(f, V);
 }
-// All bits set in the lanes whose flag is set.
-inline I load_flags(const bool *p) {
-    C c;
-    __builtin_memcpy(&c, p, sizeof c);
-    return __builtin_convertvector(c, I) != I{};
-}
 inline V keep(I m, V v) { // v where m is set, +0 elsewhere
     return (V)((I)v & m);
 }
 
-// out = in + the row's terms (in null: +0 + the terms). Flat: a good value
-// below g in magnitude adds itself and 1 to the count, a good other one
-// (large, infinite or NaN) adds 0 and 2^26 to the count. Gauss: a good
-// value adds g v and g. Background adds +0 to both.
-template <bool Flat>
-void add_row(const float *v, const bool *b, int n, double g, const double *in_a,
-             const double *in_c, double *out_a, double *out_c) {
+// out = in + the row's terms of the flat window (in null: +0 + the terms):
+// a good value below big in magnitude adds itself and 1 to the count, a good
+// other one (large, infinite or NaN) adds 0 and 2^26 to the count,
+// background adds +0 to both.
+void add_flat_row(const float *v, const bool *b, int n, double big, const double *in_a,
+                  const double *in_c, double *out_a, double *out_c) {
     constexpr double large = 0x1p26;
     int x = 0;
-    const V gv = splat(g), one = splat(1.0), lv = splat(large);
-    const I magnitude = I{} + 0x7fffffffffffffffLL;
+    const V bv = splat(big), one = splat(1.0), lv = splat(large);
     for (; x + L <= n; x += L) {
         const V f = load_floats(v + x);
         const I good = ~load_flags(b + x);
-        V a, c;
-        if constexpr (Flat) {
-            const I small = ((V)((I)f & magnitude)) < gv;
-            a = keep(good & small, f + splat(0.0));
-            c = keep(good, (V)(((I)one & small) | ((I)lv & ~small)));
-        } else {
-            a = keep(good, gv * f);
-            c = keep(good, gv);
-        }
+        const I small = (f < bv) & (-bv < f);
+        V a = keep(good & small, f + splat(0.0));
+        V c = keep(good, (V)(((I)one & small) | ((I)lv & ~small)));
         if (in_a) {
             a = load(in_a + x) + a;
             c = load(in_c + x) + c;
@@ -70,17 +56,41 @@ void add_row(const float *v, const bool *b, int n, double g, const double *in_a,
         const double f = v[x];
         double a = 0.0, c = 0.0;
         if (!b[x]) {
-            if constexpr (Flat) {
-                const bool small = std::fabs(f) < g;
-                a = small ? f + 0.0 : 0.0;
-                c = small ? 1.0 : large;
-            } else {
-                a = g * f;
-                c = g;
-            }
+            const bool small = std::fabs(f) < big;
+            a = small ? f + 0.0 : 0.0;
+            c = small ? 1.0 : large;
         }
         out_a[x] = (in_a ? in_a[x] : 0.0) + a;
         out_c[x] = (in_c ? in_c[x] : 0.0) + c;
+    }
+}
+
+// out_a[x] = the sum over r < count of g[r] v_r[x] over the good values of
+// rows[r], out_c[x] that of g[r], from +0 in row order (what add_row gives
+// row by row), the sums kept in lanes over all rows.
+void column_taps(const float *const *rows, const bool *const *flags, int count, const double *g,
+                 int n, double *out_a, double *out_c) {
+    int x = 0;
+    for (; x + L <= n; x += L) {
+        V a = splat(0.0), c = splat(0.0);
+        for (int r = 0; r < count; ++r) {
+            const V f = load_floats(rows[r] + x), gv = splat(g[r]);
+            const I good = ~load_flags(flags[r] + x);
+            a += keep(good, gv * f);
+            c += keep(good, gv);
+        }
+        store(out_a + x, a);
+        store(out_c + x, c);
+    }
+    for (; x < n; ++x) {
+        double a = 0.0, c = 0.0;
+        for (int r = 0; r < count; ++r) {
+            const bool good = !flags[r][x];
+            a += good ? g[r] * double(rows[r][x]) : 0.0;
+            c += good ? g[r] : 0.0;
+        }
+        out_a[x] = a;
+        out_c[x] = c;
     }
 }
 
@@ -191,4 +201,32 @@ void ratios(const double *s, const double *n, int count, double scale, double li
     }
 }
 
-const row_kernels kernels = {add_row<true>, add_row<false>, add_arrays, row_taps, gauss3d_sums, ratios};
+// dr[x] = v[x] where n[x] is neither 0 nor NaN; true when some n[x] is.
+bool take_values(const double *n, const float *v, float *dr, int count) {
+    using FI = int __attribute__((vector_size(sizeof(F))));
+    I special = I{};
+    int x = 0;
+    for (; x + L <= count; x += L) {
+        const V nn = load(n + x);
+        const I take = (nn == nn) & (nn != splat(0.0));
+        special |= ~take;
+        const FI m = __builtin_convertvector(take, FI);
+        F a, b;
+        __builtin_memcpy(&a, v + x, sizeof a);
+        __builtin_memcpy(&b, dr + x, sizeof b);
+        const F r = (F)(((FI)a & m) | ((FI)b & ~m));
+        __builtin_memcpy(dr + x, &r, sizeof r);
+    }
+    bool any = false;
+    for (int i = 0; i < L; ++i)
+        any = any || special[i] != 0;
+    for (; x < count; ++x) {
+        if (n[x] == n[x] && n[x] != 0.0)
+            dr[x] = v[x];
+        else
+            any = true;
+    }
+    return any;
+}
+
+const row_kernels kernels = {add_flat_row, column_taps, add_arrays, row_taps, gauss3d_sums, ratios, take_values};

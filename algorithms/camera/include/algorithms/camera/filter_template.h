@@ -44,9 +44,14 @@ class filter_template {
     bool source_background(int column, int row) const { return (*background_)(column, row); }
     // The rule shared by all filters: n is the count (or weight) of good
     // window pixels, v the filtered value when the pixel takes one.
-    // Inline: the row passes take it for every pixel.
+    // Whether a pixel whose flag in the source is source_bg stays (or becomes)
+    // background with n good window pixels. Inline: the row passes ask it for
+    // every pixel.
+    bool stays_background(bool source_bg, double n) const {
+        return n == 0.0 || (source_bg && darning_fraction <= (area - n) / area);
+    }
     void verdict(int column, int row, double n, float v, float &value, bool &background) const {
-        if (n == 0.0 || (source_background(column, row) && darning_fraction <= (area - n) / area)) {
+        if (stays_background(source_background(column, row), n)) {
             background = true;
             return;
         }
