@@ -28,6 +28,8 @@ struct row_kernels {
     void (*ratios)(const double *s, const double *n, int count, double scale, double limit,
                    float *value, double *counts);
     bool (*take_values)(const double *n, const float *v, float *dr, int count);
+    void (*window_dot)(const float *const *rows, const bool *const *flags, int count, int x0,
+                       int cw, const double *w, double *n, double *s);
 };
 
 // Four-double lanes without AVX pass in pairs of registers: these functions
@@ -277,10 +279,10 @@ class flat_rows : public by_rows<filter_flat> {
 // weight sum) the two values differ by at most one float step of the value
 // plus 2^-40 * A. Windows whose columns are whole are summed so, also where
 // rows are cut: the per-pixel filter gives the visited pixels the weights in
-// visiting order, which for whole rows are the rows' from the first on. Where
-// columns are cut those weights do not factor, and the per-pixel filter
-// answers. The darning rule reads the weight sum, which may differ in its
-// last bits.
+// visiting order, which for whole rows are the rows' from the first on.
+// Where columns are cut those weights do not factor: such a window is summed
+// with them, row by row in lanes, within the same bound. The darning rule
+// reads the weight sum, which may differ in its last bits.
 class gauss_rows : public by_rows<filter_gauss> {
   public:
     gauss_rows(qor::image &source_, int width_, int height_, double darning_fraction_,
@@ -309,19 +311,43 @@ class gauss_rows : public by_rows<filter_gauss> {
             r.flags.resize(std::size_t(height));
             double *ca = r.columns.data(), *cc = ca + row, *sa = r.sums.data(), *sc = sa + row;
             for (int y = y0; y < y1; ++y) {
-                std::fill(r.n.begin(), r.n.end(), ask_plain);
+                const int first = std::max(0, y - hh), last = std::min(ny - 1, y + hh);
+                for (int v = first; v <= last; ++v) {
+                    r.rows[std::size_t(v - first)] = values_->row(v);
+                    r.flags[std::size_t(v - first)] = background_->row(v);
+                }
                 if (nx >= width) {
-                    const int first = std::max(0, y - hh), last = std::min(ny - 1, y + hh);
-                    for (int v = first; v <= last; ++v) {
-                        r.rows[std::size_t(v - first)] = values_->row(v);
-                        r.flags[std::size_t(v - first)] = background_->row(v);
-                    }
+                    // Without background in the window rows every column's
+                    // weight sum is that of the rows' weights: the same sums,
+                    // made once.
+                    bool clean = true;
+                    for (int v = first; v <= last && clean; ++v)
+                        clean = !std::memchr(background_->row(v), 1, row);
                     k.column_taps(r.rows.data(), r.flags.data(), last - first + 1, down_.data(),
-                                  nx, ca, cc);
+                                  nx, ca, clean ? nullptr : cc);
                     const int inner = nx - 2 * hw;
                     k.row_taps(ca, sa + hw, inner, width, across_.data());
-                    k.row_taps(cc, sc + hw, inner, width, across_.data());
+                    if (clean) {
+                        double column = 0.0, window = 0.0;
+                        for (int v = first; v <= last; ++v)
+                            column += down_[std::size_t(v - first)];
+                        for (int t = 0; t < width; ++t)
+                            window += across_[std::size_t(t)] * column;
+                        std::fill(sc + hw, sc + hw + inner, window);
+                    } else {
+                        k.row_taps(cc, sc + hw, inner, width, across_.data());
+                    }
                     k.ratios(sa + hw, sc + hw, inner, 1.0, inf, r.value.data() + hw, r.n.data() + hw);
+                }
+                // Windows with cut columns: the visiting-order weights.
+                for (int x = 0; x < nx; ++x) {
+                    if (x == hw && nx - hw > hw)
+                        x = nx - hw; // the whole-column windows are done
+                    const int x0 = std::max(0, x - hw), x1 = std::min(nx - 1, x + hw);
+                    double n, s;
+                    k.window_dot(r.rows.data(), r.flags.data(), last - first + 1, x0, x1 - x0 + 1,
+                                 weights_.data(), &n, &s);
+                    k.ratios(&s, &n, 1, 1.0, inf, &r.value[std::size_t(x)], &r.n[std::size_t(x)]);
                 }
                 settle(y);
             }

@@ -67,7 +67,8 @@ void add_flat_row(const float *v, const bool *b, int n, double big, const double
 
 // out_a[x] = the sum over r < count of g[r] v_r[x] over the good values of
 // rows[r], out_c[x] that of g[r], from +0 in row order (what add_row gives
-// row by row), the sums kept in lanes over all rows.
+// row by row), the sums kept in lanes over all rows; out_c null: the values
+// alone.
 void column_taps(const float *const *rows, const bool *const *flags, int count, const double *g,
                  int n, double *out_a, double *out_c) {
     int x = 0;
@@ -80,7 +81,8 @@ void column_taps(const float *const *rows, const bool *const *flags, int count, 
             c += keep(good, gv);
         }
         store(out_a + x, a);
-        store(out_c + x, c);
+        if (out_c)
+            store(out_c + x, c);
     }
     for (; x < n; ++x) {
         double a = 0.0, c = 0.0;
@@ -90,8 +92,40 @@ void column_taps(const float *const *rows, const bool *const *flags, int count, 
             c += good ? g[r] : 0.0;
         }
         out_a[x] = a;
-        out_c[x] = c;
+        if (out_c)
+            out_c[x] = c;
     }
+}
+
+// The sums of a window of count rows of cw columns from column x0 with the
+// weights w in row order (cw to a row): *s of w times the good values, *n of
+// their weights, added in lanes along each row.
+void window_dot(const float *const *rows, const bool *const *flags, int count, int x0, int cw,
+                const double *w, double *n, double *s) {
+    V a = splat(0.0), c = splat(0.0);
+    double ta = 0.0, tc = 0.0;
+    for (int r = 0; r < count; ++r, w += cw) {
+        const float *p = rows[r] + x0;
+        const bool *f = flags[r] + x0;
+        int j = 0;
+        for (; j + L <= cw; j += L) {
+            const V wv = load(w + j);
+            const I good = ~load_flags(f + j);
+            a += keep(good, wv * load_floats(p + j));
+            c += keep(good, wv);
+        }
+        for (; j < cw; ++j)
+            if (!f[j]) {
+                ta += w[j] * double(p[j]);
+                tc += w[j];
+            }
+    }
+    for (int i = 0; i < L; ++i) {
+        ta += a[i];
+        tc += c[i];
+    }
+    *n = tc;
+    *s = ta;
 }
 
 // out = x + y.
@@ -229,4 +263,4 @@ bool take_values(const double *n, const float *v, float *dr, int count) {
     return any;
 }
 
-const row_kernels kernels = {add_flat_row, column_taps, add_arrays, row_taps, gauss3d_sums, ratios, take_values};
+const row_kernels kernels = {add_flat_row, column_taps, add_arrays, row_taps, gauss3d_sums, ratios, take_values, window_dot};
