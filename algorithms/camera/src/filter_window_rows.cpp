@@ -86,11 +86,13 @@ inline I load_flags(const bool *p) {
 #pragma GCC pop_options
 #endif
 
+int lane_set_limit = 2;
+
 const row_kernels &kernels() {
 #ifdef VARNOK_X86_HAND_LANES
-    if (algo::detail::cpu_has_avx512())
+    if (lane_set_limit >= 2 && algo::detail::cpu_has_avx512())
         return lanes_avx512::kernels;
-    if (algo::detail::cpu_has_avx2())
+    if (lane_set_limit >= 1 && algo::detail::cpu_has_avx2())
         return lanes_avx2::kernels;
 #endif
     return lanes_base::kernels;
@@ -191,8 +193,7 @@ template <class Plain> class by_rows : public Plain {
                     slot->value.resize(std::size_t(nx));
                 }
                 row_buffers &r = *slot;
-                fill(k * band, std::min(ny, (k + 1) * band), r,
-                     [&](int y) { settle(y, r); });
+                fill(k * band, std::min(ny, (k + 1) * band), r, [&](int y) { settle(y, r); });
             },
             [](int) {});
     }
@@ -323,8 +324,8 @@ class gauss_rows : public by_rows<filter_gauss> {
                     bool clean = true;
                     for (int v = first; v <= last && clean; ++v)
                         clean = !std::memchr(background_->row(v), 1, row);
-                    k.column_taps(r.rows.data(), r.flags.data(), last - first + 1, down_.data(),
-                                  nx, ca, clean ? nullptr : cc);
+                    k.column_taps(r.rows.data(), r.flags.data(), last - first + 1, down_.data(), nx,
+                                  ca, clean ? nullptr : cc);
                     const int inner = nx - 2 * hw;
                     k.row_taps(ca, sa + hw, inner, width, across_.data());
                     if (clean) {
@@ -337,7 +338,8 @@ class gauss_rows : public by_rows<filter_gauss> {
                     } else {
                         k.row_taps(cc, sc + hw, inner, width, across_.data());
                     }
-                    k.ratios(sa + hw, sc + hw, inner, 1.0, inf, r.value.data() + hw, r.n.data() + hw);
+                    k.ratios(sa + hw, sc + hw, inner, 1.0, inf, r.value.data() + hw,
+                             r.n.data() + hw);
                 }
                 // Windows with cut columns: the visiting-order weights.
                 for (int x = 0; x < nx; ++x) {
@@ -398,6 +400,10 @@ class gauss3d_rows : public by_rows<filter_gauss3d> {
 } // namespace
 
 namespace algo::detail {
+
+void limit_filter_row_lanes(int widest) {
+    lane_set_limit = widest;
+}
 
 bool filter_pass_rows(qor::image &target, qor::image &S, int method, int width, int height,
                       double darning_fraction, double threshold_fraction) {

@@ -8,7 +8,8 @@
 inline V splat(double d) {
     return [d]<std::size_t... i>(std::index_sequence<i...>) {
         return V{((void)i, d)...};
-    }(std::make_index_sequence<L>{});
+    }
+    (std::make_index_sequence<L>{});
 }
 inline V load(const double *p) {
     V v;
@@ -216,10 +217,11 @@ void gauss3d_sums(const float *const *rows, const bool *const *bg, const float *
 // value = float(s * scale / n) and count = n where 0 < |n| < limit; value
 // 0 where n is 0; count NaN (the per-pixel filter answers) where n is not
 // below limit.
-void ratios(const double *s, const double *n, int count, double scale, double limit,
-            float *value, double *counts) {
+void ratios(const double *s, const double *n, int count, double scale, double limit, float *value,
+            double *counts) {
     int x = 0;
-    const V sv = splat(scale), lv = splat(limit), nan = splat(std::numeric_limits<double>::quiet_NaN());
+    const V sv = splat(scale), lv = splat(limit),
+            nan = splat(std::numeric_limits<double>::quiet_NaN());
     for (; x + L <= count; x += L) {
         const V nn = load(n + x);
         const I below = nn < lv, some = nn != splat(0.0);
@@ -263,4 +265,5 @@ bool take_values(const double *n, const float *v, float *dr, int count) {
     return any;
 }
 
-const row_kernels kernels = {add_flat_row, column_taps, add_arrays, row_taps, gauss3d_sums, ratios, take_values, window_dot};
+const row_kernels kernels = {add_flat_row, column_taps, add_arrays,  row_taps,
+                             gauss3d_sums, ratios,      take_values, window_dot};
