@@ -201,10 +201,11 @@ template <class Plain> class by_rows : public Plain {
 
 // The flat window's sum is added in doubles here and in floats, pixel by
 // pixel, by filter_flat: for a window of n good values of mean magnitude A
-// the two means differ by at most (n + 2) * 2^-24 * A. The window sums are
-// made of suffix and prefix sums of blocks (rows of blocks of h rows, then
-// columns of blocks of w columns), so each is a sum of its own window's
-// values and the bound holds for every window alone. A window holding a
+// the two means differ by at most (n + 2) * 2^-24 * A. The column sums are
+// made of suffix and prefix sums of blocks of h rows, the row sums tap by tap
+// in lanes (or, wider than 63, of blocks of w columns likewise), so each
+// window sum is a sum of its own window's values and the bound holds for
+// every window alone. A window holding a
 // value of magnitude 2^127 / area or more (where the float sum could
 // overflow), an infinity or a NaN takes the float sum itself.
 class flat_rows : public by_rows<filter_flat> {
@@ -253,7 +254,7 @@ class flat_rows : public by_rows<filter_flat> {
                     k.add_arrays(fa, pa, ca, nx);
                     k.add_arrays(fc, pc, cc, nx);
                 }
-                if (w <= 15) {
+                if (w <= 63) {
                     k.row_taps(ca - hw, sa, nx, w, nullptr);
                     k.row_taps(cc - hw, sc, nx, w, nullptr);
                 } else {

@@ -69,10 +69,21 @@ void add_flat_row(const float *v, const bool *b, int n, double big, const double
 // out_a[x] = the sum over r < count of g[r] v_r[x] over the good values of
 // rows[r], out_c[x] that of g[r], from +0 in row order (what add_row gives
 // row by row), the sums kept in lanes over all rows; out_c null: the values
-// alone.
+// alone, of rows that hold no background.
 void column_taps(const float *const *rows, const bool *const *flags, int count, const double *g,
                  int n, double *out_a, double *out_c) {
     int x = 0;
+    if (!out_c) // rows without background: the same sums with no flags to read
+        for (; x + 2 * L <= n; x += 2 * L) {
+            V a0 = splat(0.0), a1 = a0;
+            for (int r = 0; r < count; ++r) {
+                const V gv = splat(g[r]);
+                a0 += gv * load_floats(rows[r] + x);
+                a1 += gv * load_floats(rows[r] + x + L);
+            }
+            store(out_a + x, a0);
+            store(out_a + x + L, a1);
+        }
     for (; x + L <= n; x += L) {
         V a = splat(0.0), c = splat(0.0);
         for (int r = 0; r < count; ++r) {
@@ -141,6 +152,29 @@ void add_arrays(const double *x, const double *y, double *out, int n) {
 // out[x] = sum over t < w of weight[t] * in[x + t] (weight null: 1).
 void row_taps(const double *in, double *out, int n, int w, const double *weight) {
     int x = 0;
+    // Four groups of lanes at a time: four sums in flight.
+    for (; x + 4 * L <= n; x += 4 * L) {
+        V s0 = splat(0.0), s1 = s0, s2 = s0, s3 = s0;
+        const double *p = in + x;
+        for (int t = 0; t < w; ++t, ++p) {
+            const V g = splat(weight ? weight[t] : 1.0);
+            if (weight) {
+                s0 += g * load(p);
+                s1 += g * load(p + L);
+                s2 += g * load(p + 2 * L);
+                s3 += g * load(p + 3 * L);
+            } else {
+                s0 += load(p);
+                s1 += load(p + L);
+                s2 += load(p + 2 * L);
+                s3 += load(p + 3 * L);
+            }
+        }
+        store(out + x, s0);
+        store(out + x + L, s1);
+        store(out + x + 2 * L, s2);
+        store(out + x + 3 * L, s3);
+    }
     for (; x + L <= n; x += L) {
         V s = splat(0.0);
         if (weight)
