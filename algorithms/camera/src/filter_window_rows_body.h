@@ -74,16 +74,38 @@ void column_taps(const float *const *rows, const bool *const *flags, int count, 
                  int n, double *out_a, double *out_c) {
     int x = 0;
     if (!out_c) // rows without background: the same sums with no flags to read
-        for (; x + 2 * L <= n; x += 2 * L) {
-            V a0 = splat(0.0), a1 = a0;
+        for (; x + 4 * L <= n; x += 4 * L) {
+            V a0 = splat(0.0), a1 = a0, a2 = a0, a3 = a0;
             for (int r = 0; r < count; ++r) {
                 const V gv = splat(g[r]);
-                a0 += gv * load_floats(rows[r] + x);
-                a1 += gv * load_floats(rows[r] + x + L);
+                const float *p = rows[r] + x;
+                a0 += gv * load_floats(p);
+                a1 += gv * load_floats(p + L);
+                a2 += gv * load_floats(p + 2 * L);
+                a3 += gv * load_floats(p + 3 * L);
             }
             store(out_a + x, a0);
             store(out_a + x + L, a1);
+            store(out_a + x + 2 * L, a2);
+            store(out_a + x + 3 * L, a3);
         }
+    for (; x + 2 * L <= n; x += 2 * L) {
+        V a0 = splat(0.0), c0 = a0, a1 = a0, c1 = a0;
+        for (int r = 0; r < count; ++r) {
+            const V gv = splat(g[r]);
+            const I good0 = ~load_flags(flags[r] + x), good1 = ~load_flags(flags[r] + x + L);
+            a0 += keep(good0, gv * load_floats(rows[r] + x));
+            a1 += keep(good1, gv * load_floats(rows[r] + x + L));
+            c0 += keep(good0, gv);
+            c1 += keep(good1, gv);
+        }
+        store(out_a + x, a0);
+        store(out_a + x + L, a1);
+        if (out_c) {
+            store(out_c + x, c0);
+            store(out_c + x + L, c1);
+        }
+    }
     for (; x + L <= n; x += L) {
         V a = splat(0.0), c = splat(0.0);
         for (int r = 0; r < count; ++r) {
