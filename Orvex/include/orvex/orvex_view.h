@@ -7,6 +7,7 @@
 
 #include "api/field_viewing.h"
 #include "api/palette.h"
+#include "api/polyline.h"
 #include "ui/cursor.h"
 
 #include <functional>
@@ -95,6 +96,33 @@ public:
     double graph_size = 0.5; // percent
     double arrow_size = 3.0; // percent
 
+    // The chart along a line drawn across the model (orvex_view_chart.cpp).
+    struct chart_axis_flags {
+        bool x = false, y = false, z = false;
+    };
+    // The window ends of a cut piece: depths ascending, with the coordinates
+    // along the line's key axis of the same ends.
+    struct section_end {
+        double d1 = 0, d2 = 0, c1 = 0, c2 = 0;
+    };
+    // Opens the chart window over the chart held, or closes it.
+    void OnChart();
+    void OnUpdateChart(ui::cmd_ui& ui);
+    // The chart from the first two points of the outline (client pixels).
+    void BuildChart(bool build, bool visible_only);
+    // The cut of the visible blocks, joined into the chart's polylines.
+    bool SectionAlongLine(const qor::Quad3& cut, bool visible_only);
+    // The ends of every piece in `section_ends`; the piece nearest to the
+    // viewer, -1 when no piece has a point.
+    int OrderSection(std::vector<qor::FieldPolyline>& pieces);
+    void HideCoveredPieces(std::vector<qor::FieldPolyline>& pieces);
+    void ChooseChartAxes();
+    int ChooseAbscissa() const;
+    chart_axis_flags chart_axes;
+    int chart_abscissa = 0;
+    double chart_min = 0, chart_max = 0;
+    std::vector<section_end> section_ends;
+
 protected:
     void BitmapContextMade(int width, int height) override;
     void WindowContextBack() override;
@@ -107,6 +135,7 @@ private:
     bool chart_has_polyline() const;
     void close_chart();
     void install_commands();
+    void install_chart_commands();
     void filtered(const std::function<bool(OrvexDoc&, int)>& run);
     // The lists and projection belong to a context; a new one needs them anew.
     void follow_context();
@@ -124,6 +153,9 @@ private:
         bool drawn = false;
     } cut_;
 };
+
+// The chart drawn in the 3-D view (the program's one flag, on at start).
+bool& chart_in_view();
 
 // Hands the camera's matrices and viewport to GL.
 void install_camera_gl_hooks();
