@@ -22,7 +22,7 @@ void BM_ChartAcross(benchmark::State &state) {
     const ui::point a{30, 40}, b{770, 560};
     timed(state, 0.05, [&] {
         vi.outline_points = {a, b};
-        shown.view.BuildChart(true, true);
+        shown.view.BuildChart(true, state.range(1) == 1);
     });
     const auto &chart = shown.doc.field_draw.section_polylines;
     int points = 0;
@@ -35,4 +35,4 @@ void BM_ChartAcross(benchmark::State &state) {
 } // namespace
 
 // Argument: 0 structured, 1 triangles.
-BENCHMARK(BM_ChartAcross)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartAcross)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Unit(benchmark::kMillisecond);

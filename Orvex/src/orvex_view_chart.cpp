@@ -7,6 +7,7 @@
 #include "orvex/orvex_view.h"
 #include "orvex/resources.h"
 #include "orvex/scene_parts.h"
+#include "orvex/section_join.h"
 #include "orvex/spectrum_draw.h"
 
 #include "api/path_utils.h"
@@ -84,15 +85,12 @@ void send_to_window(const OrvexView &view, const fieldDraw &fd) {
     chart.SetData(fd.section_polylines, view.chart_abscissa, view.chart_function);
 }
 
-// The piece with points whose nearer end lies nearest; the first on equal
-// depths, -1 when none has points.
-int nearest_piece(const std::vector<qor::FieldPolyline> &pieces,
-                  const std::vector<OrvexView::section_end> &ends) {
-    int best = -1;
-    for (size_t j = 0; j < pieces.size() && j < ends.size(); ++j)
-        if (!pieces[j].points.empty() && (best < 0 || ends[j].d1 < ends[size_t(best)].d1))
-            best = int(j);
-    return best;
+std::vector<double> nearer_depths(const std::vector<OrvexView::section_end> &ends) {
+    std::vector<double> d;
+    d.reserve(ends.size());
+    for (const OrvexView::section_end &e : ends)
+        d.push_back(e.d1);
+    return d;
 }
 
 void colour_of(const palette &p, double v) {
@@ -206,24 +204,10 @@ bool OrvexView::SectionAlongLine(const qor::Quad3 &cut, bool visible_only) {
     std::vector<qor::FieldPolyline> pieces;
     if (!doc->master.section(chart_function, cut, tolerance, pieces, true))
         return false;
-    int start = OrderSection(pieces);
+    const int start = OrderSection(pieces);
     if (visible_only)
         HideCoveredPieces(pieces);
-    while (start >= 0) {
-        chart.push_back(pieces[size_t(start)]);
-        pieces[size_t(start)].clear();
-        for (size_t i = 0; i < chart.size(); ++i)
-            for (qor::FieldPolyline &piece : pieces) {
-                if (piece.points.empty())
-                    continue;
-                qor::FieldPolyline joined = chart[i].join(piece, tolerance, true);
-                if (joined.points.empty())
-                    continue;
-                chart[i] = std::move(joined);
-                piece.clear();
-            }
-        start = nearest_piece(pieces, section_ends);
-    }
+    join_section_pieces(pieces, nearer_depths(section_ends), start, tolerance, chart, plain_join);
     return true;
 }
 
@@ -245,7 +229,7 @@ int OrvexView::OrderSection(std::vector<qor::FieldPolyline> &pieces) {
             std::swap(a, b);
         section_ends[j] = {a.z, b.z, steep ? a.y : a.x, steep ? b.y : b.x};
     }
-    return nearest_piece(pieces, section_ends);
+    return nearest_section_piece(pieces, nearer_depths(section_ends));
 }
 
 void OrvexView::HideCoveredPieces(std::vector<qor::FieldPolyline> &pieces) {

@@ -122,6 +122,8 @@ public:
     int chart_abscissa = 0;
     double chart_min = 0, chart_max = 0;
     std::vector<section_end> section_ends;
+    // On: every piece is tried at every step of the join (the plain form).
+    bool plain_join = false;
 
 protected:
     void BitmapContextMade(int width, int height) override;
