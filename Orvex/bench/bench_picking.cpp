@@ -2,7 +2,9 @@
 // against the budget of one redraw (50 ms): the chart built from a line drawn
 // across the whole surface (the cut, its order by depth, the covered pieces
 // dropped, the join and the chart window's data); "budget" is the time over
-// the budget, "polylines" and "points" what the chart holds.
+// the budget, "polylines" and "points" what the chart holds, "cut_ms" the
+// surface cut alone and "pieces" its pieces. Argument: 0 structured, 1
+// triangles; the second: only the visible pieces.
 #include "field_view_surface.h"
 
 #include "orvex/view_interaction.h"
@@ -24,6 +26,16 @@ void BM_ChartAcross(benchmark::State &state) {
         vi.outline_points = {a, b};
         shown.view.BuildChart(true, state.range(1) == 1);
     });
+    // The cut alone, the surface's share of the chart.
+    auto &camera = shown.doc.view;
+    const qor::Line3 r0 = camera.pick_ray(a.x, a.y), r1 = camera.pick_ray(b.x, b.y);
+    const qor::Quad3 cut = qor::quad_from_points(r0.p0, r0.p1, r1.p1, r1.p0);
+    std::vector<qor::FieldPolyline> pieces;
+    const double tolerance = 0.001 * shown.doc.field_draw.half_size;
+    state.counters["cut_ms"] = 1e3 * bench_orvex::seconds_of([&] {
+                                   shown.doc.master.section("Cp", cut, tolerance, pieces, true);
+                               });
+    state.counters["pieces"] = double(pieces.size());
     const auto &chart = shown.doc.field_draw.section_polylines;
     int points = 0;
     for (const auto &p : chart)
@@ -34,5 +46,4 @@ void BM_ChartAcross(benchmark::State &state) {
 
 } // namespace
 
-// Argument: 0 structured, 1 triangles.
 BENCHMARK(BM_ChartAcross)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Unit(benchmark::kMillisecond);

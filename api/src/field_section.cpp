@@ -4,6 +4,10 @@
 #include "grid_access.h"
 #include "segment_tests.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace qor {
 
 namespace {
@@ -32,7 +36,19 @@ public:
     }
     bool done() const { return count_ == 2; }
 
+    // Each node's side of the quadrilateral's two planes (0: too near to
+    // tell); null: every edge takes the full test.
+    void set_sides(const signed char* first, const signed char* second) {
+        first_side_ = first;
+        second_side_ = second;
+    }
+
     void edge(int a, int b) {
+        // Both ends well on one side of both planes: the full test's first
+        // step would find no crossing inside the edge.
+        if (first_side_ && first_side_[a] != 0 && first_side_[a] == first_side_[b] &&
+            second_side_[a] != 0 && second_side_[a] == second_side_[b])
+            return;
         const segment::point pa = segment::of(p_[a]);
         double t = 0;
         const segment::line edge = {pa, segment::minus(segment::of(p_[b]), pa)};
@@ -75,9 +91,48 @@ private:
     double parameter_ = 0;
     int count_ = 0;
     Polyline geometry_;
+    const signed char* first_side_ = nullptr;
+    const signed char* second_side_ = nullptr;
+};
+
+// Which side of the plane through q0 with normal n each node lies on: +1 or -1
+// beyond a margin far wider than the rounding of the edge test's own plane
+// step, 0 within it.
+class node_sides {
+public:
+    node_sides(const segment::point& q0, const segment::point& n, const segment::point* corners)
+        : q0_(q0), n_(n) {
+        for (int k = 0; k < 4; ++k)
+            corner_size_ = std::max(corner_size_, size_of(corners[k]));
+    }
+    const signed char* of(const V* p, int count) {
+        double size = corner_size_;
+        for (int i = 0; i < count; ++i)
+            size = std::max(size, size_of(segment::of(p[i])));
+        const double margin = 1e-8 * segment::length(n_) * size;
+        sides_.resize(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const double s = segment::dot(n_, segment::minus(segment::of(p[i]), q0_));
+            sides_[size_t(i)] = s > margin ? 1 : s < -margin ? -1 : 0;
+        }
+        return sides_.data();
+    }
+
+private:
+    static double size_of(const segment::point& p) {
+        return std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+    }
+    segment::point q0_, n_;
+    double corner_size_ = 0;
+    std::vector<signed char> sides_;
 };
 
 } // namespace
+
+bool& section_plain_form() {
+    static bool plain = false;
+    return plain;
+}
 
 template <class Vec>
 bool FieldMaster<Vec>::section(const std::string& name, const Quad3& cut, double tolerance,
@@ -105,6 +160,13 @@ bool FieldMaster<Vec>::section(const std::string& name, const Quad3& cut, double
     const segment::quad quad(segment::of(cut[0]), segment::of(cut[1]), segment::of(cut[2]),
                              segment::of(cut[3]));
     crossing_walk walk(quad, tolerance, int(user.size()));
+    const segment::point corners[4] = {segment::of(cut[0]), segment::of(cut[1]),
+                                       segment::of(cut[2]), segment::of(cut[3])};
+    node_sides first_sides(corners[0], segment::triangle_normal(corners[0], corners[1], corners[2]),
+                           corners);
+    node_sides second_sides(corners[0],
+                            segment::triangle_normal(corners[0], corners[2], corners[3]), corners);
+    const bool sided = !section_plain_form();
     std::vector<const double*> values(user.size());
     grid::elements list;
     for (int b = 0; b < blocks_number(); ++b) {
@@ -121,6 +183,9 @@ bool FieldMaster<Vec>::section(const std::string& name, const Quad3& cut, double
         for (size_t u = 0; u < user.size(); ++u)
             values[u] = grid::scalar_values(fields[size_t(user[u])], *this, b);
         walk.set_block(nodes[b].data, normals, values.data(), named);
+        if (sided)
+            walk.set_sides(first_sides.of(nodes[b].data, nodes[b].size),
+                           second_sides.of(nodes[b].data, nodes[b].size));
 
         TopologyBase* topo = grid::topology_of(*this, b);
         const int count = nodes[b].size;
