@@ -233,20 +233,7 @@ int OrvexView::OrderSection(std::vector<qor::FieldPolyline> &pieces) {
 }
 
 void OrvexView::HideCoveredPieces(std::vector<qor::FieldPolyline> &pieces) {
-    const size_t n = std::min(pieces.size(), section_ends.size());
-    for (size_t i = 0; i < n; ++i) {
-        if (pieces[i].points.empty())
-            continue;
-        const section_end &front = section_ends[i];
-        const double lo = std::min(front.c1, front.c2), hi = std::max(front.c1, front.c2);
-        auto within = [lo, hi](double c) { return lo < c && c < hi; };
-        for (size_t k = 0; k < n; ++k) {
-            const section_end &e = section_ends[k];
-            if (k != i && !pieces[k].points.empty() && (within(e.c1) || within(e.c2)) &&
-                e.d1 > front.d2)
-                pieces[k].clear();
-        }
-    }
+    hide_covered_pieces(pieces, section_ends, plain_join);
 }
 
 void OrvexView::ChooseChartAxes() {
@@ -383,32 +370,26 @@ void OrvexView::DrawChart() {
         glDisable(GL_LIGHTING);
         glLineWidth(3);
     }
-    if (triangle_graph && !rectangular_graph) {
+    // Filled between the surface and the graph: quadrilaterals, or else
+    // triangles to the graph's mid point.
+    if (triangle_graph || rectangular_graph) {
+        const bool quads = rectangular_graph;
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        glBegin(GL_TRIANGLES);
+        glBegin(quads ? GL_QUADS : GL_TRIANGLES);
         pairs([&](const drawn &d, int k) {
             const double a = d.v[size_t(k)], b = d.v[size_t(k + 1)];
             colour_of(chart_palette, a);
             vertex(d.line->point(k));
             colour_of(chart_palette, b);
             vertex(d.line->point(k + 1));
-            colour_of(chart_palette, (a + b) / 2);
-            vertex((graph(d, k) + graph(d, k + 1)) * 0.5);
-        });
-        glEnd();
-    }
-    if (rectangular_graph) {
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        glBegin(GL_QUADS);
-        pairs([&](const drawn &d, int k) {
-            const double a = d.v[size_t(k)], b = d.v[size_t(k + 1)];
-            colour_of(chart_palette, a);
-            vertex(d.line->point(k));
-            colour_of(chart_palette, b);
-            vertex(d.line->point(k + 1));
-            vertex(graph(d, k + 1));
-            colour_of(chart_palette, a);
-            vertex(graph(d, k));
+            if (quads) {
+                vertex(graph(d, k + 1));
+                colour_of(chart_palette, a);
+                vertex(graph(d, k));
+            } else {
+                colour_of(chart_palette, (a + b) / 2);
+                vertex((graph(d, k) + graph(d, k + 1)) * 0.5);
+            }
         });
         glEnd();
     }

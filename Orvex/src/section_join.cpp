@@ -91,7 +91,75 @@ bool take(FieldPolyline &line, FieldPolyline &piece, double tolerance) {
     return true;
 }
 
+// As take, the ends tried in the join's order, but a piece that goes after
+// the polyline is appended in place instead of the polyline being copied.
+bool take_in_place(FieldPolyline &line, FieldPolyline &piece, double tolerance) {
+    if (line.points.empty() || !line.same_names(piece))
+        return take(line, piece, tolerance);
+    const int last = line.size() - 1, piece_last = piece.size() - 1;
+    auto meet = [&](int i, int j) {
+        return qor::polyline_point_distance(line, i, piece, j) <= tolerance;
+    };
+    if (meet(last, 0)) {
+        line.append(piece, 1);
+    } else if (meet(last, piece_last)) {
+        piece.reverse();
+        line.append(piece, 1);
+    } else if (meet(0, piece_last)) {
+        piece.append(line, 1);
+        line = std::move(piece);
+    } else if (meet(0, 0)) {
+        piece.reverse();
+        piece.append(line, 1);
+        line = std::move(piece);
+    } else {
+        return false;
+    }
+    piece.clear();
+    return true;
+}
+
 } // namespace
+
+void hide_covered_pieces(std::vector<FieldPolyline> &pieces, const std::vector<section_end> &ends,
+                         bool plain) {
+    const size_t n = std::min(pieces.size(), ends.size());
+    // Both ends of every piece with points by their place along the line; a
+    // place that is no number lies within no stretch.
+    std::vector<std::pair<double, int>> along;
+    if (!plain) {
+        for (size_t k = 0; k < n; ++k)
+            if (!pieces[k].points.empty())
+                for (double c : {ends[k].c1, ends[k].c2})
+                    if (!std::isnan(c))
+                        along.push_back({c, int(k)});
+        std::sort(along.begin(), along.end());
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (pieces[i].points.empty())
+            continue;
+        const section_end &front = ends[i];
+        const double lo = std::min(front.c1, front.c2), hi = std::max(front.c1, front.c2);
+        auto covered = [&](size_t k) {
+            return k != i && !pieces[k].points.empty() && ends[k].d1 > front.d2;
+        };
+        if (plain) {
+            auto within = [lo, hi](double c) { return lo < c && c < hi; };
+            for (size_t k = 0; k < n; ++k)
+                if ((within(ends[k].c1) || within(ends[k].c2)) && covered(k))
+                    pieces[k].clear();
+            continue;
+        }
+        if (!(lo < hi))
+            continue;
+        auto first =
+            std::upper_bound(along.begin(), along.end(), lo,
+                             [](double v, const std::pair<double, int> &e) { return v < e.first; });
+        for (auto e = first; e != along.end() && e->first < hi; ++e)
+            if (covered(size_t(e->second)))
+                pieces[size_t(e->second)].clear();
+    }
+}
 
 int nearest_section_piece(const std::vector<FieldPolyline> &pieces,
                           const std::vector<double> &nearer_depth) {
@@ -127,7 +195,7 @@ void join_section_pieces(std::vector<FieldPolyline> &pieces,
                     cubes.near(line.points.front(), line.points.back(), near);
                     auto next = std::find_if(near.begin(), near.end(), [&](int j) {
                         return j > after && !pieces[size_t(j)].points.empty() &&
-                               take(line, pieces[size_t(j)], tolerance);
+                               take_in_place(line, pieces[size_t(j)], tolerance);
                     });
                     if (next == near.end())
                         break;

@@ -1,11 +1,12 @@
-// The cut's pieces joined into the chart's polylines: a piece met only after
-// its turn joins in a later sweep, and the search by end cubes gives what the
-// plain search over every piece gives, on random cuts.
+// The cut's pieces on their way into the chart's polylines: a piece met only
+// after its turn joins in a later sweep; the search by end cubes joins and the
+// ordered ends hide what the plain searches over every piece do, on random cuts.
 #include "orvex/section_join.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace {
@@ -107,6 +108,39 @@ TEST(Orvex_SectionJoin, the_end_cubes_join_as_the_plain_search_on_random_cuts) {
     // The cuts had something to join.
     EXPECT_GT(joined, 500);
     std::printf("pieces joined away: %d\n", joined);
+}
+
+TEST(Orvex_SectionJoin, the_ordered_ends_hide_what_every_pair_hides_on_random_cuts) {
+    std::mt19937 rng(1220);
+    std::uniform_int_distribution<int> place(0, 12), coin(0, 9);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int hidden = 0;
+    for (int count : {1, 2, 9, 31, 127, 401}) {
+        std::vector<FieldPolyline> plain, fast;
+        std::vector<section_end> ends;
+        for (int k = 0; k < count; ++k) {
+            // Places on a coarse grid, so that ends coincide; some odd ones.
+            section_end e;
+            e.c1 = place(rng) + (coin(rng) == 0 ? unit(rng) : 0);
+            e.c2 = coin(rng) == 0 ? e.c1 : e.c1 + (coin(rng) < 5 ? 1 : -2) * (1 + place(rng) % 3);
+            if (coin(rng) == 0)
+                (coin(rng) < 5 ? e.c1 : e.c2) = std::nan("");
+            e.d1 = place(rng) / 12.0;
+            e.d2 = e.d1 + (coin(rng) < 3 ? 0 : place(rng) / 24.0);
+            ends.push_back(e);
+            plain.push_back(coin(rng) == 0 ? FieldPolyline()
+                                           : segment(V(k, 0, 0), V(k, 1, 0), 0, 1));
+        }
+        fast = plain;
+        hide_covered_pieces(plain, ends, true);
+        hide_covered_pieces(fast, ends, false);
+        for (int k = 0; k < count; ++k) {
+            EXPECT_EQ(fast[size_t(k)].size(), plain[size_t(k)].size()) << count << " " << k;
+            hidden += plain[size_t(k)].points.empty();
+        }
+    }
+    EXPECT_GT(hidden, 100);
+    std::printf("pieces empty after hiding: %d\n", hidden);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "ui/cursor.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -219,6 +220,23 @@ TEST_F(Orvex_Chart, ends_within_the_tolerance_join_and_apart_they_follow_their_d
     }
     EXPECT_EQ(chart()[0].size() + chart()[1].size(), 6);
     EXPECT_TRUE(script.messages().empty());
+}
+
+TEST_F(Orvex_Chart, before_the_spectrum_bar_took_a_function_the_chart_takes_its_range) {
+    add_block(doc->master, 3, 2, 0, 4); // Cp 4 .. 9
+    show();
+    ASSERT_EQ(spectrum_draw().minimum, -DBL_MAX);
+    build(client(-0.5, 0.5), client(2.5, 0.5), true);
+    ASSERT_EQ(chart().size(), 1u);
+    EXPECT_EQ(view->chart_min, 4);
+    EXPECT_EQ(view->chart_max, 9);
+    EXPECT_EQ(view->chart_palette.minimum, 4);
+    // Once it has limits they are the chart's.
+    spectrum_draw().minimum = 5;
+    spectrum_draw().maximum = 6;
+    build(client(-0.5, 0.5), client(2.5, 0.5), true);
+    EXPECT_EQ(view->chart_min, 5);
+    EXPECT_EQ(view->chart_max, 6);
 }
 
 TEST_F(Orvex_Chart, the_two_axes_that_look_longest_are_flagged) {

@@ -43,6 +43,20 @@ public:
         second_side_ = second;
     }
 
+    // Every corner well on one side of both planes: no edge of the element
+    // can cross.
+    bool passes(const int* corners, int n) const {
+        if (!first_side_)
+            return false;
+        const signed char f = first_side_[corners[0]], g = second_side_[corners[0]];
+        if (f == 0 || g == 0)
+            return false;
+        for (int m = 1; m < n; ++m)
+            if (first_side_[corners[m]] != f || second_side_[corners[m]] != g)
+                return false;
+        return true;
+    }
+
     void edge(int a, int b) {
         // Both ends well on one side of both planes: the full test's first
         // step would find no crossing inside the edge.
@@ -199,6 +213,8 @@ bool FieldMaster<Vec>::section(const std::string& name, const Quad3& cut, double
                 for (int i = 0; i + 1 < ni; ++i) {
                     const int n00 = i + j * ni, n10 = n00 + 1, n11 = n10 + ni, n01 = n00 + ni;
                     const int ring[5] = {n00, n10, n11, n01, n00};
+                    if (walk.passes(ring, 4))
+                        continue;
                     walk.start();
                     for (int m = 0; m < 4 && !walk.done(); ++m)
                         walk.edge(ring[m], ring[m + 1]);
@@ -209,7 +225,7 @@ bool FieldMaster<Vec>::section(const std::string& name, const Quad3& cut, double
             const int n = list.corners;
             for (int e = 0; e < list.count; ++e) {
                 const int* k = list[e];
-                if (!list.inside(k, count))
+                if (!list.inside(k, count) || walk.passes(k, n))
                     continue;
                 walk.start();
                 for (int m = 0; m < n && !walk.done(); ++m)

@@ -3,11 +3,11 @@
 // The field viewer's only view: an OpenGL view over the document. It claims the
 // commands of the 3-D operations and runs them on the document's field data.
 #include "orvex/opengl_view.h"
+#include "orvex/section_join.h"
 #include "orvex/view_interaction.h"
 
 #include "api/field_viewing.h"
 #include "api/palette.h"
-#include "api/polyline.h"
 #include "ui/cursor.h"
 
 #include <functional>
@@ -100,11 +100,7 @@ public:
     struct chart_axis_flags {
         bool x = false, y = false, z = false;
     };
-    // The window ends of a cut piece: depths ascending, with the coordinates
-    // along the line's key axis of the same ends.
-    struct section_end {
-        double d1 = 0, d2 = 0, c1 = 0, c2 = 0;
-    };
+    using section_end = ::section_end;
     // Opens the chart window over the chart held, or closes it.
     void OnChart();
     void OnUpdateChart(ui::cmd_ui& ui);
@@ -122,7 +118,8 @@ public:
     int chart_abscissa = 0;
     double chart_min = 0, chart_max = 0;
     std::vector<section_end> section_ends;
-    // On: every piece is tried at every step of the join (the plain form).
+    // On: every piece is tried at every step of the join and against every
+    // other for cover (the plain forms).
     bool plain_join = false;
 
 protected:
