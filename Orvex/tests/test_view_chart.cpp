@@ -304,6 +304,13 @@ TEST_F(Orvex_Chart, the_command_titles_the_window_and_clear_chart_empties_it_and
     build(client(-0.5, 0.5), client(2.5, 0.5), true);
     ASSERT_EQ(chart().size(), 1u);
     EXPECT_EQ(view->chart_function, "Cp");
+    // The two unplaced commands toggle the chart in the view.
+    EXPECT_TRUE(enabled(33071));
+    frame().user_command(33071);
+    EXPECT_FALSE(chart_in_view());
+    EXPECT_FALSE(ui::query_command_state(frame(), 33076).checked());
+    frame().user_command(33076);
+    EXPECT_TRUE(chart_in_view());
     // Closing keeps the polylines; opening again hands them to the window.
     frame().user_command(orvex::ID_TOOLS_CHART);
     EXPECT_FALSE(field_chart().IsShown());
