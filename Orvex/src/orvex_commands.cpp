@@ -1,6 +1,7 @@
 // The view's commands of the Edit, View, Options and Tools menus, the image
 // export and the chart window's menu, with their update rules.
 #include "orvex/dlg_edit_point.h"
+#include "orvex/dlg_edit_quick_filter.h"
 #include "orvex/dlg_edit_select.h"
 #include "orvex/dlg_field_chart.h"
 #include "orvex/dlg_options_appearance.h"
@@ -429,7 +430,10 @@ void OrvexView::OnQuickFilter() {
         EndInteraction(true);
         return;
     }
-    filtered([&](OrvexDoc &d, int k) { return quick_filter(d.master, k, dialog); });
+    filtered([&](OrvexDoc &d, int k) {
+        quick_filter(d.master, k, dialog);
+        return true;
+    });
 }
 
 void OrvexView::OnFieldVariable() {

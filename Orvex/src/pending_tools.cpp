@@ -22,18 +22,6 @@ std::vector<std::pair<int, int>> &filter_neighbours() {
 #include "ui/control.h"
 #include "ui/data_exchange.h"
 
-dlgEditQuickFilter::dlgEditQuickFilter()
-    : dialog(ui::dialog_template{IDD,
-                                 "Field Quick Filtering",
-                                 "MS Sans Serif",
-                                 8,
-                                 {ui::ok_button(), ui::cancel_button()}}) {}
-
-dlgEditQuickFilter &edit_quick_filter() {
-    static dlgEditQuickFilter dialog;
-    return dialog;
-}
-
 dlgEditFilter::dlgEditFilter()
     : dialog(ui::dialog_template{IDD,
                                  "Field Filtering",
@@ -51,11 +39,6 @@ dlgEditFilter &edit_filter() {
 
 bool filter_field(qor::FieldMaster<qor::xyzVec<double>> &, int, const FilterParams &, int) {
     qor::message("Filter: the filter is not available in this version", false);
-    return false;
-}
-
-bool quick_filter(qor::FieldMaster<qor::xyzVec<double>> &, int, const QuickFilterParams &) {
-    qor::message("Quick Filter: the filter is not available in this version", false);
     return false;
 }
 
