@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -51,19 +52,23 @@ bool counts(double u, double lo) { return u > lo || (u == lo && u != 0 && u > no
 // only the offsets that can reach into the block; cells beyond the block still
 // count against the whole window (`cells`, the sum of the full table).
 struct block_filter {
+    // Two columns side by side: each lane adds in its own column's order.
+    using pair = double __attribute__((vector_size(16)));
+    static constexpr int lanes = 8;
     int ni, nj;
     int hx, hy; // the window's half sizes
     int ex, ey; // the offsets that can stay inside the block
     int pitch;  // a padded row: ex empty cells on either side
+    bool gauss;
     double cells;
     std::vector<double> weight; // (2 ey + 1) rows of (2 ex + 1)
-    std::vector<double> value;  // counting values, clamped; 0 elsewhere
-    std::vector<double> weighs; // 1 where a value counts, else 0
+    std::vector<double> value;  // padded rows: counting values, clamped; 0 elsewhere
+    std::vector<double> weighs; // the same: 1 where a value counts, else 0
     std::vector<double> total, sum;
 
-    block_filter(int ni_, int nj_, int wx, int wy, bool gauss)
+    block_filter(int ni_, int nj_, int wx, int wy, bool gauss_)
         : ni(ni_), nj(nj_), hx(wx / 2), hy(wy / 2), ex(std::min(hx, ni - 1)),
-          ey(std::min(hy, nj - 1)), pitch(ni + 2 * ex) {
+          ey(std::min(hy, nj - 1)), pitch(ni + 2 * ex), gauss(gauss_) {
         const int tw = 2 * ex + 1, th = 2 * ey + 1;
         weight.assign(size_t(tw) * size_t(th), 1.0);
         if (gauss) {
@@ -78,34 +83,44 @@ struct block_filter {
         } else {
             cells = double(wx) * double(wy);
         }
-        value.assign(size_t(pitch) * size_t(nj), 0.0);
+        value.assign(size_t(pitch) * size_t(nj) + lanes, 0.0);
         weighs.assign(value.size(), 0.0);
-        total.resize(size_t(ni));
-        sum.resize(size_t(ni));
+        total.resize(size_t((ni + lanes - 1) / lanes * lanes));
+        sum.resize(total.size());
     }
 
-    // The window sums of row r, for every column at once. Each node adds its
-    // cells in window order, rows then columns, so the sums are those of a
-    // node-by-node walk; the padding adds exact zeros.
+    // The window sums of row r, a few columns at a time kept in registers.
+    // Each node adds its cells in window order, rows then columns, so the sums
+    // are those of a node-by-node walk; the padding adds exact zeros. Columns
+    // past the row's end read the padding after it and are not kept.
+    template <bool gauss>
     void row_sums(int r) {
-        std::fill(total.begin(), total.end(), 0.0);
-        std::fill(sum.begin(), sum.end(), 0.0);
-        double *__restrict t = total.data();
-        double *__restrict s = sum.data();
         const int tw = 2 * ex + 1;
-        for (int rr = std::max(0, r - hy); rr <= std::min(nj - 1, r + hy); ++rr) {
-            const double *w = weight.data() + size_t(rr - r + ey) * size_t(tw);
-            const double *vr = value.data() + size_t(rr) * size_t(pitch) + size_t(ex);
-            const double *cr = weighs.data() + size_t(rr) * size_t(pitch) + size_t(ex);
-            for (int dx = -ex; dx <= ex; ++dx) {
-                const double g = w[dx + ex];
-                const double *__restrict vs = vr + dx;
-                const double *__restrict cs = cr + dx;
-                for (int c = 0; c < ni; ++c) {
-                    t[c] += g * vs[c];
-                    s[c] += g * cs[c];
+        const int r0 = std::max(0, r - hy), r1 = std::min(nj - 1, r + hy);
+        for (int c0 = 0; c0 < ni; c0 += lanes) {
+            pair t[lanes / 2] = {}, s[lanes / 2] = {};
+            for (int rr = r0; rr <= r1; ++rr) {
+                const double *w = weight.data() + size_t(rr - r + ey) * size_t(tw);
+                const double *vr = value.data() + size_t(rr) * size_t(pitch) + size_t(c0);
+                const double *cr = weighs.data() + size_t(rr) * size_t(pitch) + size_t(c0);
+                for (int x = 0; x < tw; ++x) {
+                    const pair g = {w[x], w[x]};
+                    for (int j = 0; j < lanes / 2; ++j) {
+                        pair v, c;
+                        std::memcpy(&v, vr + x + 2 * j, sizeof v);
+                        std::memcpy(&c, cr + x + 2 * j, sizeof c);
+                        if constexpr (gauss) {
+                            t[j] += g * v;
+                            s[j] += g * c;
+                        } else {
+                            t[j] += v;
+                            s[j] += c;
+                        }
+                    }
                 }
             }
+            std::memcpy(total.data() + c0, t, sizeof t);
+            std::memcpy(sum.data() + c0, s, sizeof s);
         }
     }
 
@@ -140,7 +155,10 @@ struct block_filter {
                 any = fr[c] == 0 ? holes_go : values_go;
             if (!any)
                 continue;
-            row_sums(r);
+            if (gauss)
+                row_sums<true>(r);
+            else
+                row_sums<false>(r);
             for (int c = 0; c < ni; ++c) {
                 const bool hole = fr[c] == 0;
                 if (!(hole ? holes_go : values_go))

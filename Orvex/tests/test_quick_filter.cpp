@@ -246,7 +246,7 @@ TEST(QuickFilter_Field, passes_over_what_it_cannot_filter) {
 // The row-wise sums against the node-by-node walk, bit for bit.
 TEST(QuickFilter_Field, row_sums_equal_the_plain_walk_on_random_blocks) {
     std::mt19937 rng(20261220);
-    const std::pair<int, int> sizes[] = {{1, 1}, {1, 7}, {7, 1}, {13, 9}, {31, 17}, {4, 50}};
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 7}, {7, 1}, {13, 9}, {31, 17}, {4, 50}, {16, 3}};
     const int windows[] = {1, 2, 3, 5, 8, 41};
     std::uniform_real_distribution<double> value(-50, 50);
     int compared = 0, differ = 0;
