@@ -93,7 +93,7 @@ struct block_filter {
     // Each node adds its cells in window order, rows then columns, so the sums
     // are those of a node-by-node walk; the padding adds exact zeros. Columns
     // past the row's end read the padding after it and are not kept.
-    template <bool gauss>
+    template <bool weighted>
     void row_sums(int r) {
         const int tw = 2 * ex + 1;
         const int r0 = std::max(0, r - hy), r1 = std::min(nj - 1, r + hy);
@@ -109,7 +109,7 @@ struct block_filter {
                         pair v, c;
                         std::memcpy(&v, vr + x + 2 * j, sizeof v);
                         std::memcpy(&c, cr + x + 2 * j, sizeof c);
-                        if constexpr (gauss) {
+                        if constexpr (weighted) {
                             t[j] += g * v;
                             s[j] += g * c;
                         } else {
