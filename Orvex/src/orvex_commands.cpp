@@ -4,6 +4,7 @@
 #include "orvex/dlg_edit_point.h"
 #include "orvex/dlg_edit_quick_filter.h"
 #include "orvex/dlg_edit_select.h"
+#include "orvex/dlg_family.h"
 #include "orvex/dlg_field_chart.h"
 #include "orvex/dlg_options_appearance.h"
 #include "orvex/dlg_options_chart.h"

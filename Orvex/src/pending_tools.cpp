@@ -16,12 +16,3 @@ edit_point_record &edit_point_pick() {
 #include "daxo/messages.h"
 #include "ui/control.h"
 #include "ui/data_exchange.h"
-
-dlgFamily::dlgFamily()
-    : dialog(ui::dialog_template{
-          IDD, "Families", "MS Sans Serif", 8, {ui::ok_button(), ui::cancel_button()}}) {}
-
-dlgFamily &family_dialog() {
-    static dlgFamily dialog;
-    return dialog;
-}

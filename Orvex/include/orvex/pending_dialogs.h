@@ -15,14 +15,3 @@
 #include "orvex/dlg_scroll_zoom.h"
 #include "orvex/dlg_view_angle.h"
 #include "orvex/dlg_viewing.h"
-
-// "Families": the families of the document's field master.
-class dlgFamily : public ui::dialog {
-  public:
-    static constexpr int IDD = 231;
-    dlgFamily();
-
-    OrvexView *view = nullptr; // the command target
-    qor::FieldMaster<qor::xyzVec<double>> *master = nullptr;
-};
-dlgFamily &family_dialog();
