@@ -72,7 +72,8 @@ double cpu_seconds_per_call(const std::function<void()> &f, int rounds = 5) {
 // The wall and CPU comparisons of ours with the bare plans.
 void run_with_bare(benchmark::State &state, const std::function<void()> &ours,
                    const std::function<void()> &bare) {
-    run_with_bare(state, ours, bare);
+    bench::run_with_peer(state, ours, bare);
+    state.counters["best_ratio"] = bench::best_ratio(ours, bare);
     const double o = cpu_seconds_per_call(ours), p = cpu_seconds_per_call(bare);
     state.counters["ours_cpu_ms"] = 1e3 * o;
     state.counters["bare_cpu_ms"] = 1e3 * p;
