@@ -2,7 +2,10 @@
 // moved by (3, -2)), the image chooser answered by the headless script, against OpenCV's phase
 // correlation of the same pair when it is there ("ratio"). The registration's transforms as its body
 // runs them (the decibel spectrum of each image, the correlation of the two polar-log images and of the
-// two gradients) against bare FFTW plans of the same transforms and sizes ("ratio", "best_ratio").
+// two gradients) against bare FFTW plans of the same transforms and sizes ("ratio", "best_ratio"),
+// also in process CPU time over all threads ("cpu_ratio", "ours_cpu_ms", "bare_cpu_ms"). Both sides
+// run estimated single-precision plans on aligned grids: the bare ones made once up front, ours
+// taken from the transform's plan cache.
 #include "tarnis/operations/image_alignment.h"
 #include "tarnis/operations/transform_operations.h"
 #include "tarnis/operations/unregistered_operations.h"
@@ -20,7 +23,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #ifdef VARNOK_HAVE_OPENCV
@@ -41,6 +48,37 @@ qor::image *smooth(int n, double dx, double dy) {
         }
     }
     return im;
+}
+
+double process_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Process CPU seconds of one call, best of a few after a warm-up call: the row workers' time
+// counts, so a side that spreads its passes over threads is not flattered by a quiet machine.
+double cpu_seconds_per_call(const std::function<void()> &f, int rounds = 5) {
+    f();
+    double best = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        const double t0 = process_cpu_seconds();
+        f();
+        best = std::min(best, process_cpu_seconds() - t0);
+    }
+    return best;
+}
+
+// The wall and CPU comparisons of ours with the bare plans.
+void run_with_bare(benchmark::State &state, const std::function<void()> &ours,
+                   const std::function<void()> &bare) {
+    bench::run_with_peer(state, ours, bare);
+    state.counters["best_ratio"] = bench::best_ratio(ours, bare);
+    const double o = cpu_seconds_per_call(ours), p = cpu_seconds_per_call(bare);
+    state.counters["ours_cpu_ms"] = 1e3 * o;
+    state.counters["bare_cpu_ms"] = 1e3 * p;
+    if (p > 0)
+        state.counters["cpu_ratio"] = o / p;
 }
 
 void run_body(benchmark::State &state, void (*body)(qor::imagesList &)) {
@@ -95,16 +133,14 @@ void BM_RegistrationSpectra(benchmark::State &state) {
     e = b->data_const();
     // The transform's time does not depend on the values: each spectrum is its own next input.
     auto ours = [&] {
-        tarnis::decibel_spectrum(d);
-        tarnis::decibel_spectrum(e);
+        tarnis::decibel_spectra(d, e);
     };
     bench::bare_fft plans(a->data_const(), b->data_const());
     auto bare = [&] {
         plans.forward();
         plans.forward();
     };
-    bench::run_with_peer(state, ours, bare);
-    state.counters["best_ratio"] = bench::best_ratio(ours, bare);
+    run_with_bare(state, ours, bare);
 }
 // The two phase-only correlations against two bare sets of three transforms.
 void BM_RegistrationCorrelations(benchmark::State &state) {
@@ -122,8 +158,7 @@ void BM_RegistrationCorrelations(benchmark::State &state) {
         plans.correlation();
         plans.correlation();
     };
-    bench::run_with_peer(state, ours, bare);
-    state.counters["best_ratio"] = bench::best_ratio(ours, bare);
+    run_with_bare(state, ours, bare);
 }
 
 } // namespace

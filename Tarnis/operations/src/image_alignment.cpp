@@ -55,11 +55,20 @@ float shifted_decibels(float v) {
     return std::max(20.0f * std::log10(std::max(v, 1e-5f)), -40.0f) + 40.0f;
 }
 
+namespace {
+void to_shifted_decibels(float *d, int nx) {
+    for (int x = 0; x < nx; ++x)
+        d[x] = shifted_decibels(d[x]);
+}
+} // namespace
+
 void decibel_spectrum(float_store &image) {
-    power_spectrum_2d_rows(image, true, false, [](float *d, int nx) {
-        for (int x = 0; x < nx; ++x)
-            d[x] = shifted_decibels(d[x]);
-    });
+    power_spectrum_2d_rows(image, true, false, to_shifted_decibels);
+}
+
+void decibel_spectra(float_store &first, float_store &second) {
+    float_store *both[2] = {&first, &second};
+    power_spectra_2d_rows(both, 2, true, false, to_shifted_decibels);
 }
 
 float mellin_scale(int m, int ny, float s) {
@@ -181,6 +190,14 @@ void decibel_spectrum(work_image &w) {
     tarnis::decibel_spectrum(w.data);
     w.bkgr.fill(false);
     w.roi.fill(true);
+}
+
+void decibel_spectra(work_image &v, work_image &w) {
+    tarnis::decibel_spectra(v.data, w.data);
+    for (work_image *u : {&v, &w}) {
+        u->bkgr.fill(false);
+        u->roi.fill(true);
+    }
 }
 
 // Rotation along the columns, logarithm of the radius along the rows.
@@ -349,9 +366,8 @@ bool op_rotation_scale_registration(qor::imagesList &list) {
         float_store surface(nx, ny);
         centred_gradient(a->data_const(), d);
         centred_gradient(r->data_const(), e);
-        decibel_spectrum(d);
+        decibel_spectra(d, e);
         to_polar_log(d);
-        decibel_spectrum(e);
         to_polar_log(e);
         rot = correlation_peak_offsets(d.data, e.data, surface);
         refine(surface, rot, BiCubic1000);

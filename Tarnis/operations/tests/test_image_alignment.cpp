@@ -250,10 +250,22 @@ TEST(Tarnis_DecibelSpectrum, equals_the_plain_form_on_random_odd_sizes) {
             power_spectrum_2d(plain, true, false, true);
             for (std::uint64_t k = 0; k < plain.count; ++k)
                 plain.data[k] = std::max(plain.data[k], -40.0f) + 40.0f;
+            float_store pair(nx, ny), plain_pair(nx, ny);
+            for (std::uint64_t k = 0; k < pair.count; ++k)
+                pair.data[k] = value(random);
+            plain_pair = pair;
+            power_spectrum_2d(plain_pair, true, false, true);
+            for (std::uint64_t k = 0; k < plain_pair.count; ++k)
+                plain_pair.data[k] = std::max(plain_pair.data[k], -40.0f) + 40.0f;
+            float_store alone(nx, ny);
+            alone = image;
             algo::detail::force_row_workers(workers);
-            tarnis::decibel_spectrum(image);
+            tarnis::decibel_spectrum(alone);
+            tarnis::decibel_spectra(image, pair);
             algo::detail::force_row_workers(0);
+            EXPECT_EQ(std::memcmp(alone.data, plain.data, alone.count * sizeof(float)), 0);
             EXPECT_EQ(std::memcmp(image.data, plain.data, image.count * sizeof(float)), 0);
+            EXPECT_EQ(std::memcmp(pair.data, plain_pair.data, pair.count * sizeof(float)), 0);
         }
 }
 

@@ -27,14 +27,21 @@ void correlation_surface(const float_store &first, const float_store &second, fl
     const algo::square_frame f(first.size[0], first.size[1]);
     const int n = f.n, nx = f.nx, ny = f.ny;
     square_grid a(n), b(n);
-    fill_complex_square(a, f, first, compensate_average ? algo::image_average(first) : 0.0f,
-                        window);
-    fill_complex_square(b, f, second, compensate_average ? algo::image_average(second) : 0.0f,
-                        window);
+    // Each average is its own serial sum; the two run side by side.
+    const float_store *images[2] = {&first, &second};
+    float average[2] = {0.0f, 0.0f};
+    if (compensate_average)
+        for_rows(
+            2, std::int64_t(nx) * ny * 4,
+            [&](int, int k) { average[k] = algo::image_average(*images[k]); }, [](int) {});
+    fill_complex_square(a, f, first, average[0], window);
+    fill_complex_square(b, f, second, average[1], window);
     // Both images are read in full before the surface is written, so the surface
-    // may be one of them.
-    a.transform(+1);
-    b.transform(+1);
+    // may be one of them. The two forward transforms run side by side: the same
+    // plan on two grids gives each the values it gives alone.
+    square_grid *grids[2] = {&a, &b};
+    for_rows(
+        2, transform_work(n), [&](int, int k) { grids[k]->transform(+1); }, [](int) {});
     for_rows(
         n, row_work(n),
         [&](int, int y) {

@@ -59,4 +59,12 @@ inline std::int64_t row_work(int n) {
     return std::int64_t(n) * 16;
 }
 
+// Work of one n × n transform, for the row workers' choice.
+inline std::int64_t transform_work(int n) {
+    int log2n = 1;
+    while ((1 << log2n) < n && log2n < 30)
+        ++log2n;
+    return std::int64_t(n) * n * log2n * 5;
+}
+
 } // namespace algo::detail

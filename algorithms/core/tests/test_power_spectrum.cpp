@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -164,6 +166,40 @@ TEST(Algorithms_PowerSpectrum, equals_the_plain_passes_on_random_odd_sizes) {
                 EXPECT_TRUE(samples::same_bits(ours, plain_form))
                     << size[0] << " x " << size[1] << " options " << options << " workers "
                     << workers;
+            }
+}
+
+// Spectra taken together: two of one size side by side, then one of another
+// size after them, each equal to its plain passes.
+TEST(Algorithms_PowerSpectrum, spectra_together_equal_the_plain_passes_one_by_one) {
+    const int sizes[][2] = {{1, 1}, {5, 3}, {17, 9}, {127, 65}, {300, 257}};
+    const auto decibels = [](float *d, int nx) {
+        for (int x = 0; x < nx; ++x)
+            d[x] = 20.0f * std::log10(std::max(d[x], 1e-5f));
+    };
+    std::mt19937 rng(1022);
+    for (int workers : {1, 3, 0})
+        for (const auto &size : sizes)
+            for (int options = 0; options < 8; ++options) {
+                const bool average = options & 1, window = options & 2, in_db = options & 4;
+                std::vector<float_store> ours, plain_form;
+                for (int k = 0; k < 3; ++k) {
+                    const int nx = k < 2 ? size[0] : size[1], ny = k < 2 ? size[1] : size[0] + 2;
+                    ours.push_back(samples::random_image(nx, ny, rng));
+                    plain_form.push_back(samples::copy_of(ours.back()));
+                    plain::power_spectrum_2d(plain_form.back(), average, window, in_db);
+                }
+                float_store *together[3] = {&ours[0], &ours[1], &ours[2]};
+                algo::detail::force_row_workers(workers);
+                if (in_db)
+                    power_spectra_2d_rows(together, 3, average, window, decibels);
+                else
+                    power_spectra_2d_rows(together, 3, average, window, [](float *, int) {});
+                algo::detail::force_row_workers(0);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_TRUE(samples::same_bits(ours[std::size_t(k)], plain_form[std::size_t(k)]))
+                        << "image " << k << " of " << size[0] << " x " << size[1] << " options "
+                        << options << " workers " << workers;
             }
 }
 

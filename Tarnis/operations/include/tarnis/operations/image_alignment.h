@@ -20,6 +20,10 @@ float mellin_scale(int m, int ny, float s);
 // The decibels are taken in the spectrum's last pass, on the row workers.
 void decibel_spectrum(float_store &image);
 
+// The decibel spectra of two distinct images, each as decibel_spectrum gives
+// it, with their passes and transforms side by side.
+void decibel_spectra(float_store &first, float_store &second);
+
 // max(20 log10(max(v, 1e-5)), -40) + 40, the decibels of one scaled value.
 float shifted_decibels(float v);
 

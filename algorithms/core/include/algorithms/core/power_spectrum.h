@@ -23,3 +23,9 @@ void power_spectrum_2d(float_store &image, bool compensate_average, bool window,
 // row's change may depend only on that row).
 void power_spectrum_2d_rows(float_store &image, bool compensate_average, bool window,
                             const std::function<void(float *row, int nx)> &finish);
+
+// power_spectrum_2d_rows of count distinct images, each the same as alone. Images of one
+// size share each pass, and their transforms run side by side on the row
+// workers; images of other sizes are done one after another.
+void power_spectra_2d_rows(float_store *const *images, int count, bool compensate_average,
+                           bool window, const std::function<void(float *row, int nx)> &finish);
