@@ -76,6 +76,28 @@ TEST_F(Orvex_Program, a_script_opens_a_grid_runs_an_operation_and_saves_the_resu
               (std::vector<double>{1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16}));
 }
 
+// The view at 200 x 200 shows the grid's box (0 .. 2 by 0 .. 1) fitted: node
+// (1, 0) of the first block lies at client pixel (100, 149). Without a current
+// function the dialog's F is off, so X is edited.
+TEST_F(Orvex_Program, a_script_edits_a_picked_node_through_the_point_dialog) {
+    const run_result r = run_script("file grid.xyz\n"
+                                    "menu File/Open...\n"
+                                    "picture p.png 200 200\n"
+                                    "menu Edit/Point...\n"
+                                    "dialog Point\n"
+                                    "  set 1025 1.25\n"
+                                    "  ok\n"
+                                    "mouse down 100 149 1\n"
+                                    "mouse up 100 149 0\n"
+                                    "save out.xyz\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    qor::field_data<double> data;
+    ASSERT_TRUE(read_field(data, files + "/out.xyz"));
+    ASSERT_EQ(data.master.blocks_number(), 2);
+    EXPECT_EQ(data.master.nodes[0].data[1].x, 1.25);
+    EXPECT_EQ(data.master.nodes[1].data[1].x, 1) << "the first block's node is nearer first";
+}
+
 TEST_F(Orvex_Program, the_readme_example_runs) {
     qor::field_data<double> data;
     orvex_test::add_block(data.master, 3, 2, 0, 5);
