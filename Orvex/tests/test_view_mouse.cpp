@@ -297,6 +297,9 @@ TEST_F(Orvex_Mouse, a_picked_node_is_edited_and_undone_and_empty_space_ends_poin
     normals->value_at(1, 4) = V(0, 0, 1);
 
     doc->master.nodes[1].data[4].x = 5.123456789123; // node 4 of B: (5, 1)
+    move({3, 3});
+    move(at(5, 1));
+    EXPECT_EQ(status(), "X=5.123456789123,  Y=1,  Z=0,  Cp=14") << "16 digits";
     std::string shown_x, shown_f;
     bool f_enabled = false;
     script->dialog("Point")
