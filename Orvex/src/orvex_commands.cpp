@@ -1,5 +1,6 @@
 // The view's commands of the Edit, View, Options and Tools menus, the image
 // export and the chart window's menu, with their update rules.
+#include "orvex/dlg_edit_filter.h"
 #include "orvex/dlg_edit_point.h"
 #include "orvex/dlg_edit_select.h"
 #include "orvex/dlg_field_chart.h"
@@ -24,6 +25,7 @@
 #include "ui/frame.h"
 #include "ui/framework.h"
 #include "ui/gl.h"
+#include "ui/progress.h"
 #include "ui/property_sheet.h"
 
 namespace {
@@ -412,7 +414,16 @@ void OrvexView::OnFilter() {
         EndInteraction(true);
         return;
     }
-    filtered([&](OrvexDoc &d, int k) { return filter_field(d.master, k, dialog, -1); });
+    filtered([&](OrvexDoc &d, int k) {
+        ui::progress_ctrl bar;
+        bar.create(ui::WS_CHILD | ui::WS_VISIBLE | ui::PBS_SMOOTH, ui::rect{200, 300, 500, 320},
+                   nullptr, 1);
+        bar.set_range32(0, 1000);
+        filter_field(d.master, k, dialog, -1, [&bar](std::int64_t done, std::int64_t total) {
+            bar.set_pos(total > 0 ? int(done * 1000 / total) : 1000);
+        });
+        return true;
+    });
 }
 
 void OrvexView::OnQuickFilter() {

@@ -212,14 +212,14 @@ bool OrvexView::RenderScene() {
             fd.draw_marker(edit_point_pick().block, edit_point_pick().node, 8);
         break;
     case MouseMode::FilterTemplate: {
-        const auto& pairs = filter_neighbours();
-        if (vi.node_found && !pairs.empty()) {
-            fd.draw_marker(pairs[0].first, pairs[0].second, 8);
-            if (pairs.size() >= 2) {
+        const auto& list = filter_preview;
+        if (vi.node_found && !list.empty()) {
+            fd.draw_marker(list[0].block, list[0].node, 8);
+            if (list.size() >= 2) {
                 std::vector<int> blocks, nodes;
-                for (size_t i = 1; i < pairs.size(); ++i) {
-                    blocks.push_back(pairs[i].first);
-                    nodes.push_back(pairs[i].second);
+                for (size_t i = 1; i < list.size(); ++i) {
+                    blocks.push_back(list[i].block);
+                    nodes.push_back(list[i].node);
                 }
                 fd.draw_node_points(blocks, nodes, 6);
             }

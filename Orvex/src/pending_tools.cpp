@@ -10,11 +10,6 @@ edit_point_record &edit_point_pick() {
     return pick;
 }
 
-std::vector<std::pair<int, int>> &filter_neighbours() {
-    static std::vector<std::pair<int, int>> pairs;
-    return pairs;
-}
-
 // The dialogs the view's commands open, as far as the commands need them.
 #include "orvex/pending_dialogs.h"
 
@@ -32,26 +27,6 @@ dlgEditQuickFilter::dlgEditQuickFilter()
 dlgEditQuickFilter &edit_quick_filter() {
     static dlgEditQuickFilter dialog;
     return dialog;
-}
-
-dlgEditFilter::dlgEditFilter()
-    : dialog(ui::dialog_template{IDD,
-                                 "Field Filtering",
-                                 "MS Sans Serif",
-                                 8,
-                                 {ui::button(IDC_VIEW_TEMPLATE, "View template"), ui::ok_button(),
-                                  ui::cancel_button()}}) {
-    on(ui::event::clicked, IDC_VIEW_TEMPLATE, [this] { end_dialog(IDC_VIEW_TEMPLATE); });
-}
-
-dlgEditFilter &edit_filter() {
-    static dlgEditFilter dialog;
-    return dialog;
-}
-
-bool filter_field(qor::FieldMaster<qor::xyzVec<double>> &, int, const FilterParams &, int) {
-    qor::message("Filter: the filter is not available in this version", false);
-    return false;
 }
 
 bool quick_filter(qor::FieldMaster<qor::xyzVec<double>> &, int, const QuickFilterParams &) {

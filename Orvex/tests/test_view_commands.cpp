@@ -3,6 +3,7 @@
 // Export, Fashion, Field Variable, Vectors, and the spectrum dialogs.
 #include "orvex_fixture.h"
 
+#include "orvex/dlg_edit_filter.h"
 #include "orvex/dlg_options_appearance.h"
 #include "orvex/dlg_spectrum_options.h"
 #include "orvex/dlg_options_function.h"
@@ -164,14 +165,15 @@ TEST_F(Orvex_Commands, filter_presets_its_record_and_view_template_enters_the_pr
     EXPECT_FALSE(doc->field_draw.range_reset);
     EXPECT_EQ(view->mouse_mode, MouseMode::FilterTemplate);
     EXPECT_TRUE(checked(ID_EDIT_FILTER));
-    // The filter itself is not there yet: it says so and nothing is marked.
+    // OK filters: the undo copy, the next opening presets again, the document
+    // is modified.
     script->dialog("Field Filtering").ok();
-    script->answer(ui::IDOK);
     run(ID_EDIT_FILTER);
     EXPECT_EQ(view->mouse_mode, MouseMode::Idle);
-    EXPECT_EQ(script.messages().size(), 1u);
-    EXPECT_FALSE(doc->is_modified());
-    EXPECT_FALSE(undo_available);
+    EXPECT_TRUE(script.messages().empty());
+    EXPECT_TRUE(doc->is_modified());
+    EXPECT_TRUE(undo_available);
+    EXPECT_TRUE(doc->field_draw.range_reset);
 }
 
 TEST_F(Orvex_Commands, undo_restores_every_function_and_is_disabled_right_after) {

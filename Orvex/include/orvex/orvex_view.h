@@ -2,6 +2,7 @@
 
 // The field viewer's only view: an OpenGL view over the document. It claims the
 // commands of the 3-D operations and runs them on the document's field data.
+#include "orvex/field_filter.h"
 #include "orvex/opengl_view.h"
 #include "orvex/view_interaction.h"
 
@@ -81,6 +82,9 @@ public:
     std::map<int, ui::cursor> cursors; // by resource
     ui::cursor current_cursor, default_cursor, replaced_cursor;
     MouseMode mouse_mode = idle_mode;
+    // The filter preview's neighbours of the node under the mouse (the first
+    // is drawn larger).
+    std::vector<FilterNeighbour> filter_preview;
     std::string chart_function; // the function the chart shows
     // How the chart's cut and graph are drawn in the view (the chart options
     // dialog writes them).

@@ -25,30 +25,9 @@ class dlgEditQuickFilter : public ui::dialog, public QuickFilterParams {
 };
 dlgEditQuickFilter &edit_quick_filter();
 
-// "Field Filtering": how far and how many neighbours smooth a node.
-struct FilterParams {
-    int maxNeighbours = 10;
-    double radius = 0;
-    double functionMax = 0, functionMin = 0;
-    int method = 0; // 0 flat, 1 Gauss
-    double cosAngle = 0;
-    bool acrossBlocks = false;
-};
-class dlgEditFilter : public ui::dialog, public FilterParams {
-  public:
-    static constexpr int IDD = 167;
-    static constexpr int IDC_VIEW_TEMPLATE = 1152; // also its result
-    dlgEditFilter();
-
-    double angleDeg = 90;
-    int acrossBlocksCheck = 0;
-};
-dlgEditFilter &edit_filter();
 
 // The filters of a function (every block for block -1): false, with the
 // reason shown, while they are not part of the program.
-bool filter_field(qor::FieldMaster<qor::xyzVec<double>> &master, int function,
-                  const FilterParams &p, int block);
 bool quick_filter(qor::FieldMaster<qor::xyzVec<double>> &master, int function,
                   const QuickFilterParams &p);
 

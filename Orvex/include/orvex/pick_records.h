@@ -1,7 +1,6 @@
 #pragma once
 
-// The node the point dialog edits and the neighbours the filter preview shows
-// (the first pair is the centre); the dialogs that pick them fill these.
+// The node the point dialog edits; the dialog that picks it fills this.
 #include <utility>
 #include <vector>
 
@@ -11,4 +10,3 @@ struct edit_point_record {
 };
 edit_point_record& edit_point_pick();
 
-std::vector<std::pair<int, int>>& filter_neighbours();
