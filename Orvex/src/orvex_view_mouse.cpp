@@ -1,6 +1,7 @@
 // The view's mouse: camera drags and the spin after a quick one, selection by
 // pointer, line, rectangle and free-form outline, the point dialog on a picked
 // node, the spectrum bar's moves, and the position read-outs of the status bar.
+#include "orvex/dlg_edit_filter.h"
 #include "orvex/dlg_edit_point.h"
 #include "orvex/dlg_edit_select.h"
 #include "orvex/main_frame.h"
@@ -252,10 +253,9 @@ void OrvexView::on_mouse_move(unsigned flags, ui::point pt) {
         break;
     }
     case MouseMode::FilterTemplate: {
-        // The neighbours of a found node come from the filter's own search,
-        // which is not part of the program yet.
         int block = -1, node = -1;
-        (void)PickNode(pt, block, node);
+        if (PickNode(pt, block, node))
+            find_filter_neighbours(doc->master, block, node, edit_filter(), filter_preview);
         vi.node_found = true;
         break;
     }

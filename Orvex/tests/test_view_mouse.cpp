@@ -3,6 +3,7 @@
 // position read-outs, each through the framework's mouse events.
 #include "orvex_fixture.h"
 
+#include "orvex/dlg_edit_filter.h"
 #include "orvex/dlg_edit_point.h"
 #include "orvex/dlg_edit_select.h"
 #include "orvex/resources.h"
@@ -14,6 +15,7 @@
 #include "ui/events.h"
 #include "ui/framework.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -338,6 +340,24 @@ TEST_F(Orvex_Mouse, a_picked_node_is_edited_and_undone_and_empty_space_ends_poin
     down({3, 3});
     EXPECT_EQ(script.messages(), (std::vector<std::string>{"Node is not found"}));
     EXPECT_EQ(view->mouse_mode, MouseMode::Idle);
+}
+
+TEST_F(Orvex_Mouse, the_filter_preview_lists_the_neighbours_of_the_node_under_the_mouse) {
+    const FilterParams saved = edit_filter();
+    edit_filter().radius = 1.2; // the cross of four, not the diagonals (1.41)
+    edit_filter().acrossBlocks = false;
+    view->mouse_mode = MouseMode::FilterTemplate;
+    move(at(5, 1));
+    EXPECT_TRUE(view_interaction().node_found);
+    std::vector<std::pair<int, int>> got;
+    for (const FilterNeighbour& n : view->filter_preview)
+        got.emplace_back(n.block, n.node);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{1, 1}, {1, 3}, {1, 4}, {1, 5}, {1, 7}}));
+    move({3, 3}); // empty space: the list stays
+    EXPECT_EQ(view->filter_preview.size(), 5u);
+    EXPECT_TRUE(view_interaction().node_found);
+    static_cast<FilterParams&>(edit_filter()) = saved;
 }
 
 TEST_F(Orvex_Mouse, the_spectrum_bar_shows_its_hint_moves_within_the_view_and_toggles) {
