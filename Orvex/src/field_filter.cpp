@@ -155,7 +155,7 @@ void filter_search::tables::index_elements(qor::TopologyBase &t) {
             }
     for (int j = 0; j < count; ++j)
         first[size_t(j) + 1] += first[size_t(j)];
-    std::vector<int> held(size_t(first[size_t(count)]));
+    std::vector<int> held(static_cast<size_t>(first[size_t(count)]));
     std::vector<int> fill(first.begin(), first.end() - 1);
     std::fill(last_element.begin(), last_element.end(), -1);
     for (int e = 0; e < elements; ++e)
