@@ -8,7 +8,7 @@ namespace {
 
 using namespace orvex_bench;
 
-void BM_PickNode(benchmark::State& state) {
+void BM_PickNode(benchmark::State &state) {
     shown_field shown(state.range(0) == 1);
     shown.view.make_current();
     shown.redraw();

@@ -35,13 +35,13 @@ struct shown_field {
         frame.load_frame();
         view.create(frame, &doc);
         view.place({0, 0, 800, 600});
-        auto& m = doc.master;
+        auto &m = doc.master;
         m.set_nodes_number(0, side * side);
         for (int j = 0; j < side; ++j)
             for (int i = 0; i < side; ++i)
                 m.nodes[0].data[i + j * side] = V(i, j, 0.001 * ((i * 7 + j * 3) % 100));
         if (triangles) {
-            auto* cells = new qor::UnstructMeshElement<3>(2 * (side - 1) * (side - 1), -1);
+            auto *cells = new qor::UnstructMeshElement<3>(2 * (side - 1) * (side - 1), -1);
             int e = 0;
             for (int j = 0; j + 1 < side; ++j)
                 for (int i = 0; i + 1 < side; ++i) {
@@ -55,7 +55,7 @@ struct shown_field {
         }
         m.add_double_field()->set_name("Cp");
         m.allocate_field_block(0, 0);
-        auto* cp = static_cast<qor::Field<double, V>*>(m.fields[0]);
+        auto *cp = static_cast<qor::Field<double, V> *>(m.fields[0]);
         for (int i = 0; i < side * side; ++i)
             cp->value_at(0, i) = (i % 1000) * 0.001;
         doc.field_draw.reset();
@@ -79,15 +79,13 @@ struct shown_field {
     }
 };
 
-template <class F>
-double seconds_of(F f) {
+template <class F> double seconds_of(F f) {
     const auto t0 = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-template <class F>
-double timed(benchmark::State& state, double budget, F f) {
+template <class F> double timed(benchmark::State &state, double budget, F f) {
     double total = 0;
     long n = 0;
     for (auto _ : state) {

@@ -34,12 +34,12 @@ namespace {
 using V = qor::xyzVec<double>;
 
 // Flag words the handlers compare whole.
-constexpr unsigned left_shift = ui::MK_LBUTTON | ui::MK_SHIFT;     // 5
-constexpr unsigned left_ctrl = ui::MK_LBUTTON | ui::MK_CONTROL;    // 9
-constexpr unsigned right_shift = ui::MK_RBUTTON | ui::MK_SHIFT;    // 6
-constexpr unsigned right_ctrl = ui::MK_RBUTTON | ui::MK_CONTROL;   // 10
-constexpr unsigned middle_ctrl = ui::MK_MBUTTON | ui::MK_CONTROL;  // 24
-constexpr unsigned ctrl_alone = ui::MK_CONTROL;                    // 8
+constexpr unsigned left_shift = ui::MK_LBUTTON | ui::MK_SHIFT;    // 5
+constexpr unsigned left_ctrl = ui::MK_LBUTTON | ui::MK_CONTROL;   // 9
+constexpr unsigned right_shift = ui::MK_RBUTTON | ui::MK_SHIFT;   // 6
+constexpr unsigned right_ctrl = ui::MK_RBUTTON | ui::MK_CONTROL;  // 10
+constexpr unsigned middle_ctrl = ui::MK_MBUTTON | ui::MK_CONTROL; // 24
+constexpr unsigned ctrl_alone = ui::MK_CONTROL;                   // 8
 
 constexpr int spin_timer = 1;
 constexpr int spin_period_ms = 15;
@@ -55,7 +55,9 @@ int monotonic_ms() {
     return int(duration_cast<milliseconds>(steady_clock::now() - start).count());
 }
 
-int now_ms(const std::function<int()>& clock) { return clock ? clock() : monotonic_ms(); }
+int now_ms(const std::function<int()> &clock) {
+    return clock ? clock() : monotonic_ms();
+}
 
 bool rotation_mode(MouseMode m) {
     return m == MouseMode::Rotate || m == MouseMode::RotateX || m == MouseMode::RotateY ||
@@ -71,38 +73,54 @@ using drag_fn = void (qor::field_viewing<double>::*)(double, double, double, dou
 // The camera drag of a mode (null: the mode has none).
 drag_fn mode_drag(MouseMode m) {
     switch (m) {
-    case MouseMode::Rotate: return &qor::field_viewing<double>::rotate_free;
-    case MouseMode::RotateX: return &qor::field_viewing<double>::rotate_screen_x;
-    case MouseMode::RotateY: return &qor::field_viewing<double>::rotate_screen_y;
-    case MouseMode::RotateZ: return &qor::field_viewing<double>::rotate_screen_z;
-    case MouseMode::ShiftXY: return &qor::field_viewing<double>::shift_xy;
-    case MouseMode::ShiftZ: return &qor::field_viewing<double>::shift_z;
-    case MouseMode::Scroll: return &qor::field_viewing<double>::pan;
-    case MouseMode::Zoom: return &qor::field_viewing<double>::zoom_drag;
-    default: return nullptr;
+    case MouseMode::Rotate:
+        return &qor::field_viewing<double>::rotate_free;
+    case MouseMode::RotateX:
+        return &qor::field_viewing<double>::rotate_screen_x;
+    case MouseMode::RotateY:
+        return &qor::field_viewing<double>::rotate_screen_y;
+    case MouseMode::RotateZ:
+        return &qor::field_viewing<double>::rotate_screen_z;
+    case MouseMode::ShiftXY:
+        return &qor::field_viewing<double>::shift_xy;
+    case MouseMode::ShiftZ:
+        return &qor::field_viewing<double>::shift_z;
+    case MouseMode::Scroll:
+        return &qor::field_viewing<double>::pan;
+    case MouseMode::Zoom:
+        return &qor::field_viewing<double>::zoom_drag;
+    default:
+        return nullptr;
     }
 }
 
 // The camera drag of an idle flag word (null: none).
 drag_fn idle_drag(unsigned flags) {
     switch (flags) {
-    case ui::MK_LBUTTON: return &qor::field_viewing<double>::rotate_free;
-    case left_ctrl: return &qor::field_viewing<double>::rotate_screen_x;
-    case middle_ctrl: return &qor::field_viewing<double>::rotate_screen_y;
-    case right_ctrl: return &qor::field_viewing<double>::rotate_screen_z;
-    case ui::MK_MBUTTON: return &qor::field_viewing<double>::pan;
-    case ui::MK_RBUTTON: return &qor::field_viewing<double>::zoom_drag;
-    default: return nullptr;
+    case ui::MK_LBUTTON:
+        return &qor::field_viewing<double>::rotate_free;
+    case left_ctrl:
+        return &qor::field_viewing<double>::rotate_screen_x;
+    case middle_ctrl:
+        return &qor::field_viewing<double>::rotate_screen_y;
+    case right_ctrl:
+        return &qor::field_viewing<double>::rotate_screen_z;
+    case ui::MK_MBUTTON:
+        return &qor::field_viewing<double>::pan;
+    case ui::MK_RBUTTON:
+        return &qor::field_viewing<double>::zoom_drag;
+    default:
+        return nullptr;
     }
 }
 
-void drag(qor::field_viewing<double>& camera, drag_fn f, ui::point p, ui::point q) {
+void drag(qor::field_viewing<double> &camera, drag_fn f, ui::point p, ui::point q) {
     (camera.*f)(p.x, p.y, q.x, q.y);
 }
 
 // The rotation R with after = before · R, as an angle (degrees) and a unit axis
 // that rotate_about takes back; both zero for no rotation.
-void rotation_between(const double* before, const double* after, double& degrees, V& axis) {
+void rotation_between(const double *before, const double *after, double &degrees, V &axis) {
     double r[9]; // r[3 * column + row]
     for (int c = 0; c < 3; ++c)
         for (int row = 0; row < 3; ++row) {
@@ -120,8 +138,8 @@ void rotation_between(const double* before, const double* after, double& degrees
 }
 
 // The window point (y up, depth) of a model point through the matrices.
-V project(const qor::matrix4& model_view, const qor::matrix4& projection, const int vp[4],
-          const V& p) {
+V project(const qor::matrix4 &model_view, const qor::matrix4 &projection, const int vp[4],
+          const V &p) {
     const qor::matrix4 m = qor::multiply4(projection, model_view);
     double o[4];
     for (int row = 0; row < 4; ++row)
@@ -131,13 +149,13 @@ V project(const qor::matrix4& model_view, const qor::matrix4& projection, const 
              (o[2] / w + 1) / 2);
 }
 
-void status_text(const std::string& text) {
-    if (ui::status_bar* bar = main_status_bar())
+void status_text(const std::string &text) {
+    if (ui::status_bar *bar = main_status_bar())
         bar->set_pane_text(0, text);
 }
 
 // The bar's rectangle in window pixels (y down).
-ui::rect bar_rect(const spectrumDraw& bar) {
+ui::rect bar_rect(const spectrumDraw &bar) {
     const int H = bar.viewport[3];
     return {bar.frame_left, H - bar.frame_top, bar.frame_left + bar.frame_width,
             H - bar.frame_top + bar.frame_height};
@@ -151,14 +169,14 @@ void remember_pick(int block, int node) {
 }
 
 // The current function's double field with values on the block, or null.
-qor::Field<double, V>* function_on_block(OrvexDoc& doc, int block, int node) {
+qor::Field<double, V> *function_on_block(OrvexDoc &doc, int block, int node) {
     const int k = doc.master.field_index(doc.field_draw.active_function);
     if (k < 0)
         return nullptr;
-    qor::FieldBase<V>* f = doc.master.fields[size_t(k)];
+    qor::FieldBase<V> *f = doc.master.fields[size_t(k)];
     if (!f || f->element() != qor::field_element::scalar || !f->has_data(block))
         return nullptr;
-    auto* values = static_cast<qor::Field<double, V>*>(f);
+    auto *values = static_cast<qor::Field<double, V> *>(f);
     return node >= 0 && node < values->blocks[block].size ? values : nullptr;
 }
 
@@ -170,11 +188,11 @@ qor::Field<double, V>* function_on_block(OrvexDoc& doc, int block, int node) {
 
 void OrvexView::on_lbutton_down(unsigned flags, ui::point pt) {
     OpenGLView::on_lbutton_down(flags, pt);
-    ViewInteraction& vi = view_interaction();
+    ViewInteraction &vi = view_interaction();
     vi.button_down = true;
     vi.shift_right_held = false;
     vi.press_point = vi.last_point = vi.previous_point = pt;
-    OrvexDoc* doc = GetDocument();
+    OrvexDoc *doc = GetDocument();
     if (mouse_mode < MouseMode::Idle) {
         ConfineCursor();
         if (doc)
@@ -209,14 +227,14 @@ void OrvexView::on_lbutton_down(unsigned flags, ui::point pt) {
 
 void OrvexView::on_mouse_move(unsigned flags, ui::point pt) {
     OpenGLView::on_mouse_move(flags, pt);
-    ViewInteraction& vi = view_interaction();
+    ViewInteraction &vi = view_interaction();
     vi.last_move_flags = flags;
     if (flags != right_shift)
         vi.shift_right_held = false;
     const int dx = pt.x - vi.last_point.x, dy = pt.y - vi.last_point.y;
     if (std::abs(dx) + std::abs(dy) < move_threshold)
         return;
-    OrvexDoc* doc = GetDocument();
+    OrvexDoc *doc = GetDocument();
     if (vi.button_down && mouse_mode != MouseMode::Idle) {
         vi.auto_rotate = false;
         kill_timer(spin_timer);
@@ -243,12 +261,13 @@ void OrvexView::on_mouse_move(unsigned flags, ui::point pt) {
             break;
         }
         remember_pick(block, node);
-        const V& p = doc->master.nodes[block].data[node];
-        std::string text = "X=" + to_string(p.x, 16) + ",  Y=" + to_string(p.y, 16) +
-                           ",  Z=" + to_string(p.z, 16);
-        const std::string& name = doc->field_draw.active_function;
+        const V &p = doc->master.nodes[block].data[node];
+        std::string text =
+            "X=" + to_string(p.x, 16) + ",  Y=" + to_string(p.y, 16) + ",  Z=" + to_string(p.z, 16);
+        const std::string &name = doc->field_draw.active_function;
         if (!name.empty())
-            text += ",  " + name + "=" + to_string(qor::value_at(doc->master, block, node, name), 16);
+            text +=
+                ",  " + name + "=" + to_string(qor::value_at(doc->master, block, node, name), 16);
         status_text(text);
         break;
     }
@@ -261,7 +280,7 @@ void OrvexView::on_mouse_move(unsigned flags, ui::point pt) {
     }
     case MouseMode::Idle: {
         if (vi.spectrum_bar_drawn) {
-            spectrumDraw& bar = spectrum_draw();
+            spectrumDraw &bar = spectrum_draw();
             const bool inside = bar_rect(bar).contains(pt);
             status_text(inside ? "SpectrumBar: move - Shift+RButton;  resize - LButtonDblClk" : "");
             if (inside || vi.spectrum_bar_dragging) {
@@ -294,14 +313,14 @@ void OrvexView::on_mouse_move(unsigned flags, ui::point pt) {
 
 void OrvexView::on_lbutton_up(unsigned flags, ui::point pt) {
     OpenGLView::on_lbutton_up(flags, pt);
-    ViewInteraction& vi = view_interaction();
+    ViewInteraction &vi = view_interaction();
     vi.shift_right_held = false;
     const ui::size screen = ui::screen_size();
     const ui::rect whole{0, 0, screen.cx, screen.cy};
     ui::clip_cursor(&whole);
     vi.button_down = false;
     vi.node_found = false;
-    OrvexDoc* doc = GetDocument();
+    OrvexDoc *doc = GetDocument();
 
     const double since = (now_ms(spin_clock) - vi.last_move_clock) / 1000.0;
     if (since < quick_release_seconds && rotation_mode(mouse_mode) && doc) {
@@ -336,8 +355,7 @@ void OrvexView::on_lbutton_up(unsigned flags, ui::point pt) {
     case MouseMode::SelectRectangle:
         if (big_enough) {
             const ui::point p = vi.press_point;
-            vi.outline_points.insert(vi.outline_points.end(),
-                                     {p, {p.x, pt.y}, pt, {pt.x, p.y}});
+            vi.outline_points.insert(vi.outline_points.end(), {p, {p.x, pt.y}, pt, {pt.x, p.y}});
             ApplySelection(flags != ctrl_alone);
         }
         break;
@@ -350,7 +368,7 @@ void OrvexView::on_lbutton_up(unsigned flags, ui::point pt) {
 
 void OrvexView::on_rbutton_down(unsigned flags, ui::point pt) {
     OpenGLView::on_rbutton_down(flags, pt);
-    ViewInteraction& vi = view_interaction();
+    ViewInteraction &vi = view_interaction();
     vi.shift_right_held = flags == right_shift;
     if (mouse_mode == MouseMode::SelectFreeForm && !vi.outline_points.empty()) {
         vi.outline_points.push_back(vi.outline_points.front());
@@ -370,36 +388,36 @@ void OrvexView::on_mbutton_down(unsigned flags, ui::point pt) {
         invalidate(true);
         return;
     }
-    if (OrvexDoc* doc = GetDocument(); doc && doc->view.projection != 0)
+    if (OrvexDoc *doc = GetDocument(); doc && doc->view.projection != 0)
         ShowModelPosition(pt);
 }
 
 void OrvexView::on_lbutton_dbl_clk(unsigned flags, ui::point pt) {
     OpenGLView::on_lbutton_dbl_clk(flags, pt);
-    ViewInteraction& vi = view_interaction();
+    ViewInteraction &vi = view_interaction();
     vi.shift_right_held = false;
     if (mouse_mode != MouseMode::Idle || !vi.spectrum_bar_drawn)
         return;
-    spectrumDraw& bar = spectrum_draw();
+    spectrumDraw &bar = spectrum_draw();
     if (bar_rect(bar).contains(pt) || vi.spectrum_bar_dragging) {
         bar.toggle_size();
         invalidate(true);
     }
 }
 
-bool OrvexView::on_set_cursor(ui::window* w, int hit_test, unsigned message) {
+bool OrvexView::on_set_cursor(ui::window *w, int hit_test, unsigned message) {
     if (hit_test != ui::HTCLIENT)
         return OpenGLView::on_set_cursor(w, hit_test, message);
     ui::set_cursor(current_cursor);
     return true;
 }
 
-void OrvexView::on_context_menu(ui::window* w, ui::point pt) {
+void OrvexView::on_context_menu(ui::window *w, ui::point pt) {
     if (!view_interaction().chart_shown) {
         OpenGLView::on_context_menu(w, pt);
         return;
     }
-    if (ui::menu* popup = orvex::chart_menu().get_sub_menu(0))
+    if (ui::menu *popup = orvex::chart_menu().get_sub_menu(0))
         popup->track_popup_menu(ui::TPM_RIGHTBUTTON, pt, ui::main_window());
     invalidate(false);
 }
@@ -419,9 +437,9 @@ void OrvexView::ConfineCursor() {
     ui::clip_cursor(&r);
 }
 
-bool OrvexView::PickNode(ui::point pt, int& block, int& node) {
+bool OrvexView::PickNode(ui::point pt, int &block, int &node) {
     block = node = -1;
-    OrvexDoc* doc = GetDocument();
+    OrvexDoc *doc = GetDocument();
     if (!doc)
         return false;
     const qor::Line3 ray = doc->view.pick_ray(pt.x, pt.y);
@@ -429,7 +447,7 @@ bool OrvexView::PickNode(ui::point pt, int& block, int& node) {
 }
 
 void OrvexView::EditPickedPoint() {
-    OrvexDoc* doc = GetDocument();
+    OrvexDoc *doc = GetDocument();
     if (!doc)
         return;
     int block = -1, node = -1;
@@ -439,13 +457,13 @@ void OrvexView::EditPickedPoint() {
         return;
     }
     remember_pick(block, node);
-    dlgEditPoint& dialog = edit_point();
-    V& p = doc->master.nodes[block].data[node];
+    dlgEditPoint &dialog = edit_point();
+    V &p = doc->master.nodes[block].data[node];
     dialog.x = to_precision<double>(p.x, 8);
     dialog.y = to_precision<double>(p.y, 8);
     dialog.z = to_precision<double>(p.z, 8);
     dialog.functionValue = 0;
-    qor::Field<double, V>* values = function_on_block(*doc, block, node);
+    qor::Field<double, V> *values = function_on_block(*doc, block, node);
     if (values)
         dialog.functionValue = to_precision<double>(values->value_at(block, node), 8);
     dialog.hasFunction = values ? 1 : 0;
@@ -465,8 +483,8 @@ void OrvexView::EditPickedPoint() {
 }
 
 void OrvexView::ApplySelection(bool select) {
-    OrvexDoc* doc = GetDocument();
-    ViewInteraction& vi = view_interaction();
+    OrvexDoc *doc = GetDocument();
+    ViewInteraction &vi = view_interaction();
     if (!doc) {
         vi.outline_points.clear();
         return;
@@ -474,9 +492,9 @@ void OrvexView::ApplySelection(bool select) {
     ui::wait_cursor wait;
     std::vector<qor::Line3> rays;
     rays.reserve(vi.outline_points.size());
-    for (const ui::point& p : vi.outline_points)
+    for (const ui::point &p : vi.outline_points)
         rays.push_back(doc->view.pick_ray(p.x, p.y));
-    const dlgEditSelect& options = edit_select();
+    const dlgEditSelect &options = edit_select();
     const bool visible_only = options.selectVisible != 0;
     if (rays.size() == 1)
         qor::pick_blocks(doc->master, rays[0], visible_only, select);
@@ -489,7 +507,7 @@ void OrvexView::ApplySelection(bool select) {
 }
 
 bool OrvexView::IsAxisAlignedView() {
-    const OrvexDoc* doc = GetDocument();
+    const OrvexDoc *doc = GetDocument();
     if (!doc)
         return false;
     double a = 0, b = 0, c = 0;
@@ -502,8 +520,8 @@ bool OrvexView::IsAxisAlignedView() {
            (near(a, 0) && near(std::abs(b), 90) && near(c, 0));
 }
 
-bool OrvexView::ScreenToModel(ui::point pt, double& x, double& y) {
-    OrvexDoc* doc = GetDocument();
+bool OrvexView::ScreenToModel(ui::point pt, double &x, double &y) {
+    OrvexDoc *doc = GetDocument();
     int vp[4] = {0, 0, 0, 0};
     if (doc)
         doc->view.viewport(vp);
@@ -513,7 +531,7 @@ bool OrvexView::ScreenToModel(ui::point pt, double& x, double& y) {
         y = vh - pt.y;
         return false;
     }
-    const qor::field_viewing_record& r = doc->view.record;
+    const qor::field_viewing_record &r = doc->view.record;
     const V o = project(r.model_view, r.projection, vp, V(0, 0, 0));
     double S[3], T[3];
     const V units[3] = {V(1, 0, 0), V(0, 1, 0), V(0, 0, 1)};
@@ -546,10 +564,10 @@ void OrvexView::ShowScreenPosition(ui::point pt) {
 }
 
 void OrvexView::ShowModelPosition(ui::point pt) {
-    OrvexDoc* doc = GetDocument();
+    OrvexDoc *doc = GetDocument();
     if (!doc)
         return;
-    const std::string& name = doc->field_draw.active_function;
+    const std::string &name = doc->field_draw.active_function;
     V p;
     double value = 0;
     if (!doc->master.pick_value(name, doc->view.pick_ray(pt.x, pt.y), 0, p, value, false)) {

@@ -55,7 +55,7 @@ struct Orvex_Mouse : orvex_test::app_fixture {
         view_interaction() = ViewInteraction();
         spectrum_draw() = spectrumDraw();
     }
-    void show(const std::string& function) {
+    void show(const std::string &function) {
         doc->field_draw.reset();
         doc->field_draw.active_function = function;
         doc->UpdateField(true, false);
@@ -72,7 +72,7 @@ struct Orvex_Mouse : orvex_test::app_fixture {
     // The client pixel (y down) of a model point, through the camera's matrices.
     ui::point at(double x, double y, double z = 0) {
         view->make_current();
-        camera_t& cam = doc->view;
+        camera_t &cam = doc->view;
         cam.apply_model_view();
         int vp[4];
         cam.viewport(vp);
@@ -85,7 +85,7 @@ struct Orvex_Mouse : orvex_test::app_fixture {
     }
     int state(int block) { return qor::block_selection_state(doc->master, block); }
     std::string status() { return main_status_bar()->pane_text(0); }
-    static bool same_camera(const camera_t& a, const camera_t& b) {
+    static bool same_camera(const camera_t &a, const camera_t &b) {
         for (int i = 0; i < 16; ++i)
             if (std::abs(a.matrix[i] - b.matrix[i]) > 1e-12)
                 return false;
@@ -107,10 +107,13 @@ TEST_F(Orvex_Mouse, small_moves_add_up_and_idle_flag_words_drive_the_camera_shif
     const struct {
         unsigned flags;
         drag_fn drag;
-    } cases[] = {{L, &camera_t::rotate_free},          {L | C, &camera_t::rotate_screen_x},
-                 {M | C, &camera_t::rotate_screen_y},  {R | C, &camera_t::rotate_screen_z},
-                 {M, &camera_t::pan},                  {R, &camera_t::zoom_drag}};
-    for (const auto& c : cases) {
+    } cases[] = {{L, &camera_t::rotate_free},
+                 {L | C, &camera_t::rotate_screen_x},
+                 {M | C, &camera_t::rotate_screen_y},
+                 {R | C, &camera_t::rotate_screen_z},
+                 {M, &camera_t::pan},
+                 {R, &camera_t::zoom_drag}};
+    for (const auto &c : cases) {
         for (unsigned extra : {0u, S}) {
             doc->view = home;
             view_interaction().last_point = {100, 100};
@@ -154,7 +157,7 @@ TEST_F(Orvex_Mouse, a_camera_drag_confines_the_cursor_and_pushes_the_history) {
 }
 
 TEST_F(Orvex_Mouse, a_quick_release_spins_until_a_drag_a_slow_release_or_a_mode_change) {
-    ViewInteraction& vi = view_interaction();
+    ViewInteraction &vi = view_interaction();
     auto quick_spin = [&] {
         down({100, 100});
         move({120, 100}, L);
@@ -291,8 +294,8 @@ TEST_F(Orvex_Mouse, a_picked_node_is_edited_and_undone_and_empty_space_ends_poin
     EXPECT_EQ(status(), "Node is not found");
     EXPECT_FALSE(view_interaction().node_found);
     // A node whose normal points away from the viewer is passed over.
-    auto* normals = static_cast<qor::Field<V, V>*>(
-        doc->master.fields[size_t(doc->master.field_index("$_N"))]);
+    auto *normals =
+        static_cast<qor::Field<V, V> *>(doc->master.fields[size_t(doc->master.field_index("$_N"))]);
     normals->value_at(1, 4) = V(0, 0, -1);
     move(at(5, 1));
     EXPECT_EQ(status(), "Node is not found");
@@ -305,7 +308,7 @@ TEST_F(Orvex_Mouse, a_picked_node_is_edited_and_undone_and_empty_space_ends_poin
     std::string shown_x, shown_f;
     bool f_enabled = false;
     script->dialog("Point")
-        .then([&](ui::window&) {
+        .then([&](ui::window &) {
             f_enabled = edit_point().is_item_enabled(dlgEditPoint::IDC_F);
             shown_x = edit_point().get_item_text(dlgEditPoint::IDC_X);
             shown_f = edit_point().get_item_text(dlgEditPoint::IDC_F);
@@ -330,7 +333,7 @@ TEST_F(Orvex_Mouse, a_picked_node_is_edited_and_undone_and_empty_space_ends_poin
     show("");
     view->mouse_mode = MouseMode::EditPoint;
     script->dialog("Point")
-        .then([&](ui::window&) { f_enabled = edit_point().is_item_enabled(dlgEditPoint::IDC_F); })
+        .then([&](ui::window &) { f_enabled = edit_point().is_item_enabled(dlgEditPoint::IDC_F); })
         .cancel();
     down(at(1, 1));
     EXPECT_FALSE(f_enabled);
@@ -350,23 +353,23 @@ TEST_F(Orvex_Mouse, the_filter_preview_lists_the_neighbours_of_the_node_under_th
     move(at(5, 1));
     EXPECT_TRUE(view_interaction().node_found);
     std::vector<std::pair<int, int>> got;
-    for (const FilterNeighbour& n : view->filter_preview)
+    for (const FilterNeighbour &n : view->filter_preview)
         got.emplace_back(n.block, n.node);
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::pair<int, int>>{{1, 1}, {1, 3}, {1, 4}, {1, 5}, {1, 7}}));
     move({3, 3}); // empty space: the list stays
     EXPECT_EQ(view->filter_preview.size(), 5u);
     EXPECT_TRUE(view_interaction().node_found);
-    static_cast<FilterParams&>(edit_filter()) = saved;
+    static_cast<FilterParams &>(edit_filter()) = saved;
 }
 
 TEST_F(Orvex_Mouse, the_spectrum_bar_shows_its_hint_moves_within_the_view_and_toggles) {
-    ViewInteraction& vi = view_interaction();
+    ViewInteraction &vi = view_interaction();
     vi.spectrum_bar_on = true;
     doc->field_draw.axes_tripod = false;
     view->paint();
     ASSERT_TRUE(vi.spectrum_bar_drawn);
-    spectrumDraw& bar = spectrum_draw();
+    spectrumDraw &bar = spectrum_draw();
     ASSERT_EQ(bar.frame_left, W - bar.frame_width);
     mouse(ui::mouse_kind::left_double, {W - 20, 100}, L);
     EXPECT_FALSE(bar.big);
@@ -410,7 +413,7 @@ TEST_F(Orvex_Mouse, chart_read_outs_are_in_model_units_only_along_an_axis) {
                  {ID_VIEW_LEFT, true},  {ID_VIEW_RIGHT, true}, {ID_VIEW_BOTTOM, false},
                  {ID_VIEW_ISO, false}};
     run(ID_VIEW_ORTHOGRAPHIC);
-    for (const auto& c : cases) {
+    for (const auto &c : cases) {
         run(c.view);
         view->paint();
         view->mouse_mode = MouseMode::Chart;
@@ -444,7 +447,7 @@ TEST_F(Orvex_Mouse, chart_read_outs_are_in_model_units_only_along_an_axis) {
 }
 
 TEST_F(Orvex_Mouse, the_middle_button_reads_the_surface_value_in_chart_mode) {
-    auto* cp = static_cast<orvex_test::scalar_field*>(
+    auto *cp = static_cast<orvex_test::scalar_field *>(
         doc->master.fields[size_t(doc->master.field_index("Cp"))]);
     for (int n = 0; n < 9; ++n)
         cp->value_at(2, n) = -1e10;
