@@ -7,27 +7,28 @@
 namespace {
 
 const double degree = std::acos(-1.0) / 180;
+constexpr int parameters_group = 1148, method_group = 1149; // the group boxes' own ids
 
 const ui::dialog_template &resource() {
     static const ui::dialog_template t = [] {
         using D = dlgEditFilter;
-        const int params = 1, method = 2;
-        return ui::dialog_template{
-            D::IDD,
-            "Field Filtering",
-            "MS Sans Serif",
-            8,
-            {ui::group_box(params, "Template parameters"),
-             ui::edit(D::IDC_ANGLE_MAX, "Angle max", params),
-             ui::edit(D::IDC_N_MAX, "N max", params), ui::edit(D::IDC_R_MAX, "R max", params),
-             ui::edit(D::IDC_FUNCTION_MAX, "Function max", params),
-             ui::edit(D::IDC_FUNCTION_MIN, "Function min", params),
-             ui::check_box(D::IDC_BOUNDARIES, "Boundaries Filtering"),
-             ui::group_box(method, "Method"),
-             ui::radio(D::IDC_FLAT, "Flat", method, ui::style::group),
-             ui::radio(D::IDC_GAUSS, "Gauss", method),
-             ui::button(D::IDC_VIEW_TEMPLATE, "View template"), ui::ok_button(),
-             ui::cancel_button()}};
+        const int params = parameters_group, method = method_group;
+        return ui::dialog_template{D::IDD,
+                                   "Field Filtering",
+                                   "MS Sans Serif",
+                                   8,
+                                   {ui::group_box(params, "Template parameters"),
+                                    ui::edit(D::IDC_ANGLE_MAX, "Angle max", params),
+                                    ui::edit(D::IDC_N_MAX, "N max", params),
+                                    ui::edit(D::IDC_R_MAX, "R max", params),
+                                    ui::edit(D::IDC_FUNCTION_MAX, "Function max", params),
+                                    ui::edit(D::IDC_FUNCTION_MIN, "Function min", params),
+                                    ui::check_box(D::IDC_BOUNDARIES, "Boundaries Filtering"),
+                                    ui::group_box(method, "Method"),
+                                    ui::radio(D::IDC_FLAT, "Flat", method, ui::style::group),
+                                    ui::radio(D::IDC_GAUSS, "Gauss", method),
+                                    ui::button(D::IDC_VIEW_TEMPLATE, "View template"),
+                                    ui::ok_button(), ui::cancel_button()}};
     }();
     return t;
 }

@@ -3,8 +3,9 @@
 #include "field_filter_parts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <limits>
+#include <thread>
 
 using namespace filter_parts;
 
@@ -24,6 +25,10 @@ void window_of(const qor::StructMesh &s, int count, int node, const Emit &emit) 
             if (j < count)
                 emit(int(j));
         }
+}
+
+double along(const V &v, int axis) {
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
 // Reusable marks: a node is marked when its stamp is the current one.
@@ -46,51 +51,63 @@ struct marks {
     }
 };
 
-// The rings of the mesh search. Nodes of an older ring have all their
-// neighbours visited already, so each ring grows from the last one alone, in
-// the order the whole visited list would give.
-template <class Adjacent>
-void grow_rings(filter_master &master, int block, int node, const FilterParams &params,
-                const Adjacent &adjacent, marks &seen, std::vector<int> &frontier,
-                std::vector<int> &ring, std::vector<FilterNeighbour> &out) {
-    out.clear();
-    if (!block_exists(master, block) || node < 0 || node >= master.nodes[block].size)
-        return;
-    out.push_back({block, node, 0});
-    if (params.maxNeighbours < 2)
-        return;
-    const vector_field *N = normals_field(master);
-    if (!covers(N, master, block))
-        return;
-    const int count = master.nodes[block].size;
-    const V *pts = master.nodes[block].data;
-    const V *normals = N->blocks[block].data;
-    const V p = pts[node], n = normals[node];
-    const double r2 = params.radius * params.radius;
-    seen.start(count);
-    seen.take(node);
-    frontier.assign(1, node);
-    long long visited = 1;
-    while ((long long)out.size() < count && visited < count) {
-        ring.clear();
-        for (int v : frontier)
-            adjacent(v, [&](int u) {
-                if (u >= 0 && u < count && seen.take(u))
-                    ring.push_back(u);
-            });
-        const size_t before = out.size();
-        for (int u : ring) {
-            const double d2 = squared_distance(pts[u], p);
-            if (d2 < r2 && normals[u].dot(n) >= params.cosAngle)
-                out.push_back({block, u, d2});
-        }
-        visited += (long long)ring.size();
-        if (out.size() == before || (long long)out.size() >= params.maxNeighbours)
-            break;
-        frontier.swap(ring);
+// The rings of the mesh search over one block. Nodes of an older ring have
+// all their neighbours visited already, so each ring grows from the last one
+// alone, in the order the whole visited list would give.
+struct ring_walk {
+    int block = -1, count = 0;
+    const V *pts = nullptr;
+    const V *normals = nullptr; // null: the block has no "$_N"
+    double r2 = 0, cos_angle = 0;
+    int max_neighbours = 0;
+    marks seen;
+    std::vector<int> frontier, ring;
+
+    void prepare(filter_master &master, int b, const FilterParams &params) {
+        block = b;
+        count = block_exists(master, b) ? master.nodes[b].size : 0;
+        pts = count > 0 ? master.nodes[b].data : nullptr;
+        const vector_field *N = normals_field(master);
+        normals = covers(N, master, b) && count > 0 ? N->blocks[b].data : nullptr;
+        r2 = params.radius * params.radius;
+        cos_angle = params.cosAngle;
+        max_neighbours = params.maxNeighbours;
     }
-    sort_and_cut(out, params.maxNeighbours, false);
-}
+
+    template <class Adjacent>
+    void grow(int node, const Adjacent &adjacent, std::vector<FilterNeighbour> &out) {
+        out.clear();
+        if (node < 0 || node >= count)
+            return;
+        out.push_back({block, node, 0});
+        if (max_neighbours < 2 || !normals)
+            return;
+        const V p = pts[node], n = normals[node];
+        seen.start(count);
+        seen.take(node);
+        frontier.assign(1, node);
+        long long visited = 1;
+        while ((long long)out.size() < count && visited < count) {
+            ring.clear();
+            for (int v : frontier)
+                adjacent(v, [&](int u) {
+                    if (u >= 0 && u < count && seen.take(u))
+                        ring.push_back(u);
+                });
+            const size_t before = out.size();
+            for (int u : ring) {
+                const double d2 = squared_distance(pts[u], p);
+                if (d2 < r2 && normals[u].dot(n) >= cos_angle)
+                    out.push_back({block, u, d2});
+            }
+            visited += (long long)ring.size();
+            if (out.size() == before || (long long)out.size() >= max_neighbours)
+                break;
+            frontier.swap(ring);
+        }
+        sort_and_cut(out, max_neighbours, false);
+    }
+};
 
 } // namespace
 
@@ -103,8 +120,12 @@ struct filter_search::tables {
     int count = 0;
     const qor::StructMesh *structured = nullptr;
     std::vector<int> adjacency_start, adjacency; // unstructured: each node's list
-    marks seen;
-    std::vector<int> frontier, ring;
+    // What each lane of searches running at once uses for itself.
+    struct lane {
+        ring_walk walk;
+        std::vector<int> accepted;
+    };
+    std::vector<lane> lanes = std::vector<lane>(1);
 
     // Radius search: every candidate node in one array (block by block), and
     // the cells of a grid whose side is at least the radius.
@@ -116,12 +137,10 @@ struct filter_search::tables {
     double cell = 0;
     long long dims[3] = {0, 0, 0};
     std::vector<int> cell_start, cell_points;
-    std::vector<int> accepted;
 
     tables(filter_master &m, const FilterParams &p) : master(m), params(p) {}
 
-    template <class Emit>
-    void adjacent(int v, const Emit &emit) const {
+    template <class Emit> void adjacent(int v, const Emit &emit) const {
         if (structured) {
             window_of(*structured, count, v, emit);
             return;
@@ -133,7 +152,7 @@ struct filter_search::tables {
     void index_elements(qor::TopologyBase &t);
     void make_grid();
     long long cell_of(double x, int axis) const {
-        const double q = std::clamp((x - (&low.x)[axis]) / cell, -2.0, double(dims[axis] + 1));
+        const double q = std::clamp((x - along(low, axis)) / cell, -2.0, double(dims[axis] + 1));
         return (long long)std::floor(q);
     }
 };
@@ -220,7 +239,7 @@ void filter_search::tables::make_grid() {
     for (;;) {
         double total = 1;
         for (int a = 0; a < 3; ++a) {
-            const double d = std::floor(((&high.x)[a] - (&low.x)[a]) / cell) + 1;
+            const double d = std::floor((along(high, a) - along(low, a)) / cell) + 1;
             dims[a] = d < 1e9 ? (long long)d : 1000000000LL;
             total *= double(dims[a]);
         }
@@ -268,6 +287,8 @@ bool filter_search::start_block(int block) {
         return false;
     t.block = block;
     t.count = t.master.nodes[block].size;
+    for (tables::lane &l : t.lanes)
+        l.walk.prepare(t.master, block, t.params);
     if (qor::StructMesh *s = mesh->as_struct())
         t.structured = s;
     else
@@ -275,18 +296,27 @@ bool filter_search::start_block(int block) {
     return true;
 }
 
-void filter_search::mesh_neighbours(int node, std::vector<FilterNeighbour> &out) {
+void filter_search::set_lanes(int lanes) {
+    t_->lanes.resize(size_t(std::max(lanes, 1)));
+    if (lanes > 1 && !t_->grid_made && t_->params.acrossBlocks)
+        t_->make_grid();
+    if (t_->block >= 0)
+        for (tables::lane &l : t_->lanes)
+            l.walk.prepare(t_->master, t_->block, t_->params);
+}
+
+void filter_search::mesh_neighbours(int node, std::vector<FilterNeighbour> &out, int lane) {
     tables &t = *t_;
     if (t.block < 0) {
         out.clear();
         return;
     }
-    grow_rings(
-        t.master, t.block, node, t.params,
-        [&t](int v, const auto &emit) { t.adjacent(v, emit); }, t.seen, t.frontier, t.ring, out);
+    t.lanes[size_t(lane)].walk.grow(
+        node, [&t](int v, const auto &emit) { t.adjacent(v, emit); }, out);
 }
 
-void filter_search::radius_neighbours(int block, int node, std::vector<FilterNeighbour> &out) {
+void filter_search::radius_neighbours(int block, int node, std::vector<FilterNeighbour> &out,
+                                      int lane) {
     tables &t = *t_;
     out.clear();
     if (!t.grid_made)
@@ -301,11 +331,12 @@ void filter_search::radius_neighbours(int block, int node, std::vector<FilterNei
     const double r2 = t.params.radius * t.params.radius;
     long long lo[3], hi[3];
     for (int a = 0; a < 3; ++a) {
-        const long long c = t.cell_of((&p.x)[a], a);
+        const long long c = t.cell_of(along(p, a), a);
         lo[a] = std::max(c - 1, 0LL);
         hi[a] = std::min(c + 1, t.dims[a] - 1);
     }
-    t.accepted.clear();
+    std::vector<int> &accepted = t.lanes[size_t(lane)].accepted;
+    accepted.clear();
     for (long long z = lo[2]; z <= hi[2]; ++z)
         for (long long y = lo[1]; y <= hi[1]; ++y)
             for (long long x = lo[0]; x <= hi[0]; ++x) {
@@ -316,12 +347,12 @@ void filter_search::radius_neighbours(int block, int node, std::vector<FilterNei
                         continue;
                     const double d2 = squared_distance(t.points[size_t(g)], p);
                     if (d2 < r2 && t.normals[size_t(g)].dot(n) >= t.params.cosAngle)
-                        t.accepted.push_back(g);
+                        accepted.push_back(g);
                 }
             }
     // Back into block and node order, as the scan over the blocks finds them.
-    std::sort(t.accepted.begin(), t.accepted.end());
-    for (int g : t.accepted) {
+    std::sort(accepted.begin(), accepted.end());
+    for (int g : accepted) {
         const int b = t.point_block[size_t(g)];
         out.push_back({b, g - t.block_start[size_t(b)], squared_distance(t.points[size_t(g)], p)});
     }
@@ -342,9 +373,13 @@ void filter_field(filter_master &master, int functionIndex, const FilterParams &
     const bool selection = selection_exists(master);
     const flag_field *flags = selection_flags(master);
     auto selected = [&](int b, int j) { return node_selected(flags, b, j); };
+    // Each node reads only the values from before its block and writes only
+    // its own: the nodes of a block split into chunks that lanes take in turn.
+    constexpr int chunk = 2048;
+    const int lanes = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     filter_search search(master, params);
+    search.set_lanes(lanes);
     std::vector<double> before; // the block's values as they were: only they change
-    std::vector<FilterNeighbour> list;
     for (int b = first; b < end; ++b) {
         const int n = master.nodes[b].size;
         if (!covers(F, master, b) || (!params.acrossBlocks && !search.start_block(b))) {
@@ -360,19 +395,33 @@ void filter_field(filter_master &master, int functionIndex, const FilterParams &
                 return -1e300; // no data there: no value
             return F->blocks[bb].data[j];
         };
-        for (int i = 0; i < n; ++i) {
-            if (progress && (i & 4095) == 0)
-                progress(done + i, total);
-            if (f[i] <= filter_no_value)
-                continue;
-            if (params.acrossBlocks)
-                search.radius_neighbours(b, i, list);
-            else
-                search.mesh_neighbours(i, list);
-            double v;
-            if (!list.empty() && average(params, list, selection, value, selected, v))
-                f[i] = v;
-        }
+        std::atomic<int> next{0};
+        auto work = [&](int lane) {
+            std::vector<FilterNeighbour> list;
+            for (int c = next++; c * std::int64_t(chunk) < n; c = next++) {
+                const int stop = int(std::min<std::int64_t>(n, (c + 1) * std::int64_t(chunk)));
+                for (int i = c * chunk; i < stop; ++i) {
+                    if (f[i] <= filter_no_value)
+                        continue;
+                    if (params.acrossBlocks)
+                        search.radius_neighbours(b, i, list, lane);
+                    else
+                        search.mesh_neighbours(i, list, lane);
+                    double v;
+                    if (!list.empty() && average(params, list, selection, value, selected, v))
+                        f[i] = v;
+                }
+                if (lane == 0 && progress)
+                    progress(done + std::min<std::int64_t>(n, std::int64_t(next) * chunk), total);
+            }
+        };
+        const int helpers = std::min(lanes, (n + chunk - 1) / chunk) - 1;
+        std::vector<std::thread> threads;
+        for (int l = 1; l <= helpers; ++l)
+            threads.emplace_back(work, l);
+        work(0);
+        for (std::thread &t : threads)
+            t.join();
         done += n;
     }
     if (progress)
@@ -387,14 +436,16 @@ void find_filter_neighbours(filter_master &master, int block, int node, const Fi
 void grow_filter_neighbours(filter_master &master, int block, int node, const FilterParams &params,
                             const std::vector<std::vector<int>> &adjacency,
                             std::vector<FilterNeighbour> &out) {
-    marks seen;
-    std::vector<int> frontier, ring;
-    auto adjacent = [&adjacency](int v, const auto &emit) {
-        if (v >= 0 && size_t(v) < adjacency.size())
-            for (int u : adjacency[size_t(v)])
-                emit(u);
-    };
-    grow_rings(master, block, node, params, adjacent, seen, frontier, ring, out);
+    ring_walk walk;
+    walk.prepare(master, block, params);
+    walk.grow(
+        node,
+        [&adjacency](int v, const auto &emit) {
+            if (v >= 0 && size_t(v) < adjacency.size())
+                for (int u : adjacency[size_t(v)])
+                    emit(u);
+        },
+        out);
 }
 
 void build_node_adjacency(filter_master &master, int block, int node, std::vector<int> &adjacency) {

@@ -17,8 +17,7 @@ using scalar_field = qor::Field<double, V>;
 using vector_field = qor::Field<V, V>;
 using flag_field = qor::Field<bool, V>;
 
-template <class F>
-F *field_of(filter_master &m, int k, qor::field_element kind) {
+template <class F> F *field_of(filter_master &m, int k, qor::field_element kind) {
     if (k < 0 || k >= int(m.fields.size()) || !m.fields[size_t(k)] ||
         m.fields[size_t(k)]->element() != kind)
         return nullptr;
@@ -35,13 +34,14 @@ inline flag_field *selection_flags(filter_master &m) {
 }
 
 // The field holds a value for each of the block's nodes.
-template <class F>
-bool covers(const F *f, filter_master &m, int b) {
+template <class F> bool covers(const F *f, filter_master &m, int b) {
     return f && b >= 0 && b < m.blocks_number() && f->blocks.has_data(b) &&
            f->blocks[b].size >= m.nodes[b].size;
 }
 
-inline bool block_exists(filter_master &m, int b) { return b >= 0 && b < m.blocks_number(); }
+inline bool block_exists(filter_master &m, int b) {
+    return b >= 0 && b < m.blocks_number();
+}
 
 // A block with nodes holds a selected node; never without "$_selection".
 inline bool selection_exists(filter_master &m) {

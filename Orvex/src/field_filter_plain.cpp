@@ -57,8 +57,7 @@ void filter_block(filter_master &master, int k, const FilterParams &params, int 
 
 } // namespace
 
-void filter_field(filter_master &master, int functionIndex, const FilterParams &params,
-                  int block) {
+void filter_field(filter_master &master, int functionIndex, const FilterParams &params, int block) {
     if (block < 0) {
         for (int b = 0; b < master.blocks_number(); ++b)
             filter_block(master, functionIndex, params, b);

@@ -54,6 +54,7 @@ OrvexView::OrvexView() {
     on_command(orvex::ID_TOOLS_CLEAR_CHART, [this] { ClearChart(); });
     on_command(orvex::ID_CHART_CLEAR, [this] { ClearChart(); });
     install_commands();
+    install_clipboard_commands();
 }
 
 OrvexView::~OrvexView() {

@@ -75,16 +75,21 @@ inline std::vector<double> values_of(master_t& m, int b, const std::string& name
     return std::vector<double>(f->blocks[b].data, f->blocks[b].data + f->blocks[b].size);
 }
 
-// The values of the function (by default "Cp") on every block of a file.
+// The values of the function (by default "Cp") on every block, in order.
+inline std::vector<double> master_values(master_t& m, const std::string& name = "Cp") {
+    std::vector<double> out;
+    for (int b = 0; b < m.blocks_number(); ++b)
+        for (double v : values_of(m, b, name))
+            out.push_back(v);
+    return out;
+}
+
+// The same of a file.
 inline std::vector<double> file_values(const std::string& path, const std::string& name = "Cp") {
     qor::field_data<double> data;
     if (!read_field(data, path))
         return {};
-    std::vector<double> out;
-    for (int b = 0; b < data.master.blocks_number(); ++b)
-        for (double v : values_of(data.master, b, name))
-            out.push_back(v);
-    return out;
+    return master_values(data.master, name);
 }
 
 // The program run headless in this process with the test operations; the

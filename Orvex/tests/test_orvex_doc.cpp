@@ -24,13 +24,7 @@ struct Orvex_Doc : orvex_test::app_fixture {
         ASSERT_TRUE(doc->on_open_document(grid("one.xyz", {0})));
         doc->set_path_name(home / "one.xyz", true);
     }
-    std::vector<double> all_values() {
-        std::vector<double> out;
-        for (int b = 0; b < doc->master.blocks_number(); ++b)
-            for (double v : values_of(doc->master, b))
-                out.push_back(v);
-        return out;
-    }
+    std::vector<double> all_values() { return orvex_test::master_values(doc->master); }
 };
 
 TEST_F(Orvex_Doc, open_reads_every_chosen_file_and_refresh_reads_them_again) {

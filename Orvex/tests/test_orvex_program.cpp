@@ -3,6 +3,8 @@
 // operations load from, "Orvex --script FILE" and the command line.
 #include "orvex_fixture.h"
 
+#include "orvex/field_filter.h"
+
 #include "api/settings.h"
 #include "varnok_test/png_picture.h"
 #include "varnok_test/program_run.h"
@@ -229,6 +231,56 @@ TEST_F(Orvex_Program, a_script_moves_the_view_by_hand_and_paints_the_background_
     const int w = p.width() - 1, h = p.height() - 1;
     for (const ui::point c : {ui::point{0, 0}, ui::point{w, 0}, ui::point{0, h}, ui::point{w, h}})
         EXPECT_EQ(p.at(c.x, c.y), ui::rgb(255, 0, 0)) << c.x << "," << c.y;
+}
+
+} // namespace
+
+namespace {
+
+// The field filter from a script: the saved values are those of the filter
+// called directly with the dialog's values.
+TEST_F(Orvex_Program, a_script_filters_the_field_variable_with_four_neighbours) {
+    qor::field_data<double> data;
+    orvex_test::add_block(data.master, 30, 30, 0, 0);
+    auto* cp = static_cast<orvex_test::scalar_field*>(data.master.fields[0]);
+    for (int i = 0; i < 900; ++i)
+        cp->value_at(0, i) = std::sin(0.37 * i) * 10 + (i % 7);
+    write_field(data, files + "/wing.dat");
+    const run_result r = run_script("file wing.dat\n"
+                                    "menu File/Open...\n"
+                                    "dialog Field Variable\n"
+                                    "  click 1063\n"
+                                    "  select 1061 cp\n"
+                                    "  ok\n"
+                                    "menu Options/Field Variable ...\n"
+                                    "dialog Field Filtering\n"
+                                    "  set 1151 4\n"
+                                    "  ok\n"
+                                    "menu Edit/Filter...\n"
+                                    "save out.xyz\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Orvex: progress 100%"), std::string::npos) << r.err;
+
+    qor::field_data<double> direct;
+    ASSERT_TRUE(read_field(direct, files + "/wing.dat"));
+    const std::vector<double> before = orvex_test::values_of(direct.master, 0, "cp");
+    direct.master.compute_normals();
+    FilterParams p;
+    p.maxNeighbours = 4;
+    p.radius = 0.1 * 14.5; // half the 29 units of the grid's side
+    p.functionMin = *std::min_element(before.begin(), before.end());
+    p.functionMax = *std::max_element(before.begin(), before.end());
+    p.cosAngle = std::cos(10 * (std::acos(-1.0) / 180));
+    filter_field(direct.master, direct.master.field_index("cp"), p, -1);
+    const std::vector<double> expected = orvex_test::values_of(direct.master, 0, "cp");
+    const std::vector<double> saved = orvex_test::file_values(files + "/out.xyz", "cp");
+    ASSERT_EQ(saved.size(), expected.size());
+    int changed = 0;
+    for (size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_NEAR(saved[i], expected[i], 1e-5) << i;
+        changed += std::fabs(expected[i] - before[i]) > 1e-3;
+    }
+    EXPECT_GT(changed, 800) << "the filter changed the values";
 }
 
 } // namespace

@@ -18,17 +18,21 @@
 #include "kel/project_file.h"
 #include "kel/project_xml.h"
 #include "nidor/io_spe.h"
+#include "orvex/clipboard_block.h"
 #include "ostra/avus_pix.h"
 #include "plugins3d/Ostra/tests/avus_files.h"
 #include "plugins2d/Ruvel/tests/photonics_fixture.h"
 #include "plugins2d/Vintra/tests/crw_fixture.h"
 #include "ruzure/calibration_data.h"
 #include "samples/paint_scene.h"
+#include "ui/clipboard.h"
 #include "ublo/io_ublo.h"
 #include "wenlo/io_wenlo.h"
 #include "zindel/io_zindel.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -191,6 +195,28 @@ void grid_seeds() {
     seed("grid_dat", "field", bytes_of(work / "g.dat"));
 }
 
+// Clipboard records as Copy makes them, for the settings folder that
+// fuzz_clipboard_block assumes, raw and in the text form they travel in;
+// and one that names a file outside the folder.
+void clipboard_seeds() {
+    const std::string home = std::getenv("VARNOK_HOME");
+    setenv("VARNOK_HOME", "/home/user/.config/Varnok", 1);
+    orvex::stamp_clock() = [] { return std::time_t(1734427681); };
+    const std::pair<const char*, std::string> records[] = {
+        {"copy", orvex::transfer_file("Orvex")},
+        {"other_program", orvex::transfer_file("Orvex_2")},
+        {"outside", "/home/user/.config/Varnok/Orvex.xyz"},
+    };
+    for (const auto& [name, path] : records) {
+        std::vector<std::uint8_t> block;
+        orvex::make_block(orvex::copy_stamp(), path, block);
+        seed("clipboard_block", name, std::string(block.begin(), block.end()));
+        seed("clipboard_block", std::string(name) + "_text",
+             ui::encode_clipboard_record("QOR_GEO_FORMAT", block));
+    }
+    setenv("VARNOK_HOME", home.c_str(), 1);
+}
+
 // A deformation project of one calibration and one calculation camera naming
 // "c.cam" and "c.dat", laid out as fuzz_imd reads it, and its calibration data.
 void deformation_seeds() {
@@ -329,6 +355,7 @@ int main(int argc, char** argv) {
     surface_seeds();
     list_seeds();
     avus_seeds();
+    clipboard_seeds();
     fs::remove_all(work);
     return 0;
 }

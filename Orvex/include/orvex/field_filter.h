@@ -20,10 +20,10 @@ struct FilterParams {
     int maxNeighbours = 10; // "N max"
     double radius = 1.0;    // a neighbour lies strictly closer
     double functionMax = 1e50;
-    double functionMin = -1e50; // neighbour values are clamped into these
-    int method = 0;             // 0 "Flat", 1 "Gauss"
+    double functionMin = -1e50;            // neighbour values are clamped into these
+    int method = 0;                        // 0 "Flat", 1 "Gauss"
     double cosAngle = 0.98480775301220802; // cos 10 degrees
-    bool acrossBlocks = false; // radius search over every block, else mesh search
+    bool acrossBlocks = false;             // radius search over every block, else mesh search
 };
 
 // One entry of a neighbour list.
@@ -76,12 +76,14 @@ class filter_search {
     filter_search(const filter_search &) = delete;
     filter_search &operator=(const filter_search &) = delete;
 
+    // Searches on different lanes (0 to lanes - 1) may run at the same time.
+    void set_lanes(int lanes);
     // Mesh mode: makes the block's adjacency; false when it has no mesh topology.
     bool start_block(int block);
     // grow_filter_neighbours over the started block.
-    void mesh_neighbours(int node, std::vector<FilterNeighbour> &out);
+    void mesh_neighbours(int node, std::vector<FilterNeighbour> &out, int lane = 0);
     // find_filter_neighbours.
-    void radius_neighbours(int block, int node, std::vector<FilterNeighbour> &out);
+    void radius_neighbours(int block, int node, std::vector<FilterNeighbour> &out, int lane = 0);
 
   private:
     struct tables;

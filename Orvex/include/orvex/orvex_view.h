@@ -55,6 +55,14 @@ public:
     // Empties the chart and closes its window.
     void ClearChart();
 
+    // Block exchange through the clipboard: Copy answers whether the record
+    // reached the clipboard; Cut erases only then.
+    void install_clipboard_commands();
+    bool blocks_wholly_selected();
+    bool OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+
     // The camera follows the view's size.
     void on_size(int cx, int cy) override;
     // The background colour.
