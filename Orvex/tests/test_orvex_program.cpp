@@ -100,6 +100,23 @@ TEST_F(Orvex_Program, a_script_edits_a_picked_node_through_the_point_dialog) {
     EXPECT_EQ(data.master.nodes[1].data[1].x, 1) << "the first block's node is nearer first";
 }
 
+// A Shift-click selects the block nearest along the ray (of the two that lie
+// on each other, the later), Copy and Paste append it once more.
+TEST_F(Orvex_Program, a_script_selects_a_block_by_a_shift_click_and_pastes_a_copy) {
+    const run_result r = run_script("file grid.xyz\n"
+                                    "menu File/Open...\n"
+                                    "picture p.png 200 200\n"
+                                    "mouse down 100 149 5\n"
+                                    "mouse up 100 149 4\n"
+                                    "menu Edit/Copy\n"
+                                    "menu Edit/Paste\n"
+                                    "save out.xyz\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(orvex_test::file_values(files + "/out.xyz"),
+              (std::vector<double>{0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14,
+                                   15}));
+}
+
 TEST_F(Orvex_Program, the_readme_example_runs) {
     qor::field_data<double> data;
     orvex_test::add_block(data.master, 3, 2, 0, 5);
