@@ -10,13 +10,17 @@
 
 // The buffer calls of GL 1.5 for the rasteriser's own share.
 #define GL_GLEXT_PROTOTYPES
-#include "shown_field.h"
+#include "field_view_surface.h"
 
 #include "orvex/field_draw.h"
 #include "orvex/gl_calls.h"
 #include "orvex/scene_parts.h"
 
 #include "api/field.h"
+#include "api/topology.h"
+#include "ui/dc.h"
+#include "ui/frame.h"
+#include "ui/framework.h"
 
 #include <GL/glext.h>
 #include <benchmark/benchmark.h>
@@ -26,7 +30,11 @@
 
 namespace {
 
-using namespace orvex_bench;
+using bench_orvex::seconds_of;
+using bench_orvex::shown_field;
+using bench_orvex::side;
+using bench_orvex::timed;
+using bench_orvex::V;
 
 // Takes every call and does nothing: what the build costs outside GL.
 class no_gl final : public gl_calls {

@@ -3,6 +3,7 @@
 #include "orvex/dlg_edit_filter.h"
 #include "orvex/dlg_edit_point.h"
 #include "orvex/dlg_edit_select.h"
+#include "orvex/dlg_family.h"
 #include "orvex/dlg_field_chart.h"
 #include "orvex/dlg_options_appearance.h"
 #include "orvex/dlg_options_chart.h"

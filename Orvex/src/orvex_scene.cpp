@@ -266,13 +266,10 @@ bool OrvexView::RenderScene() {
     return true;
 }
 
-// The chart line comes with its own drawing.
 void OrvexView::DrawSpectrumBar() {
     if (OrvexDoc* doc = GetDocument())
         spectrum_draw().draw(doc->field_draw);
 }
-
-void OrvexView::DrawChart() {}
 
 void OrvexView::BitmapContextMade(int width, int height) {
     OpenGLView::BitmapContextMade(width, height);

@@ -55,9 +55,12 @@ OrvexView::OrvexView() {
     on_command(orvex::ID_CHART_CLEAR, [this] { ClearChart(); });
     install_commands();
     install_clipboard_commands();
+    install_chart_commands();
 }
 
 OrvexView::~OrvexView() {
+    if (OrvexDoc* doc = GetDocument())
+        qor::destroy_polylines(doc->field_draw.section_polylines);
     if (chart_options().view == this)
         chart_options().view = nullptr;
 }
@@ -85,6 +88,7 @@ void OrvexView::ClearChart() {
     if (OrvexDoc* doc = GetDocument())
         qor::destroy_polylines(doc->field_draw.section_polylines);
     chart_function.clear();
+    view_interaction().chart_shown = false;
     field_chart().Hide();
     if (mouse_mode == chart_mode)
         EndInteraction(true);

@@ -180,10 +180,6 @@ qor::Field<double, V> *function_on_block(OrvexDoc &doc, int block, int node) {
     return node >= 0 && node < values->blocks[block].size ? values : nullptr;
 }
 
-// The chart comes with its own BuildChart; this stand-in keeps the chart line's
-// release compiling until it is merged, and is removed then.
-[[maybe_unused]] void BuildChart(bool, bool) {}
-
 } // namespace
 
 void OrvexView::on_lbutton_down(unsigned flags, ui::point pt) {

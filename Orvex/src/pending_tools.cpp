@@ -33,12 +33,3 @@ bool quick_filter(qor::FieldMaster<qor::xyzVec<double>> &, int, const QuickFilte
     qor::message("Quick Filter: the filter is not available in this version", false);
     return false;
 }
-
-dlgFamily::dlgFamily()
-    : dialog(ui::dialog_template{
-          IDD, "Families", "MS Sans Serif", 8, {ui::ok_button(), ui::cancel_button()}}) {}
-
-dlgFamily &family_dialog() {
-    static dlgFamily dialog;
-    return dialog;
-}

@@ -117,6 +117,25 @@ TEST_F(Orvex_Program, a_script_selects_a_block_by_a_shift_click_and_pastes_a_cop
                                    15}));
 }
 
+// The family added in the first opening is there to be chosen in the second.
+TEST_F(Orvex_Program, a_script_adds_a_family_and_finds_it_listed) {
+    const run_result r = run_script("file grid.xyz\n"
+                                    "menu File/Open...\n"
+                                    "dialog Families\n"
+                                    "  click 1334\n"
+                                    "  ok\n"
+                                    "dialog Name\n"
+                                    "  set 1344 Fin\n"
+                                    "  ok\n"
+                                    "command 33088\n"
+                                    "dialog Families\n"
+                                    "  select 1328 Fin\n"
+                                    "  ok\n"
+                                    "command 33088\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("not scripted"), std::string::npos) << r.err;
+}
+
 TEST_F(Orvex_Program, the_readme_example_runs) {
     qor::field_data<double> data;
     orvex_test::add_block(data.master, 3, 2, 0, 5);

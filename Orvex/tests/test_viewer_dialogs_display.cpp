@@ -1,8 +1,9 @@
-// Runs under Xvfb: the pages of "Manual Viewing", Chart 3D_Options and Vectors
+// Runs under Xvfb: the pages of "Manual Viewing", Chart 3D_Options, Vectors and Families
 // as the fltk backend shows them, saved as pictures, their controls apart and
 // the view angle's slider drawn.
 #include "orvex_fixture.h"
 
+#include "orvex/dlg_family.h"
 #include "orvex/dlg_options_chart.h"
 #include "orvex/dlg_rotate_zoom.h"
 #include "orvex/dlg_scroll_zoom.h"
@@ -113,6 +114,9 @@ struct dialogs_app : OrvexApp {
         shoot(chart_options(), "chart_options");
         dlgVectorsField vectors(*view, doc->master);
         shoot(vectors, "vectors");
+        family_dialog().master = &doc->master;
+        family_dialog().view = view;
+        shoot(family_dialog(), "families");
         return true;
     }
 };
@@ -136,7 +140,7 @@ TEST(Orvex_DialogsDisplay, pages_chart_options_and_vectors_are_laid_out_and_draw
     for (const shot &s : app.taken)
         names.push_back(s.name);
     EXPECT_EQ(names, (std::vector<std::string>{"rotate_zoom", "scroll_zoom", "view_angle",
-                                               "chart_options", "vectors"}));
+                                               "chart_options", "vectors", "families"}));
     for (const shot &s : app.taken) {
         SCOPED_TRACE(s.name);
         EXPECT_TRUE(s.saved);

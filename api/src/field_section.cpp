@@ -4,6 +4,10 @@
 #include "grid_access.h"
 #include "segment_tests.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 namespace qor {
 
 namespace {
@@ -32,7 +36,33 @@ public:
     }
     bool done() const { return count_ == 2; }
 
+    // Each node's side of the quadrilateral's two planes (0: too near to
+    // tell); null: every edge takes the full test.
+    void set_sides(const signed char* first, const signed char* second) {
+        first_side_ = first;
+        second_side_ = second;
+    }
+
+    // Every corner well on one side of both planes: no edge of the element
+    // can cross.
+    bool passes(const int* corners, int n) const {
+        if (!first_side_)
+            return false;
+        const signed char f = first_side_[corners[0]], g = second_side_[corners[0]];
+        if (f == 0 || g == 0)
+            return false;
+        for (int m = 1; m < n; ++m)
+            if (first_side_[corners[m]] != f || second_side_[corners[m]] != g)
+                return false;
+        return true;
+    }
+
     void edge(int a, int b) {
+        // Both ends well on one side of both planes: the full test's first
+        // step would find no crossing inside the edge.
+        if (first_side_ && first_side_[a] != 0 && first_side_[a] == first_side_[b] &&
+            second_side_[a] != 0 && second_side_[a] == second_side_[b])
+            return;
         const segment::point pa = segment::of(p_[a]);
         double t = 0;
         const segment::line edge = {pa, segment::minus(segment::of(p_[b]), pa)};
@@ -75,9 +105,48 @@ private:
     double parameter_ = 0;
     int count_ = 0;
     Polyline geometry_;
+    const signed char* first_side_ = nullptr;
+    const signed char* second_side_ = nullptr;
+};
+
+// Which side of the plane through q0 with normal n each node lies on: +1 or -1
+// beyond a margin far wider than the rounding of the edge test's own plane
+// step, 0 within it.
+class node_sides {
+public:
+    node_sides(const segment::point& q0, const segment::point& n, const segment::point* corners)
+        : q0_(q0), n_(n) {
+        for (int k = 0; k < 4; ++k)
+            corner_size_ = std::max(corner_size_, size_of(corners[k]));
+    }
+    const signed char* of(const V* p, int count) {
+        double size = corner_size_;
+        for (int i = 0; i < count; ++i)
+            size = std::max(size, size_of(segment::of(p[i])));
+        const double margin = 1e-8 * segment::length(n_) * size;
+        sides_.resize(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const double s = segment::dot(n_, segment::minus(segment::of(p[i]), q0_));
+            sides_[size_t(i)] = s > margin ? 1 : s < -margin ? -1 : 0;
+        }
+        return sides_.data();
+    }
+
+private:
+    static double size_of(const segment::point& p) {
+        return std::max({std::abs(p.x), std::abs(p.y), std::abs(p.z)});
+    }
+    segment::point q0_, n_;
+    double corner_size_ = 0;
+    std::vector<signed char> sides_;
 };
 
 } // namespace
+
+bool& section_plain_form() {
+    static bool plain = false;
+    return plain;
+}
 
 template <class Vec>
 bool FieldMaster<Vec>::section(const std::string& name, const Quad3& cut, double tolerance,
@@ -105,6 +174,13 @@ bool FieldMaster<Vec>::section(const std::string& name, const Quad3& cut, double
     const segment::quad quad(segment::of(cut[0]), segment::of(cut[1]), segment::of(cut[2]),
                              segment::of(cut[3]));
     crossing_walk walk(quad, tolerance, int(user.size()));
+    const segment::point corners[4] = {segment::of(cut[0]), segment::of(cut[1]),
+                                       segment::of(cut[2]), segment::of(cut[3])};
+    node_sides first_sides(corners[0], segment::triangle_normal(corners[0], corners[1], corners[2]),
+                           corners);
+    node_sides second_sides(corners[0],
+                            segment::triangle_normal(corners[0], corners[2], corners[3]), corners);
+    const bool sided = !section_plain_form();
     std::vector<const double*> values(user.size());
     grid::elements list;
     for (int b = 0; b < blocks_number(); ++b) {
@@ -121,6 +197,9 @@ bool FieldMaster<Vec>::section(const std::string& name, const Quad3& cut, double
         for (size_t u = 0; u < user.size(); ++u)
             values[u] = grid::scalar_values(fields[size_t(user[u])], *this, b);
         walk.set_block(nodes[b].data, normals, values.data(), named);
+        if (sided)
+            walk.set_sides(first_sides.of(nodes[b].data, nodes[b].size),
+                           second_sides.of(nodes[b].data, nodes[b].size));
 
         TopologyBase* topo = grid::topology_of(*this, b);
         const int count = nodes[b].size;
@@ -134,6 +213,8 @@ bool FieldMaster<Vec>::section(const std::string& name, const Quad3& cut, double
                 for (int i = 0; i + 1 < ni; ++i) {
                     const int n00 = i + j * ni, n10 = n00 + 1, n11 = n10 + ni, n01 = n00 + ni;
                     const int ring[5] = {n00, n10, n11, n01, n00};
+                    if (walk.passes(ring, 4))
+                        continue;
                     walk.start();
                     for (int m = 0; m < 4 && !walk.done(); ++m)
                         walk.edge(ring[m], ring[m + 1]);
@@ -144,7 +225,7 @@ bool FieldMaster<Vec>::section(const std::string& name, const Quad3& cut, double
             const int n = list.corners;
             for (int e = 0; e < list.count; ++e) {
                 const int* k = list[e];
-                if (!list.inside(k, count))
+                if (!list.inside(k, count) || walk.passes(k, n))
                     continue;
                 walk.start();
                 for (int m = 0; m < n && !walk.done(); ++m)

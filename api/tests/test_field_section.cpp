@@ -2,6 +2,7 @@
 #include "field_fixture.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 namespace {
@@ -112,6 +113,71 @@ TEST_F(Api_FieldSection, refusals_leave_the_output_empty) {
     m.set_block_family(1, "hidden"); // a hidden block need not have normals
     EXPECT_TRUE(m.section("p", cut_at_x(0.5), 0, out, true));
     EXPECT_EQ(out.size(), 2u);
+}
+
+// Wavy structured grids of odd sizes, a triangle and a quadrilateral block
+// over nodes on integer places, and cuts at random or through node planes.
+TEST(Api_FieldSectionSides, passing_edges_by_their_sides_cuts_as_the_full_test) {
+    std::mt19937 rng(7321);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    int pieces = 0;
+    for (int round = 0; round < 24; ++round) {
+        families_guard families{{"*Base*", true}};
+        master_t m;
+        const int ni = 3 + 2 * (round % 5), nj = 5 + round % 7;
+        m.set_nodes_number(0, ni * nj);
+        for (int j = 0; j < nj; ++j)
+            for (int i = 0; i < ni; ++i)
+                m.nodes[0].data[i + j * ni] = V(i, j, round % 2 ? 0.3 * unit(rng) : 0.0);
+        m.set_topology(0, new qor::StructMesh(ni, nj));
+        std::vector<V> nodes;
+        std::vector<std::array<int, 3>> triangles;
+        std::vector<std::array<int, 4>> quads;
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 5; ++i)
+                nodes.push_back(V(i, j, 0.25 * (i % 2)));
+        for (int j = 0; j + 1 < 4; ++j)
+            for (int i = 0; i + 1 < 5; ++i) {
+                const int a = i + 5 * j;
+                triangles.push_back({a, a + 1, a + 5});
+                quads.push_back({a, a + 1, a + 6, a + 5});
+            }
+        elements<3>(m, 1, nodes, triangles);
+        elements<4>(m, 2, nodes, quads);
+        const int k = add_scalar(m, "p");
+        for (int b = 0; b < 3; ++b) {
+            std::vector<double> values;
+            for (int n = 0; n < m.nodes[b].size; ++n)
+                values.push_back(unit(rng));
+            set_values(m, k, b, values);
+        }
+        // A plane through x = an integer (edges meet it at their ends) or
+        // through two random points, bounded wide.
+        const double c = double(round % 4);
+        const bool on_nodes = round % 3 == 0;
+        const V a = on_nodes ? V(c, -5, -5) : V(unit(rng), unit(rng), unit(rng)) * 6;
+        const V b = on_nodes ? V(c, 20, -5) : V(unit(rng), unit(rng), unit(rng)) * 6 + V(4, 4, 0);
+        const V up = on_nodes ? V(0, 0, 10) : V(unit(rng), unit(rng), 4);
+        const qor::Quad3 cut = qor::quad_from_points(a - up, b - up, b + up, a + up);
+        for (double tolerance : {0.0, 1e-3}) {
+            std::vector<FieldPolyline> full, sided;
+            qor::section_plain_form() = true;
+            const bool full_made = m.section("p", cut, tolerance, full, false);
+            qor::section_plain_form() = false;
+            const bool sided_made = m.section("p", cut, tolerance, sided, false);
+            ASSERT_EQ(sided_made, full_made) << round;
+            ASSERT_EQ(sided.size(), full.size()) << round;
+            for (size_t i = 0; i < full.size(); ++i) {
+                EXPECT_EQ(sided[i].points, full[i].points) << round << " " << i;
+                EXPECT_EQ(sided[i].parameters, full[i].parameters);
+                EXPECT_EQ(sided[i].values, full[i].values);
+            }
+            pieces += int(full.size());
+        }
+    }
+    // The cuts crossed cells of every kind.
+    EXPECT_GT(pieces, 80);
+    std::printf("pieces compared: %d\n", pieces);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // commands of the 3-D operations and runs them on the document's field data.
 #include "orvex/field_filter.h"
 #include "orvex/opengl_view.h"
+#include "orvex/section_join.h"
 #include "orvex/view_interaction.h"
 
 #include "api/field_viewing.h"
@@ -130,6 +131,32 @@ public:
     // release that may start the spin; tests put their own clock here.
     std::function<int()> spin_clock;
 
+    // The chart along a line drawn across the model (orvex_view_chart.cpp).
+    struct chart_axis_flags {
+        bool x = false, y = false, z = false;
+    };
+    using section_end = ::section_end;
+    // Opens the chart window over the chart held, or closes it.
+    void OnChart();
+    void OnUpdateChart(ui::cmd_ui& ui);
+    // The chart from the first two points of the outline (client pixels).
+    void BuildChart(bool build, bool visible_only);
+    // The cut of the visible blocks, joined into the chart's polylines.
+    bool SectionAlongLine(const qor::Quad3& cut, bool visible_only);
+    // The ends of every piece in `section_ends`; the piece nearest to the
+    // viewer, -1 when no piece has a point.
+    int OrderSection(std::vector<qor::FieldPolyline>& pieces);
+    void HideCoveredPieces(std::vector<qor::FieldPolyline>& pieces);
+    void ChooseChartAxes();
+    int ChooseAbscissa() const;
+    chart_axis_flags chart_axes;
+    int chart_abscissa = 0;
+    double chart_min = 0, chart_max = 0;
+    std::vector<section_end> section_ends;
+    // On: every piece is tried at every step of the join and against every
+    // other for cover (the plain forms).
+    bool plain_join = false;
+
 protected:
     void BitmapContextMade(int width, int height) override;
     void WindowContextBack() override;
@@ -142,6 +169,7 @@ private:
     bool chart_has_polyline() const;
     void close_chart();
     void install_commands();
+    void install_chart_commands();
     void filtered(const std::function<bool(OrvexDoc&, int)>& run);
     // The lists and projection belong to a context; a new one needs them anew.
     void follow_context();
@@ -159,6 +187,9 @@ private:
         bool drawn = false;
     } cut_;
 };
+
+// The chart drawn in the 3-D view (the program's one flag, on at start).
+bool& chart_in_view();
 
 // Hands the camera's matrices and viewport to GL.
 void install_camera_gl_hooks();

@@ -36,14 +36,3 @@ bool quick_filter(qor::FieldMaster<qor::xyzVec<double>> &master, int function,
 #include "orvex/dlg_scroll_zoom.h"
 #include "orvex/dlg_view_angle.h"
 #include "orvex/dlg_viewing.h"
-
-// "Families": the families of the document's field master.
-class dlgFamily : public ui::dialog {
-  public:
-    static constexpr int IDD = 231;
-    dlgFamily();
-
-    OrvexView *view = nullptr; // the command target
-    qor::FieldMaster<qor::xyzVec<double>> *master = nullptr;
-};
-dlgFamily &family_dialog();

@@ -2,11 +2,13 @@
 
 #include "algorithms/camera/filter_template.h"
 #include "algorithms/core/median_filter.h"
+#include "algorithms/core/row_workers.h"
 #include "api/image.h"
 #include "count_check.h"
 #include "filter_window_3x3.h"
 #include "filter_window_rows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -39,15 +41,22 @@ void cut_copy(const qor::image &target, float lo, float hi, qor::image &S) {
     const bool_store *roi_in = has_roi ? &target.roi_mask() : nullptr;
     bool_store *roi_out = has_roi ? &S.roi() : nullptr;
     const auto as_flags = [](const bool *p) { return reinterpret_cast<const std::uint8_t *>(p); };
-    // On the calling thread: a memory-bound pass gains little from threads
-    // that a loaded machine starts late.
-    for (int y = 0; y < target.ny; ++y) {
-        const bool *roi = roi_in ? roi_in->row(y) : nullptr;
-        if (roi)
-            std::memcpy(roi_out->row(y), roi, std::size_t(nx) * sizeof(bool));
-        algo::detail::cut_row(d.row(y), as_flags(b.row(y)), roi ? as_flags(roi) : nullptr, nx, lo,
-                              hi, sd.row(y), reinterpret_cast<std::uint8_t *>(sb.row(y)));
-    }
+    // In bands on the workers: the copy's pages are new, and their first
+    // touch costs more than the cutting.
+    constexpr int band = 32;
+    algo::detail::for_rows(
+        (target.ny + band - 1) / band, std::int64_t(nx) * band * 4,
+        [&](int, int k) {
+            for (int y = k * band; y < std::min(target.ny, (k + 1) * band); ++y) {
+                const bool *roi = roi_in ? roi_in->row(y) : nullptr;
+                if (roi)
+                    std::memcpy(roi_out->row(y), roi, std::size_t(nx) * sizeof(bool));
+                algo::detail::cut_row(d.row(y), as_flags(b.row(y)), roi ? as_flags(roi) : nullptr,
+                                      nx, lo, hi, sd.row(y),
+                                      reinterpret_cast<std::uint8_t *>(sb.row(y)));
+            }
+        },
+        [](int) {});
 }
 
 // The median filter with the medians of the windows that are whole and hold

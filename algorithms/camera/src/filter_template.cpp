@@ -25,20 +25,6 @@ filter_template::window filter_template::window_of(int column, int row) const {
             std::max(0, row - hh), std::min(source->ny, row + hh + 1) - 1};
 }
 
-bool filter_template::source_background(int column, int row) const {
-    return (*background_)(column, row);
-}
-
-void filter_template::verdict(int column, int row, double n, float v, float &value,
-                              bool &background) const {
-    if (n == 0.0 || (source_background(column, row) && darning_fraction <= (area - n) / area)) {
-        background = true;
-        return;
-    }
-    value = v;
-    background = false;
-}
-
 void filter_flat::filtered_value(int column, int row, float &value, bool &background) {
     const window w = window_of(column, row);
     const auto &d = *values_;

@@ -3,128 +3,272 @@
 #include "algorithms/camera/filter_template.h"
 #include "algorithms/core/row_workers.h"
 #include "api/image.h"
+#include "x86_lanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
 
-constexpr double ask_plain = std::numeric_limits<double>::quiet_NaN();
-
-// What a worker keeps for one target row: the column sums, the window sums,
-// and per pixel the value with its count (or weight) of good pixels; a NaN
-// count leaves the pixel to the per-pixel filter.
-struct row_buffers {
-    explicit row_buffers(int nx)
-        : columns(3 * std::size_t(nx)), sums(3 * std::size_t(nx)), n(std::size_t(nx)),
-          value(std::size_t(nx)) {}
-    std::vector<double> columns, sums, n;
-    std::vector<float> value;
+struct row_kernels {
+    void (*add_flat_row)(const float *v, const bool *b, int n, double g, const double *in_a,
+                         const double *in_c, double *out_a, double *out_c);
+    void (*column_taps)(const float *const *rows, const bool *const *flags, int count,
+                        const double *g, int n, double *out_a, double *out_c);
+    void (*add_arrays)(const double *x, const double *y, double *out, int n);
+    void (*row_taps)(const double *in, double *out, int n, int w, const double *weight);
+    void (*gauss3d_sums)(const float *const *rows, const bool *const *bg, const float *centre,
+                         int x0, int x1, int width, int height, const double *w, double *ns,
+                         double *ss);
+    void (*ratios)(const double *s, const double *n, int count, double scale, double limit,
+                   float *value, double *counts);
+    bool (*take_values)(const double *n, const float *v, float *dr, int count);
+    void (*window_dot)(const float *const *rows, const bool *const *flags, int count, int x0,
+                       int cw, const double *w, double *n, double *s);
 };
 
-// Adds, for every x, the values of in[x - h] .. in[x + h] that lie inside
-// 0 .. nx - 1 into out[x] (k arrays of nx each), each tap times weight[tap]
-// (none: 1). Tap by tap across the row, so that the inner loop runs in lanes.
-void row_window(const double *in, double *out, int k, int nx, int h, const double *weight) {
-    std::fill(out, out + std::size_t(k) * std::size_t(nx), 0.0);
-    for (int tap = 0; tap <= 2 * h; ++tap) {
-        const int o = tap - h, x0 = std::max(0, -o), x1 = std::min(nx, nx - o);
-        const double g = weight ? weight[tap] : 1.0;
-        for (int j = 0; j < k; ++j) {
-            const double *src = in + std::size_t(j) * std::size_t(nx);
-            double *dst = out + std::size_t(j) * std::size_t(nx);
-            if (weight)
-                for (int x = x0; x < x1; ++x)
-                    dst[x] += g * src[x + o];
-            else
-                for (int x = x0; x < x1; ++x)
-                    dst[x] += src[x + o];
+// Four-double lanes without AVX pass in pairs of registers: these functions
+// stay inside this file, so the calling convention does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+namespace lanes_base {
+constexpr int L = 4;
+using V = double __attribute__((vector_size(32)));
+using I = long long __attribute__((vector_size(32)));
+using F = float __attribute__((vector_size(16)));
+using C = signed char __attribute__((vector_size(4)));
+inline I load_flags(const bool *p) {
+    C c;
+    __builtin_memcpy(&c, p, sizeof c);
+    return __builtin_convertvector(c, I) != I{};
+}
+#include "filter_window_rows_body.h"
+} // namespace lanes_base
+
+#ifdef VARNOK_X86_HAND_LANES
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace lanes_avx2 {
+constexpr int L = 4;
+using V = double __attribute__((vector_size(32)));
+using I = long long __attribute__((vector_size(32)));
+using F = float __attribute__((vector_size(16)));
+inline I load_flags(const bool *p) {
+    int bytes;
+    __builtin_memcpy(&bytes, p, sizeof bytes);
+    return (I)_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(bytes)) != I{};
+}
+#include "filter_window_rows_body.h"
+} // namespace lanes_avx2
+#pragma GCC pop_options
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+// gcc 12's intrinsics start several results from an undefined vector.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace lanes_avx512 {
+constexpr int L = 8;
+using V = double __attribute__((vector_size(64)));
+using I = long long __attribute__((vector_size(64)));
+using F = float __attribute__((vector_size(32)));
+inline I load_flags(const bool *p) {
+    long long bytes;
+    __builtin_memcpy(&bytes, p, sizeof bytes);
+    return (I)_mm512_cvtepu8_epi64(_mm_cvtsi64_si128(bytes)) != I{};
+}
+#include "filter_window_rows_body.h"
+} // namespace lanes_avx512
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
+int lane_set_limit = 2;
+
+const row_kernels &kernels() {
+#ifdef VARNOK_X86_HAND_LANES
+    if (lane_set_limit >= 2 && algo::detail::cpu_has_avx512())
+        return lanes_avx512::kernels;
+    if (lane_set_limit >= 1 && algo::detail::cpu_has_avx2())
+        return lanes_avx2::kernels;
+#endif
+    return lanes_base::kernels;
+}
+
+constexpr double ask_plain = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// What a worker keeps between its bands: sums by rows, the padded column
+// sums, the window sums, and per pixel of the row being settled the value
+// with its count (or weight) of good pixels; a NaN count leaves the pixel to
+// the per-pixel filter.
+struct row_buffers {
+    std::vector<double> suffixes, prefix, columns, sums, scratch, n;
+    std::vector<float> value;
+    std::vector<const float *> rows;
+    std::vector<const bool *> flags;
+};
+
+// The window sums of a padded row: out[x] = in[x] + ... + in[x + w - 1] for
+// x < n (in holds n + w - 1 values), each a sum of its own window's terms
+// only: within blocks of w, the suffix of x's block plus the prefix of the
+// next, so that no value is ever taken away again.
+void box_sums(const double *in, double *out, int n, int w, double *prefix) {
+    const int length = n + w - 1;
+    for (int i = 0; i < length; ++i)
+        prefix[i] = i % w == 0 ? in[i] : prefix[i - 1] + in[i];
+    for (int start = 0; start < n; start += w) {
+        const int end = std::min(start + w, length);
+        double run = 0.0;
+        for (int i = end - 1; i >= start; --i) {
+            run = i == end - 1 ? in[i] : in[i] + run;
+            if (i < n)
+                out[i] = i == start ? run : run + prefix[i + w - 1];
         }
     }
 }
 
-// The pass over the target as apply_filter runs it, the rows on the
-// workers: fill(y, buffers) sets value and n for row y, and the pixels with
-// a NaN count take the plain filter's own value.
+// The pass over the target as apply_filter runs it, bands of rows on the
+// workers: fill(y0, y1, buffers, settle) sets value and n for each row y of
+// the band and calls settle(y), which gives the pixels with a NaN count the
+// plain filter's own value.
 template <class Plain> class by_rows : public Plain {
   public:
     using Plain::Plain;
 
-    template <class Fill> void run(qor::image &target, Fill fill) {
+  protected:
+    template <class Fill> void run_bands(qor::image &target, int band, Fill fill) {
         const bool darn = this->darning_fraction > 0.0005;
-        const int nx = target.nx;
+        const int nx = target.nx, ny = target.ny;
         auto &d = target.data();
         auto &b = target.bkgr();
         const bool has_roi = target.has_roi();
+        const std::size_t row = std::size_t(nx);
+        const row_kernels &k = kernels();
         std::vector<std::unique_ptr<row_buffers>> buffers(
             static_cast<std::size_t>(algo::detail::row_workers()));
-        algo::detail::for_rows(
-            target.ny, std::int64_t(nx) * 4 * (this->width + this->height),
-            [&](int worker, int y) {
-                auto &slot = buffers[std::size_t(worker)];
-                if (!slot)
-                    slot = std::make_unique<row_buffers>(nx);
-                row_buffers &r = *slot;
-                fill(y, r);
-                float *dr = d.row(y);
-                bool *br = b.row(y);
-                const bool *roi = has_roi ? target.roi_mask().row(y) : nullptr;
-                for (int x = 0; x < nx; ++x) {
-                    if ((roi && !roi[x]) || (br[x] && !darn))
-                        continue;
-                    if (std::isnan(r.n[std::size_t(x)]))
-                        this->Plain::filtered_value(x, y, dr[x], br[x]);
-                    else
-                        this->verdict(x, y, r.n[std::size_t(x)], r.value[std::size_t(x)], dr[x],
-                                      br[x]);
+        const auto settle = [&](int y, const row_buffers &r) {
+            float *dr = d.row(y);
+            bool *br = b.row(y);
+            const bool *roi = has_roi ? target.roi_mask().row(y) : nullptr;
+            const bool *sb = this->background_->row(y);
+            const double *n = r.n.data();
+            const float *v = r.value.data();
+            // A row without background in the target or the source and
+            // wholly inside the ROI: every pixel takes its value but where
+            // its window holds no good pixel or the plain filter answers.
+            if (!std::memchr(br, 1, row) && !std::memchr(sb, 1, row) &&
+                (!roi || !std::memchr(roi, 0, row))) {
+                if (k.take_values(n, v, dr, nx))
+                    for (int x = 0; x < nx; ++x) {
+                        if (std::isnan(n[x]))
+                            this->Plain::filtered_value(x, y, dr[x], br[x]);
+                        else if (n[x] == 0.0)
+                            br[x] = true;
+                    }
+                return;
+            }
+            for (int x = 0; x < nx; ++x) {
+                if ((roi && !roi[x]) || (br[x] && !darn))
+                    continue;
+                if (std::isnan(n[x])) {
+                    this->Plain::filtered_value(x, y, dr[x], br[x]);
+                    continue;
                 }
+                const bool stays = this->stays_background(sb[x], n[x]);
+                dr[x] = stays ? dr[x] : v[x];
+                br[x] = stays;
+            }
+        };
+        algo::detail::for_rows(
+            (ny + band - 1) / band, std::int64_t(nx) * band * (16 + this->width + this->height),
+            [&](int worker, int k) {
+                auto &slot = buffers[std::size_t(worker)];
+                if (!slot) {
+                    slot = std::make_unique<row_buffers>();
+                    slot->n.resize(std::size_t(nx));
+                    slot->value.resize(std::size_t(nx));
+                }
+                row_buffers &r = *slot;
+                fill(k * band, std::min(ny, (k + 1) * band), r, [&](int y) { settle(y, r); });
             },
             [](int) {});
-    }
-
-  protected:
-    // Sums over the rows of y's window, clipped at the image: per column the
-    // weighted values and weights of the good pixels (background adds +0,
-    // as skipping it would) and the weighted magnitudes.
-    void column_sums(int y, const double *weight, double *cs) const {
-        const int nx = this->source->nx, ny = this->source->ny, hh = this->height / 2;
-        double *ca = cs + nx, *cn = ca + nx;
-        std::fill(cs, cs + 3 * std::size_t(nx), 0.0);
-        for (int r = std::max(0, y - hh); r < std::min(ny, y + hh + 1); ++r) {
-            const float *dr = this->values_->row(r);
-            const bool *br = this->background_->row(r);
-            const double g = weight ? weight[r - y + hh] : 1.0;
-            for (int x = 0; x < nx; ++x) {
-                const double v = br[x] ? 0.0 : g * double(dr[x]);
-                cs[x] += v;
-                ca[x] += std::fabs(v);
-                cn[x] += br[x] ? 0.0 : g;
-            }
-        }
     }
 };
 
 // The flat window's sum is added in doubles here and in floats, pixel by
 // pixel, by filter_flat: for a window of n good values of mean magnitude A
-// the two means differ by at most (n + 2) * 2^-24 * A. A window whose
-// magnitudes add up to 2^127 or more (where the float sum could overflow),
-// or that holds an infinity or a NaN, takes the float sum itself.
+// the two means differ by at most (n + 2) * 2^-24 * A. The column sums are
+// made of suffix and prefix sums of blocks of h rows, the row sums tap by tap
+// in lanes (or, wider than 63, of blocks of w columns likewise), so each
+// window sum is a sum of its own window's values and the bound holds for
+// every window alone. A window holding a
+// value of magnitude 2^127 / area or more (where the float sum could
+// overflow), an infinity or a NaN takes the float sum itself.
 class flat_rows : public by_rows<filter_flat> {
   public:
     using by_rows::by_rows;
     void run(qor::image &target) {
-        const int nx = source->nx, hw = width / 2;
-        by_rows::run(target, [&](int y, row_buffers &r) {
-            column_sums(y, nullptr, r.columns.data());
-            row_window(r.columns.data(), r.sums.data(), 3, nx, hw, nullptr);
-            const double *s = r.sums.data(), *a = s + nx, *n = a + nx;
-            for (int x = 0; x < nx; ++x) {
-                const bool plain = !(a[x] < 0x1p127);
-                r.n[std::size_t(x)] = plain ? ask_plain : n[x];
-                r.value[std::size_t(x)] = n[x] != 0.0 && !plain ? float(s[x] / n[x]) : 0.0f;
+        const int nx = source->nx, ny = source->ny, hw = width / 2, hh = height / 2;
+        const int w = width, h = height, padded = nx + 2 * hw;
+        const std::size_t row = std::size_t(nx);
+        const double big = 0x1p127 / area;
+        const row_kernels &k = kernels();
+        // A block of h target rows reads the suffixes of the block of source
+        // rows that starts hh above it and the prefixes of the next one.
+        run_bands(target, h, [&](int y0, int y1, row_buffers &r, auto settle) {
+            r.suffixes.resize(2 * std::size_t(h) * row);
+            r.prefix.resize(2 * row);
+            r.columns.resize(2 * std::size_t(padded), 0.0); // the pads stay +0
+            r.sums.resize(2 * std::size_t(padded));
+            r.scratch.resize(std::size_t(padded));
+            const int top = y0 - hh;
+            for (int i = h - 1; i >= 0; --i) {
+                double *oa = r.suffixes.data() + 2 * std::size_t(i) * row, *oc = oa + row;
+                const double *ia = i + 1 < h ? oa + 2 * row : nullptr;
+                const int y = top + i;
+                if (y < 0 || y >= ny) {
+                    if (ia)
+                        std::copy(ia, ia + 2 * row, oa);
+                    else
+                        std::fill(oa, oa + 2 * row, 0.0);
+                    continue;
+                }
+                k.add_flat_row(values_->row(y), background_->row(y), nx, big, ia,
+                               ia ? ia + row : nullptr, oa, oc);
+            }
+            double *pa = r.prefix.data(), *pc = pa + row;
+            bool no_prefix = true;
+            double *ca = r.columns.data() + hw, *cc = ca + padded;
+            double *sa = r.sums.data(), *sc = sa + padded;
+            for (int y = y0; y < y1; ++y) {
+                const int i = y - y0;
+                const double *fa = r.suffixes.data() + 2 * std::size_t(i) * row, *fc = fa + row;
+                if (no_prefix) {
+                    std::copy(fa, fa + row, ca);
+                    std::copy(fc, fc + row, cc);
+                } else {
+                    k.add_arrays(fa, pa, ca, nx);
+                    k.add_arrays(fc, pc, cc, nx);
+                }
+                if (w <= 63) {
+                    k.row_taps(ca - hw, sa, nx, w, nullptr);
+                    k.row_taps(cc - hw, sc, nx, w, nullptr);
+                } else {
+                    box_sums(ca - hw, sa, nx, w, r.scratch.data());
+                    box_sums(cc - hw, sc, nx, w, r.scratch.data());
+                }
+                k.ratios(sa, sc, nx, 1.0, 0x1p26, r.value.data(), r.n.data());
+                settle(y);
+                const int below = top + h + i;
+                if (below >= 0 && below < ny) {
+                    k.add_flat_row(values_->row(below), background_->row(below), nx, big,
+                                   no_prefix ? nullptr : pa, no_prefix ? nullptr : pc, pa, pc);
+                    no_prefix = false;
+                }
             }
         });
     }
@@ -135,10 +279,12 @@ class flat_rows : public by_rows<filter_flat> {
 // the window is added column by column: both sums in doubles, so for a
 // window of weighted mean magnitude A (sum of weight times |value| over the
 // weight sum) the two values differ by at most one float step of the value
-// plus 2^-40 * A. Only whole windows are summed so: at a cut border the
-// per-pixel filter gives the visited pixels the weights in visiting order,
-// which do not factor. The darning rule reads the weight sum, which may
-// differ in its last bits.
+// plus 2^-40 * A. Windows whose columns are whole are summed so, also where
+// rows are cut: the per-pixel filter gives the visited pixels the weights in
+// visiting order, which for whole rows are the rows' from the first on.
+// Where columns are cut those weights do not factor: such a window is summed
+// with them, row by row in lanes, within the same bound. The darning rule
+// reads the weight sum, which may differ in its last bits.
 class gauss_rows : public by_rows<filter_gauss> {
   public:
     gauss_rows(qor::image &source_, int width_, int height_, double darning_fraction_,
@@ -158,19 +304,55 @@ class gauss_rows : public by_rows<filter_gauss> {
 
     void run(qor::image &target) {
         const int nx = source->nx, ny = source->ny, hw = width / 2, hh = height / 2;
-        by_rows::run(target, [&](int y, row_buffers &r) {
-            std::fill(r.n.begin(), r.n.end(), ask_plain);
-            if (y < hh || y >= ny - hh || nx < width)
-                return;
-            column_sums(y, down_.data(), r.columns.data());
-            // The weighted sums and weights (the magnitudes are not needed).
-            double *cs = r.columns.data(), *cn = cs + 2 * std::size_t(nx);
-            std::copy(cn, cn + nx, cs + nx);
-            row_window(cs, r.sums.data(), 2, nx, hw, across_.data());
-            const double *s = r.sums.data(), *n = s + nx;
-            for (int x = hw; x < nx - hw; ++x) {
-                r.n[std::size_t(x)] = n[x];
-                r.value[std::size_t(x)] = n[x] != 0.0 ? float(s[x] / n[x]) : 0.0f;
+        const std::size_t row = std::size_t(nx);
+        const row_kernels &k = kernels();
+        run_bands(target, 8, [&](int y0, int y1, row_buffers &r, auto settle) {
+            r.columns.resize(2 * row);
+            r.sums.resize(2 * row);
+            r.rows.resize(std::size_t(height));
+            r.flags.resize(std::size_t(height));
+            double *ca = r.columns.data(), *cc = ca + row, *sa = r.sums.data(), *sc = sa + row;
+            for (int y = y0; y < y1; ++y) {
+                const int first = std::max(0, y - hh), last = std::min(ny - 1, y + hh);
+                for (int v = first; v <= last; ++v) {
+                    r.rows[std::size_t(v - first)] = values_->row(v);
+                    r.flags[std::size_t(v - first)] = background_->row(v);
+                }
+                if (nx >= width) {
+                    // Without background in the window rows every column's
+                    // weight sum is that of the rows' weights: the same sums,
+                    // made once.
+                    bool clean = true;
+                    for (int v = first; v <= last && clean; ++v)
+                        clean = !std::memchr(background_->row(v), 1, row);
+                    k.column_taps(r.rows.data(), r.flags.data(), last - first + 1, down_.data(), nx,
+                                  ca, clean ? nullptr : cc);
+                    const int inner = nx - 2 * hw;
+                    k.row_taps(ca, sa + hw, inner, width, across_.data());
+                    if (clean) {
+                        double column = 0.0, window = 0.0;
+                        for (int v = first; v <= last; ++v)
+                            column += down_[std::size_t(v - first)];
+                        for (int t = 0; t < width; ++t)
+                            window += across_[std::size_t(t)] * column;
+                        std::fill(sc + hw, sc + hw + inner, window);
+                    } else {
+                        k.row_taps(cc, sc + hw, inner, width, across_.data());
+                    }
+                    k.ratios(sa + hw, sc + hw, inner, 1.0, inf, r.value.data() + hw,
+                             r.n.data() + hw);
+                }
+                // Windows with cut columns: the visiting-order weights.
+                for (int x = 0; x < nx; ++x) {
+                    if (x == hw && nx - hw > hw)
+                        x = nx - hw; // the whole-column windows are done
+                    const int x0 = std::max(0, x - hw), x1 = std::min(nx - 1, x + hw);
+                    double n, s;
+                    k.window_dot(r.rows.data(), r.flags.data(), last - first + 1, x0, x1 - x0 + 1,
+                                 weights_.data(), &n, &s);
+                    k.ratios(&s, &n, 1, 1.0, inf, &r.value[std::size_t(x)], &r.n[std::size_t(x)]);
+                }
+                settle(y);
             }
         });
     }
@@ -181,9 +363,9 @@ class gauss_rows : public by_rows<filter_gauss> {
 
 // The fast 3-D Gaussian's weights hang on the centre value, so its windows
 // do not factor; whole windows are summed tap by tap in the per-pixel
-// filter's order across the row, each pixel in its own lane, with background
-// taps adding +0 (as skipping them would, both sums starting at +0): the
-// same values bit for bit.
+// filter's order, each pixel in its own lane, with background taps adding +0
+// (as skipping them would, both sums starting at +0): the same values bit
+// for bit. Windows cut by the border ask the per-pixel filter.
 class gauss3d_rows : public by_rows<filter_gauss3d> {
   public:
     using by_rows::by_rows;
@@ -191,32 +373,26 @@ class gauss3d_rows : public by_rows<filter_gauss3d> {
     void run(qor::image &target) {
         const int nx = source->nx, ny = source->ny, hw = width / 2, hh = height / 2;
         const double s_scale = scale();
-        by_rows::run(target, [&](int y, row_buffers &r) {
-            std::fill(r.n.begin(), r.n.end(), ask_plain);
-            if (y < hh || y >= ny - hh || nx < width)
-                return;
-            double *ns = r.sums.data(), *ss = ns + nx;
-            std::fill(ns, ns + 2 * std::size_t(nx), 0.0);
-            const float *centre = values_->row(y);
-            const double *wk = weights_.data();
-            for (int ii = 0; ii < height; ++ii) {
-                const float *dr = values_->row(y - hh + ii);
-                const bool *br = background_->row(y - hh + ii);
-                for (int jj = 0; jj < width; ++jj, ++wk) {
-                    const int o = jj - hw;
-                    const double w = *wk;
-                    for (int x = hw; x < nx - hw; ++x) {
-                        const double v = dr[x + o], dv = v - double(centre[x]);
-                        const double g = w * std::max(1.0, 10.0 - dv * dv);
-                        const bool bad = br[x + o];
-                        ns[x] += bad ? 0.0 : g;
-                        ss[x] += bad ? 0.0 : g * v;
+        const std::size_t row = std::size_t(nx);
+        const row_kernels &k = kernels();
+        run_bands(target, 8, [&](int y0, int y1, row_buffers &r, auto settle) {
+            r.sums.resize(2 * row);
+            r.rows.resize(std::size_t(height));
+            r.flags.resize(std::size_t(height));
+            double *ns = r.sums.data(), *ss = ns + row;
+            for (int y = y0; y < y1; ++y) {
+                std::fill(r.n.begin(), r.n.end(), ask_plain);
+                if (y >= hh && y < ny - hh && nx >= width) {
+                    for (int ii = 0; ii < height; ++ii) {
+                        r.rows[std::size_t(ii)] = values_->row(y - hh + ii);
+                        r.flags[std::size_t(ii)] = background_->row(y - hh + ii);
                     }
+                    k.gauss3d_sums(r.rows.data(), r.flags.data(), values_->row(y), hw, nx - hw,
+                                   width, height, weights_.data(), ns, ss);
+                    k.ratios(ss + hw, ns + hw, nx - 2 * hw, s_scale, inf, r.value.data() + hw,
+                             r.n.data() + hw);
                 }
-            }
-            for (int x = hw; x < nx - hw; ++x) {
-                r.n[std::size_t(x)] = ns[x];
-                r.value[std::size_t(x)] = ns[x] != 0.0 ? float(ss[x] * s_scale / ns[x]) : 0.0f;
+                settle(y);
             }
         });
     }
@@ -226,10 +402,18 @@ class gauss3d_rows : public by_rows<filter_gauss3d> {
 
 namespace algo::detail {
 
+void limit_filter_row_lanes(int widest) {
+    lane_set_limit = widest;
+}
+
 bool filter_pass_rows(qor::image &target, qor::image &S, int method, int width, int height,
                       double darning_fraction, double threshold_fraction) {
     if (method == 1) {
-        flat_rows(S, width, height, darning_fraction, threshold_fraction).run(target);
+        flat_rows f(S, width, height, darning_fraction, threshold_fraction);
+        // Counts of good and of large values share one double.
+        if (!(f.area < 0x1p26))
+            return false;
+        f.run(target);
         return true;
     }
     if (method == 2) {

@@ -19,4 +19,8 @@ namespace algo::detail {
 bool filter_pass_rows(qor::image &target, qor::image &S, int method, int width, int height,
                       double darning_fraction, double threshold_fraction);
 
+// Tests: the widest lanes the passes use where the processor has them
+// (2: AVX-512, 1: AVX2, 0: the portable ones).
+void limit_filter_row_lanes(int widest);
+
 } // namespace algo::detail

@@ -159,7 +159,9 @@ bool match_by_search(const qor::markersArray &reference, const qor::markersArray
 
     point2 ra = cr, ia = ci, rd, id;
     auto at = [](const point_list &p, int k) { return point2{p.x[k], p.y[k]}; };
-    auto d2 = [](point2 a, point2 b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); };
+    auto d2 = [](point2 a, point2 b) {
+        return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
+    };
     if (f == 1) {
         ra = at(r, 0);
         ia = at(im, 0);
@@ -186,8 +188,7 @@ bool match_by_search(const qor::markersArray &reference, const qor::markersArray
     auto shifts = [&] {
         for (int i = 0; i <= 18; ++i)
             for (int j = 0; j <= 18; ++j)
-                match_shift(sets.limit, (i - 8) * 2.0, (j - 8) * 2.0, placed, im, best,
-                            sets.work);
+                match_shift(sets.limit, (i - 8) * 2.0, (j - 8) * 2.0, placed, im, best, sets.work);
     };
     if (f <= 1) {
         constexpr double half_range = 0.3490658503988889;

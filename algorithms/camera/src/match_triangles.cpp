@@ -3,8 +3,8 @@
 
 #include "algorithms/core/least_squares.h"
 #include "algorithms/core/polynomial_map.h"
-#include "algorithms/core/row_workers.h"
 #include "algorithms/core/quiet_mode.h"
+#include "algorithms/core/row_workers.h"
 #include "api/generic_error.h"
 #include "api/log.h"
 
@@ -261,9 +261,8 @@ void seed_known_best(point2 p1, point2 p2, point2 p3, const detail::triangle_fit
     const double d0 = std::sqrt(u2), vx = p3.x - p1.x, vy = p3.y - p1.y;
     const double zr = (vx * ux + vy * uy) / u2, zi = (vy * ux - vx * uy) / u2;
     const std::vector<detail::pair_key> pairs =
-        detail::closest_pairs(ni, f, std::size_t(4 * ni + 64), [&](int i1, int i2) {
-            return std::fabs(length(i1, i2) - d0);
-        });
+        detail::closest_pairs(ni, f, std::size_t(4 * ni + 64),
+                              [&](int i1, int i2) { return std::fabs(length(i1, i2) - d0); });
     const std::size_t keep = pairs.size();
     nearest_point_grid grid;
     grid.build(image.x.data(), image.y.data(), ni);

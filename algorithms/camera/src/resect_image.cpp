@@ -139,9 +139,8 @@ bool ResectImage(qor::field_data<double> &data, const qor::resect_options &setti
 
     qor::image &source = *data.resected_image;
     const std::string &unit = data.features.LengthUnit;
-    const bool mesh_adjusted =
-        reconcile_unit(*data.mesh_markers, unit, interactive,
-                       "Mesh and markers have different length unit.\n\n");
+    const bool mesh_adjusted = reconcile_unit(*data.mesh_markers, unit, interactive,
+                                              "Mesh and markers have different length unit.\n\n");
 
     const std::string name = source.data().get_name();
     const bool base = name.find("wind_off") != std::string::npos && data.base_mesh_markers &&
@@ -216,9 +215,9 @@ bool ResectImage(qor::field_data<double> &data, const qor::resect_options &setti
                          settings.resect_markers == 2 ? &to_standard.paired : nullptr, told);
 
     const int k = add_unique_field(data.master, name, "rs", interactive);
-    auto *field = k >= 0 ? dynamic_cast<qor::Field<double, qor::xyzVec<double>> *>(
-                               data.master.field_at(k))
-                         : nullptr;
+    auto *field =
+        k >= 0 ? dynamic_cast<qor::Field<double, qor::xyzVec<double>> *>(data.master.field_at(k))
+               : nullptr;
     if (!field)
         return fail("no field could be made");
 
@@ -234,8 +233,8 @@ bool ResectImage(qor::field_data<double> &data, const qor::resect_options &setti
         const qor::xyzVec<double> *xyz = nodes.nodes[i].data;
         for (int j = 0; j < n; ++j)
             if (state == 0 || qor::is_node_selected(grid, i, j))
-                values[i][j] = sample_image_at_point(xyz[j].x, xyz[j].y, xyz[j].z, camera, rows,
-                                                     *work);
+                values[i][j] =
+                    sample_image_at_point(xyz[j].x, xyz[j].y, xyz[j].z, camera, rows, *work);
     }
     for (int i = 0; i < blocks; ++i) {
         if (field->has_data(i))

@@ -1,5 +1,6 @@
 #include "algorithms/camera/filter_image.h"
 
+#include "../src/filter_window_rows.h"
 #include "algorithms/camera/filter_template.h"
 #include "algorithms/core/row_workers.h"
 #include "api/generic_error.h"
@@ -481,7 +482,8 @@ TEST(FilterImage, wide_medians_equal_the_plain_selection) {
 // passes state: the flat mean within (n + 2) * 2^-24 of the window's mean
 // magnitude, the Gauss value within a float step plus 2^-40 of the weighted
 // mean magnitude; the background verdicts alike, non-finite values alike.
-// The 3-D Gauss keeps the per-pixel order of its sums: the same bits.
+// The 3-D Gauss keeps the per-pixel order of its sums: the same bits. Each
+// set of lanes the processor has runs the cases.
 TEST(FilterImage, row_passes_stay_within_the_bound_of_the_per_pixel_filters) {
     std::mt19937 rng(31);
     std::uniform_real_distribution<float> value(-50, 50), huge(-3.3e38f, 3.3e38f);
@@ -498,96 +500,100 @@ TEST(FilterImage, row_passes_stay_within_the_bound_of_the_per_pixel_filters) {
         {13, 8, 9, 9, 10, 0, 0, 0},       {5, 3, 11, 11, 0, 0, 0, 0},
         {40, 35, 4, 6, 30, 30, 5, 60},    {3, 57, 3, 11, 50, 0, 5, 0},
         {129, 7, 2, 5, 0, 0, 0, 0},       {51, 49, 15, 7, 1, 0, 0, 10},
+        {151, 11, 67, 3, 10, 5, 5, 20},
     };
     int checked = 0;
     double worst = 0; // the largest difference as a share of its bound
-    for (const Case &c : cases)
-        for (const int method : {1, 2, 3})
-            for (const int workers : {1, 3}) {
-                algo::detail::force_row_workers(workers);
-                qor::image img = flat_image(c.nx, c.ny, 0);
-                for (int y = 0; y < c.ny; ++y)
-                    for (int x = 0; x < c.nx; ++x) {
-                        const int k = special(rng);
-                        const int o = k < c.odd ? special(rng) % 5 : -1;
-                        img.data()(x, y) = o == 0   ? std::numeric_limits<float>::quiet_NaN()
-                                           : o == 1 ? inf
-                                           : o == 2 ? -inf
-                                           : o == 3 ? -0.0f
-                                           : o == 4 ? huge(rng)
-                                                    : value(rng);
-                        img.bkgr()(x, y) = special(rng) < c.bad;
-                        img.roi()(x, y) = special(rng) >= c.out;
-                        // An infinity inside the ROI leaves the 3-D Gauss no scale.
-                        if (method == 3 && (o == 1 || o == 2))
-                            img.roi()(x, y) = false;
-                    }
-                qor::filter_options o = options(method, c.w, c.h, int(c.darning));
-                const bool cut = c.nx % 3 == 0;
-                o.min_f = cut ? -40 : -1e39;
-                o.max_f = cut ? 45 : 1e39;
-                qor::image S(img), want(img), got(img);
-                S.mask_below(cut ? -40.0f : -inf);
-                S.clamp_max(cut ? 45.0f : inf);
-                std::unique_ptr<filter_template> f;
-                if (method == 1)
-                    f = std::make_unique<filter_flat>(S, c.w, c.h, c.darning / 100, 0.1);
-                else if (method == 2)
-                    f = std::make_unique<filter_gauss>(S, c.w, c.h, c.darning / 100, 0.1);
-                filter_image(got, o);
-                if (method == 3) { // summed in the same order: the same bits
-                    filter_gauss3d g(S, c.w, c.h, c.darning / 100, 0.1);
-                    if (g.usable())
-                        apply_filter(want, c.darning / 100, g);
-                    else
-                        want.assign(S);
-                    EXPECT_TRUE(identical(got, want)) << c.nx << 'x' << c.ny << ' ' << workers;
-                    continue;
-                }
-                apply_filter(want, c.darning / 100, *f);
-                const int w = f->width, h = f->height;
-                const auto &sd = S.data_const();
-                const auto &sb = S.bkgr_const();
-                for (int y = 0; y < c.ny; ++y)
-                    for (int x = 0; x < c.nx; ++x) {
-                        const float p = want.data()(x, y), q = got.data()(x, y);
-                        ASSERT_EQ(want.bkgr()(x, y), got.bkgr()(x, y)) << x << ' ' << y;
-                        if (!std::isfinite(p) || !std::isfinite(q)) {
-                            EXPECT_TRUE(std::isnan(p) ? std::isnan(q) : p == q)
-                                << p << ' ' << q << " at " << x << ' ' << y;
-                            continue;
+    for (const int lanes : {2, 1, 0})
+        for (const Case &c : cases)
+            for (const int method : {1, 2, 3})
+                for (const int workers : {1, 3}) {
+                    algo::detail::limit_filter_row_lanes(lanes);
+                    algo::detail::force_row_workers(workers);
+                    qor::image img = flat_image(c.nx, c.ny, 0);
+                    for (int y = 0; y < c.ny; ++y)
+                        for (int x = 0; x < c.nx; ++x) {
+                            const int k = special(rng);
+                            const int o = k < c.odd ? special(rng) % 5 : -1;
+                            img.data()(x, y) = o == 0   ? std::numeric_limits<float>::quiet_NaN()
+                                               : o == 1 ? inf
+                                               : o == 2 ? -inf
+                                               : o == 3 ? -0.0f
+                                               : o == 4 ? huge(rng)
+                                                        : value(rng);
+                            img.bkgr()(x, y) = special(rng) < c.bad;
+                            img.roi()(x, y) = special(rng) >= c.out;
+                            // An infinity inside the ROI leaves the 3-D Gauss no scale.
+                            if (method == 3 && (o == 1 || o == 2))
+                                img.roi()(x, y) = false;
                         }
-                        if (p == q)
-                            continue; // also the pixels left alone
-                        // The window's mean magnitude, weighted as the filter visits it.
-                        double n = 0, m = 0;
-                        std::size_t k = 0;
-                        for (int v = std::max(0, y - h / 2); v <= std::min(c.ny - 1, y + h / 2);
-                             ++v)
-                            for (int u = std::max(0, x - w / 2); u <= std::min(c.nx - 1, x + w / 2);
-                                 ++u, ++k) {
-                                const double g = method == 1
-                                                     ? 1.0
-                                                     : static_cast<filter_gauss &>(*f).weights()[k];
-                                if (!sb(u, v)) {
-                                    n += g;
-                                    m += g * std::fabs(double(sd(u, v)));
-                                }
-                            }
-                        const double a = n > 0 ? m / n : 0;
-                        const double bound =
-                            method == 1
-                                ? (n + 2) * 0x1p-24 * a
-                                : 0x1p-23 * std::max(std::fabs(p), std::fabs(q)) + 0x1p-40 * a;
-                        const double diff = std::fabs(double(p) - double(q));
-                        EXPECT_LE(diff, bound) << method << ' ' << c.nx << 'x' << c.ny << " at "
-                                               << x << ' ' << y << ": " << p << ' ' << q;
-                        if (bound > 0)
-                            worst = std::max(worst, diff / bound);
-                        ++checked;
+                    qor::filter_options o = options(method, c.w, c.h, int(c.darning));
+                    const bool cut = c.nx % 3 == 0;
+                    o.min_f = cut ? -40 : -1e39;
+                    o.max_f = cut ? 45 : 1e39;
+                    qor::image S(img), want(img), got(img);
+                    S.mask_below(cut ? -40.0f : -inf);
+                    S.clamp_max(cut ? 45.0f : inf);
+                    std::unique_ptr<filter_template> f;
+                    if (method == 1)
+                        f = std::make_unique<filter_flat>(S, c.w, c.h, c.darning / 100, 0.1);
+                    else if (method == 2)
+                        f = std::make_unique<filter_gauss>(S, c.w, c.h, c.darning / 100, 0.1);
+                    filter_image(got, o);
+                    if (method == 3) { // summed in the same order: the same bits
+                        filter_gauss3d g(S, c.w, c.h, c.darning / 100, 0.1);
+                        if (g.usable())
+                            apply_filter(want, c.darning / 100, g);
+                        else
+                            want.assign(S);
+                        EXPECT_TRUE(identical(got, want)) << c.nx << 'x' << c.ny << ' ' << workers;
+                        continue;
                     }
-            }
+                    apply_filter(want, c.darning / 100, *f);
+                    const int w = f->width, h = f->height;
+                    const auto &sd = S.data_const();
+                    const auto &sb = S.bkgr_const();
+                    for (int y = 0; y < c.ny; ++y)
+                        for (int x = 0; x < c.nx; ++x) {
+                            const float p = want.data()(x, y), q = got.data()(x, y);
+                            ASSERT_EQ(want.bkgr()(x, y), got.bkgr()(x, y)) << x << ' ' << y;
+                            if (!std::isfinite(p) || !std::isfinite(q)) {
+                                EXPECT_TRUE(std::isnan(p) ? std::isnan(q) : p == q)
+                                    << p << ' ' << q << " at " << x << ' ' << y;
+                                continue;
+                            }
+                            if (p == q)
+                                continue; // also the pixels left alone
+                            // The window's mean magnitude, weighted as the filter visits it.
+                            double n = 0, m = 0;
+                            std::size_t k = 0;
+                            for (int v = std::max(0, y - h / 2); v <= std::min(c.ny - 1, y + h / 2);
+                                 ++v)
+                                for (int u = std::max(0, x - w / 2);
+                                     u <= std::min(c.nx - 1, x + w / 2); ++u, ++k) {
+                                    const double g =
+                                        method == 1 ? 1.0
+                                                    : static_cast<filter_gauss &>(*f).weights()[k];
+                                    if (!sb(u, v)) {
+                                        n += g;
+                                        m += g * std::fabs(double(sd(u, v)));
+                                    }
+                                }
+                            const double a = n > 0 ? m / n : 0;
+                            const double bound =
+                                method == 1
+                                    ? (n + 2) * 0x1p-24 * a
+                                    : 0x1p-23 * std::max(std::fabs(p), std::fabs(q)) + 0x1p-40 * a;
+                            const double diff = std::fabs(double(p) - double(q));
+                            EXPECT_LE(diff, bound) << method << ' ' << c.nx << 'x' << c.ny << " at "
+                                                   << x << ' ' << y << ": " << p << ' ' << q;
+                            if (bound > 0)
+                                worst = std::max(worst, diff / bound);
+                            ++checked;
+                        }
+                }
     algo::detail::force_row_workers(0);
+    algo::detail::limit_filter_row_lanes(2);
     // Where the per-pixel float sum overflows, the row pass gives its infinity.
     qor::image big = flat_image(7, 5, 3e38f), S(big), want(big);
     filter_flat f(S, 5, 5, 0, 0);

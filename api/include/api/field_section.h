@@ -18,3 +18,12 @@
 #include "api/field_master.h"
 #include "api/line3.h"
 #include "api/polyline.h"
+
+namespace qor {
+
+// On: every edge of every element takes the full crossing test (the plain
+// form); off: edges whose ends lie well on one side of the cut are passed by
+// first, with the same polylines.
+bool& section_plain_form();
+
+} // namespace qor

@@ -41,10 +41,23 @@ class filter_template {
         int x0, x1, y0, y1; // inclusive
     };
     window window_of(int column, int row) const;
-    bool source_background(int column, int row) const;
+    bool source_background(int column, int row) const { return (*background_)(column, row); }
     // The rule shared by all filters: n is the count (or weight) of good
     // window pixels, v the filtered value when the pixel takes one.
-    void verdict(int column, int row, double n, float v, float &value, bool &background) const;
+    // Whether a pixel whose flag in the source is source_bg stays (or becomes)
+    // background with n good window pixels. Inline: the row passes ask it for
+    // every pixel.
+    bool stays_background(bool source_bg, double n) const {
+        return n == 0.0 || (source_bg && darning_fraction <= (area - n) / area);
+    }
+    void verdict(int column, int row, double n, float v, float &value, bool &background) const {
+        if (stays_background(source_background(column, row), n)) {
+            background = true;
+            return;
+        }
+        value = v;
+        background = false;
+    }
 };
 
 class filter_flat : public filter_template {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The benchmarks' field view: a headless frame with the document and the view
-// over a 708 x 708 surface (about a million triangles) with a field "Cp", as a
-// structured block or as a triangle block, and the timing helpers.
+// The field view of the benchmarks: a headless frame, document and view over a
+// 708 x 708 surface (about a million triangles) with "Cp", as a structured
+// block or as a triangle block, and the timing of one call against a budget.
 #include "orvex/orvex_doc.h"
 #include "orvex/orvex_view.h"
 
@@ -18,11 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace orvex_bench {
+namespace bench_orvex {
 
 using V = qor::xyzVec<double>;
 constexpr int side = 708;
 
+// A headless frame with the document and the view over the surface.
 struct shown_field {
     ui::frame_window frame;
     OrvexDoc doc;
@@ -85,6 +86,7 @@ template <class F> double seconds_of(F f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The mean seconds of f in the loop; "budget" is that over the budget.
 template <class F> double timed(benchmark::State &state, double budget, F f) {
     double total = 0;
     long n = 0;
@@ -97,4 +99,4 @@ template <class F> double timed(benchmark::State &state, double budget, F f) {
     return n > 0 ? total / double(n) : 0;
 }
 
-} // namespace orvex_bench
+} // namespace bench_orvex
