@@ -476,6 +476,22 @@ TEST_F(Orvex_Mouse, the_middle_button_reads_the_surface_value_in_chart_mode) {
     EXPECT_EQ(status(), "kept");
 }
 
+TEST_F(Orvex_Mouse, a_chart_line_dragged_in_chart_mode_builds_the_chart_on_release) {
+    view->mouse_mode = MouseMode::Chart;
+    down({50, 50});
+    up({52, 51});
+    EXPECT_EQ(script.messages(),
+              (std::vector<std::string>{"Projection line is too short\nChart can not be redrawn!"}));
+    EXPECT_TRUE(view_interaction().outline_points.empty());
+    down(at(-1, 1));
+    move(at(11, 1.2), L);
+    EXPECT_EQ(view_interaction().outline_points.back(), at(11, 1.2)) << "the line follows";
+    up(at(11, 1.2));
+    EXPECT_FALSE(doc->field_draw.section_polylines.empty());
+    EXPECT_TRUE(view_interaction().outline_points.empty());
+    EXPECT_EQ(script.messages().size(), 1u);
+}
+
 TEST_F(Orvex_Mouse, the_chart_menu_comes_only_while_the_chart_shows_and_the_cursor_is_the_modes) {
     mouse(ui::mouse_kind::right_up, {40, 40}, 0);
     EXPECT_TRUE(script.shown().empty());
