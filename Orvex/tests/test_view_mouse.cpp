@@ -480,8 +480,8 @@ TEST_F(Orvex_Mouse, a_chart_line_dragged_in_chart_mode_builds_the_chart_on_relea
     view->mouse_mode = MouseMode::Chart;
     down({50, 50});
     up({52, 51});
-    EXPECT_EQ(script.messages(),
-              (std::vector<std::string>{"Projection line is too short\nChart can not be redrawn!"}));
+    EXPECT_EQ(script.messages(), (std::vector<std::string>{
+                                     "Projection line is too short\nChart can not be redrawn!"}));
     EXPECT_TRUE(view_interaction().outline_points.empty());
     down(at(-1, 1));
     move(at(11, 1.2), L);
