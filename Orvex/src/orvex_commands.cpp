@@ -2,6 +2,7 @@
 // export and the chart window's menu, with their update rules.
 #include "orvex/dlg_edit_filter.h"
 #include "orvex/dlg_edit_point.h"
+#include "orvex/dlg_edit_quick_filter.h"
 #include "orvex/dlg_edit_select.h"
 #include "orvex/dlg_family.h"
 #include "orvex/dlg_field_chart.h"
@@ -441,7 +442,10 @@ void OrvexView::OnQuickFilter() {
         EndInteraction(true);
         return;
     }
-    filtered([&](OrvexDoc &d, int k) { return quick_filter(d.master, k, dialog); });
+    filtered([&](OrvexDoc &d, int k) {
+        quick_filter(d.master, k, dialog);
+        return true;
+    });
 }
 
 void OrvexView::OnFieldVariable() {

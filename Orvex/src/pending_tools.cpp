@@ -16,20 +16,3 @@ edit_point_record &edit_point_pick() {
 #include "daxo/messages.h"
 #include "ui/control.h"
 #include "ui/data_exchange.h"
-
-dlgEditQuickFilter::dlgEditQuickFilter()
-    : dialog(ui::dialog_template{IDD,
-                                 "Field Quick Filtering",
-                                 "MS Sans Serif",
-                                 8,
-                                 {ui::ok_button(), ui::cancel_button()}}) {}
-
-dlgEditQuickFilter &edit_quick_filter() {
-    static dlgEditQuickFilter dialog;
-    return dialog;
-}
-
-bool quick_filter(qor::FieldMaster<qor::xyzVec<double>> &, int, const QuickFilterParams &) {
-    qor::message("Quick Filter: the filter is not available in this version", false);
-    return false;
-}

@@ -110,9 +110,9 @@ void image::release() {
 void image::recreate(int nx_, int ny_) { recreate_size({nx_, ny_}); }
 
 void image::recreate_size(image_size size) {
-    release();
+    // create has already cleared the masks and dropped the maps and range.
     create(size, true, true, true, 5);
-    clear_values();
+    data_store->fill(0.0f);
 }
 
 void image::recreate_dims(const std::vector<int>& dims) {

@@ -1,6 +1,7 @@
 #include "daxo/named_data_set.h"
 
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -26,19 +27,28 @@ template <class T> qor::_entryBase* own_copy(const qor::_entryBase& cell) {
     return new qor::Entry<T>(qor::QorTypeTraits<T>::qor_type, *typed.value_ptr());
 }
 
-// The names of a path; empty parts (doubled or leading slashes) are skipped.
-std::vector<std::string> split(const std::string& path) {
-    std::vector<std::string> parts;
-    std::string::size_type start = 0;
+// The names of a path, as views of it; empty parts (doubled or leading
+// slashes) are skipped. Calls `f` for each until it answers false.
+template <class F> void each_name(std::string_view path, F&& f) {
+    std::string_view::size_type start = 0;
     while (start <= path.size()) {
         auto slash = path.find('/', start);
-        if (slash == std::string::npos)
+        if (slash == std::string_view::npos)
             slash = path.size();
-        if (slash > start)
-            parts.push_back(path.substr(start, slash - start));
+        if (slash > start && !f(path.substr(start, slash - start)))
+            return;
         start = slash + 1;
     }
-    return parts;
+}
+
+// The path without its last name (and the slashes after it), and that name.
+std::pair<std::string_view, std::string_view> parent_and_last(std::string_view path) {
+    auto end = path.find_last_not_of('/');
+    if (end == std::string_view::npos)
+        return {};
+    auto slash = path.find_last_of('/', end);
+    auto begin = slash == std::string_view::npos ? 0 : slash + 1;
+    return {path.substr(0, begin), path.substr(begin, end + 1 - begin)};
 }
 
 bool names_node(const std::string& path) {
@@ -92,27 +102,29 @@ void dataSetElement::assign(const _entryBase& cell) {
 // ---- nodes ----
 
 struct dataSetInterface::contents {
-    std::map<std::string, std::unique_ptr<dataSetElement>> elements;
-    std::map<std::string, std::unique_ptr<dataSetInterface>> nodes;
+    // Transparent: names are looked up as views of the path, copied only
+    // when a child is made.
+    std::map<std::string, std::unique_ptr<dataSetElement>, std::less<>> elements;
+    std::map<std::string, std::unique_ptr<dataSetInterface>, std::less<>> nodes;
     std::vector<std::pair<bool, std::string>> order; // (is a node, name)
 
-    dataSetInterface* child_node(const std::string& name, bool create) {
+    dataSetInterface* child_node(std::string_view name, bool create) {
         auto it = nodes.find(name);
         if (it != nodes.end())
             return it->second.get();
         if (!create)
             return nullptr;
         order.emplace_back(true, name);
-        return (nodes[name] = std::make_unique<dataSetInterface>()).get();
+        return nodes.emplace(name, std::make_unique<dataSetInterface>()).first->second.get();
     }
-    dataSetElement* child_element(const std::string& name, bool create) {
+    dataSetElement* child_element(std::string_view name, bool create) {
         auto it = elements.find(name);
         if (it != elements.end())
             return it->second.get();
         if (!create)
             return nullptr;
         order.emplace_back(false, name);
-        return (elements[name] = std::make_unique<dataSetElement>()).get();
+        return elements.emplace(name, std::make_unique<dataSetElement>()).first->second.get();
     }
 };
 
@@ -121,60 +133,66 @@ dataSetInterface::~dataSetInterface() = default;
 
 dataSetInterface* dataSetInterface::node(const std::string& path, bool create) {
     dataSetInterface* at = this;
-    for (const std::string& name : split(path)) {
+    each_name(path, [&](std::string_view name) {
         at = at->d->child_node(name, create);
-        if (!at)
-            return nullptr;
-    }
+        return at != nullptr;
+    });
+    return at;
+}
+
+// The node that holds the path's last name, walking (and with create, making)
+// the nodes before it; null when one is absent.
+dataSetInterface* dataSetInterface::parent_of(std::string_view path, bool create) {
+    dataSetInterface* at = this;
+    each_name(parent_and_last(path).first, [&](std::string_view name) {
+        at = at->d->child_node(name, create);
+        return at != nullptr;
+    });
     return at;
 }
 
 dataSetElement* dataSetInterface::element(const std::string& path, bool create) {
-    std::vector<std::string> parts = split(path);
-    if (parts.empty() || names_node(path))
+    const std::string_view last = parent_and_last(path).second;
+    if (last.empty() || names_node(path))
         raise<IndexError>("simpleNamedDataSet", 120);
-    dataSetInterface* at = this;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        at = at->d->child_node(parts[i], create);
-        if (!at)
-            return nullptr;
-    }
-    return at->d->child_element(parts.back(), create);
+    dataSetInterface* at = parent_of(path, create);
+    return at ? at->d->child_element(last, create) : nullptr;
 }
 
 bool dataSetInterface::exists(const std::string& path) const {
-    std::vector<std::string> parts = split(path);
-    if (parts.empty())
+    const std::string_view last = parent_and_last(path).second;
+    if (last.empty())
         return names_node(path);
-    const dataSetInterface* at = this;
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        at = at->d->child_node(parts[i], false);
-        if (!at)
-            return false;
-    }
-    const std::string& last = parts.back();
-    if (at->d->nodes.count(last))
+    const dataSetInterface* at = const_cast<dataSetInterface*>(this)->parent_of(path, false);
+    if (!at)
+        return false;
+    if (at->d->nodes.find(last) != at->d->nodes.end())
         return true;
-    return !names_node(path) && at->d->elements.count(last);
+    return !names_node(path) && at->d->elements.find(last) != at->d->elements.end();
 }
 
 bool dataSetInterface::erase(const std::string& path) {
-    std::vector<std::string> parts = split(path);
-    if (parts.empty())
+    const std::string_view last = parent_and_last(path).second;
+    if (last.empty())
         return false;
-    const std::string last = parts.back();
-    parts.pop_back();
-    dataSetInterface* at = this;
-    for (const std::string& name : parts) {
-        at = at->d->child_node(name, false);
-        if (!at)
-            return false;
-    }
+    dataSetInterface* at = parent_of(path, false);
+    if (!at)
+        return false;
     contents& c = *at->d;
     const bool is_node = names_node(path);
-    bool removed = is_node ? c.nodes.erase(last) > 0 : c.elements.erase(last) > 0;
+    bool removed = false;
+    if (is_node) {
+        auto it = c.nodes.find(last);
+        if ((removed = it != c.nodes.end()))
+            c.nodes.erase(it);
+    } else {
+        auto it = c.elements.find(last);
+        if ((removed = it != c.elements.end()))
+            c.elements.erase(it);
+    }
     if (removed)
-        std::erase(c.order, std::make_pair(is_node, last));
+        std::erase_if(c.order,
+                      [&](const auto& o) { return o.first == is_node && o.second == last; });
     return removed;
 }
 

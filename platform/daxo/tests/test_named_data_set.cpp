@@ -2,7 +2,11 @@
 #include "varnok_test/expect_error.h"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,3 +113,136 @@ TEST(Daxo_NamedDataSet, elements_and_nodes_have_names_of_their_own_kept_in_order
 }
 
 } // namespace
+
+// The plain form: each path split into copied names, walked through maps of
+// strings. The data set must answer every call on random paths as it does.
+struct model_node {
+    std::map<std::string, int> elements; // name -> the element's number
+    std::map<std::string, std::unique_ptr<model_node>> nodes;
+    std::vector<std::pair<bool, std::string>> order;
+
+    model_node* walk(const std::vector<std::string>& names, std::size_t count, bool create) {
+        model_node* at = this;
+        for (std::size_t i = 0; i < count && at; ++i) {
+            auto& slot = at->nodes[names[i]];
+            if (!slot && create) {
+                slot = std::make_unique<model_node>();
+                at->order.emplace_back(true, names[i]);
+            }
+            if (!slot)
+                at->nodes.erase(names[i]);
+            at = at->nodes.count(names[i]) ? at->nodes[names[i]].get() : nullptr;
+        }
+        return at;
+    }
+};
+
+std::vector<std::string> model_split(const std::string& path) {
+    std::vector<std::string> names;
+    std::string name;
+    for (char c : path + '/') {
+        if (c != '/') {
+            name += c;
+        } else if (!name.empty()) {
+            names.push_back(name);
+            name.clear();
+        }
+    }
+    return names;
+}
+
+void expect_same_tree(const qor::dataSetInterface& tree, const model_node& model,
+                      const std::map<const qor::dataSetElement*, int>& numbers) {
+    auto children = tree.children();
+    ASSERT_EQ(children.size(), model.order.size());
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const auto& [is_node, name] = model.order[i];
+        EXPECT_EQ(children[i].name, name);
+        ASSERT_EQ(children[i].node != nullptr, is_node) << name;
+        if (is_node)
+            expect_same_tree(*children[i].node, *model.nodes.at(name), numbers);
+        else
+            EXPECT_EQ(numbers.at(children[i].element), model.elements.at(name)) << name;
+    }
+}
+
+TEST(Daxo_NamedDataSet, random_paths_are_answered_as_the_plain_split_answers_them) {
+    std::mt19937 random(77);
+    const char* names[] = {"a", "b", "ab", "refe_cam"};
+    for (int round = 0; round < 40; ++round) {
+        qor::dataSetInterface tree;
+        model_node model;
+        std::map<const qor::dataSetElement*, int> numbers;
+        int next_number = 0;
+        for (int step = 0; step < 300; ++step) {
+            std::string path;
+            for (int n = int(random() % 5); n > 0; --n) {
+                path += std::string(random() % 3 == 0 ? 2 : random() % 4 == 0 ? 0 : 1, '/');
+                path += names[random() % 4];
+            }
+            if (random() % 4 == 0)
+                path += '/';
+            if (random() % 6 == 0)
+                path = '/' + path;
+            const std::vector<std::string> parts = model_split(path);
+            const bool ends_node = !path.empty() && path.back() == '/';
+            const bool create = random() % 2;
+            SCOPED_TRACE(path);
+            switch (random() % 4) {
+            case 0: { // element
+                if (parts.empty() || ends_node) {
+                    EXPECT_THROW(tree.element(path, create), qor::IndexError);
+                    break;
+                }
+                model_node* at = model.walk(parts, parts.size() - 1, create);
+                int expected = -1;
+                bool made = false;
+                if (at && at->elements.count(parts.back())) {
+                    expected = at->elements[parts.back()];
+                } else if (at && create) {
+                    expected = at->elements[parts.back()] = next_number++;
+                    at->order.emplace_back(false, parts.back());
+                    made = true;
+                }
+                qor::dataSetElement* e = tree.element(path, create);
+                ASSERT_EQ(e != nullptr, expected >= 0);
+                // A new element may take the address of one erased before.
+                if (made) {
+                    numbers[e] = expected;
+                } else if (e) {
+                    EXPECT_EQ(numbers[e], expected);
+                }
+                break;
+            }
+            case 1: // node
+                EXPECT_EQ(tree.node(path, create) != nullptr,
+                          model.walk(parts, parts.size(), create) != nullptr);
+                break;
+            case 2: { // exists
+                bool expected = ends_node || parts.empty() ? ends_node : false;
+                if (!parts.empty()) {
+                    model_node* at = model.walk(parts, parts.size() - 1, false);
+                    expected = at && (at->nodes.count(parts.back()) ||
+                                      (!ends_node && at->elements.count(parts.back())));
+                }
+                EXPECT_EQ(tree.exists(path), expected);
+                break;
+            }
+            default: { // erase
+                bool expected = false;
+                model_node* at =
+                    parts.empty() ? nullptr : model.walk(parts, parts.size() - 1, false);
+                if (at) {
+                    expected = ends_node ? at->nodes.erase(parts.back()) > 0
+                                         : at->elements.erase(parts.back()) > 0;
+                    if (expected)
+                        std::erase(at->order, std::make_pair(ends_node, parts.back()));
+                }
+                EXPECT_EQ(tree.erase(path), expected);
+                break;
+            }
+            }
+        }
+        expect_same_tree(tree, model, numbers);
+    }
+}

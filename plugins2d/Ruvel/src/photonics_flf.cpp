@@ -44,20 +44,29 @@ void read_flf(qor::image& im, const std::string& path, qor::qorRect region) {
     if (!flf_size(length, width, height))
         qor::raise<qor::FileError>(source, 79);
 
-    // Sized for the rows, not for the file.
-    const std::size_t stride = std::size_t(packed12_stride(width));
-    std::vector<std::uint8_t>& rows = zeroed_rows(std::size_t(height) * stride);
-    std::size_t present = std::size_t(std::min<std::uint64_t>(rows.size(), length - skipped));
-    std::fread(rows.data(), 1, present, f.get());
-    if (std::ferror(f.get()))
-        qor::raise<qor::FileError>(source, 96);
-    f.reset();
-
     double offset, scale;
     parse_image_info(im, "", offset, scale);
     qor::qorRect r = reader_region(width, height, im, region);
     if (r.x1 == 0 && r.y1 == 0)
         qor::raise<qor::FileError>(source, 104);
+
+    // Only the region's rows are read (a window of a large frame is a small
+    // read); what the file lacks of them reads as background.
+    const std::size_t stride = std::size_t(packed12_stride(width));
+    std::vector<std::uint8_t>& rows = zeroed_rows(std::size_t(r.y1 - r.y0) * stride);
+    const std::uint64_t start = skipped + std::uint64_t(r.y0) * stride;
+    if (start < length) {
+        std::size_t present = std::size_t(std::min<std::uint64_t>(rows.size(), length - start));
+        if (fseeko(f.get(), off_t(start), SEEK_SET) != 0)
+            qor::raise<qor::FileError>(source, 96);
+        std::fread(rows.data(), 1, present, f.get());
+    }
+    if (std::ferror(f.get()))
+        qor::raise<qor::FileError>(source, 96);
+    f.reset();
+    // The buffer's first row is the region's first.
+    r.y1 -= r.y0;
+    r.y0 = 0;
     unpack12_region(rows.data(), stride, r, im);
     im.info.name = path;
 }

@@ -42,12 +42,11 @@ void read_tif(qor::image& im, const std::string& path, qor::qorRect region) {
     if (std::ferror(f.get()))
         qor::raise<qor::FileError>(source, 168);
 
-    std::vector<std::uint8_t>& rows = zeroed_rows(tif_rows * tif_stride);
-    std::uint8_t dropped[tif_skip];
-    for (int i = 0; i < tif_rows; ++i) {
-        std::fread(rows.data() + std::size_t(i) * tif_stride, 1, tif_stride, f.get());
-        std::fread(dropped, 1, tif_skip, f.get());
-    }
+    // The rows with their dropped bytes in one read; the unpacking steps over
+    // those.
+    constexpr std::size_t row_step = tif_stride + tif_skip;
+    std::vector<std::uint8_t>& rows = zeroed_rows(tif_rows * row_step);
+    std::fread(rows.data(), 1, rows.size(), f.get());
     if (std::ferror(f.get()))
         qor::raise<qor::FileError>(source, 186);
     f.reset();
@@ -80,7 +79,7 @@ void read_tif(qor::image& im, const std::string& path, qor::qorRect region) {
 
     double offset, scale;
     parse_image_info(im, "", offset, scale);
-    unpack12_region(rows.data(), tif_stride, r, im);
+    unpack12_region(rows.data(), row_step, r, im);
     im.info.name = path;
 }
 

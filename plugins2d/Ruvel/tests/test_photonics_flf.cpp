@@ -6,7 +6,10 @@
 
 #include "daxo/messages.h"
 
+#include "frame2d/reader_region.h"
+
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -153,6 +156,66 @@ TEST(Ruvel_Flf, failing_read_raises_its_own_error_and_shows_nothing) {
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.at(0), im);
     EXPECT_EQ(list.history().size(), 1u);
+}
+
+// The plain form: every row read into a zeroed buffer, then the region
+// unpacked from it. The reader, which reads only the region's rows, must make
+// the same image from random files and regions.
+qor::image plain_read(const std::string& path, std::uint64_t length, qor::qorRect region) {
+    int width = 0, height = 0;
+    EXPECT_TRUE(flf_size(length, width, height));
+    const std::size_t stride = std::size_t(packed12_stride(width));
+    std::vector<std::uint8_t> rows(std::size_t(height) * stride, 0);
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(32);
+    in.read(reinterpret_cast<char*>(rows.data()), std::streamsize(rows.size()));
+    qor::image im;
+    qor::qorRect r = reader_region(width, height, im, region);
+    if (r.x1 != 0 || r.y1 != 0)
+        unpack12_region(rows.data(), stride, r, im);
+    return im;
+}
+
+TEST(Ruvel_Flf, a_region_read_makes_the_image_a_whole_read_makes) {
+    temp_folder dir;
+    std::mt19937 random(155);
+    for (int round = 0; round < 24; ++round) {
+        // Both forms, cut inside the rows or whole.
+        const std::uint64_t length =
+            round % 2 ? 450001 + random() % 400000 : 1500001 + random() % 600000;
+        std::vector<patch> patches;
+        for (int k = 0; k < 40; ++k) {
+            std::vector<std::uint8_t> bytes(1 + random() % 3000);
+            for (auto& b : bytes)
+                b = std::uint8_t(random() % 4 ? random() : 0);
+            patches.push_back({random() % length, bytes});
+        }
+        const std::string path = dir / "r.flf";
+        write_sized(path, length, patches);
+        std::filesystem::resize_file(path, length);
+        qor::qorRect region;
+        if (round % 3) { // a window, odd-placed, partly outside at times
+            const std::int32_t x = std::int32_t(random() % 1400) - 50;
+            const std::int32_t y = std::int32_t(random() % 1100);
+            const std::int32_t w = 4 + std::int32_t(random() % 300);
+            region = {x, y, x + w, y - 4 - std::int32_t(random() % 300)};
+        }
+        SCOPED_TRACE(testing::Message() << "length " << length << " region " << region.x0 << ","
+                                        << region.y0 << "," << region.x1 << "," << region.y1);
+        qor::image expected = plain_read(path, length, region);
+        qor::image im;
+        if (expected.nx == 0) {
+            EXPECT_THROW(read_flf(im, path, region), qor::FileError);
+            continue;
+        }
+        read_flf(im, path, region);
+        ASSERT_EQ(im.nx, expected.nx);
+        ASSERT_EQ(im.ny, expected.ny);
+        const std::size_t n = std::size_t(im.nx) * std::size_t(im.ny);
+        EXPECT_TRUE(std::equal(im.data().data, im.data().data + n, expected.data().data));
+        EXPECT_TRUE(std::equal(im.bkgr().data, im.bkgr().data + n, expected.bkgr().data));
+        EXPECT_TRUE(std::equal(im.roi().data, im.roi().data + n, expected.roi().data));
+    }
 }
 
 } // namespace

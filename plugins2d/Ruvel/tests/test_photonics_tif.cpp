@@ -5,8 +5,12 @@
 
 #include "daxo/messages.h"
 
+#include "frame2d/reader_region.h"
+
+#include <algorithm>
 #include <array>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -149,6 +153,49 @@ TEST(Ruvel_Tif, failing_read_shows_the_text_once_and_passes_the_error_on) {
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.at(0), im);
     EXPECT_EQ(im->info.name, dir / "a.tif");
+}
+
+// The plain form of the rows: each row's 972 bytes taken from the file's
+// bytes on its own, zeros where the file ends. The reader, which reads all
+// rows in one piece, must make the same image from random files.
+TEST(Ruvel_Tif, rows_read_in_one_piece_make_the_image_rows_read_one_by_one_make) {
+    temp_folder dir;
+    std::mt19937 random(162);
+    for (int round = 0; round < 24; ++round) {
+        tif_file tif;
+        tif.ifd = 8 + 2 * (random() % 200); // early, so that a cut file keeps it
+        tif.width = 648 + int(random() % 3);
+        tif.height = 4 + int(random() % 509);
+        tif.pixel_byte = std::uint8_t(random());
+        tif.dropped = std::uint8_t(random());
+        for (int k = 0; k < 30; ++k) {
+            std::vector<std::uint8_t> bytes(1 + random() % 2000);
+            for (auto& b : bytes)
+                b = std::uint8_t(random() % 3 ? random() : 0);
+            tif.rows.push_back({random() % (512 * 972 - bytes.size()), bytes});
+        }
+        tif.length = 500 + random() % (8 + 512 * 975);
+        const std::string bytes = tif.bytes();
+        const std::string path = dir / "r.tif";
+        tif.write(path);
+        SCOPED_TRACE(testing::Message() << "length " << tif.length << " height " << tif.height);
+
+        std::vector<std::uint8_t> rows(512 * 972, 0);
+        for (std::size_t r = 0; r < 512; ++r)
+            for (std::size_t k = 0; k < 972 && 8 + r * 975 + k < bytes.size(); ++k)
+                rows[r * 972 + k] = std::uint8_t(bytes[8 + r * 975 + k]);
+        qor::image expected;
+        const qor::qorRect region = reader_region(648, tif.height, expected, {});
+        unpack12_region(rows.data(), 972, region, expected);
+
+        qor::image im;
+        read_tif(im, path, {});
+        ASSERT_EQ(im.nx, expected.nx);
+        ASSERT_EQ(im.ny, expected.ny);
+        const std::size_t n = std::size_t(im.nx) * std::size_t(im.ny);
+        EXPECT_TRUE(std::equal(im.data().data, im.data().data + n, expected.data().data));
+        EXPECT_TRUE(std::equal(im.bkgr().data, im.bkgr().data + n, expected.bkgr().data));
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "vintra/io_crw.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <random>
 
 namespace {
 
@@ -103,6 +105,38 @@ TEST(Vintra_CrwImage, reader_object_reads_images_only) {
     EXPECT_TRUE(throws<qor::NotImplementedError>([&] { reader.read_array(mask, dir / "a.crw"); },
                                                  "file_reader", 34,
                                                  "Feature not Implemented yet!"));
+}
+
+// The plain form: a plane image for each colour, added as images. Random
+// samples and random mosaics (where two raw rows of a colour may land on one
+// plane row, the later one counts) must give the same sums.
+TEST(Vintra_CrwImage, planes_added_in_place_equal_plane_images_added) {
+    std::mt19937 random(292);
+    for (int round = 0; round < 12; ++round) {
+        crw_decoder d;
+        d.width = 2 * (1 + int(random() % 40));
+        d.height = 2 * (1 + int(random() % 30));
+        d.filter = round == 0 ? 0x1e4b4e1bu : std::uint32_t(random());
+        d.raw.init({d.width, d.height});
+        for (std::uint64_t k = 0; k < d.raw.count; ++k)
+            d.raw.data[k] = std::uint16_t(16 * (random() % 1024));
+        qor::image expected, colour0, colour3;
+        crw_plane(d, colour0, 0);
+        crw_plane(d, expected, 1);
+        crw_plane(d, colour3, 3);
+        expected.add_image(colour0);
+        expected.add_image(colour3);
+
+        qor::image im;
+        crw_plane(d, im, 1);
+        crw_plane_add(d, im, 0);
+        crw_plane_add(d, im, 3);
+        const std::uint64_t n = expected.data().count;
+        ASSERT_EQ(im.data().count, n);
+        EXPECT_TRUE(std::equal(im.data().data, im.data().data + n, expected.data().data))
+            << "filter " << d.filter << ", " << d.width << " x " << d.height;
+        EXPECT_TRUE(std::equal(im.bkgr().data, im.bkgr().data + n, expected.bkgr().data));
+    }
 }
 
 } // namespace

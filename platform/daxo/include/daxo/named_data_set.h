@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qor {
@@ -69,6 +70,8 @@ public:
 private:
     struct contents;
     std::unique_ptr<contents> d;
+
+    dataSetInterface* parent_of(std::string_view path, bool create);
 };
 
 // The root of the process's data set.

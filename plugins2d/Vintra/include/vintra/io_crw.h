@@ -48,6 +48,9 @@ void open_crw(crw_decoder& decoder, const std::string& path);
 // The image becomes the half-size plane of one colour: the sample at (column
 // c, row r) goes to (c / 2, (height - 1 - r) / 2).
 void crw_plane(const crw_decoder& decoder, qor::image& im, int colour);
+// Adds the plane of another colour to an image of the plane's size made by
+// crw_plane, as adding the image crw_plane makes would, without making it.
+void crw_plane_add(const crw_decoder& decoder, qor::image& im, int colour);
 
 // The eight 10-bit samples of a 10-byte group.
 void crw_unpack_group(const std::uint8_t* d, unsigned* p);
