@@ -78,6 +78,45 @@ TEST_F(Orvex_Program, a_script_opens_a_grid_runs_an_operation_and_saves_the_resu
               (std::vector<double>{1, 2, 3, 4, 5, 6, 11, 12, 13, 14, 15, 16}));
 }
 
+// The view at 200 x 200 shows the grid's box (0 .. 2 by 0 .. 1) fitted: node
+// (1, 0) of the first block lies at client pixel (100, 149). Without a current
+// function the dialog's F is off, so X is edited.
+TEST_F(Orvex_Program, a_script_edits_a_picked_node_through_the_point_dialog) {
+    const run_result r = run_script("file grid.xyz\n"
+                                    "menu File/Open...\n"
+                                    "picture p.png 200 200\n"
+                                    "menu Edit/Point...\n"
+                                    "dialog Point\n"
+                                    "  set 1025 1.25\n"
+                                    "  ok\n"
+                                    "mouse down 100 149 1\n"
+                                    "mouse up 100 149 0\n"
+                                    "save out.xyz\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    qor::field_data<double> data;
+    ASSERT_TRUE(read_field(data, files + "/out.xyz"));
+    ASSERT_EQ(data.master.blocks_number(), 2);
+    EXPECT_EQ(data.master.nodes[0].data[1].x, 1.25);
+    EXPECT_EQ(data.master.nodes[1].data[1].x, 1) << "the first block's node is nearer first";
+}
+
+// A Shift-click selects the block nearest along the ray (of the two that lie
+// on each other, the later), Copy and Paste append it once more.
+TEST_F(Orvex_Program, a_script_selects_a_block_by_a_shift_click_and_pastes_a_copy) {
+    const run_result r = run_script("file grid.xyz\n"
+                                    "menu File/Open...\n"
+                                    "picture p.png 200 200\n"
+                                    "mouse down 100 149 5\n"
+                                    "mouse up 100 149 4\n"
+                                    "menu Edit/Copy\n"
+                                    "menu Edit/Paste\n"
+                                    "save out.xyz\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(orvex_test::file_values(files + "/out.xyz"),
+              (std::vector<double>{0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14,
+                                   15}));
+}
+
 // The family added in the first opening is there to be chosen in the second.
 TEST_F(Orvex_Program, a_script_adds_a_family_and_finds_it_listed) {
     const run_result r = run_script("file grid.xyz\n"

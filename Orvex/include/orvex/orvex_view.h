@@ -108,6 +108,29 @@ public:
     double graph_size = 0.5; // percent
     double arrow_size = 3.0; // percent
 
+    // Mouse interaction and picking (orvex_view_mouse.cpp).
+    void on_lbutton_down(unsigned flags, ui::point pt) override;
+    void on_mouse_move(unsigned flags, ui::point pt) override;
+    void on_lbutton_up(unsigned flags, ui::point pt) override;
+    void on_rbutton_down(unsigned flags, ui::point pt) override;
+    void on_mbutton_down(unsigned flags, ui::point pt) override;
+    void on_lbutton_dbl_clk(unsigned flags, ui::point pt) override;
+    bool on_set_cursor(ui::window* w, int hit_test, unsigned message) override;
+    void on_context_menu(ui::window* w, ui::point pt) override;
+    void on_timer(int id) override; // the spin's ticks
+    void ConfineCursor();
+    // The visible node nearest to the pick ray of the point, facing the viewer.
+    bool PickNode(ui::point pt, int& block, int& node);
+    void EditPickedPoint();
+    void ApplySelection(bool select);
+    bool IsAxisAlignedView();
+    bool ScreenToModel(ui::point pt, double& x, double& y);
+    void ShowScreenPosition(ui::point pt);
+    void ShowModelPosition(ui::point pt);
+    // Milliseconds of a monotonic clock, read at each processed move and at the
+    // release that may start the spin; tests put their own clock here.
+    std::function<int()> spin_clock;
+
     // The chart along a line drawn across the model (orvex_view_chart.cpp).
     struct chart_axis_flags {
         bool x = false, y = false, z = false;

@@ -180,10 +180,11 @@ bool parse_key(const std::string &text, msg &m) {
     return false;
 }
 
-// mouse VERB [ID] X Y [shift] [ctrl]; the id only inside a dialog.
+// mouse VERB [ID] X Y [shift] [ctrl]; the id only inside a dialog. On the view
+// a third number is the whole flag word: mouse VERB X Y [FLAGS].
 std::string parse_mouse(const std::vector<std::string> &words, bool in_dlg, script_line &out) {
-    const std::string usage =
-        in_dlg ? "mouse takes a verb, [a control id,] X, Y" : "mouse takes a verb, X, Y";
+    const std::string usage = in_dlg ? "mouse takes a verb, [a control id,] X, Y"
+                                     : "mouse takes a verb, X, Y, [the flag word]";
     bool known = false;
     for (const auto &m : mouse_words)
         if (!words.empty() && words[0] == m.word) {
@@ -196,10 +197,17 @@ std::string parse_mouse(const std::vector<std::string> &words, bool in_dlg, scri
     int v[3] = {0, 0, 0};
     while (numbers < 3 && 1 + numbers < words.size() && to_int(words[1 + numbers], v[numbers]))
         ++numbers;
-    if (numbers < 2 || (numbers == 3 && !in_dlg))
+    if (numbers < 2)
         return usage + " and then shift or ctrl";
-    out.id = numbers == 3 ? v[0] : 0;
-    out.mouse.pt = numbers == 3 ? point{v[1], v[2]} : point{v[0], v[1]};
+    const bool with_id = numbers == 3 && in_dlg;
+    out.id = with_id ? v[0] : 0;
+    out.mouse.pt = with_id ? point{v[1], v[2]} : point{v[0], v[1]};
+    if (numbers == 3 && !in_dlg) {
+        if (v[2] < 0 || 1 + numbers < words.size())
+            return usage + ", the flag word alone";
+        out.mouse.flags = unsigned(v[2]);
+        out.whole_flags = true;
+    }
     for (size_t i = 1 + numbers; i < words.size(); ++i) {
         if (words[i] == "shift")
             out.mouse.flags |= MK_SHIFT;

@@ -418,7 +418,10 @@ class runner {
         view *v = active_view();
         if (!v)
             return fail("no active view");
-        post_mouse(*v, with_buttons(step.mouse, view_buttons_));
+        mouse_event e = with_buttons(step.mouse, view_buttons_);
+        if (step.whole_flags)
+            e.flags = step.mouse.flags;
+        post_mouse(*v, e);
         settle();
     }
 

@@ -35,7 +35,9 @@ const parse_case parse_cases[] = {
     {"tab_number", "dialog Smooth\n  tab -1\n", 2, "page number from 0"},
     {"mouse_verb", "mouse press 10 20\n", 1, "move, down, up, rdown, rup, mdown, mup or dblclk"},
     {"mouse_without_point", "mouse down 10\n", 1, "a verb, X, Y"},
-    {"mouse_control_off_dialogs", "mouse down 1006 10 20\n", 1, "a verb, X, Y"},
+    {"mouse_control_off_dialogs", "mouse down 1006 10 20 5\n", 1, "a verb, X, Y"},
+    {"mouse_flag_word_alone", "mouse down 10 20 5 shift\n", 1, "the flag word alone"},
+    {"mouse_flag_word_negative", "mouse move 10 20 -1\n", 1, "the flag word alone"},
     {"mouse_keys", "mouse move 10 20 alt\n", 1, "shift or ctrl"},
     {"command_id", "command Zoom\n", 1, "command takes a command id"},
     {"color_range", "color 255 0 256\n", 1, "0 to 255, or cancel"},
@@ -128,13 +130,14 @@ TEST(Ui_ScriptParse, the_steps_of_dialogs_windows_and_the_view_keep_their_words)
                        "key alt+f4\n"
                        "key z\n"
                        "picture shots/view.png 640 480\n"
-                       "picture view.png\n";
+                       "picture view.png\n"
+                       "mouse move 30 40 9\n";
     ui::script_file f;
     ui::script_failure failure;
     ASSERT_TRUE(ui::parse_script(text, "/runs/s.txt", f, failure))
         << ui::failure_line("/runs/s.txt", failure);
     using verb = ui::script_line::verb;
-    ASSERT_EQ(f.steps.size(), 13u);
+    ASSERT_EQ(f.steps.size(), 14u);
     EXPECT_EQ(f.steps[0].id, 33020);
     EXPECT_EQ(f.steps[1].color, ui::rgb(255, 128, 0));
     EXPECT_FALSE(f.steps[1].cancel);
@@ -184,6 +187,10 @@ TEST(Ui_ScriptParse, the_steps_of_dialogs_windows_and_the_view_keep_their_words)
     EXPECT_EQ(f.steps[11].paths, strings{"/runs/shots/view.png"});
     EXPECT_EQ(f.steps[11].picture, (ui::size{640, 480}));
     EXPECT_EQ(f.steps[12].picture, (ui::size{0, 0}));
+    EXPECT_EQ(f.steps[13].mouse.pt, (ui::point{30, 40}));
+    EXPECT_EQ(f.steps[13].mouse.flags, ui::MK_LBUTTON | ui::MK_CONTROL);
+    EXPECT_TRUE(f.steps[13].whole_flags);
+    EXPECT_FALSE(f.steps[6].whole_flags);
 }
 
 TEST(Ui_ScriptParse, an_unreadable_file_is_named) {

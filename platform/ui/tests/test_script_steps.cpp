@@ -165,6 +165,19 @@ TEST_F(Ui_ScriptSteps, the_mouse_and_keys_reach_the_active_view_with_the_buttons
     EXPECT_TRUE(reports.empty()) << testing::PrintToString(reports);
 }
 
+// A flag word given goes whole, whatever is held; the buttons it presses or
+// releases still count for the steps without one.
+TEST_F(Ui_ScriptSteps, a_mouse_flag_word_goes_to_the_view_as_given) {
+    EXPECT_TRUE(run("mouse down 10 20 5\n"
+                    "mouse move 30 40 0\n"
+                    "mouse up 30 40 4\n"
+                    "mouse rdown 3 4 6\n"
+                    "mouse move 5 6\n"))
+        << testing::PrintToString(reports);
+    EXPECT_EQ(a.view()->input, (strings{"ldown 10,20 5", "move 30,40 0", "lup 30,40 4",
+                                        "rdown 3,4 6", "move 5,6 2"}));
+}
+
 // The view's accelerators come through the key step, as through the keyboard.
 TEST_F(Ui_ScriptSteps, a_key_step_runs_the_frames_accelerator) {
     a.frame()->load_accel_table({{ui::FCONTROL | ui::FSHIFT, ui::VK_DELETE, 33004}});

@@ -29,6 +29,8 @@
 //                            pixels: VERB move, down, up, rdown, rup, mdown, mup
 //                            or dblclk; the buttons held since their press go
 //                            with every later event
+//   mouse VERB X Y FLAGS     the same with the whole MK_ flag word as given
+//                            (5: left and Shift), buttons held or not
 //   key NAME                 a key pressed on the active view ("Ctrl+Z", "Delete")
 //   picture PATH [W H]       a PNG of the active view (first sized to W x H)
 //   save PATH                writes the program's active image
@@ -89,6 +91,7 @@ struct script_line {
     bool cancel = false; // color cancel
     colorref color = 0;  // color R G B
     mouse_event mouse;   // mouse: kind, point, MK_SHIFT and MK_CONTROL
+    bool whole_flags = false; // mouse: its flags are the whole word
     msg key;             // key: the key and its modifiers
     size picture;        // picture: 0 x 0 keeps the view's size
     std::vector<script_line> actions; // dialog, window: their indented lines
