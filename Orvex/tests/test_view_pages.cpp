@@ -4,7 +4,10 @@
 #include "orvex_fixture.h"
 
 #include "orvex/gl_calls.h"
-#include "orvex/pending_dialogs.h"
+#include "orvex/dlg_rotate_zoom.h"
+#include "orvex/dlg_scroll_zoom.h"
+#include "orvex/dlg_view_angle.h"
+#include "orvex/dlg_viewing.h"
 #include "orvex/resources.h"
 
 #include "api/number_text.h"

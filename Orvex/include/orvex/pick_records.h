@@ -1,9 +1,6 @@
 #pragma once
 
 // The node the point dialog edits; the dialog that picks it fills this.
-#include <utility>
-#include <vector>
-
 struct edit_point_record {
     int block = -1;
     int node = -1;
