@@ -1,11 +1,11 @@
 #include "orvex/field_filter.h"
 
+#include "algorithms/core/row_workers.h"
+
 #include "field_filter_parts.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 using namespace filter_parts;
 
@@ -374,11 +374,12 @@ void filter_field(filter_master &master, int functionIndex, const FilterParams &
     const flag_field *flags = selection_flags(master);
     auto selected = [&](int b, int j) { return node_selected(flags, b, j); };
     // Each node reads only the values from before its block and writes only
-    // its own: the nodes of a block split into chunks that lanes take in turn.
+    // its own: the nodes of a block split into chunks that the row workers take.
     constexpr int chunk = 2048;
-    const int lanes = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    const int lanes = algo::detail::row_workers();
     filter_search search(master, params);
     search.set_lanes(lanes);
+    std::vector<std::vector<FilterNeighbour>> lists(static_cast<size_t>(lanes));
     std::vector<double> before; // the block's values as they were: only they change
     for (int b = first; b < end; ++b) {
         const int n = master.nodes[b].size;
@@ -395,10 +396,13 @@ void filter_field(filter_master &master, int functionIndex, const FilterParams &
                 return -1e300; // no data there: no value
             return F->blocks[bb].data[j];
         };
-        std::atomic<int> next{0};
-        auto work = [&](int lane) {
-            std::vector<FilterNeighbour> list;
-            for (int c = next++; c * std::int64_t(chunk) < n; c = next++) {
+        // A node's search visits tens of candidates for each neighbour it keeps.
+        const std::int64_t chunk_work =
+            std::int64_t(chunk) * 64 * std::max(params.maxNeighbours, 1);
+        algo::detail::for_rows(
+            (n + chunk - 1) / chunk, chunk_work,
+            [&](int lane, int c) {
+                std::vector<FilterNeighbour> &list = lists[size_t(lane)];
                 const int stop = int(std::min<std::int64_t>(n, (c + 1) * std::int64_t(chunk)));
                 for (int i = c * chunk; i < stop; ++i) {
                     if (f[i] <= filter_no_value)
@@ -411,17 +415,11 @@ void filter_field(filter_master &master, int functionIndex, const FilterParams &
                     if (!list.empty() && average(params, list, selection, value, selected, v))
                         f[i] = v;
                 }
-                if (lane == 0 && progress)
-                    progress(done + std::min<std::int64_t>(n, std::int64_t(next) * chunk), total);
-            }
-        };
-        const int helpers = std::min(lanes, (n + chunk - 1) / chunk) - 1;
-        std::vector<std::thread> threads;
-        for (int l = 1; l <= helpers; ++l)
-            threads.emplace_back(work, l);
-        work(0);
-        for (std::thread &t : threads)
-            t.join();
+            },
+            [&](int c) {
+                if (progress)
+                    progress(done + std::int64_t(c) * chunk, total);
+            });
         done += n;
     }
     if (progress)

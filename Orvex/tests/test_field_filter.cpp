@@ -5,6 +5,8 @@
 
 #include "orvex/field_filter_plain.h"
 
+#include "algorithms/core/row_workers.h"
+
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -380,7 +382,9 @@ TEST(Orvex_FieldFilter, fast_values_equal_the_plain_ones_on_a_block_split_into_c
         p.maxNeighbours = 12;
         p.method = across ? 1 : 0;
         p.cosAngle = 0.97;
+        algo::detail::force_row_workers(3); // the chunks on three workers
         filter_field(fast, cp(fast), p, -1);
+        algo::detail::force_row_workers(0);
         filter_plain::filter_field(plain, cp(plain), p, -1);
         EXPECT_EQ(all_values(fast), all_values(plain));
         EXPECT_NE(all_values(fast), vals);
