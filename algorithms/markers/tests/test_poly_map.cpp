@@ -224,6 +224,30 @@ TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) 
     EXPECT_GT(checked_nans, 0);
 }
 
+// A flat image with lone steps: a chord ratio of a step over a flat chord is
+// damped by its square. For these ratios the library's pow of the square
+// rounds unlike q * q, so the lanes must call it as the plain fit does.
+TEST_F(Algorithms_PolyMap, damped_splines_in_lanes_take_the_library_pow) {
+    const float steps[] = {0x1.6a39e8p+1f, 0x1.6a44b2p+1f, 0x1.6a55ccp+1f, 0x1.6a598p+1f,
+                           0x1.6a63b2p+1f};
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> pick(0, 49);
+    for (const int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        const row_workers_force split(workers);
+        image im = random_image(61, 37, rng, 1.0);
+        for (std::uint64_t k = 0; k < im.data.count; ++k) {
+            const int p = pick(rng);
+            im.data.data[k] = p < 10 ? (p % 2 ? -1.0f : 1.0f) * steps[p / 2] : 0.0f;
+        }
+        set_maps(random_map(10, 61, 37, rng), random_map(10, 61, 37, rng), 10);
+        image fast = im.copy(), slow = im.copy();
+        run(fast, false, {2, false});
+        plain::warp(slow.data, slow.bkgr, slow.roi, slow.markers, false, {2, false});
+        EXPECT_TRUE(fast.same_as(slow));
+    }
+}
+
 TEST_F(Algorithms_PolyMap, positions_that_are_not_numbers_or_huge_count_as_outside) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
