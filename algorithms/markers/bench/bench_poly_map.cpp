@@ -88,6 +88,7 @@ void BM_poly_map(benchmark::State &state) {
     };
     bench::run_with_peer(state, ours, peer);
     state.counters["best_ratio"] = bench::best_ratio(ours, peer);
+    state.counters["peer_ms"] = 1e3 * bench::seconds_per_call(peer);
 #else
     for (auto _ : state)
         ours();

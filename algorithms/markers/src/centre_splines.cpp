@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 #include "x86_lanes.h"
 
@@ -31,6 +33,25 @@ float missing_chord_exponent() {
     return two;
 }
 
+// pow(q, 2) as the library gives it. q * q is exact in double; the library's
+// pow lies within 2^-32.2 of it (relative), checked over every float, so
+// rounding it to float gives the library's value wherever it lies more than
+// 2^-30 (2^22 of the double's last places) from a halfway point between
+// floats. Near one, below the normal floats or beyond them, the library's pow
+// itself.
+float library_square(float q) {
+    constexpr std::int64_t halfway = std::int64_t(1) << 28, margin = std::int64_t(1) << 22;
+    const double g = double(q) * double(q);
+    if (g >= 0x1p-126 && g <= double(std::numeric_limits<float>::max())) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &g, sizeof bits);
+        const std::int64_t off = std::int64_t(bits & ((std::uint64_t(1) << 29) - 1)) - halfway;
+        if (off > margin || off < -margin)
+            return float(g);
+    }
+    return std::pow(q, missing_chord_exponent());
+}
+
 // The chord ratio at a node, from the five values around it, as each of the
 // three windows holding it reads it: `first` where it is the window's first
 // inner node (no chord before), `mid` where it is the middle, `last` where it
@@ -48,7 +69,7 @@ void node_ratio(const float (&y)[5], float *first, float *mid, float *last) {
     // lacks that chord counts it as 0.
     float *without = low ? last : first, *near = low ? first : last;
     if (without)
-        *without = std::pow(q, missing_chord_exponent());
+        *without = library_square(q);
     if (near || mid) {
         const float d = low ? y[4] - y[3] : y[1] - y[0];
         const float damped = std::pow(q, 2.0f / (d * d + 1.0f));
