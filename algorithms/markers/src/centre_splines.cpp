@@ -39,8 +39,10 @@ float missing_chord_exponent() {
 // 2^-30 (2^22 of the double's last places) from a halfway point between
 // floats. Near one, below the normal floats or beyond them, the library's pow
 // itself.
+constexpr std::int64_t square_halfway = std::int64_t(1) << 28, square_margin = std::int64_t(1) << 22;
+
 float library_square(float q) {
-    constexpr std::int64_t halfway = std::int64_t(1) << 28, margin = std::int64_t(1) << 22;
+    constexpr std::int64_t halfway = square_halfway, margin = square_margin;
     const double g = double(q) * double(q);
     if (g >= 0x1p-126 && g <= double(std::numeric_limits<float>::max())) {
         std::uint64_t bits;
@@ -147,6 +149,58 @@ __attribute__((target("avx2"))) inline __m256 ratio_lanes_avx2(__m256 ym, __m256
     return q;
 }
 
+// library_square in four lanes; `exact` gets the lanes whose square stands.
+__attribute__((target("avx2"))) inline __m128 squares_avx2(__m128 q, int &exact) {
+    const __m256d g = _mm256_mul_pd(_mm256_cvtps_pd(q), _mm256_cvtps_pd(q));
+    const __m256i off = _mm256_sub_epi64(
+        _mm256_and_si256(_mm256_castpd_si256(g), _mm256_set1_epi64x((std::int64_t(1) << 29) - 1)),
+        _mm256_set1_epi64x(square_halfway));
+    const __m256i away =
+        _mm256_or_si256(_mm256_cmpgt_epi64(off, _mm256_set1_epi64x(square_margin)),
+                        _mm256_cmpgt_epi64(_mm256_set1_epi64x(-square_margin), off));
+    const __m256d normal = _mm256_and_pd(
+        _mm256_cmp_pd(g, _mm256_set1_pd(0x1p-126), _CMP_GE_OQ),
+        _mm256_cmp_pd(g, _mm256_set1_pd(double(std::numeric_limits<float>::max())), _CMP_LE_OQ));
+    exact = _mm256_movemask_pd(_mm256_and_pd(normal, _mm256_castsi256_pd(away)));
+    return _mm256_cvtpd_ps(g);
+}
+
+// q damped lane by lane: the lanes of `chord` by the neighbour chord d, the
+// lanes of `none` as without one.
+__attribute__((target("avx2"))) inline __m256 damp_lanes_avx2(__m256 q, __m256 d, int chord,
+                                                              int none) {
+    alignas(32) float qs[L], out[L], e[L];
+    _mm256_store_ps(qs, q);
+    _mm256_store_ps(out, q);
+    if (none) {
+        int lo = 0, hi = 0;
+        const __m128 a = squares_avx2(_mm256_castps256_ps128(q), lo),
+                     b = squares_avx2(_mm256_extractf128_ps(q, 1), hi);
+        alignas(32) float sq[L];
+        _mm256_store_ps(sq, _mm256_set_m128(b, a));
+        const int exact = lo | hi << 4;
+        for (int m = none; m; m &= m - 1) {
+            const int l = __builtin_ctz(unsigned(m));
+            out[l] = exact >> l & 1 ? sq[l] : std::pow(qs[l], missing_chord_exponent());
+        }
+    }
+    if (chord) {
+        _mm256_store_ps(e, _mm256_div_ps(_mm256_set1_ps(2.0f),
+                                         _mm256_add_ps(_mm256_mul_ps(d, d), _mm256_set1_ps(1.0f))));
+        for (int m = chord; m; m &= m - 1) {
+            const int l = __builtin_ctz(unsigned(m));
+            out[l] = std::pow(qs[l], e[l]);
+        }
+    }
+    return _mm256_load_ps(out);
+}
+
+// The lanes below 1/3 and at or beyond 3.
+__attribute__((target("avx2"))) inline void steep_lanes_avx2(__m256 q, int &low, int &high) {
+    low = _mm256_movemask_ps(_mm256_cmp_ps(q, _mm256_set1_ps(1.0f / 3.0f), _CMP_LT_OQ));
+    high = _mm256_movemask_ps(_mm256_cmp_ps(q, _mm256_set1_ps(3.0f), _CMP_GE_OQ));
+}
+
 // spline_coefficients' middle piece for eight lanes of five values each.
 __attribute__((target("avx2"))) void centre_pieces_avx2(const float (&yv)[5][L], float (&bo)[L],
                                                         float (&co)[L], float (&dout)[L]) {
@@ -154,24 +208,21 @@ __attribute__((target("avx2"))) void centre_pieces_avx2(const float (&yv)[5][L],
     for (int k = 0; k < 5; ++k)
         y[k] = _mm256_loadu_ps(yv[k]);
     for (int j = 1; j <= 3; ++j) {
-        int steep = 0;
+        int steep = 0, low = 0, high = 0;
         q[j - 1] = ratio_lanes_avx2(y[j - 1], y[j], y[j + 1], steep);
-        if (steep) {
-            // Damped lane by lane as the node's window reads it.
-            alignas(32) float qs[L];
-            _mm256_store_ps(qs, q[j - 1]);
-            for (; steep; steep &= steep - 1) {
-                const int l = __builtin_ctz(unsigned(steep));
-                // The node's five values, clamped to the window (the
-                // clamped ones are the chords it lacks, never read).
-                float v[5];
-                for (int k = 0; k < 5; ++k)
-                    v[k] = yv[std::clamp(j - 2 + k, 0, 4)][l];
-                node_ratio(v, j == 1 ? &qs[l] : nullptr, j == 2 ? &qs[l] : nullptr,
-                           j == 3 ? &qs[l] : nullptr);
-            }
-            q[j - 1] = _mm256_load_ps(qs);
-        }
+        if (!steep)
+            continue;
+        // The first inner node has no chord before it, the last none after.
+        steep_lanes_avx2(q[j - 1], low, high);
+        if (j == 1)
+            q[0] = damp_lanes_avx2(q[0], _mm256_sub_ps(y[3], y[2]), low, high);
+        else if (j == 2)
+            q[1] = damp_lanes_avx2(
+                q[1], _mm256_blendv_ps(_mm256_sub_ps(y[4], y[3]), _mm256_sub_ps(y[1], y[0]),
+                                       _mm256_cmp_ps(q[1], _mm256_set1_ps(3.0f), _CMP_GE_OQ)),
+                steep, 0);
+        else
+            q[2] = damp_lanes_avx2(q[2], _mm256_sub_ps(y[2], y[1]), high, low);
     }
     __m256 b, c, d;
     fit_lanes_avx2(y, q, b, c, d);
@@ -184,18 +235,25 @@ __attribute__((target("avx2"))) void centre_pieces_avx2(const float (&yv)[5][L],
 // k - 2 steps from their nodes.
 __attribute__((target("avx2"))) void node_ratios_avx2(const float *const (&y)[5], float *first,
                                                       float *mid, float *last) {
-    int steep = 0;
+    int steep = 0, low = 0, high = 0;
     const __m256 q =
         ratio_lanes_avx2(_mm256_loadu_ps(y[1]), _mm256_loadu_ps(y[2]), _mm256_loadu_ps(y[3]), steep);
-    _mm256_storeu_ps(first, q);
-    _mm256_storeu_ps(mid, q);
-    _mm256_storeu_ps(last, q);
-    for (; steep; steep &= steep - 1) {
-        const int l = __builtin_ctz(unsigned(steep));
-        float v[5];
-        lane_values(y, l, v);
-        node_ratio(v, first + l, mid + l, last + l);
+    if (!steep) {
+        _mm256_storeu_ps(first, q);
+        _mm256_storeu_ps(mid, q);
+        _mm256_storeu_ps(last, q);
+        return;
     }
+    steep_lanes_avx2(q, low, high);
+    const __m256 is_high = _mm256_cmp_ps(q, _mm256_set1_ps(3.0f), _CMP_GE_OQ);
+    const __m256 d = _mm256_blendv_ps(_mm256_sub_ps(_mm256_loadu_ps(y[4]), _mm256_loadu_ps(y[3])),
+                                      _mm256_sub_ps(_mm256_loadu_ps(y[1]), _mm256_loadu_ps(y[0])),
+                                      is_high);
+    const __m256 damped = damp_lanes_avx2(q, d, steep, 0), without = damp_lanes_avx2(q, d, 0, steep);
+    const __m256 is_low = _mm256_cmp_ps(q, _mm256_set1_ps(1.0f / 3.0f), _CMP_LT_OQ);
+    _mm256_storeu_ps(first, _mm256_blendv_ps(_mm256_blendv_ps(q, without, is_high), damped, is_low));
+    _mm256_storeu_ps(mid, damped);
+    _mm256_storeu_ps(last, _mm256_blendv_ps(_mm256_blendv_ps(q, damped, is_high), without, is_low));
 }
 
 // fit_with_ratios for eight windows side by side: y[k] points at their k-th
