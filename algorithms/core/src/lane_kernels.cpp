@@ -133,4 +133,8 @@ void limit_lane_width(int widest) {
     width_limit = widest;
 }
 
+int lane_width_cap() {
+    return width_limit;
+}
+
 } // namespace algo::detail

@@ -48,5 +48,7 @@ const lane_kernels &lane_kernels_for_this_processor();
 
 // Caps the lane width (4, 8 or 16), so that tests can run every width.
 void limit_lane_width(int widest);
+// The cap, for hand-written lanes chosen elsewhere.
+int lane_width_cap();
 
 } // namespace algo::detail

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "lane_kernels.h"
 #include "x86_lanes.h"
 
 namespace algo::detail {
@@ -16,6 +17,13 @@ namespace algo::detail {
 namespace {
 
 constexpr int L = spline_lanes;
+
+#ifdef VARNOK_X86_HAND_LANES
+// Eight lanes where the processor has them and no test caps the width.
+bool eight_lanes() {
+    return cpu_has_avx2() && lane_width_cap() >= 8;
+}
+#endif
 
 // One lane through spline_coefficients itself.
 void centre_piece_plain(const float (&y)[5][L], int l, float &b2, float &c2, float &d2) {
@@ -368,7 +376,7 @@ __attribute__((target("avx2"))) void values_avx2(const float *wide, std::size_t 
 // node_ratio for n nodes side by side.
 void node_ratios(const float *const (&y)[5], int n, float *first, float *mid, float *last) {
 #ifdef VARNOK_X86_HAND_LANES
-    if (n == L && cpu_has_avx2())
+    if (n == L && eight_lanes())
         return node_ratios_avx2(y, first, mid, last);
 #endif
     for (int l = 0; l < n; ++l) {
@@ -382,7 +390,7 @@ void node_ratios(const float *const (&y)[5], int n, float *first, float *mid, fl
 void fits_with_ratios(const float *const (&y)[5], const float *const (&q)[3], int n, float *b,
                       float *c, float *d) {
 #ifdef VARNOK_X86_HAND_LANES
-    if (n == L && cpu_has_avx2())
+    if (n == L && eight_lanes())
         return fit_with_ratios_avx2(y, q, b, c, d);
 #endif
     for (int l = 0; l < n; ++l) {
@@ -412,7 +420,7 @@ constexpr int band_rows = 16;
 
 void centre_pieces(const float (&y)[5][L], float (&b)[L], float (&c)[L], float (&d)[L]) {
 #ifdef VARNOK_X86_HAND_LANES
-    if (cpu_has_avx2())
+    if (eight_lanes())
         return centre_pieces_avx2(y, b, c, d);
 #endif
     for (int l = 0; l < L; ++l)
@@ -489,7 +497,7 @@ void centre_splines::values(const spline_points &points, float *value) const {
 #ifdef VARNOK_X86_HAND_LANES
     // Gathers take 32-bit offsets.
     const std::size_t ws = std::size_t(_wide->stride[1]);
-    if (cpu_has_avx2() && _plane <= std::size_t(INT32_MAX) &&
+    if (eight_lanes() && _plane <= std::size_t(INT32_MAX) &&
         ws * std::size_t(_wide->size[1]) <= std::size_t(INT32_MAX))
         return values_avx2(_wide->data, ws, _planes, _w, _plane, points, value);
 #endif

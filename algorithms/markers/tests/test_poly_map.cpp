@@ -3,6 +3,7 @@
 #include "algorithms/core/polynomial_map.h"
 #include "algorithms/markers/markers_stats.h"
 #include "image_samples.h"
+#include "lane_width_limit.h"
 #include "map_state_fixture.h"
 #include "message_recorder.h"
 #include "plain_warps.h"
@@ -192,9 +193,12 @@ TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) 
     for (const shape_case sh : shapes)
         for (const int terms : {3, 10})
             for (const int workers : {1, 3}) {
+                // Lanes where the processor has them, and the portable course.
+                const int width = workers == 1 ? 16 : 4;
                 SCOPED_TRACE(testing::Message() << sh.nx << "x" << sh.ny << " terms " << terms
-                                                << " workers " << workers);
+                                                << " workers " << workers << " width " << width);
                 const row_workers_force split(workers);
+                const lane_width_limit lanes(width);
                 image im = random_image(sh.nx, sh.ny, rng);
                 for (std::uint64_t k = 0; k < im.data.count; ++k) {
                     const int p = pick(rng);
@@ -232,9 +236,10 @@ TEST_F(Algorithms_PolyMap, damped_splines_in_lanes_take_the_library_pow) {
                            0x1.6a63b2p+1f};
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> pick(0, 49);
-    for (const int workers : {1, 4}) {
-        SCOPED_TRACE(workers);
-        const row_workers_force split(workers);
+    for (const int width : {16, 4}) {
+        SCOPED_TRACE(width);
+        const row_workers_force split(width == 16 ? 1 : 4);
+        const lane_width_limit lanes(width);
         image im = random_image(61, 37, rng, 1.0);
         for (std::uint64_t k = 0; k < im.data.count; ++k) {
             const int p = pick(rng);
