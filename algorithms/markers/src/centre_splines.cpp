@@ -47,7 +47,8 @@ float missing_chord_exponent() {
 // 2^-30 (2^22 of the double's last places) from a halfway point between
 // floats. Near one, below the normal floats or beyond them, the library's pow
 // itself.
-constexpr std::int64_t square_halfway = std::int64_t(1) << 28, square_margin = std::int64_t(1) << 22;
+constexpr std::int64_t square_halfway = std::int64_t(1) << 28, square_margin = std::int64_t(1)
+                                                                               << 22;
 
 float library_square(float q) {
     constexpr std::int64_t halfway = square_halfway, margin = square_margin;
@@ -117,9 +118,8 @@ void fit_with_ratios(const float (&y)[5], const float (&q)[3], float &b, float &
 #ifdef VARNOK_X86_HAND_LANES
 // fit_with_ratios in eight lanes. The divisions by the step (and its square)
 // are left out: dividing a computed value by 1 gives it back unchanged.
-__attribute__((target("avx2"))) inline void fit_lanes_avx2(const __m256 (&y)[5],
-                                                           const __m256 (&q)[3], __m256 &bo,
-                                                           __m256 &co, __m256 &dout) {
+__attribute__((target("avx2"))) inline void
+fit_lanes_avx2(const __m256 (&y)[5], const __m256 (&q)[3], __m256 &bo, __m256 &co, __m256 &dout) {
     const __m256 two = _mm256_set1_ps(2.0f), three = _mm256_set1_ps(3.0f);
     __m256 e[4], r[4];
     e[0] = _mm256_set1_ps(-0.5f);
@@ -152,8 +152,9 @@ __attribute__((target("avx2"))) inline __m256 ratio_lanes_avx2(__m256 ym, __m256
     const __m256 dL = _mm256_sub_ps(y0, ym), dR = _mm256_sub_ps(yp, y0);
     const __m256 q = _mm256_sqrt_ps(_mm256_div_ps(_mm256_add_ps(_mm256_mul_ps(dR, dR), one),
                                                   _mm256_add_ps(_mm256_mul_ps(dL, dL), one)));
-    steep = _mm256_movemask_ps(_mm256_or_ps(_mm256_cmp_ps(q, _mm256_set1_ps(1.0f / 3.0f), _CMP_LT_OQ),
-                                            _mm256_cmp_ps(q, _mm256_set1_ps(3.0f), _CMP_GE_OQ)));
+    steep =
+        _mm256_movemask_ps(_mm256_or_ps(_mm256_cmp_ps(q, _mm256_set1_ps(1.0f / 3.0f), _CMP_LT_OQ),
+                                        _mm256_cmp_ps(q, _mm256_set1_ps(3.0f), _CMP_GE_OQ)));
     return q;
 }
 
@@ -226,8 +227,9 @@ __attribute__((target("avx2"))) void centre_pieces_avx2(const float (&yv)[5][L],
             q[0] = damp_lanes_avx2(q[0], _mm256_sub_ps(y[3], y[2]), low, high);
         else if (j == 2)
             q[1] = damp_lanes_avx2(
-                q[1], _mm256_blendv_ps(_mm256_sub_ps(y[4], y[3]), _mm256_sub_ps(y[1], y[0]),
-                                       _mm256_cmp_ps(q[1], _mm256_set1_ps(3.0f), _CMP_GE_OQ)),
+                q[1],
+                _mm256_blendv_ps(_mm256_sub_ps(y[4], y[3]), _mm256_sub_ps(y[1], y[0]),
+                                 _mm256_cmp_ps(q[1], _mm256_set1_ps(3.0f), _CMP_GE_OQ)),
                 steep, 0);
         else
             q[2] = damp_lanes_avx2(q[2], _mm256_sub_ps(y[2], y[1]), high, low);
@@ -244,8 +246,8 @@ __attribute__((target("avx2"))) void centre_pieces_avx2(const float (&yv)[5][L],
 __attribute__((target("avx2"))) void node_ratios_avx2(const float *const (&y)[5], float *first,
                                                       float *mid, float *last) {
     int steep = 0, low = 0, high = 0;
-    const __m256 q =
-        ratio_lanes_avx2(_mm256_loadu_ps(y[1]), _mm256_loadu_ps(y[2]), _mm256_loadu_ps(y[3]), steep);
+    const __m256 q = ratio_lanes_avx2(_mm256_loadu_ps(y[1]), _mm256_loadu_ps(y[2]),
+                                      _mm256_loadu_ps(y[3]), steep);
     if (!steep) {
         _mm256_storeu_ps(first, q);
         _mm256_storeu_ps(mid, q);
@@ -254,12 +256,14 @@ __attribute__((target("avx2"))) void node_ratios_avx2(const float *const (&y)[5]
     }
     steep_lanes_avx2(q, low, high);
     const __m256 is_high = _mm256_cmp_ps(q, _mm256_set1_ps(3.0f), _CMP_GE_OQ);
-    const __m256 d = _mm256_blendv_ps(_mm256_sub_ps(_mm256_loadu_ps(y[4]), _mm256_loadu_ps(y[3])),
-                                      _mm256_sub_ps(_mm256_loadu_ps(y[1]), _mm256_loadu_ps(y[0])),
-                                      is_high);
-    const __m256 damped = damp_lanes_avx2(q, d, steep, 0), without = damp_lanes_avx2(q, d, 0, steep);
+    const __m256 d =
+        _mm256_blendv_ps(_mm256_sub_ps(_mm256_loadu_ps(y[4]), _mm256_loadu_ps(y[3])),
+                         _mm256_sub_ps(_mm256_loadu_ps(y[1]), _mm256_loadu_ps(y[0])), is_high);
+    const __m256 damped = damp_lanes_avx2(q, d, steep, 0),
+                 without = damp_lanes_avx2(q, d, 0, steep);
     const __m256 is_low = _mm256_cmp_ps(q, _mm256_set1_ps(1.0f / 3.0f), _CMP_LT_OQ);
-    _mm256_storeu_ps(first, _mm256_blendv_ps(_mm256_blendv_ps(q, without, is_high), damped, is_low));
+    _mm256_storeu_ps(first,
+                     _mm256_blendv_ps(_mm256_blendv_ps(q, without, is_high), damped, is_low));
     _mm256_storeu_ps(mid, damped);
     _mm256_storeu_ps(last, _mm256_blendv_ps(_mm256_blendv_ps(q, damped, is_high), without, is_low));
 }
@@ -291,9 +295,8 @@ inline float centre_value(float v, float b, float c, float d, float t) {
 __attribute__((target("avx2"))) inline __m256 centre_value_avx2(__m256 v, __m256 b, __m256 c,
                                                                 __m256 d, __m256 t) {
     const __m256 t2 = _mm256_mul_ps(t, t), t3 = _mm256_mul_ps(t2, t);
-    return _mm256_add_ps(
-        _mm256_add_ps(_mm256_add_ps(v, _mm256_mul_ps(b, t)), _mm256_mul_ps(c, t2)),
-        _mm256_mul_ps(d, t3));
+    return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(v, _mm256_mul_ps(b, t)), _mm256_mul_ps(c, t2)),
+                         _mm256_mul_ps(d, t3));
 }
 
 __attribute__((target("avx2"))) inline void transpose_avx2(__m256 (&r)[L]) {
@@ -337,10 +340,10 @@ __attribute__((target("avx2"))) void values_avx2(const float *wide, std::size_t 
         for (int l = 0; l < L; ++l) {
             const float *v = wide + std::size_t(pj[l]) * ws + std::size_t(pi[l] - 2);
             const float *p = planes + std::size_t(pj[l]) * w + std::size_t(pi[l] - 2);
-            rows[l] = centre_value_avx2(_mm256_maskload_ps(v, five), _mm256_maskload_ps(p, five),
-                                        _mm256_maskload_ps(p + plane, five),
-                                        _mm256_maskload_ps(p + 2 * plane, five),
-                                        _mm256_set1_ps(ty[l]));
+            rows[l] =
+                centre_value_avx2(_mm256_maskload_ps(v, five), _mm256_maskload_ps(p, five),
+                                  _mm256_maskload_ps(p + plane, five),
+                                  _mm256_maskload_ps(p + 2 * plane, five), _mm256_set1_ps(ty[l]));
         }
         transpose_avx2(rows);
         alignas(32) float across[5][L], down[5][L];
@@ -349,7 +352,8 @@ __attribute__((target("avx2"))) void values_avx2(const float *wide, std::size_t 
         const __m256 x = _mm256_load_ps(tx), y = _mm256_load_ps(ty);
         for (int m = 0; m < 5; ++m) {
             const __m256i r = _mm256_add_epi32(j, _mm256_set1_epi32(m - 2));
-            const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(int(w))), i);
+            const __m256i at =
+                _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(int(w))), i);
             const __m256i atw =
                 _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(int(ws))), i);
             _mm256_store_ps(across[m], rows[m]);
@@ -434,63 +438,62 @@ centre_splines::centre_splines(const float_store &wide, int nx, int ny)
     // Each node's chord ratio is read by the three windows around it: it is
     // found once per node, into per-worker rows of ratios.
     std::vector<std::vector<float>> scratch(static_cast<std::size_t>(row_workers()));
-    for_rows(
-        (h + band_rows - 1) / band_rows, std::int64_t(w) * 200 * band_rows,
-        [&](int worker, int band) {
-            const int r0 = band * band_rows, r1 = std::min(h, r0 + band_rows);
-            // Down the columns: windows centred on rows -1 .. ny - 1 of the
-            // image, their inner nodes one row either side.
-            const int c0 = std::max(r0, 2), c1 = std::min(r1 - 1, ny + 2);
-            const std::size_t nodes = c1 >= c0 ? std::size_t(c1 - c0 + 3) : 0;
-            std::vector<float> &s = scratch[std::size_t(worker)];
-            s.resize(3 * (nodes + 1) * _w); // and one row's across
-            float *first = s.data(), *mid = first + nodes * _w, *last = mid + nodes * _w;
-            for (std::size_t k = 0; k < nodes; ++k) {
-                const int p = c0 - 1 + int(k);
-                blocks(0, w - 1, [&](int i, int n) {
-                    // Row p - 2 gives the chord before node 1, which no window reads.
-                    const float *y[5];
-                    for (int m = 0; m < 5; ++m)
-                        y[m] = wide.row(std::max(p - 2 + m, 0)) + i;
-                    const std::size_t at = k * _w + std::size_t(i);
-                    node_ratios(y, n, first + at, mid + at, last + at);
-                });
-            }
-            for (int c = c0; c <= c1; ++c)
-                blocks(0, w - 1, [&](int i, int n) {
-                    const float *y[5];
-                    for (int m = 0; m < 5; ++m)
-                        y[m] = wide.row(c - 2 + m) + i;
-                    const std::size_t at = std::size_t(c - c0) * _w + std::size_t(i);
-                    const float *q[3] = {first + at, mid + at + _w, last + at + 2 * _w};
-                    float *b = _planes + std::size_t(c) * _w + std::size_t(i);
-                    fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
-                });
-            // Across the rows: windows centred on columns -1 .. nx - 1.
-            float *rf = last + nodes * _w, *rm = rf + _w, *rl = rm + _w;
-            for (int row = r0; row < r1; ++row) {
-                const float *p = wide.row(row);
-                // Node 1 has no chord before it inside the row; no window
-                // reads that one.
-                const float one[5] = {p[0], p[0], p[1], p[2], p[3]};
-                node_ratio(one, rf + 1, rm + 1, rl + 1);
-                blocks(2, nx + 3, [&](int i, int n) {
-                    const float *y[5];
-                    for (int m = 0; m < 5; ++m)
-                        y[m] = p + i - 2 + m;
-                    node_ratios(y, n, rf + i, rm + i, rl + i);
-                });
-                blocks(2, nx + 2, [&](int c, int n) {
-                    const float *y[5];
-                    for (int m = 0; m < 5; ++m)
-                        y[m] = p + c - 2 + m;
-                    const float *q[3] = {rf + c - 1, rm + c, rl + c + 1};
-                    float *b = _planes + 3 * _plane + std::size_t(row) * _w + std::size_t(c);
-                    fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
-                });
-            }
-        },
-        [](int) {});
+    for_rows((h + band_rows - 1) / band_rows, std::int64_t(w) * 200 * band_rows,
+             [&](int worker, int band) {
+                 const int r0 = band * band_rows, r1 = std::min(h, r0 + band_rows);
+                 // Down the columns: windows centred on rows -1 .. ny - 1 of the
+                 // image, their inner nodes one row either side.
+                 const int c0 = std::max(r0, 2), c1 = std::min(r1 - 1, ny + 2);
+                 const std::size_t nodes = c1 >= c0 ? std::size_t(c1 - c0 + 3) : 0;
+                 std::vector<float> &s = scratch[std::size_t(worker)];
+                 s.resize(3 * (nodes + 1) * _w); // and one row's across
+                 float *first = s.data(), *mid = first + nodes * _w, *last = mid + nodes * _w;
+                 for (std::size_t k = 0; k < nodes; ++k) {
+                     const int p = c0 - 1 + int(k);
+                     blocks(0, w - 1, [&](int i, int n) {
+                         // Row p - 2 gives the chord before node 1, which no window reads.
+                         const float *y[5];
+                         for (int m = 0; m < 5; ++m)
+                             y[m] = wide.row(std::max(p - 2 + m, 0)) + i;
+                         const std::size_t at = k * _w + std::size_t(i);
+                         node_ratios(y, n, first + at, mid + at, last + at);
+                     });
+                 }
+                 for (int c = c0; c <= c1; ++c)
+                     blocks(0, w - 1, [&](int i, int n) {
+                         const float *y[5];
+                         for (int m = 0; m < 5; ++m)
+                             y[m] = wide.row(c - 2 + m) + i;
+                         const std::size_t at = std::size_t(c - c0) * _w + std::size_t(i);
+                         const float *q[3] = {first + at, mid + at + _w, last + at + 2 * _w};
+                         float *b = _planes + std::size_t(c) * _w + std::size_t(i);
+                         fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
+                     });
+                 // Across the rows: windows centred on columns -1 .. nx - 1.
+                 float *rf = last + nodes * _w, *rm = rf + _w, *rl = rm + _w;
+                 for (int row = r0; row < r1; ++row) {
+                     const float *p = wide.row(row);
+                     // Node 1 has no chord before it inside the row; no window
+                     // reads that one.
+                     const float one[5] = {p[0], p[0], p[1], p[2], p[3]};
+                     node_ratio(one, rf + 1, rm + 1, rl + 1);
+                     blocks(2, nx + 3, [&](int i, int n) {
+                         const float *y[5];
+                         for (int m = 0; m < 5; ++m)
+                             y[m] = p + i - 2 + m;
+                         node_ratios(y, n, rf + i, rm + i, rl + i);
+                     });
+                     blocks(2, nx + 2, [&](int c, int n) {
+                         const float *y[5];
+                         for (int m = 0; m < 5; ++m)
+                             y[m] = p + c - 2 + m;
+                         const float *q[3] = {rf + c - 1, rm + c, rl + c + 1};
+                         float *b = _planes + 3 * _plane + std::size_t(row) * _w + std::size_t(c);
+                         fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
+                     });
+                 }
+             },
+             [](int) {});
 }
 
 void centre_splines::values(const spline_points &points, float *value) const {
