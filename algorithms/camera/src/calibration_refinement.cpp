@@ -73,7 +73,7 @@ template <bool guarded>
     return sum / s.n;
 }
 
-QOR_WIDE_LOOPS
+QOR_WIDER_LOOPS
 double guarded_mean_squared_distance(const refinement_state &s, const resect_camera &c) {
     return mean_of_squares<true>(s, c);
 }

@@ -11,9 +11,7 @@ remembered_objective::remembered_objective(objective_function f, int n, int slot
     const int bits = std::clamp(slots_log2, 0, 20);
     const std::size_t slots = std::size_t(1) << bits;
     _shift = 64 - bits;
-    _keys.resize(slots * std::size_t(_n));
-    _values.resize(slots);
-    _held.resize(slots);
+    _slots.resize(slots * (std::size_t(_n) + 2));
 }
 
 double remembered_objective::operator()(std::span<const double> x) {
@@ -36,14 +34,17 @@ double remembered_objective::operator()(std::span<const double> x) {
     h ^= h >> 29;
     // A shift by 64 is undefined: one slot takes every point.
     const std::size_t slot = _shift >= 64 ? 0 : std::size_t(h >> _shift);
-    std::uint64_t *key = _keys.data() + slot * std::size_t(_n);
+    std::uint64_t *held = _slots.data() + slot * (std::size_t(_n) + 2), *key = held + 2;
     const std::size_t bytes = std::size_t(_n) * sizeof(double);
-    if (_held[slot] && std::memcmp(key, x.data(), bytes) == 0)
-        return _values[slot];
+    double value;
+    if (*held && std::memcmp(key, x.data(), bytes) == 0) {
+        std::memcpy(&value, held + 1, sizeof value);
+        return value;
+    }
     ++_evaluations;
-    const double value = _f(x);
+    value = _f(x);
     std::memcpy(key, x.data(), bytes);
-    _values[slot] = value;
-    _held[slot] = 1;
+    std::memcpy(held + 1, &value, sizeof value);
+    *held = 1;
     return value;
 }

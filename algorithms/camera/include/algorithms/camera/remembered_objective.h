@@ -30,8 +30,8 @@ class remembered_objective {
   private:
     objective_function _f;
     int _n, _shift;
-    std::vector<std::uint64_t> _keys; // n words a slot
-    std::vector<double> _values;
-    std::vector<std::uint8_t> _held;
+    // A slot: whether it holds a point, the value, then the point's n words,
+    // side by side so that a look-up reads one stretch of memory.
+    std::vector<std::uint64_t> _slots;
     long _evaluations = 0, _calls = 0;
 };
