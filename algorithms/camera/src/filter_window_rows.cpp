@@ -46,6 +46,15 @@ inline I load_flags(const bool *p) {
     __builtin_memcpy(&c, p, sizeof c);
     return __builtin_convertvector(c, I) != I{};
 }
+inline V load_floats(const float *p) {
+    F f;
+    __builtin_memcpy(&f, p, sizeof f);
+    return __builtin_convertvector(f, V);
+}
+inline V max_one(V t, V one) {
+    const I m = one < t;
+    return (V)(((I)t & m) | ((I)one & ~m));
+}
 #include "filter_window_rows_body.h"
 } // namespace lanes_base
 
@@ -61,6 +70,14 @@ inline I load_flags(const bool *p) {
     int bytes;
     __builtin_memcpy(&bytes, p, sizeof bytes);
     return (I)_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(bytes)) != I{};
+}
+// One conversion (gcc splits the generic one into halves).
+inline V load_floats(const float *p) {
+    return (V)_mm256_cvtps_pd(_mm_loadu_ps(p));
+}
+// maxpd keeps its second operand where either is NaN: t where 1 < t, else 1.
+inline V max_one(V t, V one) {
+    return (V)_mm256_max_pd((__m256d)t, (__m256d)one);
 }
 #include "filter_window_rows_body.h"
 } // namespace lanes_avx2
@@ -79,6 +96,12 @@ inline I load_flags(const bool *p) {
     long long bytes;
     __builtin_memcpy(&bytes, p, sizeof bytes);
     return (I)_mm512_cvtepu8_epi64(_mm_cvtsi64_si128(bytes)) != I{};
+}
+inline V load_floats(const float *p) {
+    return (V)_mm512_cvtps_pd(_mm256_loadu_ps(p));
+}
+inline V max_one(V t, V one) {
+    return (V)_mm512_max_pd((__m512d)t, (__m512d)one);
 }
 #include "filter_window_rows_body.h"
 } // namespace lanes_avx512
@@ -362,10 +385,11 @@ class gauss_rows : public by_rows<filter_gauss> {
 };
 
 // The fast 3-D Gaussian's weights hang on the centre value, so its windows
-// do not factor; whole windows are summed tap by tap in the per-pixel
-// filter's order, each pixel in its own lane, with background taps adding +0
-// (as skipping them would, both sums starting at +0): the same values bit
-// for bit. Windows cut by the border ask the per-pixel filter.
+// do not factor; they are summed tap by tap in the per-pixel filter's order,
+// each pixel in its own lane, with background taps adding +0 (as skipping
+// them would, both sums starting at +0): the same values bit for bit. Rows
+// cut at the top or bottom take the weights from the first row on, as the
+// per-pixel filter visits them; windows with cut columns ask that filter.
 class gauss3d_rows : public by_rows<filter_gauss3d> {
   public:
     using by_rows::by_rows;
@@ -382,13 +406,17 @@ class gauss3d_rows : public by_rows<filter_gauss3d> {
             double *ns = r.sums.data(), *ss = ns + row;
             for (int y = y0; y < y1; ++y) {
                 std::fill(r.n.begin(), r.n.end(), ask_plain);
-                if (y >= hh && y < ny - hh && nx >= width) {
-                    for (int ii = 0; ii < height; ++ii) {
-                        r.rows[std::size_t(ii)] = values_->row(y - hh + ii);
-                        r.flags[std::size_t(ii)] = background_->row(y - hh + ii);
+                if (nx >= width) {
+                    const int first = std::max(0, y - hh), last = std::min(ny - 1, y + hh);
+                    bool clean = true;
+                    for (int v = first; v <= last; ++v) {
+                        r.rows[std::size_t(v - first)] = values_->row(v);
+                        r.flags[std::size_t(v - first)] = background_->row(v);
+                        clean = clean && !std::memchr(background_->row(v), 1, row);
                     }
-                    k.gauss3d_sums(r.rows.data(), r.flags.data(), values_->row(y), hw, nx - hw,
-                                   width, height, weights_.data(), ns, ss);
+                    k.gauss3d_sums(r.rows.data(), clean ? nullptr : r.flags.data(),
+                                   values_->row(y), hw, nx - hw, width, last - first + 1,
+                                   weights_.data(), ns, ss);
                     k.ratios(ss + hw, ns + hw, nx - 2 * hw, s_scale, inf, r.value.data() + hw,
                              r.n.data() + hw);
                 }
