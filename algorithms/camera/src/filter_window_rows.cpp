@@ -2,6 +2,7 @@
 
 #include "algorithms/camera/filter_template.h"
 #include "algorithms/core/row_workers.h"
+#include "api/counted_lanes.h"
 #include "api/image.h"
 #include "x86_lanes.h"
 
@@ -389,7 +390,7 @@ class gauss_rows : public by_rows<filter_gauss> {
 // each pixel in its own lane, with background taps adding +0 (as skipping
 // them would, both sums starting at +0): the same values bit for bit. Rows
 // cut at the top or bottom take the weights from the first row on, as the
-// per-pixel filter visits them; windows with cut columns ask that filter.
+// per-pixel filter visits them; windows with cut columns take its sums.
 class gauss3d_rows : public by_rows<filter_gauss3d> {
   public:
     using by_rows::by_rows;
@@ -417,8 +418,13 @@ class gauss3d_rows : public by_rows<filter_gauss3d> {
                     k.gauss3d_sums(r.rows.data(), clean ? nullptr : r.flags.data(),
                                    values_->row(y), hw, nx - hw, width, last - first + 1,
                                    weights_.data(), ns, ss);
-                    k.ratios(ss + hw, ns + hw, nx - 2 * hw, s_scale, inf, r.value.data() + hw,
-                             r.n.data() + hw);
+                    // Windows with cut columns: the per-pixel sums.
+                    for (int x = 0; x < nx; ++x) {
+                        if (x == hw && nx - hw > hw)
+                            x = nx - hw;
+                        window_sums(x, y, ns[x], ss[x]);
+                    }
+                    k.ratios(ss, ns, nx, s_scale, inf, r.value.data(), r.n.data());
                 }
                 settle(y);
             }
@@ -449,9 +455,49 @@ bool filter_pass_rows(qor::image &target, qor::image &S, int method, int width, 
         return true;
     }
     if (method == 3) {
-        gauss3d_rows g(S, width, height, darning_fraction, threshold_fraction);
+        // What the filter's own construction does to S (the range of the
+        // counted values, the ROI made whole, the counted values scaled), in
+        // bands on the workers. Only the sign of a zero extreme could differ
+        // from the image's own range, and it does not change the scale.
+        const int nx = S.nx, ny = S.ny;
+        constexpr int band = 32;
+        const int bands = (ny + band - 1) / band;
+        const std::int64_t work = std::int64_t(nx) * band;
+        const bool has_roi = S.has_roi();
+        const auto &roi = S.roi_mask(); // without one: the image's own error
+        std::vector<qor::range_lanes> found(std::size_t(algo::detail::row_workers()));
+        algo::detail::for_rows(
+            bands, work,
+            [&](int worker, int k) {
+                for (int y = k * band; y < std::min(ny, (k + 1) * band); ++y)
+                    found[std::size_t(worker)].add_row(S.data_const().row(y),
+                                                       S.bkgr_const().row(y), roi.row(y), nx);
+            },
+            [](int) {});
+        float lo = inf, hi = -inf;
+        for (const qor::range_lanes &f : found) {
+            lo = std::min(lo, f.min());
+            hi = std::max(hi, f.max());
+        }
+        gauss3d_rows g(S, width, height, darning_fraction, threshold_fraction, lo, hi);
         if (!g.usable())
             return false;
+        if (has_roi)
+            S.set_roi(true);
+        const float factor = float(1.0 / g.scale());
+        auto &d = S.data();
+        const auto &b = S.bkgr_const();
+        algo::detail::for_rows(
+            bands, work,
+            [&](int, int k) {
+                for (int y = k * band; y < std::min(ny, (k + 1) * band); ++y) {
+                    float *v = d.row(y);
+                    const bool *bg = b.row(y);
+                    for (int x = 0; x < nx; ++x)
+                        v[x] = bg[x] ? v[x] : v[x] * factor;
+                }
+            },
+            [](int) {});
         g.run(target);
         return true;
     }
