@@ -415,9 +415,8 @@ class gauss3d_rows : public by_rows<filter_gauss3d> {
                         r.flags[std::size_t(v - first)] = background_->row(v);
                         clean = clean && !std::memchr(background_->row(v), 1, row);
                     }
-                    k.gauss3d_sums(r.rows.data(), clean ? nullptr : r.flags.data(),
-                                   values_->row(y), hw, nx - hw, width, last - first + 1,
-                                   weights_.data(), ns, ss);
+                    k.gauss3d_sums(r.rows.data(), clean ? nullptr : r.flags.data(), values_->row(y),
+                                   hw, nx - hw, width, last - first + 1, weights_.data(), ns, ss);
                     // Windows with cut columns: the per-pixel sums.
                     for (int x = 0; x < nx; ++x) {
                         if (x == hw && nx - hw > hw)
@@ -465,13 +464,13 @@ bool filter_pass_rows(qor::image &target, qor::image &S, int method, int width, 
         const std::int64_t work = std::int64_t(nx) * band;
         const bool has_roi = S.has_roi();
         const auto &roi = S.roi_mask(); // without one: the image's own error
-        std::vector<qor::range_lanes> found(std::size_t(algo::detail::row_workers()));
+        std::vector<qor::range_lanes> found(static_cast<std::size_t>(algo::detail::row_workers()));
         algo::detail::for_rows(
             bands, work,
             [&](int worker, int k) {
                 for (int y = k * band; y < std::min(ny, (k + 1) * band); ++y)
-                    found[std::size_t(worker)].add_row(S.data_const().row(y),
-                                                       S.bkgr_const().row(y), roi.row(y), nx);
+                    found[std::size_t(worker)].add_row(S.data_const().row(y), S.bkgr_const().row(y),
+                                                       roi.row(y), nx);
             },
             [](int) {});
         float lo = inf, hi = -inf;
