@@ -3,6 +3,8 @@
 #include "algorithms/camera/calibration_refinement.h"
 #include "algorithms/core/normal_rows.h"
 
+#include "close_pairs.h"
+
 #include "api/generic_error.h"
 #include "api/number_text.h"
 #include "count_check.h"
@@ -86,18 +88,9 @@ bool use_x_axis(std::span<const double> xs, std::span<const double> ys, int coun
     for (int k = 2; k < 6; ++k)
         K[k] = 3 * K[k - 1];
     // Pairs with K[k-1] < |difference| <= K[k], per scale k = 1 .. 5.
-    long cx[6] = {}, cy[6] = {};
-    const auto scale_of = [&K](double d) {
-        for (int k = 1; k < 6; ++k)
-            if (K[k - 1] < d && d <= K[k])
-                return k;
-        return 0;
-    };
-    for (int i = 0; i < count; ++i)
-        for (int j = i + 1; j < count; ++j) {
-            ++cx[scale_of(std::fabs(xs[i] - xs[j]))];
-            ++cy[scale_of(std::fabs(ys[i] - ys[j]))];
-        }
+    long cx[6], cy[6];
+    algo::detail::close_pair_counts(xs, count, K, cx);
+    algo::detail::close_pair_counts(ys, count, K, cy);
     double Sx = 0, Sy = 0;
     for (int k = 1; k < 6; ++k) {
         if (cy[k] < cx[k])
