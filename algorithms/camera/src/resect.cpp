@@ -152,13 +152,12 @@ bool tsai_resection(std::span<double> x, std::span<double> y, std::span<const bo
     double L[7];
     {
         normal_rows fit(7);
-        for (int r = 0; r < h; ++r) {
+        fit.add_rows(h, [&](int r, double *d) {
             const int i = sys.pair(r);
             const double xs = x[i], ys = y[i];
-            const double row[7] = {ys * X[i],  ys * Y[i],  ys * Z[i], ys,
-                                   -xs * X[i], -xs * Y[i], -xs * Z[i]};
-            fit.add(row, xs);
-        }
+            d[0] = ys * X[i], d[1] = ys * Y[i], d[2] = ys * Z[i], d[3] = ys;
+            d[4] = -xs * X[i], d[5] = -xs * Y[i], d[6] = -xs * Z[i], d[7] = xs;
+        });
         if (!fit.solve(L))
             return false;
     }
@@ -204,10 +203,11 @@ bool tsai_resection(std::span<double> x, std::span<double> y, std::span<const bo
     normal_rows fit(2);
     const auto solve_f_tz = [&](const std::vector<double> &u, double out[2]) {
         fit.clear();
-        for (int r = 0; r < h; ++r) {
-            const double row[2] = {ci[r], -u[r]};
-            fit.add(row, w[r] * u[r]);
-        }
+        fit.add_rows(h, [&](int r, double *d) {
+            d[0] = ci[r];
+            d[1] = -u[r];
+            d[2] = w[r] * u[r];
+        });
         return fit.solve(std::span<double>(out, 2));
     };
     double ft[2];
@@ -218,11 +218,12 @@ bool tsai_resection(std::span<double> x, std::span<double> y, std::span<const bo
     std::vector<double> u(m);
     for (int pass = 0; pass < 10000; ++pass) {
         fit.clear();
-        for (int r = 0; r < h; ++r) {
+        fit.add_rows(h, [&](int r, double *d) {
             const double z = w[r] + Tz;
-            const double row[2] = {z * si[r] * rr[r], z * si[r] * rr[r] * rr[r]};
-            fit.add(row, f * ci[r] - z * si[r]);
-        }
+            d[0] = z * si[r] * rr[r];
+            d[1] = z * si[r] * rr[r] * rr[r];
+            d[2] = f * ci[r] - z * si[r];
+        });
         double k12[2];
         if (!fit.solve(k12) || k12[0] > 1e25 || k12[1] > 1e25)
             return false;
@@ -277,12 +278,12 @@ bool linear_resection(std::span<double> x, std::span<double> y, std::span<const 
     const auto fit_row = [&](const std::vector<double> &s, std::array<double, 8> &row) {
         const double d0 = rows.distortion[0], d1 = rows.distortion[1];
         row_fit.clear();
-        for (int r = 0; r < h; ++r) {
+        row_fit.add_rows(h, [&](int r, double *d) {
             const double r2 = rs[r] * rs[r];
             const double u = (1 + d0 * r2 + d1 * r2 * r2) * s[r];
-            const double line[7] = {1, Xa[r], Ya[r], Za[r], -u, -u * Xa[r], -u * Ya[r]};
-            row_fit.add(line, u * Za[r]);
-        }
+            d[0] = 1, d[1] = Xa[r], d[2] = Ya[r], d[3] = Za[r];
+            d[4] = -u, d[5] = -u * Xa[r], d[6] = -u * Ya[r], d[7] = u * Za[r];
+        });
         return row_fit.solve(std::span(row).first(7));
     };
     // The rows take the mean radial scale of the distorted positions, so the
@@ -301,10 +302,12 @@ bool linear_resection(std::span<double> x, std::span<double> y, std::span<const 
             F[r] = std::sqrt(xp * xp + yp * yp);
         }
         radial_fit.clear();
-        for (int r = 0; r < h; ++r) {
-            const double line[3] = {rs[r], r3[r], r5[r]};
-            radial_fit.add(line, F[r] - rs[r]);
-        }
+        radial_fit.add_rows(h, [&](int r, double *d) {
+            d[0] = rs[r];
+            d[1] = r3[r];
+            d[2] = r5[r];
+            d[3] = F[r] - rs[r];
+        });
         double e[3];
         if (!radial_fit.solve(e))
             return false;

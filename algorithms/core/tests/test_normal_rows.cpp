@@ -89,12 +89,20 @@ TEST(Algorithms_NormalRows, sums_and_solutions_equal_the_plain_fit_bit_for_bit) 
                 for (kind k : {kind::plain, kind::wide, kind::singular, kind::non_finite}) {
                     const fit_case c = random_case(params, equations, k, rng);
                     rows.clear();
+                    // The first third one at a time, the rest together.
+                    const int single = equations / 3;
                     std::vector<double> line(static_cast<std::size_t>(params));
-                    for (int r = 0; r < equations; ++r) {
+                    for (int r = 0; r < single; ++r) {
                         for (int t = 0; t < params; ++t)
                             line[std::size_t(t)] = c.design[std::size_t(t) * equations + r];
                         rows.add(line, c.rhs[std::size_t(r)]);
                     }
+                    rows.add_rows(equations - single, [&](int k, double *d) {
+                        const int r = single + k;
+                        for (int t = 0; t < params; ++t)
+                            d[t] = c.design[std::size_t(t) * equations + r];
+                        d[params] = c.rhs[std::size_t(r)];
+                    });
                     ASSERT_EQ(rows.equations(), equations);
                     const auto where = [&] {
                         return "width " + std::to_string(width) + ", " + std::to_string(params) +

@@ -5,6 +5,7 @@
 // the whole design does, so the solution is fit_linear_least_squares's on the
 // same equations, bit for bit.
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 
@@ -34,17 +35,21 @@ class normal_rows {
             flush();
     }
 
-    // The same for a row of a size known where it is built.
-    template <std::size_t N> void add(const double (&row)[N], double rhs) {
-        if (N != std::size_t(_params))
-            short_row();
-        double *d = _block + _pending * stride;
-        for (std::size_t t = 0; t < N; ++t)
-            d[t] = row[t];
-        d[N] = rhs;
-        ++_equations;
-        if (++_pending == block_rows)
-            flush();
+    // The equations of rows 0 .. n-1 in turn: fill(r, d) writes row r's
+    // values to d[0 .. params-1] and its right side to d[params]. The counts
+    // stay in registers across a block, which add cannot do.
+    template <class Fill> void add_rows(int n, Fill &&fill) {
+        for (int r = 0; r < n;) {
+            const int take = std::min(n - r, block_rows - _pending);
+            double *d = _block + _pending * stride;
+            for (int k = 0; k < take; ++k)
+                fill(r + k, d + k * stride);
+            r += take;
+            _equations += take;
+            _pending += take;
+            if (_pending == block_rows)
+                flush();
+        }
     }
 
     // Forgets the equations added.
