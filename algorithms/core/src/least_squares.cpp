@@ -320,8 +320,11 @@ bool invert_by_elimination(std::span<const double> matrix, int n, std::span<doub
         return false;
     require_size(matrix.size(), square(n));
     require_size(inverse.size(), square(n));
-    // Three parameters: the affine fits of the marker matching, once per candidate.
+    // Three parameters: the affine fits of the marker matching, once per
+    // candidate; seven: the rational rows of the resection, in every pass.
     if (n == 3)
         return eliminate(matrix, std::integral_constant<int, 3>{}, inverse);
+    if (n == 7)
+        return eliminate(matrix, std::integral_constant<int, 7>{}, inverse);
     return eliminate(matrix, n, inverse);
 }
