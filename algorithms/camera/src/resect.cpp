@@ -260,16 +260,22 @@ bool linear_resection(std::span<double> x, std::span<double> y, std::span<const 
     rows = resect_camera{};
     const active_pairs sys(active, count);
     const int h = sys.rows();
-    // The active pairs side by side, with the radius of the sensor position and
-    // its powers, read in every pass.
+    // The active pairs side by side, read in every pass, and the equations of
+    // the two fits held row by row (8 to a row), with the columns that stay
+    // the same from pass to pass written once: (1, X, Y, Z) of the rational
+    // rows, (rs, rs^3, rs^5) of the radial fit.
     const std::size_t m = std::size_t(h);
-    std::vector<double> Xa(m), Ya(m), Za(m), xa(m), ya(m), rs(m), r3(m), r5(m), F(m);
+    std::vector<double> Xa(m), Ya(m), Za(m), xa(m), ya(m), rs(m);
+    std::vector<double> row_equations(8 * m), radial_equations(8 * m);
     for (int r = 0; r < h; ++r) {
         const int i = sys.pair(r);
         Xa[r] = X[i], Ya[r] = Y[i], Za[r] = Z[i], xa[r] = x[i], ya[r] = y[i];
         rs[r] = std::sqrt(x[i] * x[i] + y[i] * y[i]);
-        r3[r] = rs[r] * rs[r] * rs[r];
-        r5[r] = r3[r] * rs[r] * rs[r];
+        const double r3 = rs[r] * rs[r] * rs[r];
+        double *e = &row_equations[8 * std::size_t(r)];
+        e[0] = 1, e[1] = Xa[r], e[2] = Ya[r], e[3] = Za[r];
+        double *d = &radial_equations[8 * std::size_t(r)];
+        d[0] = rs[r], d[1] = r3, d[2] = r3 * rs[r] * rs[r];
     }
 
     // (1, X, Y, Z, -u, -u X, -u Y) (a0 .. a6) = u Z with u the undistorted
@@ -277,13 +283,14 @@ bool linear_resection(std::span<double> x, std::span<double> y, std::span<const 
     normal_rows row_fit(7);
     const auto fit_row = [&](const std::vector<double> &s, std::array<double, 8> &row) {
         const double d0 = rows.distortion[0], d1 = rows.distortion[1];
-        row_fit.clear();
-        row_fit.add_rows(h, [&](int r, double *d) {
+        for (int r = 0; r < h; ++r) {
             const double r2 = rs[r] * rs[r];
             const double u = (1 + d0 * r2 + d1 * r2 * r2) * s[r];
-            d[0] = 1, d[1] = Xa[r], d[2] = Ya[r], d[3] = Za[r];
-            d[4] = -u, d[5] = -u * Xa[r], d[6] = -u * Ya[r], d[7] = u * Za[r];
-        });
+            double *e = &row_equations[8 * std::size_t(r)];
+            e[4] = -u, e[5] = -u * Xa[r], e[6] = -u * Ya[r], e[7] = u * Za[r];
+        }
+        row_fit.clear();
+        row_fit.add_rows_at(row_equations, h, 8);
         return row_fit.solve(std::span(row).first(7));
     };
     // The rows take the mean radial scale of the distorted positions, so the
@@ -293,21 +300,16 @@ bool linear_resection(std::span<double> x, std::span<double> y, std::span<const 
     const auto fit_distortion = [&]() {
         const auto &a = rows.x_row;
         const auto &b = rows.y_row;
-        // A loop of its own, so that the divisions and roots run in lanes.
         for (int r = 0; r < h; ++r) {
             const double xp = (a[0] + a[1] * Xa[r] + a[2] * Ya[r] + a[3] * Za[r]) /
                               (a[4] + a[5] * Xa[r] + a[6] * Ya[r] + Za[r]);
             const double yp = (b[0] + b[1] * Xa[r] + b[2] * Ya[r] + b[3] * Za[r]) /
                               (b[4] + b[5] * Xa[r] + b[6] * Ya[r] + Za[r]);
-            F[r] = std::sqrt(xp * xp + yp * yp);
+            const double F = std::sqrt(xp * xp + yp * yp);
+            radial_equations[8 * std::size_t(r) + 3] = F - rs[r];
         }
         radial_fit.clear();
-        radial_fit.add_rows(h, [&](int r, double *d) {
-            d[0] = rs[r];
-            d[1] = r3[r];
-            d[2] = r5[r];
-            d[3] = F[r] - rs[r];
-        });
+        radial_fit.add_rows_at(radial_equations, h, 8);
         double e[3];
         if (!radial_fit.solve(e))
             return false;

@@ -14,7 +14,8 @@
 
 namespace {
 
-using sums_kernel = void (*)(const double *block, int rows, double *sums);
+using sums_kernel = void (*)(const double *block, int rows, std::ptrdiff_t row_stride,
+                             double *sums);
 constexpr int stride = 16;
 
 namespace w2 {
@@ -76,8 +77,19 @@ void normal_rows::clear() {
 
 void normal_rows::flush() {
     if (_pending > 0)
-        _kernel(_block, _pending, _sums);
+        _kernel(_block, _pending, stride, _sums);
     _pending = 0;
+}
+
+void normal_rows::add_rows_at(std::span<const double> rows, int count, int row_stride) {
+    if (count <= 0)
+        return;
+    if (row_stride < _params + 1 || row_stride % 8 != 0)
+        qor::raise<qor::IndexError>(algo::detail::file_part(__FILE__), __LINE__);
+    algo::detail::require_size(rows.size(), std::int64_t(count) * row_stride);
+    flush();
+    _kernel(rows.data(), count, row_stride, _sums);
+    _equations += count;
 }
 
 void normal_rows::normal_equations(std::span<double> matrix, std::span<double> rhs) {

@@ -1,5 +1,5 @@
 // The sums of normal_rows in vector lanes of W doubles; included in a
-// namespace that defines W and the block's stride. Each lane adds its own
+// namespace that defines W and the stride of the sums. Each lane adds its own
 // products in row order, with no contraction, so every width gives the bits
 // of the plain column-by-column sums.
 
@@ -17,7 +17,8 @@ inline void store(double *p, V v) {
 
 // sums[i][j] += d[i] * d[j] for each row d of the block in turn, over the C
 // columns with j >= i (lanes with j < i or j >= C are summed too and not read).
-template <int C> void accumulate(const double *block, int rows, double *sums) {
+template <int C>
+void accumulate(const double *block, int rows, std::ptrdiff_t row_stride, double *sums) {
     constexpr int Q = (C + W - 1) / W;
     V acc[C][Q];
 #pragma GCC unroll 16
@@ -26,7 +27,7 @@ template <int C> void accumulate(const double *block, int rows, double *sums) {
         for (int q = i / W; q < Q; ++q)
             acc[i][q] = load(sums + i * stride + q * W);
     for (int k = 0; k < rows; ++k) {
-        const double *d = block + std::ptrdiff_t(k) * stride;
+        const double *d = block + k * row_stride;
         V v[Q];
 #pragma GCC unroll 16
         for (int q = 0; q < Q; ++q)

@@ -89,20 +89,26 @@ TEST(Algorithms_NormalRows, sums_and_solutions_equal_the_plain_fit_bit_for_bit) 
                 for (kind k : {kind::plain, kind::wide, kind::singular, kind::non_finite}) {
                     const fit_case c = random_case(params, equations, k, rng);
                     rows.clear();
-                    // The first third one at a time, the rest together.
-                    const int single = equations / 3;
+                    // The first third one at a time, the second filled, the rest
+                    // held row by row.
+                    const int single = equations / 3, filled = 2 * equations / 3;
                     std::vector<double> line(static_cast<std::size_t>(params));
                     for (int r = 0; r < single; ++r) {
                         for (int t = 0; t < params; ++t)
                             line[std::size_t(t)] = c.design[std::size_t(t) * equations + r];
                         rows.add(line, c.rhs[std::size_t(r)]);
                     }
-                    rows.add_rows(equations - single, [&](int k, double *d) {
-                        const int r = single + k;
+                    const auto fill = [&](int r, double *d) {
                         for (int t = 0; t < params; ++t)
                             d[t] = c.design[std::size_t(t) * equations + r];
                         d[params] = c.rhs[std::size_t(r)];
-                    });
+                    };
+                    rows.add_rows(filled - single, [&](int k, double *d) { fill(single + k, d); });
+                    const int row_stride = params < 8 ? 8 : 16;
+                    std::vector<double> held(std::size_t((equations - filled) * row_stride), 0.5);
+                    for (int r = filled; r < equations; ++r)
+                        fill(r, held.data() + std::size_t((r - filled) * row_stride));
+                    rows.add_rows_at(held, equations - filled, row_stride);
                     ASSERT_EQ(rows.equations(), equations);
                     const auto where = [&] {
                         return "width " + std::to_string(width) + ", " + std::to_string(params) +
@@ -155,6 +161,11 @@ TEST(Algorithms_NormalRows, counts_and_short_arrays_raise) {
     EXPECT_THROW(rows.solve(solution), qor::IndexError);
     EXPECT_THROW(rows.normal_equations(std::span(matrix).first(8), rhs), qor::IndexError);
     EXPECT_THROW(rows.normal_equations(matrix, std::span(rhs).first(2)), qor::IndexError);
+    const std::vector<double> held(16, 1.0);
+    EXPECT_THROW(rows.add_rows_at(held, 3, 8), qor::IndexError);
+    EXPECT_THROW(rows.add_rows_at(held, 4, 4), qor::IndexError);
+    EXPECT_THROW(rows.add_rows_at(held, 1, 12), qor::IndexError);
+    EXPECT_EQ(rows.equations(), 3);
 }
 
 } // namespace

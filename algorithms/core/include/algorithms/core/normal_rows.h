@@ -52,6 +52,13 @@ class normal_rows {
         }
     }
 
+    // The equations held row by row elsewhere: row r at rows[r * row_stride],
+    // its values and then its right side. A fit repeated over the same rows
+    // rewrites only what changed. row_stride is a multiple of 8 and at least
+    // params + 1; else, or when rows is shorter than count * row_stride,
+    // qor::IndexError is raised.
+    void add_rows_at(std::span<const double> rows, int count, int row_stride);
+
     // Forgets the equations added.
     void clear();
 
@@ -71,7 +78,7 @@ class normal_rows {
     void flush();
 
     int _params, _equations = 0, _pending = 0;
-    void (*_kernel)(const double *block, int rows, double *sums);
+    void (*_kernel)(const double *block, int rows, std::ptrdiff_t row_stride, double *sums);
     // Upper triangle of the sums of products of the columns and the right
     // side, row-major with the stride; the equations not yet summed.
     alignas(64) double _sums[stride * stride];
