@@ -10,6 +10,7 @@
 #include "count_check.h"
 #include "daxo/messages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -66,6 +67,14 @@ class active_pairs {
   private:
     std::vector<int> _rows;
 };
+
+// f(r0, r1) over [0, n) in chunks whose held equations (8 doubles a row)
+// stay in the first-level cache between their writing and their summing.
+template <class F> void in_chunks(int n, F &&f) {
+    constexpr int chunk = 256;
+    for (int r0 = 0; r0 < n; r0 += chunk)
+        f(r0, std::min(n, r0 + chunk));
+}
 
 // Tsai's choice of the image axis that fixes f and Tz: the axis whose close
 // point pairs are the sparser over five scales from a 81st of the smaller span.
@@ -283,14 +292,16 @@ bool linear_resection(std::span<double> x, std::span<double> y, std::span<const 
     normal_rows row_fit(7);
     const auto fit_row = [&](const std::vector<double> &s, std::array<double, 8> &row) {
         const double d0 = rows.distortion[0], d1 = rows.distortion[1];
-        for (int r = 0; r < h; ++r) {
-            const double r2 = rs[r] * rs[r];
-            const double u = (1 + d0 * r2 + d1 * r2 * r2) * s[r];
-            double *e = &row_equations[8 * std::size_t(r)];
-            e[4] = -u, e[5] = -u * Xa[r], e[6] = -u * Ya[r], e[7] = u * Za[r];
-        }
         row_fit.clear();
-        row_fit.add_rows_at(row_equations, h, 8);
+        in_chunks(h, [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r) {
+                const double r2 = rs[r] * rs[r];
+                const double u = (1 + d0 * r2 + d1 * r2 * r2) * s[r];
+                double *e = &row_equations[8 * std::size_t(r)];
+                e[4] = -u, e[5] = -u * Xa[r], e[6] = -u * Ya[r], e[7] = u * Za[r];
+            }
+            row_fit.add_rows_at(std::span(row_equations).subspan(8 * std::size_t(r0)), r1 - r0, 8);
+        });
         return row_fit.solve(std::span(row).first(7));
     };
     // The rows take the mean radial scale of the distorted positions, so the
@@ -300,16 +311,19 @@ bool linear_resection(std::span<double> x, std::span<double> y, std::span<const 
     const auto fit_distortion = [&]() {
         const auto &a = rows.x_row;
         const auto &b = rows.y_row;
-        for (int r = 0; r < h; ++r) {
-            const double xp = (a[0] + a[1] * Xa[r] + a[2] * Ya[r] + a[3] * Za[r]) /
-                              (a[4] + a[5] * Xa[r] + a[6] * Ya[r] + Za[r]);
-            const double yp = (b[0] + b[1] * Xa[r] + b[2] * Ya[r] + b[3] * Za[r]) /
-                              (b[4] + b[5] * Xa[r] + b[6] * Ya[r] + Za[r]);
-            const double F = std::sqrt(xp * xp + yp * yp);
-            radial_equations[8 * std::size_t(r) + 3] = F - rs[r];
-        }
         radial_fit.clear();
-        radial_fit.add_rows_at(radial_equations, h, 8);
+        in_chunks(h, [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r) {
+                const double xp = (a[0] + a[1] * Xa[r] + a[2] * Ya[r] + a[3] * Za[r]) /
+                                  (a[4] + a[5] * Xa[r] + a[6] * Ya[r] + Za[r]);
+                const double yp = (b[0] + b[1] * Xa[r] + b[2] * Ya[r] + b[3] * Za[r]) /
+                                  (b[4] + b[5] * Xa[r] + b[6] * Ya[r] + Za[r]);
+                const double F = std::sqrt(xp * xp + yp * yp);
+                radial_equations[8 * std::size_t(r) + 3] = F - rs[r];
+            }
+            radial_fit.add_rows_at(std::span(radial_equations).subspan(8 * std::size_t(r0)),
+                                   r1 - r0, 8);
+        });
         double e[3];
         if (!radial_fit.solve(e))
             return false;

@@ -16,13 +16,14 @@ inline void store(double *p, V v) {
 }
 
 // sums[i][j] += d[i] * d[j] for each row d of the block in turn, over the C
-// columns with j >= i (lanes with j < i or j >= C are summed too and not read).
+// columns with j >= i (lanes with j < i or j >= C are summed too and not read);
+// not the right side times itself, which no fit reads.
 template <int C>
 void accumulate(const double *block, int rows, std::ptrdiff_t row_stride, double *sums) {
     constexpr int Q = (C + W - 1) / W;
-    V acc[C][Q];
+    V acc[C - 1][Q];
 #pragma GCC unroll 16
-    for (int i = 0; i < C; ++i)
+    for (int i = 0; i + 1 < C; ++i)
 #pragma GCC unroll 16
         for (int q = i / W; q < Q; ++q)
             acc[i][q] = load(sums + i * stride + q * W);
@@ -33,13 +34,13 @@ void accumulate(const double *block, int rows, std::ptrdiff_t row_stride, double
         for (int q = 0; q < Q; ++q)
             v[q] = load(d + q * W);
 #pragma GCC unroll 16
-        for (int i = 0; i < C; ++i)
+        for (int i = 0; i + 1 < C; ++i)
 #pragma GCC unroll 16
             for (int q = i / W; q < Q; ++q)
                 acc[i][q] += d[i] * v[q];
     }
 #pragma GCC unroll 16
-    for (int i = 0; i < C; ++i)
+    for (int i = 0; i + 1 < C; ++i)
 #pragma GCC unroll 16
         for (int q = i / W; q < Q; ++q)
             store(sums + i * stride + q * W, acc[i][q]);
