@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -181,60 +182,26 @@ TEST(Algorithms_Resect, results_are_kept_bit_for_bit) {
     struct Case {
         const char *name;
         int columns, rows;
-        double noise;          // pixels
-        int inactive;          // every n-th pair inactive, 0: none
-        bool wild, grid;       // a marker 40 px off; positions rounded to 1/4 px
-        std::uint64_t pins[2]; // methods 0 and 1
+        double noise;    // pixels
+        int inactive;    // every n-th pair inactive, 0: none
+        bool wild, grid; // a marker 40 px off; positions rounded to 1/4 px
     };
     const Case cases[] = {
-        {"1000 markers, 0.05 px noise",
-         50,
-         20,
-         0.05,
-         0,
-         false,
-         false,
-         {12453351487963964299ull, 3384216354495627173ull}},
-        {"120 exact markers",
-         15,
-         8,
-         0,
-         0,
-         false,
-         false,
-         {5387253206609235182ull, 3343101664802244145ull}},
-        {"333 markers, every 7th inactive, a wild one",
-         37,
-         9,
-         0.2,
-         7,
-         true,
-         false,
-         {17714278484168824508ull, 4252818567263920505ull}},
-        {"10 markers",
-         5,
-         2,
-         0.01,
-         0,
-         false,
-         false,
-         {16495874009205175355ull, 16327791615060547146ull}},
-        {"221 markers on a quarter-pixel grid",
-         17,
-         13,
-         0,
-         0,
-         false,
-         true,
-         {1290011280394677575ull, 1848796237527685948ull}},
-        {"1001 markers, every 3rd inactive",
-         77,
-         13,
-         0.1,
-         3,
-         false,
-         false,
-         {6829820639366739554ull, 4854113130968841997ull}},
+        {"1000 markers, 0.05 px noise", 50, 20, 0.05, 0, false, false},
+        {"120 exact markers", 15, 8, 0, 0, false, false},
+        {"333 markers, every 7th inactive, a wild one", 37, 9, 0.2, 7, true, false},
+        {"10 markers", 5, 2, 0.01, 0, false, false},
+        {"221 markers on a quarter-pixel grid", 17, 13, 0, 0, false, true},
+        {"1001 markers, every 3rd inactive", 77, 13, 0.1, 3, false, false},
+    };
+    // Per case, methods 0 and 1.
+    const std::uint64_t pins[][2] = {
+        {12453351487963964299ull, 3384216354495627173ull},
+        {5387253206609235182ull, 3343101664802244145ull},
+        {17714278484168824508ull, 4252818567263920505ull},
+        {16495874009205175355ull, 16327791615060547146ull},
+        {1290011280394677575ull, 1848796237527685948ull},
+        {6829820639366739554ull, 4854113130968841997ull},
     };
     const auto fnv = [](std::uint64_t h, double v) {
         const auto bits = std::bit_cast<std::uint64_t>(v);
@@ -242,7 +209,8 @@ TEST(Algorithms_Resect, results_are_kept_bit_for_bit) {
             h = (h ^ ((bits >> b) & 0xff)) * 0x100000001b3ull;
         return h;
     };
-    for (const Case &c : cases) {
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const Case &c = cases[n];
         camera_scene s(c.columns, c.rows);
         std::mt19937 rng(11);
         std::normal_distribution<double> noise(0, c.noise > 0 ? c.noise : 1);
@@ -280,7 +248,7 @@ TEST(Algorithms_Resect, results_are_kept_bit_for_bit) {
                 std::snprintf(buffer, sizeof buffer, "%a ", d);
                 text += buffer;
             }
-            EXPECT_EQ(h, c.pins[method]) << c.name << ", method " << method << ": " << text;
+            EXPECT_EQ(h, pins[n][method]) << c.name << ", method " << method << ": " << text;
         }
     }
 }
