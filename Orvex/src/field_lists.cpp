@@ -154,9 +154,10 @@ bool fieldDraw::fill_arrays(const vertex_colouring& c, int b, block_arrays& a) {
         (c.values && c.values->blocks[b].size < count))
         return false;
     a.nodes.resize(size_t(count));
+    const qor::xyzVec<double>* normals = qor::node_normals(*master, b);
     for (int node = 0; node < count; ++node) {
         const qor::xyzVec<double>& p = master->nodes[b].data[node];
-        const qor::xyzVec<double> n = qor::node_normal(*master, b, node);
+        const qor::xyzVec<double> n = normals ? normals[node] : qor::xyzVec<double>(0, 0, 1);
         const RGBA colour = vertex_colour(c, b, node);
         a.nodes[size_t(node)] = {{float(colour.red), float(colour.green), float(colour.blue)},
                                  {float(n.x), float(n.y), float(n.z)},
