@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -253,6 +254,45 @@ TEST(Algorithms_CrossCorrelation, equals_the_plain_passes_on_random_odd_sizes) {
                 EXPECT_EQ(sy, want.sy) << where;
                 EXPECT_TRUE(samples::same_bits(in_place, plain_surface)) << where;
             }
+}
+
+// Images whose products meet the element passes' edges: zero and constant
+// images (products of magnitude 0, kept undivided), a spike, an infinity and a
+// NaN, each against the plain passes.
+TEST(Algorithms_CrossCorrelation, equals_the_plain_passes_on_special_images) {
+    const int nx = 19, ny = 13;
+    std::mt19937 rng(7);
+    const auto special = [&](int kind) {
+        float_store im = samples::random_image(nx, ny, rng);
+        if (kind < 3)
+            im.fill(kind == 0 ? 0.0f : 3.5f);
+        if (kind == 2)
+            im(4, 5) = 900.0f;
+        if (kind == 3)
+            im(2, 7) = std::numeric_limits<float>::infinity();
+        if (kind == 4)
+            im(11, 3) = std::numeric_limits<float>::quiet_NaN();
+        return im;
+    };
+    for (int workers : {1, 3})
+        for (int first = 0; first < 5; ++first)
+            for (int second = 0; second < 5; ++second)
+                for (bool phase : {true, false}) {
+                    const float_store a = special(first), b = special(second);
+                    float_store plain_surface(nx, ny);
+                    const plain::correlation want =
+                        plain::cross_correlation(a, b, plain_surface, phase, false, false, false);
+                    algo::detail::force_row_workers(workers);
+                    const result got = correlate(a, b, phase);
+                    algo::detail::force_row_workers(0);
+                    const std::string where = std::to_string(first) + " with " +
+                                              std::to_string(second) + (phase ? " phase" : "") +
+                                              " workers " + std::to_string(workers);
+                    EXPECT_EQ(got.ok, want.ok) << where;
+                    EXPECT_EQ(got.sx, want.sx) << where;
+                    EXPECT_EQ(got.sy, want.sy) << where;
+                    EXPECT_TRUE(samples::same_bits(got.surface, plain_surface)) << where;
+                }
 }
 
 } // namespace

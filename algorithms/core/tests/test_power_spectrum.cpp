@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -169,6 +170,34 @@ TEST(Algorithms_PowerSpectrum, equals_the_plain_passes_on_random_odd_sizes) {
             }
 }
 
+// Images whose spectra meet the element passes' edges: zero and constant
+// images (no peak to scale to), a spike, an infinity and a NaN.
+TEST(Algorithms_PowerSpectrum, equals_the_plain_passes_on_special_images) {
+    const int nx = 21, ny = 11;
+    std::mt19937 rng(9);
+    for (int workers : {1, 3})
+        for (int kind = 0; kind < 5; ++kind)
+            for (int options = 0; options < 8; ++options) {
+                float_store image = samples::random_image(nx, ny, rng);
+                if (kind < 3)
+                    image.fill(kind == 0 ? 0.0f : -2.5f);
+                if (kind == 2)
+                    image(6, 4) = 700.0f;
+                if (kind == 3)
+                    image(3, 8) = std::numeric_limits<float>::infinity();
+                if (kind == 4)
+                    image(17, 2) = std::numeric_limits<float>::quiet_NaN();
+                const bool average = options & 1, window = options & 2, decibels = options & 4;
+                float_store ours = samples::copy_of(image), plain_form = samples::copy_of(image);
+                algo::detail::force_row_workers(workers);
+                power_spectrum_2d(ours, average, window, decibels);
+                algo::detail::force_row_workers(0);
+                plain::power_spectrum_2d(plain_form, average, window, decibels);
+                EXPECT_TRUE(samples::same_bits(ours, plain_form))
+                    << "kind " << kind << " options " << options << " workers " << workers;
+            }
+}
+
 // Spectra taken together: two of one size side by side, then one of another
 // size after them, each equal to its plain passes.
 TEST(Algorithms_PowerSpectrum, spectra_together_equal_the_plain_passes_one_by_one) {
@@ -197,7 +226,8 @@ TEST(Algorithms_PowerSpectrum, spectra_together_equal_the_plain_passes_one_by_on
                     power_spectra_2d_rows(together, 3, average, window, [](float *, int) {});
                 algo::detail::force_row_workers(0);
                 for (int k = 0; k < 3; ++k)
-                    EXPECT_TRUE(samples::same_bits(ours[std::size_t(k)], plain_form[std::size_t(k)]))
+                    EXPECT_TRUE(
+                        samples::same_bits(ours[std::size_t(k)], plain_form[std::size_t(k)]))
                         << "image " << k << " of " << size[0] << " x " << size[1] << " options "
                         << options << " workers " << workers;
             }
