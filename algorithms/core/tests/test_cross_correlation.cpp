@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -256,27 +255,15 @@ TEST(Algorithms_CrossCorrelation, equals_the_plain_passes_on_random_odd_sizes) {
             }
 }
 
-// Images whose products meet the element passes' edges: zero and constant
-// images (products of magnitude 0, kept undivided), a spike, an infinity and a
-// NaN, each against the plain passes.
+// Zero and constant images give products of magnitude 0, kept undivided; a
+// spike, an infinity and a NaN pass through the products and the peak search.
 TEST(Algorithms_CrossCorrelation, equals_the_plain_passes_on_special_images) {
     const int nx = 19, ny = 13;
     std::mt19937 rng(7);
-    const auto special = [&](int kind) {
-        float_store im = samples::random_image(nx, ny, rng);
-        if (kind < 3)
-            im.fill(kind == 0 ? 0.0f : 3.5f);
-        if (kind == 2)
-            im(4, 5) = 900.0f;
-        if (kind == 3)
-            im(2, 7) = std::numeric_limits<float>::infinity();
-        if (kind == 4)
-            im(11, 3) = std::numeric_limits<float>::quiet_NaN();
-        return im;
-    };
+    const auto special = [&](int kind) { return samples::special_image(nx, ny, kind, rng); };
     for (int workers : {1, 3})
-        for (int first = 0; first < 5; ++first)
-            for (int second = 0; second < 5; ++second)
+        for (int first = 0; first < samples::special_kinds; ++first)
+            for (int second = 0; second < samples::special_kinds; ++second)
                 for (bool phase : {true, false}) {
                     const float_store a = special(first), b = special(second);
                     float_store plain_surface(nx, ny);
