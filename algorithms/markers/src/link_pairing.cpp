@@ -350,7 +350,8 @@ bool base_pairs_sure(const marker_list &p, const poly_map2d &map, const base_pai
                 break;
             double u = 0, v = 0;
             map.eval(3, p.rx[k], p.ry[k], u, v);
-            if (!(std::hypot(u - x, v - y) > reach))
+            // Squares that underflow make the marker look near: not sure.
+            if (!(std::sqrt((u - x) * (u - x) + (v - y) * (v - y)) > reach))
                 return false;
         }
     }
