@@ -40,40 +40,6 @@ bool may_matter(const prune_rule &rule, int most, double floor) {
 
 } // namespace
 
-void reach_raster::build(const std::vector<double> &x, const std::vector<double> &y,
-                         double limit2) {
-    _on = false;
-    const bounds b(x, y);
-    if (!(limit2 >= 0) || !std::isfinite(limit2) || !b.usable())
-        return;
-    // The margin covers rounding in the cell positions.
-    const double extent = b.extent(), window = std::sqrt(limit2);
-    const double reach = window + 1e-6 * (1 + window + extent + b.size());
-    // Cells about the pairing radius, at most 2048 x 2048 of them.
-    const double cell = std::max({window, (extent + 2 * reach) / 2047, 1e-9});
-    _x0 = b.x0 - reach;
-    _y0 = b.y0 - reach;
-    _per_cell = 1 / cell;
-    _columns = int((b.x1 + reach - _x0) * _per_cell) + 1;
-    _rows = int((b.y1 + reach - _y0) * _per_cell) + 1;
-    _bits.assign((std::size_t(_columns) * std::size_t(_rows) + 63) / 64, 0);
-    const auto index = [&](double v, double origin, int count) {
-        return std::clamp(int(std::floor((v - origin) * _per_cell)), 0, count - 1);
-    };
-    for (std::size_t k = 0; k < x.size(); ++k) {
-        if (!std::isfinite(x[k]) || !std::isfinite(y[k]))
-            continue;
-        const int i0 = index(x[k] - reach, _x0, _columns), i1 = index(x[k] + reach, _x0, _columns);
-        const int j0 = index(y[k] - reach, _y0, _rows), j1 = index(y[k] + reach, _y0, _rows);
-        for (int j = j0; j <= j1; ++j)
-            for (int i = i0; i <= i1; ++i) {
-                const std::size_t cell = std::size_t(j) * std::size_t(_columns) + std::size_t(i);
-                _bits[cell / 64] |= std::uint64_t(1) << (cell % 64);
-            }
-    }
-    _on = true;
-}
-
 void distance_raster::build(const std::vector<double> &x, const std::vector<double> &y,
                             double reach) {
     _on = false;
@@ -233,15 +199,16 @@ int box_counts::at_most(double x0, double x1, double y0, double y1) const {
     return at(i1 + 1, j1 + 1) - at(i0, j1 + 1) - at(i1 + 1, j0) + at(i0, j0);
 }
 
-void image_lookup::build(const marker_list &image, double limit2, bool raster) {
+void image_lookup::build(const marker_list &image, double limit2, bool many) {
     _grid.build(image.rx.data(), image.ry.data(), image.size());
     _within.build(image.rx.data(), image.ry.data(), image.size(), limit2);
     _limit2 = limit2;
     _m = image.size();
     _x = image.rx.data();
     _y = image.ry.data();
-    if (raster) {
-        _reach.build(image.rx, image.ry, limit2);
+    _counts = box_counts();
+    _cells = partner_cells();
+    if (many) {
         _counts.build(image.rx, image.ry);
         _cells.build(image.rx, image.ry, limit2);
     }

@@ -34,34 +34,6 @@ struct prune_rule {
     double floor;
 };
 
-// A raster over the image markers whose cells are marked where an image
-// marker may lie within the pairing radius: a point in an unmarked cell (or
-// outside the raster) has none, which most points carried through a wrong map
-// learn from one look-up.
-class reach_raster {
-  public:
-    // Off (every point may reach) unless limit2 is finite and not negative.
-    void build(const std::vector<double> &x, const std::vector<double> &y, double limit2);
-    bool may_reach(double px, double py) const {
-        if (!_on)
-            return true;
-        // Without branches on the point: the answer is about random for
-        // points carried through a wrong map.
-        const double fx = (px - _x0) * _per_cell, fy = (py - _y0) * _per_cell;
-        const bool inside = (fx >= 0) & (fx < _columns) & (fy >= 0) & (fy < _rows);
-        const std::size_t cell = std::size_t(int(inside ? fy : 0)) * std::size_t(_columns) +
-                                 std::size_t(int(inside ? fx : 0));
-        return inside & bool((_bits[cell / 64] >> (cell % 64)) & 1);
-    }
-    bool on() const { return _on; }
-
-  private:
-    bool _on = false;
-    double _x0 = 0, _y0 = 0, _per_cell = 1;
-    int _columns = 0, _rows = 0;
-    std::vector<std::uint64_t> _bits; // one per cell, row by row
-};
-
 // Per cell of a raster over the image markers, a distance below which no
 // image marker lies from any point of the cell, up to `reach`.
 class distance_raster {
@@ -151,10 +123,9 @@ class box_counts {
 // built, so any number of pairings may share it.
 class image_lookup {
   public:
-    // raster: whether many pairings will follow, which pays for the raster.
-    void build(const marker_list &image, double limit2, bool raster);
+    // many: whether many pairings will follow, which pays for the cells and counts.
+    void build(const marker_list &image, double limit2, bool many);
     const nearest_point_grid &grid() const { return _grid; }
-    const reach_raster &reach() const { return _reach; }
     const box_counts &counts() const { return _counts; }
     double limit2() const { return _limit2; }
     int size() const { return _m; }
@@ -165,8 +136,6 @@ class image_lookup {
     int partner(double px, double py) const {
         if (_cells.on())
             return _cells.partner(px, py);
-        if (!_reach.may_reach(px, py))
-            return -1;
         double d2 = 0;
         return _within.on() ? _within.nearest(px, py, d2)
                             : _grid.nearest_within(px, py, _limit2, d2);
@@ -174,7 +143,6 @@ class image_lookup {
 
   private:
     nearest_point_grid _grid; // over the retained image markers
-    reach_raster _reach;
     box_counts _counts;
     partner_cells _cells;
     nearest_within_grid _within; // the same, for the pairing radius
