@@ -169,8 +169,8 @@ BENCHMARK(BM_link_plate_window_14)->Unit(benchmark::kMillisecond)->Iterations(1)
 // of columns x rows markers (range(1) > 0).
 void BM_link_beside_plain_form(benchmark::State &state) {
     const int n = int(state.range(0)), columns = int(state.range(1));
-    const marker_sets s = columns > 0 ? plate_markers(columns, n / columns, 0.05)
-                                      : marker_sets(n, 30, 0.5);
+    const marker_sets s =
+        columns > 0 ? plate_markers(columns, n / columns, 0.05) : marker_sets(n, 30, 0.5);
     const int window = columns > 0 ? 9 : 4;
     marker_set p, q;
     for (std::size_t k = 0; k < s.px.size(); ++k)

@@ -333,8 +333,8 @@ int affine_pairs_at_most(const poly_map2d &map, const image_lookup &image, const
     if (!p.on() || !q.on())
         return std::numeric_limits<int>::max();
     const double reach = base.window * (1 + 1e-9) + base.margin;
-    const auto carried_box = [](const double a[3], const double b[3], double l, double r,
-                                double lo, double hi, double out[4]) {
+    const auto carried_box = [](const double a[3], const double b[3], double l, double r, double lo,
+                                double hi, double out[4]) {
         out[0] = out[2] = INFINITY;
         out[1] = out[3] = -INFINITY;
         for (double x : {l, r})
@@ -348,8 +348,8 @@ int affine_pairs_at_most(const poly_map2d &map, const image_lookup &image, const
     carried_box(map.cx, map.cy, p.left(), p.right(), p.bottom(), p.top(), box);
     // The margin covers the rounding of the carried markers and corners.
     const double a = map.cx[1], c = map.cx[2], d = map.cy[1], e = map.cy[2];
-    const double extent = std::max({std::fabs(p.left()), std::fabs(p.right()),
-                                    std::fabs(p.bottom()), std::fabs(p.top())});
+    const double extent = std::max(
+        {std::fabs(p.left()), std::fabs(p.right()), std::fabs(p.bottom()), std::fabs(p.top())});
     const double terms = std::fabs(map.cx[0]) + std::fabs(map.cy[0]) +
                          (std::fabs(a) + std::fabs(c) + std::fabs(d) + std::fabs(e)) * extent;
     const double forward_margin = reach + 1e-9 * terms;
@@ -364,7 +364,8 @@ int affine_pairs_at_most(const poly_map2d &map, const image_lookup &image, const
     const double ib[3] = {(d * map.cx[0] - a * map.cy[0]) / det, -d / det, a / det};
     carried_box(ia, ib, q.left() - reach, q.right() + reach, q.bottom() - reach, q.top() + reach,
                 box);
-    const double size = std::fabs(box[0]) + std::fabs(box[1]) + std::fabs(box[2]) + std::fabs(box[3]);
+    const double size =
+        std::fabs(box[0]) + std::fabs(box[1]) + std::fabs(box[2]) + std::fabs(box[3]);
     const double back_margin = 1e-6 * (1 + size);
     return std::min(images, p.at_most(box[0] - back_margin, box[1] + back_margin,
                                       box[2] - back_margin, box[3] + back_margin));

@@ -73,7 +73,8 @@ class partner_cells {
         const double fx = (px - _x0) * _per_cell, fy = (py - _y0) * _per_cell;
         if (!(fx >= 0 && fx < _columns && fy >= 0 && fy < _rows))
             return -1;
-        const std::size_t cell = std::size_t(int(fy)) * std::size_t(_columns) + std::size_t(int(fx));
+        const std::size_t cell =
+            std::size_t(int(fy)) * std::size_t(_columns) + std::size_t(int(fx));
         double d2 = _limit2;
         int found = -1;
         for (int s = _start[cell], end = _start[cell + 1]; s < end; ++s) {

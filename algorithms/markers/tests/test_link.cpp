@@ -380,7 +380,6 @@ TEST_F(Link, score_pairs_keeps_the_best_unless_beaten) {
     }
 }
 
-
 TEST_F(Link, search_equals_the_plain_form) {
     struct Case {
         const char *name;
