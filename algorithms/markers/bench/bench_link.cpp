@@ -2,7 +2,10 @@
 // sets: the image is the pattern turned and shifted, with 5 % of the markers
 // missing and 5 % extra; and on markers in rows and columns on a plate, as a
 // wind-on image is numbered after the wind-off one. No peer: no library does
-// this search. "one_core" runs keep the search on the calling thread.
+// this search beyond the plain form: at small sizes the plain form (every
+// nearest marker by a full scan, every fit through ZlMatrix) runs beside it
+// and "ratio" is LINK's time over the plain form's. "one_core" runs keep the
+// search on the calling thread.
 #include "algorithms/core/polynomial_map.h"
 #include "algorithms/core/quiet_mode.h"
 #include "algorithms/core/row_workers.h"
@@ -11,8 +14,12 @@
 
 #include "api/markers.h"
 
+#include "../tests/plain_link.h"
+#include "peer.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -148,6 +155,57 @@ BENCHMARK(BM_link_plate)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("one_core")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The same window on a plate, as the conversion's first pairing of the
+// wind-off and wind-on markers uses it: every carried marker has a partner.
+void BM_link_plate_window_14(benchmark::State &state) {
+    run_sets(state, LINK, plate_markers(20, 10, 0.05), 14, true);
+}
+BENCHMARK(BM_link_plate_window_14)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// LINK on one core beside the plain form, on the random sets and on a plate
+// of columns x rows markers (range(1) > 0).
+void BM_link_beside_plain_form(benchmark::State &state) {
+    const int n = int(state.range(0)), columns = int(state.range(1));
+    const marker_sets s =
+        columns > 0 ? plate_markers(columns, n / columns, 0.05) : marker_sets(n, 30, 0.5);
+    const int window = columns > 0 ? 9 : 4;
+    marker_set p, q;
+    for (std::size_t k = 0; k < s.px.size(); ++k)
+        p.add(s.px[k], s.py[k], s.pw[k]);
+    for (std::size_t k = 0; k < s.qx.size(); ++k)
+        q.add(s.qx[k], s.qy[k], s.qw[k]);
+    const std::size_t size = s.px.size();
+    std::vector<unsigned char> paired(size);
+    std::vector<double> x(size), y(size), w(size);
+    algo::quiet_guard quiet;
+    const poly_map2d saved = forward_map;
+    algo::detail::force_row_workers(1);
+    int count = 0;
+    plain_form::outcome plain;
+    plain.px.assign(size, 0.0);
+    plain.py = plain.pw = plain.px;
+    bench::run_with_peer(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(LINK(s.px, s.py, s.pw, int(size), s.qx, s.qy, s.qw,
+                                          int(s.qx.size()), paired, window, x, y, w, count, 0));
+        },
+        [&] { benchmark::DoNotOptimize(plain_form::plain_link().run(p, q, window, 0, plain)); });
+    algo::detail::force_row_workers(0);
+    forward_map = saved;
+    state.counters["pairs"] = double(std::count(paired.begin(), paired.end(), 1));
+    state.counters["same"] = double(std::equal(paired.begin(), paired.end(), plain.paired.begin()));
+}
+BENCHMARK(BM_link_beside_plain_form)
+    ->Args({23, 0})
+    ->Args({41, 0})
+    ->Args({40, 8})
+    ->Args({71, 0})
+    ->Args({60, 10})
+    ->ArgNames({"markers", "columns"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -130,6 +130,7 @@ struct base_markers {
         pairs.beta = &beta;
         pairs.window = window;
         pairs.margin = 1e-6 * (1 + size + window);
+        pairs.pattern_counts.build(p.rx, p.ry);
         for (int t = 0; t < 3; ++t) {
             const int at = b.index[t];
             pairs.index[t] = at;

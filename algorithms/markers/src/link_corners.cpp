@@ -164,7 +164,12 @@ bool corner_bound::probe(int i, int j, int needed, double farthest, disc &out) c
     const double shift_p = _pattern_far[std::size_t(left_p)] / needed;
     const double shift_q = _image_far[std::size_t(left_q)] / needed;
     const marker_list &q = _q;
-    const double dx = q.rx[j] - q.rx[i], dy = q.ry[j] - q.ry[i], d = std::hypot(dx, dy);
+    const double dx = q.rx[j] - q.rx[i], dy = q.ry[j] - q.ry[i];
+    // The plain root is a rounding away from hypot, which the tolerance covers; hypot
+    // only where the squares may underflow.
+    double d = std::sqrt(dx * dx + dy * dy);
+    if (!(d > 1e-100))
+        d = std::hypot(dx, dy);
     // The map stretches no vector by more than |d| |row1| + |Q3 - Q1| |row2|.
     const double stretch = d * _row1 + std::min(farthest, _diameter) * _row2;
     const double tolerance = (_window + shift_q + stretch * shift_p) * (1 + 1e-9) + _margin;

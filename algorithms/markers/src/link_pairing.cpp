@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace algo::link_detail {
 
@@ -38,40 +39,6 @@ bool may_matter(const prune_rule &rule, int most, double floor) {
 }
 
 } // namespace
-
-void reach_raster::build(const std::vector<double> &x, const std::vector<double> &y,
-                         double limit2) {
-    _on = false;
-    const bounds b(x, y);
-    if (!(limit2 >= 0) || !std::isfinite(limit2) || !b.usable())
-        return;
-    // The margin covers rounding in the cell positions.
-    const double extent = b.extent(), window = std::sqrt(limit2);
-    const double reach = window + 1e-6 * (1 + window + extent + b.size());
-    // Cells about the pairing radius, at most 2048 x 2048 of them.
-    const double cell = std::max({window, (extent + 2 * reach) / 2047, 1e-9});
-    _x0 = b.x0 - reach;
-    _y0 = b.y0 - reach;
-    _per_cell = 1 / cell;
-    _columns = int((b.x1 + reach - _x0) * _per_cell) + 1;
-    _rows = int((b.y1 + reach - _y0) * _per_cell) + 1;
-    _bits.assign((std::size_t(_columns) * std::size_t(_rows) + 63) / 64, 0);
-    const auto index = [&](double v, double origin, int count) {
-        return std::clamp(int(std::floor((v - origin) * _per_cell)), 0, count - 1);
-    };
-    for (std::size_t k = 0; k < x.size(); ++k) {
-        if (!std::isfinite(x[k]) || !std::isfinite(y[k]))
-            continue;
-        const int i0 = index(x[k] - reach, _x0, _columns), i1 = index(x[k] + reach, _x0, _columns);
-        const int j0 = index(y[k] - reach, _y0, _rows), j1 = index(y[k] + reach, _y0, _rows);
-        for (int j = j0; j <= j1; ++j)
-            for (int i = i0; i <= i1; ++i) {
-                const std::size_t cell = std::size_t(j) * std::size_t(_columns) + std::size_t(i);
-                _bits[cell / 64] |= std::uint64_t(1) << (cell % 64);
-            }
-    }
-    _on = true;
-}
 
 void distance_raster::build(const std::vector<double> &x, const std::vector<double> &y,
                             double reach) {
@@ -118,15 +85,133 @@ void distance_raster::build(const std::vector<double> &x, const std::vector<doub
     _on = true;
 }
 
-void image_lookup::build(const marker_list &image, double limit2, bool raster) {
+void partner_cells::build(const std::vector<double> &x, const std::vector<double> &y,
+                          double limit2) {
+    _on = false;
+    const bounds b(x, y);
+    if (!(limit2 >= 0) || !std::isfinite(limit2) || !b.usable())
+        return;
+    // The margin covers rounding in the cell positions.
+    const double window = std::sqrt(limit2);
+    const double reach = window + 1e-6 * (1 + window + b.extent() + b.size());
+    const double extent = b.extent() + 2 * reach;
+    const double most_cells = std::max(4096.0, 16.0 * double(x.size()));
+    const double cell = std::max({reach / 2, extent / std::sqrt(most_cells), 1e-9});
+    _limit2 = limit2;
+    _x0 = b.x0 - reach;
+    _y0 = b.y0 - reach;
+    _per_cell = 1 / cell;
+    _columns = int((b.x1 + reach - _x0) * _per_cell) + 1;
+    _rows = int((b.y1 + reach - _y0) * _per_cell) + 1;
+    if (double(_columns) * _rows > 4 * most_cells)
+        return;
+    const std::size_t cells = std::size_t(_columns) * std::size_t(_rows);
+    // The cells each marker reaches, counted and then filled in index order.
+    const auto reached = [&](std::size_t k, auto visit) {
+        if (!std::isfinite(x[k]) || !std::isfinite(y[k]))
+            return;
+        const auto index = [&](double v, double origin, int count) {
+            return std::clamp(int(std::floor((v - origin) * _per_cell)), 0, count - 1);
+        };
+        const int i0 = index(x[k] - reach, _x0, _columns), i1 = index(x[k] + reach, _x0, _columns);
+        const int j0 = index(y[k] - reach, _y0, _rows), j1 = index(y[k] + reach, _y0, _rows);
+        for (int j = j0; j <= j1; ++j) {
+            const double top = _y0 + j * cell;
+            const double ay = std::max({top - y[k], y[k] - (top + cell), 0.0});
+            for (int i = i0; i <= i1; ++i) {
+                const double left = _x0 + i * cell;
+                const double ax = std::max({left - x[k], x[k] - (left + cell), 0.0});
+                if (ax * ax + ay * ay <= reach * reach)
+                    visit(std::size_t(j) * std::size_t(_columns) + std::size_t(i));
+            }
+        }
+    };
+    _start.assign(cells + 1, 0);
+    for (std::size_t k = 0; k < x.size(); ++k)
+        reached(k, [&](std::size_t c) { ++_start[c + 1]; });
+    for (std::size_t c = 0; c < cells; ++c)
+        _start[c + 1] += _start[c];
+    const std::size_t items = std::size_t(_start[cells]);
+    _item.resize(items);
+    _item_x.resize(items);
+    _item_y.resize(items);
+    std::vector<int> fill(_start.begin(), _start.end() - 1);
+    for (std::size_t k = 0; k < x.size(); ++k)
+        reached(k, [&](std::size_t c) {
+            const std::size_t at = std::size_t(fill[c]++);
+            _item[at] = int(k);
+            _item_x[at] = x[k];
+            _item_y[at] = y[k];
+        });
+    _on = true;
+}
+
+void box_counts::build(const std::vector<double> &x, const std::vector<double> &y) {
+    _on = false;
+    const bounds b(x, y);
+    if (!b.usable())
+        return;
+    int finite = 0;
+    for (std::size_t k = 0; k < x.size(); ++k)
+        finite += std::isfinite(x[k]) && std::isfinite(y[k]);
+    const double margin = 1e-6 * (1 + b.extent() + b.size());
+    _left = b.x0 - margin;
+    _right = b.x1 + margin;
+    _bottom = b.y0 - margin;
+    _top = b.y1 + margin;
+    // About two points per cell, at most 64 cells along a side.
+    const int side = std::clamp(int(std::sqrt(finite / 2.0)), 1, 64);
+    _columns = _rows = side;
+    _per_x = side / (_right - _left);
+    _per_y = side / (_top - _bottom);
+    const std::size_t stride = std::size_t(_columns) + 1;
+    _sums.assign(stride * (std::size_t(_rows) + 1), 0);
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        if (!std::isfinite(x[k]) || !std::isfinite(y[k]))
+            continue;
+        const int i = std::clamp(int((x[k] - _left) * _per_x), 0, _columns - 1);
+        const int j = std::clamp(int((y[k] - _bottom) * _per_y), 0, _rows - 1);
+        ++_sums[(std::size_t(j) + 1) * stride + std::size_t(i) + 1];
+    }
+    for (int j = 1; j <= _rows; ++j)
+        for (int i = 1; i <= _columns; ++i) {
+            const std::size_t at = std::size_t(j) * stride + std::size_t(i);
+            _sums[at] += _sums[at - 1] + _sums[at - stride] - _sums[at - stride - 1];
+        }
+    _total = finite;
+    _on = true;
+}
+
+int box_counts::at_most(double x0, double x1, double y0, double y1) const {
+    if (!_on)
+        return 0;
+    if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)))
+        return _total;
+    if (x1 < _left || x0 > _right || y1 < _bottom || y0 > _top || x1 < x0 || y1 < y0)
+        return 0;
+    // Whole cells that the box touches: the index arithmetic is monotonic.
+    const int i0 = std::clamp(int(std::max(x0 - _left, 0.0) * _per_x), 0, _columns - 1);
+    const int i1 = std::clamp(int(std::min(x1 - _left, _right - _left) * _per_x), 0, _columns - 1);
+    const int j0 = std::clamp(int(std::max(y0 - _bottom, 0.0) * _per_y), 0, _rows - 1);
+    const int j1 = std::clamp(int(std::min(y1 - _bottom, _top - _bottom) * _per_y), 0, _rows - 1);
+    const std::size_t stride = std::size_t(_columns) + 1;
+    const auto at = [&](int i, int j) { return _sums[std::size_t(j) * stride + std::size_t(i)]; };
+    return at(i1 + 1, j1 + 1) - at(i0, j1 + 1) - at(i1 + 1, j0) + at(i0, j0);
+}
+
+void image_lookup::build(const marker_list &image, double limit2, bool many) {
     _grid.build(image.rx.data(), image.ry.data(), image.size());
     _within.build(image.rx.data(), image.ry.data(), image.size(), limit2);
     _limit2 = limit2;
     _m = image.size();
     _x = image.rx.data();
     _y = image.ry.data();
-    if (raster)
-        _reach.build(image.rx, image.ry, limit2);
+    _counts = box_counts();
+    _cells = partner_cells();
+    if (many) {
+        _counts.build(image.rx, image.ry);
+        _cells.build(image.rx, image.ry, limit2);
+    }
 }
 
 void affine_residuals::add(double x, double y, double dx, double dy) {
@@ -232,11 +317,58 @@ bool base_pairs_sure(const marker_list &p, const poly_map2d &map, const base_pai
                 break;
             double u = 0, v = 0;
             map.eval(3, p.rx[k], p.ry[k], u, v);
-            if (!(std::hypot(u - x, v - y) > reach))
+            // Squares that underflow make the marker look near: not sure.
+            if (!(std::sqrt((u - x) * (u - x) + (v - y) * (v - y)) > reach))
                 return false;
         }
     }
     return true;
+}
+
+// The most pairs an affine map can give: each pair takes an image marker
+// within the pairing radius of the carried pattern's bounds, and a pattern
+// marker carried within that radius of the image markers' bounds.
+int affine_pairs_at_most(const poly_map2d &map, const image_lookup &image, const base_pairs &base) {
+    const box_counts &p = base.pattern_counts, &q = image.counts();
+    if (!p.on() || !q.on())
+        return std::numeric_limits<int>::max();
+    const double reach = base.window * (1 + 1e-9) + base.margin;
+    const auto carried_box = [](const double a[3], const double b[3], double l, double r, double lo,
+                                double hi, double out[4]) {
+        out[0] = out[2] = INFINITY;
+        out[1] = out[3] = -INFINITY;
+        for (double x : {l, r})
+            for (double y : {lo, hi}) {
+                const double u = a[0] + a[1] * x + a[2] * y, v = b[0] + b[1] * x + b[2] * y;
+                out[0] = std::min(out[0], u), out[1] = std::max(out[1], u);
+                out[2] = std::min(out[2], v), out[3] = std::max(out[3], v);
+            }
+    };
+    double box[4];
+    carried_box(map.cx, map.cy, p.left(), p.right(), p.bottom(), p.top(), box);
+    // The margin covers the rounding of the carried markers and corners.
+    const double a = map.cx[1], c = map.cx[2], d = map.cy[1], e = map.cy[2];
+    const double extent = std::max(
+        {std::fabs(p.left()), std::fabs(p.right()), std::fabs(p.bottom()), std::fabs(p.top())});
+    const double terms = std::fabs(map.cx[0]) + std::fabs(map.cy[0]) +
+                         (std::fabs(a) + std::fabs(c) + std::fabs(d) + std::fabs(e)) * extent;
+    const double forward_margin = reach + 1e-9 * terms;
+    const int images = q.at_most(box[0] - forward_margin, box[1] + forward_margin,
+                                 box[2] - forward_margin, box[3] + forward_margin);
+    // The inverse map of the image bounds grown by the radius, for maps far
+    // from singular.
+    const double det = a * e - c * d, sum = a * a + c * c + d * d + e * e;
+    if (!(std::fabs(det) > 1e-6 * sum) || !std::isfinite(sum))
+        return images;
+    const double ia[3] = {(c * map.cy[0] - e * map.cx[0]) / det, e / det, -c / det};
+    const double ib[3] = {(d * map.cx[0] - a * map.cy[0]) / det, -d / det, a / det};
+    carried_box(ia, ib, q.left() - reach, q.right() + reach, q.bottom() - reach, q.top() + reach,
+                box);
+    const double size =
+        std::fabs(box[0]) + std::fabs(box[1]) + std::fabs(box[2]) + std::fabs(box[3]);
+    const double back_margin = 1e-6 * (1 + size);
+    return std::min(images, p.at_most(box[0] - back_margin, box[1] + back_margin,
+                                      box[2] - back_margin, box[3] + back_margin));
 }
 
 template <int Terms>
@@ -252,6 +384,8 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
     if (needed > std::min(n, image.size()))
         return -1;
     const bool fit_bound = prune && terms == 3;
+    if (fit_bound && base && affine_pairs_at_most(map, image, *base) < needed)
+        return -1;
     // With the base markers sure pairs, the first other pair already leaves a
     // residual; else the fourth pair does.
     const bool seeded = fit_bound && base && base_pairs_sure(p, map, *base);

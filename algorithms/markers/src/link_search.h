@@ -34,34 +34,6 @@ struct prune_rule {
     double floor;
 };
 
-// A raster over the image markers whose cells are marked where an image
-// marker may lie within the pairing radius: a point in an unmarked cell (or
-// outside the raster) has none, which most points carried through a wrong map
-// learn from one look-up.
-class reach_raster {
-  public:
-    // Off (every point may reach) unless limit2 is finite and not negative.
-    void build(const std::vector<double> &x, const std::vector<double> &y, double limit2);
-    bool may_reach(double px, double py) const {
-        if (!_on)
-            return true;
-        // Without branches on the point: the answer is about random for
-        // points carried through a wrong map.
-        const double fx = (px - _x0) * _per_cell, fy = (py - _y0) * _per_cell;
-        const bool inside = (fx >= 0) & (fx < _columns) & (fy >= 0) & (fy < _rows);
-        const std::size_t cell = std::size_t(int(inside ? fy : 0)) * std::size_t(_columns) +
-                                 std::size_t(int(inside ? fx : 0));
-        return inside & bool((_bits[cell / 64] >> (cell % 64)) & 1);
-    }
-    bool on() const { return _on; }
-
-  private:
-    bool _on = false;
-    double _x0 = 0, _y0 = 0, _per_cell = 1;
-    int _columns = 0, _rows = 0;
-    std::vector<std::uint64_t> _bits; // one per cell, row by row
-};
-
 // Per cell of a raster over the image markers, a distance below which no
 // image marker lies from any point of the cell, up to `reach`.
 class distance_raster {
@@ -88,14 +60,74 @@ class distance_raster {
     std::vector<std::uint8_t> _cells; // in units of _unit, rounded down
 };
 
+// The image markers by cells about half the pairing radius across: each cell
+// lists, in index order and with their coordinates, the markers within the
+// radius of some point of the cell, so a look-up reads one short list.
+class partner_cells {
+  public:
+    // Off for a radius or markers that are not finite, or too many cells.
+    void build(const std::vector<double> &x, const std::vector<double> &y, double limit2);
+    bool on() const { return _on; }
+    // nearest_within_grid::nearest for the radius, without d2.
+    int partner(double px, double py) const {
+        const double fx = (px - _x0) * _per_cell, fy = (py - _y0) * _per_cell;
+        if (!(fx >= 0 && fx < _columns && fy >= 0 && fy < _rows))
+            return -1;
+        const std::size_t cell =
+            std::size_t(int(fy)) * std::size_t(_columns) + std::size_t(int(fx));
+        double d2 = _limit2;
+        int found = -1;
+        for (int s = _start[cell], end = _start[cell + 1]; s < end; ++s) {
+            const double dx = px - _item_x[std::size_t(s)], dy = py - _item_y[std::size_t(s)];
+            const double d = dx * dx + dy * dy;
+            // The first of equal distances stays: the list is in index order.
+            if (d < d2 || (d == d2 && found < 0)) {
+                d2 = d;
+                found = _item[std::size_t(s)];
+            }
+        }
+        return found;
+    }
+
+  private:
+    bool _on = false;
+    double _limit2 = 0, _x0 = 0, _y0 = 0, _per_cell = 1;
+    int _columns = 0, _rows = 0;
+    std::vector<int> _start, _item;
+    std::vector<double> _item_x, _item_y;
+};
+
+// Counts of points per cell of a grid over their bounds, summed: an upper
+// bound on the points inside any axis-aligned box in one look-up.
+class box_counts {
+  public:
+    // Off for sets without finite points.
+    void build(const std::vector<double> &x, const std::vector<double> &y);
+    // At least as many as the finite points in [x0, x1] x [y0, y1]; all of
+    // them for a box that is not finite.
+    int at_most(double x0, double x1, double y0, double y1) const;
+    bool on() const { return _on; }
+    // The corners of the points' bounds, with room for rounding.
+    double left() const { return _left; }
+    double right() const { return _right; }
+    double bottom() const { return _bottom; }
+    double top() const { return _top; }
+
+  private:
+    bool _on = false;
+    double _left = 0, _right = 0, _bottom = 0, _top = 0, _per_x = 1, _per_y = 1;
+    int _columns = 0, _rows = 0, _total = 0;
+    std::vector<int> _sums; // (columns + 1) x (rows + 1), row by row
+};
+
 // The retained image markers as the pairings look them up; read only once
 // built, so any number of pairings may share it.
 class image_lookup {
   public:
-    // raster: whether many pairings will follow, which pays for the raster.
-    void build(const marker_list &image, double limit2, bool raster);
+    // many: whether many pairings will follow, which pays for the cells and counts.
+    void build(const marker_list &image, double limit2, bool many);
     const nearest_point_grid &grid() const { return _grid; }
-    const reach_raster &reach() const { return _reach; }
+    const box_counts &counts() const { return _counts; }
     double limit2() const { return _limit2; }
     int size() const { return _m; }
     const double *x() const { return _x; }
@@ -103,8 +135,8 @@ class image_lookup {
     // The image marker paired with (px, py): the nearest one when it lies
     // within the pairing radius, else -1.
     int partner(double px, double py) const {
-        if (!_reach.may_reach(px, py))
-            return -1;
+        if (_cells.on())
+            return _cells.partner(px, py);
         double d2 = 0;
         return _within.on() ? _within.nearest(px, py, d2)
                             : _grid.nearest_within(px, py, _limit2, d2);
@@ -112,7 +144,8 @@ class image_lookup {
 
   private:
     nearest_point_grid _grid; // over the retained image markers
-    reach_raster _reach;
+    box_counts _counts;
+    partner_cells _cells;
     nearest_within_grid _within; // the same, for the pairing radius
     double _limit2 = 0;
     int _m = 0;
@@ -217,6 +250,7 @@ struct base_pairs {
     std::vector<std::pair<double, int>> earlier[3];
     const std::vector<double> *alpha, *beta; // per pattern marker: P1 + alpha e1 + beta e2
     double window, margin;
+    box_counts pattern_counts;
 };
 
 // Pairs the retained pattern carried through `map` (with `terms` terms) with
