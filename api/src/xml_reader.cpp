@@ -5,6 +5,7 @@
 #include "api/string_utils.h"
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <sstream>
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -65,11 +66,6 @@ public:
 
 } // namespace
 
-struct xml_reader::guard {
-    refuse_external resolver;
-    SecurityManager security;
-};
-
 namespace qor {
 
 void domErrorHandler::warning(const SAXParseException& e) { report("Warning", e); }
@@ -86,32 +82,59 @@ void domErrorHandler::fatalError(const SAXParseException& e) {
 
 } // namespace qor
 
+struct xml_reader::kit {
+    refuse_external resolver;
+    SecurityManager security;
+    qor::domErrorHandler handler;
+    XercesDOMParser parser{nullptr, XMLPlatformUtils::fgMemoryManager};
+
+    kit() {
+        security.setEntityExpansionLimit(10000);
+        parser.setValidationScheme(XercesDOMParser::Val_Never);
+        parser.setDoNamespaces(false);
+        parser.setDoSchema(false);
+        parser.setLoadExternalDTD(false);
+        parser.setLoadSchema(false);
+        parser.setSkipDTDValidation(true);
+        parser.setDisableDefaultEntityResolution(true);
+        parser.setEntityResolver(&resolver);
+        parser.setSecurityManager(&security);
+        parser.setErrorHandler(&handler);
+        parser.setCreateEntityReferenceNodes(false);
+    }
+};
+
+namespace {
+
+// The kits no reader of this thread holds.
+thread_local std::vector<std::unique_ptr<xml_reader::kit>> idle_kits;
+
+} // namespace
+
 xml_reader::xml_reader() {}
 
 xml_reader::~xml_reader() {
-    delete handler;
-    delete parser;
-    delete guards;
+    if (!kit_)
+        return;
+    // The last document goes with the reader, as it went with its own parser.
+    kit_->parser.resetDocumentPool();
+    try {
+        idle_kits.emplace_back(kit_);
+    } catch (const std::bad_alloc&) {
+        delete kit_;
+    }
 }
 
 DOMElement* xml_reader::load(const std::string& path, const std::string& root_tag) {
-    if (!parser) {
-        guards = new guard;
-        guards->security.setEntityExpansionLimit(10000);
-        parser = new XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager);
-        parser->setValidationScheme(XercesDOMParser::Val_Never);
-        parser->setDoNamespaces(false);
-        parser->setDoSchema(false);
-        parser->setLoadExternalDTD(false);
-        parser->setLoadSchema(false);
-        parser->setSkipDTDValidation(true);
-        parser->setDisableDefaultEntityResolution(true);
-        parser->setEntityResolver(&guards->resolver);
-        parser->setSecurityManager(&guards->security);
-        handler = new qor::domErrorHandler;
-        parser->setErrorHandler(handler);
-        parser->setCreateEntityReferenceNodes(false);
+    if (!kit_) {
+        if (idle_kits.empty()) {
+            kit_ = new kit;
+        } else {
+            kit_ = idle_kits.back().release();
+            idle_kits.pop_back();
+        }
     }
+    XercesDOMParser* parser = &kit_->parser;
     try {
         parser->parse(path.c_str());
     } catch (...) {
