@@ -13,7 +13,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -95,6 +94,12 @@ std::string_view input::tail() const {
 }
 
 std::string input::file(const std::string& name, std::string_view bytes) const {
+    return file_with_hole(name, bytes, bytes.size(), 0);
+}
+
+std::string input::file_with_hole(const std::string& name, std::string_view bytes, std::size_t at,
+                                  std::uint64_t hole) const {
+    at = std::min(at, bytes.size());
     const std::string path = (scratch_folder / name).string();
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0 && errno == ENOENT) {
@@ -103,30 +108,20 @@ std::string input::file(const std::string& name, std::string_view bytes) const {
     }
     if (fd < 0)
         scratch_failed("write", path);
+    // The bytes after the first `at` go after the hole, which the file system
+    // leaves unwritten.
     for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        const std::uint64_t offset = done < at ? done : done + hole;
+        const std::size_t part = (done < at ? at : bytes.size()) - done;
+        const ssize_t n = pwrite(fd, bytes.data() + done, part, off_t(offset));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             scratch_failed("write", path);
         done += std::size_t(n);
     }
-    if (close(fd) != 0)
+    if (ftruncate(fd, off_t(bytes.size() + hole)) != 0 || close(fd) != 0)
         scratch_failed("write", path);
-    return path;
-}
-
-std::string input::file_with_hole(const std::string& name, std::string_view bytes, std::size_t at,
-                                  std::uint64_t hole) const {
-    at = std::min(at, bytes.size());
-    std::string path = file(name, bytes.substr(0, at));
-    if (hole == 0 && at == bytes.size())
-        return path;
-    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
-    out.seekp(std::streamoff(at + hole));
-    out.write(bytes.data() + at, std::streamsize(bytes.size() - at));
-    out.close();
-    fs::resize_file(path, at + hole + (bytes.size() - at));
     return path;
 }
 
