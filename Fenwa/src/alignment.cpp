@@ -119,7 +119,7 @@ void fenwa_multiscale_align(fenwa_params &p, fenwa_result &r) {
                 cell_aligner aligner(nx, ny, p.cellSize << j, p.stepSize << j);
                 masked_vector_map filled;
                 aligner.measure_field(reference, distorted, level_fields[std::size_t(j)],
-                                      p.highPass, p.phaseConvolve, p.opticalFlow);
+                                      p.highPass, p.phaseConvolve, p.opticalFlow, j == n - 1);
                 fill_field_5x5(aligner, level_fields[std::size_t(j)], filled);
                 level_fields[std::size_t(j)] = filled;
                 warp_bspline(aligner, distorted, filled, work);
@@ -204,10 +204,12 @@ void fenwa_pyramid::warp(int level, const masked_vector_map &field) {
 }
 
 void fenwa_pyramid::align_levels() {
+    // Only the coarsest level measures the whole displacement; the finer ones
+    // measure what remains after the warp by the coarser levels.
     const auto measure = [&](int l) {
         const std::size_t i = std::size_t(l);
         aligners[i]->measure_field(references[i], distorteds[i], measured[i], highPass,
-                                   phaseConvolve, opticalFlow);
+                                   phaseConvolve, opticalFlow, l == levels - 1);
     };
     if (levels < 2) {
         measure(0);

@@ -1,6 +1,7 @@
 #include "fenwa/cell_aligner.h"
 
 #include "algorithms/core/progress.h"
+#include "api/generic_error.h"
 #include "fenwa/field_ops.h"
 #include "fenwa/lsq_fit.h"
 
@@ -153,7 +154,7 @@ bool cell_aligner::measure_cell(const bitmap &reference, const bitmap &distorted
 
 void cell_aligner::measure_field(const bitmap &reference, const bitmap &distorted,
                                  masked_vector_map &field, bool high_pass, bool phase,
-                                 bool optical_flow) {
+                                 bool optical_flow, bool reject_outliers) {
     const int gx = nx / step + 1, gy = ny / step + 1;
     masked_vector_map work(gx, gy);
     work.values.fill(vec2(0.0f));
@@ -172,7 +173,8 @@ void cell_aligner::measure_field(const bitmap &reference, const bitmap &distorte
         }
         bar.set_done(y / step + 1, (ny + step - 1) / step);
     }
-    reject_field_outliers(*this, field);
+    if (reject_outliers)
+        reject_field_outliers(*this, field);
     work.background = field.background;
     smooth_field_limited(*this, field, work);
     field.values = work.values;
@@ -296,6 +298,45 @@ bool correlate_masked_windows(fft_correlator &c, const float_store &a,
         !c.load_masked_window(c.store_b, b, mb, x0, y0, normalise))
         return false;
     return c.correlate(low_width, phase);
+}
+
+void block_correlation_map(bitmap &image1, bitmap &image2, int block, float level,
+                           bool high_pass, bool phase) {
+    const int nx = image1.nx(), ny = image1.ny();
+    if (image2.nx() != nx || image2.ny() != ny || image1.background.size[0] != nx ||
+        image1.background.size[1] != ny || image2.background.size[0] != nx ||
+        image2.background.size[1] != ny)
+        qor::raise<qor::IndexError>("block_correlation_map", 1);
+    if (block < 1)
+        qor::raise<qor::AlgoError>("block_correlation_map", 2);
+    for (bitmap *b : {&image1, &image2})
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                if (b->values(x, y) <= level)
+                    b->background(x, y) = true;
+    cell_aligner al(nx, ny, block, block);
+    const int half = block / 2;
+    // Tiles are read before any is written: image 1 is also the output.
+    const bitmap source(image1.values, image1.background, true);
+    for (int y0 = 0; y0 < ny; y0 += block)
+        for (int x0 = 0; x0 < nx; x0 += block) {
+            const bool got = al.load_windows_equalised(source.values, source.background,
+                                                       image2.values, image2.background,
+                                                       x0 + half, y0 + half, 0, 0);
+            if (got) {
+                if (phase)
+                    phase_surface_high_pass(al.correlator, al.surface, al.window1, al.window2,
+                                            high_pass);
+                else
+                    correlation_surface(al.correlator, al.surface, al.window1, al.window2,
+                                        high_pass, true);
+            }
+            for (int i = 0; i < block && y0 + i < ny; ++i)
+                for (int j = 0; j < block && x0 + j < nx; ++j) {
+                    image1.values(x0 + j, y0 + i) = got ? al.surface(j, i) : 0.0f;
+                    image1.background(x0 + j, y0 + i) = !got;
+                }
+        }
 }
 
 } // namespace fenwa

@@ -54,24 +54,34 @@ TEST(Fenwa_Pyramid, recovers_a_smooth_field_of_three_pixels) {
     const texture t(41, 2.0, 150);
     const motion u = wavy(3.0, 700.0);
     image_pair ip(n, n, t, u, 1.0, 41);
-    const auto ref_bitmap = sample_bitmap(n, n, t);
-    for (int iterations : {1, 3}) {
-        ip.p.iterations = iterations;
+    struct run_case {
+        int iterations;
+        bool phase;
+        double field_rms; // and the image within 2 % of the range where this is 0.1
+    };
+    // One level with phase correlation (the default) finds only shifts of
+    // about a pixel on this paint: the whitened spectra of the zero-padded
+    // cells peak where their edges meet, at no shift. Plain correlation finds
+    // them at one level, and three levels bring the phase residual down to
+    // where the refinement is accurate.
+    const run_case cases[] = {{1, false, 0.1}, {1, true, 1.0}, {3, true, 0.1}, {3, false, 0.1}};
+    for (const run_case &c : cases) {
+        ip.p.iterations = c.iterations;
+        ip.p.phaseConvolve = c.phase;
         fenwa::fenwa_result r;
         fenwa::fenwa_pyramid_align(ip.p, r);
         const field_errors e = compare(*r.field, 8, 16, n, n, u);
         const double diff = image_rms(*r.image, *ip.reference, 16);
         const double before = image_rms(*ip.distorted, *ip.reference, 16);
-        std::printf("Pyramid iterations %d: %d nodes, rms field error %.4f px; image rms "
-                    "difference %.3f (%.2f %% of 200), %.3f before\n",
-                    iterations, e.compared, e.rms, diff, diff / 2.0, before);
+        std::printf("Pyramid iterations %d, %s: %d nodes, rms field error %.4f px, worst %.4f "
+                    "px; image rms difference %.3f (%.2f %% of 200), %.3f before\n",
+                    c.iterations, c.phase ? "phase" : "plain", e.compared, e.rms, e.worst, diff,
+                    diff / 2.0, before);
         EXPECT_GT(e.compared, 3000);
-        // One level with phase correlation (the default) finds only shifts of
-        // about a pixel; the levels bring the residual down to where the
-        // refinement is accurate.
-        EXPECT_LT(e.rms, iterations == 1 ? 1.0 : 0.1);
-        if (iterations > 1)
+        EXPECT_LT(e.rms, c.field_rms);
+        if (c.field_rms < 1) {
             EXPECT_LT(diff, 0.02 * 200);
+        }
     }
 }
 

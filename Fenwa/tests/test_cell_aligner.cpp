@@ -1,3 +1,4 @@
+#include "api/generic_error.h"
 #include "fenwa/cell_aligner.h"
 #include "fenwa/field_ops.h"
 #include "texture_fixtures.h"
@@ -232,6 +233,44 @@ TEST(Fenwa_CellAligner, a_sub_pixel_shift_under_noise_has_the_right_sign) {
         }
 }
 
+TEST(Fenwa_CellAligner, a_sub_pixel_shift_is_found_within_five_hundredths_at_every_point) {
+    // A cell of 64 on a band-limited paint of at most 0.7 rad/px: the integer
+    // peak is the nearest integer shift and the linearised step holds over the
+    // residual, so each point, not only the mean, finds the shift. Three seeds,
+    // both orientations, with and without noise (1 % of the range).
+    struct shift_case {
+        double sx, sy;
+    };
+    const int nx = 321, ny = 289, cell = 64;
+    for (const shift_case c : {shift_case{1.3, -0.6}, shift_case{-0.6, 1.3}})
+        for (double noise : {0.0, 2.0}) {
+            double worst = 0, sum = 0;
+            int n = 0;
+            for (unsigned seed : {41u, 42u, 43u}) {
+                const texture t = texture::band_limited(seed, 0.7);
+                const auto ref = sample_bitmap(nx, ny, t, noise, seed);
+                const auto dis =
+                    distorted_bitmap(nx, ny, t, constant_shift(c.sx, c.sy), noise, seed + 100);
+                fenwa::cell_aligner al(nx, ny, cell, cell / 2);
+                for (int y = cell; y < ny - cell; y += cell / 2)
+                    for (int x = cell; x < nx - cell; x += cell / 2) {
+                        double dx = 0, dy = 0;
+                        ASSERT_TRUE(al.measure_cell(ref, dis, x, y, dx, dy, true, false, true));
+                        const double e = std::hypot(dx - c.sx, dy - c.sy);
+                        EXPECT_LT(e, 0.05) << c.sx << "," << c.sy << " noise " << noise
+                                           << " seed " << seed << " at " << x << "," << y
+                                           << ": (" << dx << ", " << dy << ")";
+                        worst = std::max(worst, e);
+                        sum += e * e;
+                        ++n;
+                    }
+            }
+            std::printf("cell 64, band 0.7 rad/px, noise %.0f, shift (%.1f, %.1f): %d points, "
+                        "rms %.4f px, worst %.4f px\n",
+                        noise, c.sx, c.sy, n, std::sqrt(sum / n), worst);
+        }
+}
+
 TEST(Fenwa_OpticalFlowFit, too_few_positions_or_a_flat_window_fail) {
     fenwa::optical_flow_fit f(5, 3); // 3 inner positions
     for (int y = 0; y < 3; ++y)
@@ -352,4 +391,77 @@ TEST(Fenwa_CellAligner, sub_pixel_accuracy_against_the_residual_of_the_integer_p
         EXPECT_GT(n, 200);
         EXPECT_LT(rms, c.rms_bound) << c.sx << "," << c.sy;
     }
+}
+
+TEST(Fenwa_BlockCorrelationMap, each_tile_holds_its_surface_and_failed_tiles_are_flagged) {
+    // 70 x 53 in tiles of 16: the last column and row of tiles are cut.
+    const int nx = 70, ny = 53, block = 16;
+    const texture t(5, 1.5, 150);
+    masked_map<float> a = sample_bitmap(nx, ny, t);
+    masked_map<float> b = distorted_bitmap(nx, ny, t, constant_shift(2, -1), 0.0, 1);
+    // A tile at or below the level in image 1, one pixel exactly at it in image 2.
+    for (int y = 16; y < 32; ++y)
+        for (int x = 32; x < 48; ++x)
+            a.values(x, y) = -5.0f;
+    b.values(3, 3) = -5.0f;
+    masked_map<float> truth_a(a.values, a.background, true), truth_b(b.values, b.background, true);
+    for (bool phase : {false, true}) {
+        masked_map<float> m1(a.values, a.background, true), m2(b.values, b.background, true);
+        fenwa::block_correlation_map(m1, m2, block, -5.0f, false, phase);
+        EXPECT_TRUE(m2.background(3, 3));
+        // The surface of each tile, as the window pair gives it on the masked images.
+        fenwa::cell_aligner al(nx, ny, block, block);
+        masked_map<float> r1(a.values, a.background, true), r2(b.values, b.background, true);
+        for (masked_map<float> *r : {&r1, &r2})
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                    if (r->values(x, y) <= -5.0f)
+                        r->background(x, y) = true;
+        int peaks_found = 0, interior = 0;
+        for (int y0 = 0; y0 < ny; y0 += block)
+            for (int x0 = 0; x0 < nx; x0 += block) {
+                const bool empty = x0 == 32 && y0 == 16;
+                ASSERT_EQ(al.load_windows_equalised(r1.values, r1.background, r2.values,
+                                                    r2.background, x0 + 8, y0 + 8, 0, 0),
+                          !empty);
+                if (empty) {
+                    for (int i = 0; i < block; ++i)
+                        for (int j = 0; j < block; ++j)
+                            ASSERT_TRUE(m1.background(x0 + j, y0 + i));
+                    continue;
+                }
+                if (phase)
+                    fenwa::phase_surface_high_pass(al.correlator, al.surface, al.window1,
+                                                   al.window2, false);
+                else
+                    fenwa::correlation_surface(al.correlator, al.surface, al.window1,
+                                               al.window2, false, true);
+                float best = -1e30f;
+                int bx = 0, by = 0;
+                for (int i = 0; i < block && y0 + i < ny; ++i)
+                    for (int j = 0; j < block && x0 + j < nx; ++j) {
+                        ASSERT_EQ(m1.values(x0 + j, y0 + i), al.surface(j, i));
+                        ASSERT_FALSE(m1.background(x0 + j, y0 + i));
+                        if (m1.values(x0 + j, y0 + i) > best) {
+                            best = m1.values(x0 + j, y0 + i);
+                            bx = j;
+                            by = i;
+                        }
+                    }
+                if (x0 + block <= nx && y0 + block <= ny) {
+                    ++interior;
+                    peaks_found += bx == 8 + 2 && by == 8 - 1;
+                }
+            }
+        // Whole tiles of the plain correlation peak at the shift (the phase
+        // surfaces of unnormalised padded windows peak near zero).
+        if (!phase) {
+            EXPECT_GE(peaks_found, interior - 1);
+        }
+    }
+    // Image 1 and 2 of other sizes, and no block.
+    masked_map<float> small = blank_bitmap(nx - 1, ny);
+    masked_map<float> m1(a.values, a.background, true);
+    EXPECT_THROW(fenwa::block_correlation_map(m1, small, block, 0, false, false), qor::IndexError);
+    EXPECT_THROW(fenwa::block_correlation_map(m1, m1, 0, 0, false, false), qor::AlgoError);
 }

@@ -52,8 +52,7 @@ public:
     void colour(double, double, double, double) override {}
     void specular(const float*) override {}
     void vertex(double, double, double) override {}
-    void draw_elements(GLenum, const double*, const double*, const double*, const GLuint*,
-                       GLsizei) override {}
+    void draw_elements(GLenum, const gl_node*, const GLuint*, GLsizei) override {}
     void point_size(float) override {}
     void line_width(float) override {}
     void polygon_mode(GLenum, GLenum) override {}

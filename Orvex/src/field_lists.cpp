@@ -137,13 +137,12 @@ void fieldDraw::emit_vertex(const vertex_colouring& c, int b, int node) {
 }
 
 struct fieldDraw::block_arrays {
-    std::vector<double> positions, normals, colours;
+    std::vector<gl_node> nodes;
     // In pieces of at most `piece` indices (whole primitives), so that no
     // count overflows.
     void draw(GLenum mode, const std::vector<GLuint>& indices, size_t piece) const {
         for (size_t first = 0; first < indices.size(); first += piece)
-            gl().draw_elements(mode, positions.data(), normals.data(), colours.data(),
-                               indices.data() + first,
+            gl().draw_elements(mode, nodes.data(), indices.data() + first,
                                GLsizei(std::min(piece, indices.size() - first)));
     }
 };
@@ -154,17 +153,15 @@ bool fieldDraw::fill_arrays(const vertex_colouring& c, int b, block_arrays& a) {
     if (plain_lists || (c.values && c.shade_follows) ||
         (c.values && c.values->blocks[b].size < count))
         return false;
-    a.positions.resize(3 * size_t(count));
-    a.normals.resize(a.positions.size());
-    a.colours.resize(a.positions.size());
+    a.nodes.resize(size_t(count));
+    const qor::xyzVec<double>* normals = qor::node_normals(*master, b);
     for (int node = 0; node < count; ++node) {
-        const size_t k = 3 * size_t(node);
         const qor::xyzVec<double>& p = master->nodes[b].data[node];
-        const qor::xyzVec<double> n = qor::node_normal(*master, b, node);
+        const qor::xyzVec<double> n = normals ? normals[node] : qor::xyzVec<double>(0, 0, 1);
         const RGBA colour = vertex_colour(c, b, node);
-        a.positions[k] = p.x, a.positions[k + 1] = p.y, a.positions[k + 2] = p.z;
-        a.normals[k] = n.x, a.normals[k + 1] = n.y, a.normals[k + 2] = n.z;
-        a.colours[k] = colour.red, a.colours[k + 1] = colour.green, a.colours[k + 2] = colour.blue;
+        a.nodes[size_t(node)] = {{float(colour.red), float(colour.green), float(colour.blue)},
+                                 {float(n.x), float(n.y), float(n.z)},
+                                 {float(p.x), float(p.y), float(p.z)}};
     }
     gl().specular(specular_);
     return true;

@@ -22,18 +22,18 @@ public:
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, rgba);
     }
     void vertex(double x, double y, double z) override { glVertex3d(x, y, z); }
-    void draw_elements(GLenum mode, const double* positions, const double* normals,
-                       const double* colours, const GLuint* indices, GLsizei count) override {
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(3, GL_DOUBLE, 0, positions);
-        glNormalPointer(GL_DOUBLE, 0, normals);
-        glColorPointer(3, GL_DOUBLE, 0, colours);
-        glDrawElements(mode, count, GL_UNSIGNED_INT, indices);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
+    // A list compiles vertices given one by one faster than it fetches array
+    // elements, and stores the same.
+    void draw_elements(GLenum mode, const gl_node* nodes, const GLuint* indices,
+                       GLsizei count) override {
+        glBegin(mode);
+        for (GLsizei k = 0; k < count; ++k) {
+            const gl_node& n = nodes[indices[k]];
+            glColor3fv(n.colour);
+            glNormal3fv(n.normal);
+            glVertex3fv(n.position);
+        }
+        glEnd();
     }
     void point_size(float size) override { glPointSize(size); }
     void line_width(float width) override { glLineWidth(width); }

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -37,31 +36,13 @@ bool present(double v) {
     return v > -1e9;
 }
 
-// Model points to the window (x and y up from the viewport's bottom, depth 0 to
-// 1) through the camera's own matrices, as GL would place them.
-class window_projection {
-  public:
-    explicit window_projection(camera_type &camera) {
-        camera.apply_model_view();
-        mvp_ = qor::multiply4(camera.record.projection, camera.record.model_view);
-        camera.viewport(vp_);
-    }
-    // A point on the eye's plane has no place: it counts as farthest.
-    V operator()(const V &p) const {
-        double o[4];
-        for (int row = 0; row < 4; ++row)
-            o[row] = mvp_[size_t(row)] * p.x + mvp_[size_t(4 + row)] * p.y +
-                     mvp_[size_t(8 + row)] * p.z + mvp_[size_t(12 + row)];
-        if (o[3] == 0)
-            return V(0, 0, std::numeric_limits<double>::infinity());
-        return V(vp_[0] + (o[0] / o[3] + 1) / 2 * vp_[2], vp_[1] + (o[1] / o[3] + 1) / 2 * vp_[3],
-                 (o[2] / o[3] + 1) / 2);
-    }
-
-  private:
-    qor::matrix4 mvp_;
-    int vp_[4] = {0, 0, 0, 0};
-};
+// The camera's model view brought up to date, then its window projection.
+qor::window_projection to_window_of(camera_type &camera) {
+    camera.apply_model_view();
+    int vp[4] = {0, 0, 0, 0};
+    camera.viewport(vp);
+    return qor::window_projection(camera.record.model_view, camera.record.projection, vp);
+}
 
 // The spectrum bar's value limits; before the bar took a function it has
 // none, and the range of the function shown stands in.
@@ -216,7 +197,8 @@ int OrvexView::OrderSection(std::vector<qor::FieldPolyline> &pieces) {
     OrvexDoc *doc = GetDocument();
     if (!doc)
         return -1;
-    const window_projection to_window(doc->view);
+    // A piece end on the eye's plane lies at infinity: the farthest.
+    const qor::window_projection to_window = to_window_of(doc->view);
     const std::vector<ui::point> &line = view_interaction().outline_points;
     const bool steep =
         line.size() >= 2 && std::abs(line[0].x - line[1].x) < std::abs(line[0].y - line[1].y);
@@ -241,13 +223,8 @@ void OrvexView::ChooseChartAxes() {
     OrvexDoc *doc = GetDocument();
     if (!doc)
         return;
-    const window_projection to_window(doc->view);
-    const V o = to_window(V(0, 0, 0));
-    auto length = [&](const V &unit) {
-        const V p = to_window(unit);
-        return (p.x - o.x) * (p.x - o.x) + (p.y - o.y) * (p.y - o.y);
-    };
-    const double lx = length(V(1, 0, 0)), ly = length(V(0, 1, 0)), lz = length(V(0, 0, 1));
+    const qor::window_projection::axes axes = to_window_of(doc->view).unit_axes();
+    const double lx = axes.on_screen2(0), ly = axes.on_screen2(1), lz = axes.on_screen2(2);
     if (lz > lx || lz > ly) {
         chart_axes.z = true;
         if (ly > lx)

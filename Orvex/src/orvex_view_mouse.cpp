@@ -16,6 +16,7 @@
 #include "api/field.h"
 #include "api/field_pick.h"
 #include "api/number_text.h"
+#include "api/view_matrices.h"
 #include "daxo/messages.h"
 #include "ui/bars.h"
 #include "ui/cursor.h"
@@ -135,18 +136,6 @@ void rotation_between(const double *before, const double *after, double &degrees
     axis = sine2 > 0 ? skew * (1 / sine2) : V();
     if (sine2 == 0)
         degrees = 0;
-}
-
-// The window point (y up, depth) of a model point through the matrices.
-V project(const qor::matrix4 &model_view, const qor::matrix4 &projection, const int vp[4],
-          const V &p) {
-    const qor::matrix4 m = qor::multiply4(projection, model_view);
-    double o[4];
-    for (int row = 0; row < 4; ++row)
-        o[row] = m[row] * p.x + m[4 + row] * p.y + m[8 + row] * p.z + m[12 + row];
-    const double w = o[3] != 0 ? o[3] : 1;
-    return V(vp[0] + vp[2] * (o[0] / w + 1) / 2, vp[1] + vp[3] * (o[1] / w + 1) / 2,
-             (o[2] / w + 1) / 2);
 }
 
 void status_text(const std::string &text) {
@@ -528,13 +517,18 @@ bool OrvexView::ScreenToModel(ui::point pt, double &x, double &y) {
         return false;
     }
     const qor::field_viewing_record &r = doc->view.record;
-    const V o = project(r.model_view, r.projection, vp, V(0, 0, 0));
+    const qor::window_projection::axes axes =
+        qor::window_projection(r.model_view, r.projection, vp).unit_axes();
+    if (!axes.finite()) { // a unit on the eye's plane has no length to measure by
+        x = pt.x;
+        y = vh - pt.y;
+        return false;
+    }
+    const V o = axes.origin;
     double S[3], T[3];
-    const V units[3] = {V(1, 0, 0), V(0, 1, 0), V(0, 0, 1)};
     for (int k = 0; k < 3; ++k) {
-        const V d = project(r.model_view, r.projection, vp, units[k]) - o;
-        S[k] = d.x * d.x + d.y * d.y;
-        T[k] = std::sqrt(S[k] + d.z * d.z);
+        S[k] = axes.on_screen2(k);
+        T[k] = std::sqrt(S[k] + axes.unit[size_t(k)].z * axes.unit[size_t(k)].z);
     }
     enum { X, Y, Z };
     int u = S[Y] > S[X] ? Y : X;

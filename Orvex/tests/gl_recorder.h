@@ -73,13 +73,13 @@ public:
         vertices.push_back({colour_, specular_, {x, y, z}, mode_, list_});
     }
     // One primitive, its vertices as a begin and end would give them.
-    void draw_elements(GLenum mode, const double* positions, const double*,
-                       const double* colours, const GLuint* indices, GLsizei count) override {
+    void draw_elements(GLenum mode, const gl_node* nodes, const GLuint* indices,
+                       GLsizei count) override {
         begin(mode);
         for (GLsizei k = 0; k < count; ++k) {
-            const size_t i = 3 * size_t(indices[k]);
-            colour(colours[i], colours[i + 1], colours[i + 2]);
-            vertex(positions[i], positions[i + 1], positions[i + 2]);
+            const gl_node& n = nodes[indices[k]];
+            colour(n.colour[0], n.colour[1], n.colour[2]);
+            vertex(n.position[0], n.position[1], n.position[2]);
         }
         end();
     }

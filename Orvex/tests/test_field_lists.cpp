@@ -110,8 +110,9 @@ TEST_F(Orvex_FieldLists, vertex_colours_take_the_first_rule_that_applies) {
         ASSERT_EQ(block1.size(), 4u) << c.what;
         // A strip goes (i, j + 1), (i, j): node 0 is the second vertex.
         const auto& v0 = block1[1];
+        // GL keeps colours in single precision.
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(v0.colour[size_t(k)], c.node0[size_t(k)], 1e-12) << c.what;
+            EXPECT_FLOAT_EQ(float(v0.colour[size_t(k)]), float(c.node0[size_t(k)])) << c.what;
         if (c.specular_follows)
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(v0.specular[size_t(k)], float(c.node0[size_t(k)])) << c.what;

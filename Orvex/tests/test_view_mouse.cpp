@@ -76,12 +76,9 @@ struct Orvex_Mouse : orvex_test::app_fixture {
         cam.apply_model_view();
         int vp[4];
         cam.viewport(vp);
-        const qor::matrix4 m = qor::multiply4(cam.record.projection, cam.record.model_view);
-        double o[4];
-        for (int r = 0; r < 4; ++r)
-            o[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
-        const double wx = vp[2] * (o[0] / o[3] + 1) / 2, wy = vp[3] * (o[1] / o[3] + 1) / 2;
-        return {int(std::lround(wx)), int(std::lround(vp[3] - 1 - wy))};
+        const V w = qor::window_projection(cam.record.model_view, cam.record.projection, vp)(
+            V(x, y, z));
+        return {int(std::lround(w.x - vp[0])), int(std::lround(vp[3] - 1 - (w.y - vp[1])))};
     }
     int state(int block) { return qor::block_selection_state(doc->master, block); }
     std::string status() { return main_status_bar()->pane_text(0); }
@@ -437,6 +434,12 @@ TEST_F(Orvex_Mouse, chart_read_outs_are_in_model_units_only_along_an_axis) {
     const double pixel = 1.0 / (at(1, 0).x - at(0, 0).x);
     EXPECT_NEAR(x, 7, 0.75 * pixel);
     EXPECT_NEAR(y, 2 + pixel, 0.75 * pixel);
+    // Units on the eye's plane give no scale: pixels.
+    doc->view.record.model_view = qor::identity4();
+    doc->view.record.projection = qor::frustum4(-1, 1, -1, 1, 1, 10);
+    EXPECT_FALSE(view->ScreenToModel({30, 40}, x, y));
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, H - 40);
 
     // Perspective: no read-out at all.
     run(ID_VIEW_PERSPECTIVE);

@@ -48,9 +48,9 @@ struct list_counter : gl_calls {
     void colour(double r, double g, double b, double a) override { real.colour(r, g, b, a); }
     void specular(const float s[4]) override { real.specular(s); }
     void vertex(double x, double y, double z) override { real.vertex(x, y, z); }
-    void draw_elements(GLenum mode, const double *p, const double *n, const double *c,
-                       const GLuint *i, GLsizei count) override {
-        real.draw_elements(mode, p, n, c, i, count);
+    void draw_elements(GLenum mode, const gl_node *nodes, const GLuint *i,
+                       GLsizei count) override {
+        real.draw_elements(mode, nodes, i, count);
     }
     void point_size(float s) override { real.point_size(s); }
     void line_width(float w) override { real.line_width(w); }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ inline float_store plane(int nx, int ny, float a, float b, float c) {
     return d;
 }
 
-inline float_store random_image(int nx, int ny, std::mt19937& rng, float lo = -100.0f,
+inline float_store random_image(int nx, int ny, std::mt19937 &rng, float lo = -100.0f,
                                 float hi = 100.0f) {
     float_store s(nx, ny);
     std::uniform_real_distribution<float> value(lo, hi);
@@ -42,7 +43,23 @@ inline float_store random_image(int nx, int ny, std::mt19937& rng, float lo = -1
     return s;
 }
 
-inline bool_store random_mask(int nx, int ny, std::mt19937& rng, double p_true = 0.5) {
+// Images at the edges of element arithmetic, by kind: 0 all zero, 1 constant,
+// 2 constant with a spike, 3 noise with an infinity, 4 noise with a NaN.
+constexpr int special_kinds = 5;
+inline float_store special_image(int nx, int ny, int kind, std::mt19937 &rng) {
+    float_store s = random_image(nx, ny, rng);
+    if (kind < 3)
+        s.fill(kind == 0 ? 0.0f : -2.5f);
+    if (kind == 2)
+        s(nx / 3, ny / 2) = 700.0f;
+    if (kind == 3)
+        s(nx / 5, ny - 1) = std::numeric_limits<float>::infinity();
+    if (kind == 4)
+        s(nx - 2, ny / 4) = std::numeric_limits<float>::quiet_NaN();
+    return s;
+}
+
+inline bool_store random_mask(int nx, int ny, std::mt19937 &rng, double p_true = 0.5) {
     bool_store s(nx, ny);
     std::bernoulli_distribution set(p_true);
     for (std::uint64_t k = 0; k < s.count; ++k)
@@ -50,8 +67,7 @@ inline bool_store random_mask(int nx, int ny, std::mt19937& rng, double p_true =
     return s;
 }
 
-template <class T>
-qor::arrayStore<T, 2> filled(int nx, int ny, T value) {
+template <class T> qor::arrayStore<T, 2> filled(int nx, int ny, T value) {
     qor::arrayStore<T, 2> s(nx, ny);
     s.fill(value);
     return s;
@@ -67,12 +83,12 @@ inline int_store int_image(int nx, int ny, const std::vector<int> &v) {
 }
 
 // A mask drawn as text, row 0 first: '#' set, anything else clear.
-inline bool_store drawn(std::initializer_list<const char*> rows) {
+inline bool_store drawn(std::initializer_list<const char *> rows) {
     const int ny = int(rows.size());
     const int nx = ny > 0 ? int(std::strlen(*rows.begin())) : 0;
     bool_store s(nx, ny);
     int y = 0;
-    for (const char* r : rows) {
+    for (const char *r : rows) {
         for (int x = 0; x < nx; ++x)
             s(x, y) = r[x] == '#';
         ++y;
@@ -80,7 +96,7 @@ inline bool_store drawn(std::initializer_list<const char*> rows) {
     return s;
 }
 
-inline std::string drawing(const bool_store& s) {
+inline std::string drawing(const bool_store &s) {
     std::string text;
     for (int y = 0; y < s.size[1]; ++y) {
         for (int x = 0; x < s.size[0]; ++x)
@@ -91,8 +107,7 @@ inline std::string drawing(const bool_store& s) {
 }
 
 // How many elements are not 0: the reach of a filtered spike.
-template <class T>
-int nonzero(const qor::arrayStore<T, 2>& s) {
+template <class T> int nonzero(const qor::arrayStore<T, 2> &s) {
     int k = 0;
     for (std::uint64_t i = 0; i < s.count; ++i)
         k += s.data[i] != T(0);
@@ -100,8 +115,7 @@ int nonzero(const qor::arrayStore<T, 2>& s) {
 }
 
 // Same shape and the same bits in every element (NaN equals itself).
-template <class T>
-bool same_bits(const qor::arrayStore<T, 2>& a, const qor::arrayStore<T, 2>& b) {
+template <class T> bool same_bits(const qor::arrayStore<T, 2> &a, const qor::arrayStore<T, 2> &b) {
     if (a.size[0] != b.size[0] || a.size[1] != b.size[1])
         return false;
     for (int y = 0; y < a.size[1]; ++y)
@@ -110,8 +124,7 @@ bool same_bits(const qor::arrayStore<T, 2>& a, const qor::arrayStore<T, 2>& b) {
     return true;
 }
 
-template <class T>
-qor::arrayStore<T, 2> copy_of(const qor::arrayStore<T, 2>& s) {
+template <class T> qor::arrayStore<T, 2> copy_of(const qor::arrayStore<T, 2> &s) {
     qor::arrayStore<T, 2> c;
     c = s;
     return c;
@@ -123,7 +136,7 @@ struct masked_image {
     bool_store bg, roi;
 };
 
-inline masked_image copy_of(const masked_image& im) {
+inline masked_image copy_of(const masked_image &im) {
     return {copy_of(im.v), copy_of(im.bg), copy_of(im.roi)};
 }
 

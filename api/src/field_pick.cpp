@@ -106,9 +106,13 @@ private:
 } // namespace
 
 xyzVec<double> node_normal(const FieldMaster<xyzVec<double>>& master, int i, int j) {
-    const int k = master.field_index("$_N");
-    const V* normals = k < 0 ? nullptr : grid::vector_values(master.fields[size_t(k)], master, i);
+    const V* normals = node_normals(master, i);
     return normals ? normals[j] : V(0, 0, 1);
+}
+
+const xyzVec<double>* node_normals(const FieldMaster<xyzVec<double>>& master, int i) {
+    const int k = master.field_index("$_N");
+    return k < 0 ? nullptr : grid::vector_values(master.fields[size_t(k)], master, i);
 }
 
 bool block_box_hit(const FieldMaster<xyzVec<double>>& master, int block, const Line3& segment) {

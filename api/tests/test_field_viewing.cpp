@@ -243,4 +243,30 @@ TEST(Api_FieldViewing, get_angles_splits_the_rotation_into_z_y_x) {
     EXPECT_EQ(z, 9);
 }
 
+TEST(Api_WindowProjection, points_on_the_eyes_plane_lie_behind_everything) {
+    using V = qor::xyzVec<double>;
+    const int vp[4] = {0, 0, 200, 100};
+    const qor::window_projection seen(qor::identity4(), qor::frustum4(-1, 1, -1, 1, 1, 10), vp);
+    const V near = seen(V(0, 0, -1)), far = seen(V(0, 0, -10)), edge = seen(V(1, 0, 0));
+    EXPECT_NEAR(near.x, 100, 1e-12);
+    EXPECT_NEAR(near.y, 50, 1e-12);
+    EXPECT_NEAR(near.z, 0, 1e-12);
+    EXPECT_NEAR(far.z, 1, 1e-12);
+    EXPECT_TRUE(std::isinf(edge.z) && edge.z > far.z) << "w = 0 is at infinity, not in front";
+    EXPECT_FALSE(seen.unit_axes().finite()) << "the origin is on the eye's plane";
+
+    const int moved[4] = {10, 20, 200, 100};
+    const auto axes =
+        qor::window_projection(qor::identity4(), qor::ortho4(-2, 2, -1, 1, -1, 1), moved)
+            .unit_axes();
+    ASSERT_TRUE(axes.finite());
+    EXPECT_NEAR(axes.origin.x, 110, 1e-12);
+    EXPECT_NEAR(axes.origin.y, 70, 1e-12);
+    EXPECT_NEAR(axes.origin.z, 0.5, 1e-12);
+    EXPECT_NEAR(axes.on_screen2(0), 2500, 1e-9);
+    EXPECT_NEAR(axes.on_screen2(1), 2500, 1e-9);
+    EXPECT_NEAR(axes.on_screen2(2), 0, 1e-12);
+    EXPECT_NEAR(axes.unit[2].z, -0.5, 1e-12);
+}
+
 } // namespace

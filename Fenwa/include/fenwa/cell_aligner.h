@@ -38,9 +38,14 @@ class cell_aligner {
     bool measure_cell(const bitmap &reference, const bitmap &distorted, int x, int y, double &dx,
                       double &dy, bool high_pass, bool phase, bool optical_flow);
     // A field of (nx/step + 1) x (ny/step + 1) cells, outliers rejected and
-    // limit-smoothed; true in the mask marks an invalid cell.
+    // limit-smoothed; true in the mask marks an invalid cell. A level that
+    // measures what a coarser estimate left (the distorted image already
+    // warped by it) passes reject_outliers false: there the cells that differ
+    // most from the mean are where that estimate was wrong, and rejecting
+    // them would keep the wrong estimate.
     void measure_field(const bitmap &reference, const bitmap &distorted, masked_vector_map &field,
-                       bool high_pass, bool phase, bool optical_flow);
+                       bool high_pass, bool phase, bool optical_flow,
+                       bool reject_outliers = true);
 
     // Cells of bitmap 1 at (x, y) and bitmap 2 at (x + dx, y + dy) into the
     // window stores, background and outside 0; false near the border or when
@@ -80,5 +85,16 @@ bool correlate_masked_windows(fft_correlator &c, const float_store &a,
                               const qor::arrayStore<bool, 2> &ma, const float_store &b,
                               const qor::arrayStore<bool, 2> &mb, int x0, int y0, bool normalise,
                               int low_width, bool phase);
+
+// Block-by-block correlation of two images of one size: pixels at or below
+// level become background in both, then each block x block tile is
+// correlated (windows mean-equalised; phase or plain normalised correlation)
+// and its surface, zero shift at the tile's (block/2, block/2), replaces the
+// tile's pixels in image 1. A tile whose windows took no pixel is flagged
+// background there; tiles cut by the right or bottom border keep the part
+// inside. Another size of image 2 raises qor::IndexError; a block below 1
+// raises qor::AlgoError.
+void block_correlation_map(bitmap &image1, bitmap &image2, int block, float level,
+                           bool high_pass, bool phase);
 
 } // namespace fenwa

@@ -4,6 +4,13 @@
 // test can record what is compiled without a context. The program uses GL's.
 #include <GL/gl.h>
 
+// A node as the lists take it: GL keeps single precision, so nothing is lost.
+struct gl_node {
+    float colour[3];
+    float normal[3];
+    float position[3];
+};
+
 class gl_calls {
 public:
     virtual ~gl_calls() = default;
@@ -20,10 +27,10 @@ public:
     virtual void colour(double r, double g, double b, double a) = 0;
     virtual void specular(const float rgba[4]) = 0; // both faces
     virtual void vertex(double x, double y, double z) = 0;
-    // Vertices taken from arrays of three doubles each (positions, normals,
-    // colours) through the indices; a list being compiled copies them.
-    virtual void draw_elements(GLenum mode, const double* positions, const double* normals,
-                               const double* colours, const GLuint* indices, GLsizei count) = 0;
+    // One primitive of the nodes the indices pick; a list being compiled
+    // copies them.
+    virtual void draw_elements(GLenum mode, const gl_node* nodes, const GLuint* indices,
+                               GLsizei count) = 0;
     virtual void point_size(float size) = 0;
     virtual void line_width(float width) = 0;
     virtual void polygon_mode(GLenum face, GLenum mode) = 0;

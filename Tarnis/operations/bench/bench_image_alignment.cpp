@@ -1,11 +1,13 @@
 // The two alignment bodies and the rotation and scale registration on 512² and 2048² pairs (B is A
 // moved by (3, -2)), the image chooser answered by the headless script, against OpenCV's phase
-// correlation of the same pair when it is there ("ratio"). The registration's transforms as its body
-// runs them (the decibel spectrum of each image, the correlation of the two polar-log images and of the
-// two gradients) against bare FFTW plans of the same transforms and sizes ("ratio", "best_ratio"),
-// also in process CPU time over all threads ("cpu_ratio", "ours_cpu_ms", "bare_cpu_ms"). Both sides
-// run estimated single-precision plans on aligned grids: the bare ones made once up front, ours
-// taken from the transform's plan cache.
+// correlation of the same pair when it is there ("ratio"). The registration's transforms as its
+// body runs them (the decibel spectrum of each image, the correlation of the two polar-log images
+// and of the two gradients) against bare FFTW plans of the same transforms and sizes ("ratio",
+// "best_ratio"), also in process CPU time over all threads ("cpu_ratio", "ours_cpu_ms",
+// "bare_cpu_ms") and with ours on one worker ("one_worker_cpu_ratio": the work without the row
+// workers' hand-overs). Both sides run the same kind of transform (complex to complex, in place,
+// estimated, single precision) on aligned grids: the bare plans made once up front, ours taken from
+// the transform's plan cache.
 #include "tarnis/operations/image_alignment.h"
 #include "tarnis/operations/transform_operations.h"
 #include "tarnis/operations/unregistered_operations.h"
@@ -15,6 +17,7 @@
 #include "peer.h"
 
 #include "algorithms/core/cross_correlation.h"
+#include "algorithms/core/row_workers.h"
 
 #include "api/image.h"
 #include "api/images_list.h"
@@ -75,10 +78,15 @@ void run_with_bare(benchmark::State &state, const std::function<void()> &ours,
     bench::run_with_peer(state, ours, bare);
     state.counters["best_ratio"] = bench::best_ratio(ours, bare);
     const double o = cpu_seconds_per_call(ours), p = cpu_seconds_per_call(bare);
+    algo::detail::force_row_workers(1);
+    const double alone = cpu_seconds_per_call(ours);
+    algo::detail::force_row_workers(0);
     state.counters["ours_cpu_ms"] = 1e3 * o;
     state.counters["bare_cpu_ms"] = 1e3 * p;
-    if (p > 0)
+    if (p > 0) {
         state.counters["cpu_ratio"] = o / p;
+        state.counters["one_worker_cpu_ratio"] = alone / p;
+    }
 }
 
 void run_body(benchmark::State &state, void (*body)(qor::imagesList &)) {
@@ -129,10 +137,11 @@ void BM_RegistrationSpectra(benchmark::State &state) {
     const int n = int(state.range(0));
     std::unique_ptr<qor::image> a(smooth(n, 0, 0)), b(smooth(n, 3, -2));
     float_store d(n, n), e(n, n);
-    d = a->data_const();
-    e = b->data_const();
-    // The transform's time does not depend on the values: each spectrum is its own next input.
+    // The body takes the spectra of images, not of spectra, and how many values reach the
+    // logarithm depends on that: every call starts from copies of the images (counted as ours).
     auto ours = [&] {
+        d = a->data_const();
+        e = b->data_const();
         tarnis::decibel_spectra(d, e);
     };
     bench::bare_fft plans(a->data_const(), b->data_const());

@@ -23,6 +23,10 @@
 #include <cstdint>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarnis {
 
 float_store mellin_window(int nx, int ny) {
@@ -56,8 +60,22 @@ float shifted_decibels(float v) {
 }
 
 namespace {
+// Most of a spectrum lies below the logarithm's threshold: four values at a
+// time are tested first and cleared together when all four lie there.
 void to_shifted_decibels(float *d, int nx) {
-    for (int x = 0; x < nx; ++x)
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128 threshold = _mm_set1_ps(0.0099f);
+    for (; x + 4 <= nx; x += 4) {
+        if (_mm_movemask_ps(_mm_cmplt_ps(_mm_loadu_ps(d + x), threshold)) == 15) {
+            _mm_storeu_ps(d + x, _mm_setzero_ps());
+            continue;
+        }
+        for (int k = x; k < x + 4; ++k)
+            d[k] = shifted_decibels(d[k]);
+    }
+#endif
+    for (; x < nx; ++x)
         d[x] = shifted_decibels(d[x]);
 }
 } // namespace

@@ -235,38 +235,45 @@ namespace {
 
 // The decibels on the row workers: the same bits as power_spectrum_2d's own
 // decibels then the shift, over random odd sizes, on one and on three workers.
+// Noise has a flat spectrum, nearly all above the logarithm's threshold; a
+// smooth image's lies mostly below it, in runs.
 TEST(Tarnis_DecibelSpectrum, equals_the_plain_form_on_random_odd_sizes) {
     std::mt19937 random(17);
     std::uniform_real_distribution<float> value(-500, 3000);
     for (auto [nx, ny] : {std::pair{1, 1}, {5, 3}, {7, 9}, {33, 17}, {127, 65}})
-        for (int workers : {1, 3}) {
-            SCOPED_TRACE(std::to_string(nx) + "x" + std::to_string(ny) + " on " +
-                         std::to_string(workers));
-            float_store image(nx, ny);
-            for (std::uint64_t k = 0; k < image.count; ++k)
-                image.data[k] = value(random);
-            float_store plain(nx, ny);
-            plain = image;
-            power_spectrum_2d(plain, true, false, true);
-            for (std::uint64_t k = 0; k < plain.count; ++k)
-                plain.data[k] = std::max(plain.data[k], -40.0f) + 40.0f;
-            float_store pair(nx, ny), plain_pair(nx, ny);
-            for (std::uint64_t k = 0; k < pair.count; ++k)
-                pair.data[k] = value(random);
-            plain_pair = pair;
-            power_spectrum_2d(plain_pair, true, false, true);
-            for (std::uint64_t k = 0; k < plain_pair.count; ++k)
-                plain_pair.data[k] = std::max(plain_pair.data[k], -40.0f) + 40.0f;
-            float_store alone(nx, ny);
-            alone = image;
-            algo::detail::force_row_workers(workers);
-            tarnis::decibel_spectrum(alone);
-            tarnis::decibel_spectra(image, pair);
-            algo::detail::force_row_workers(0);
-            EXPECT_EQ(std::memcmp(alone.data, plain.data, alone.count * sizeof(float)), 0);
-            EXPECT_EQ(std::memcmp(image.data, plain.data, image.count * sizeof(float)), 0);
-            EXPECT_EQ(std::memcmp(pair.data, plain_pair.data, pair.count * sizeof(float)), 0);
-        }
+        for (int workers : {1, 3})
+            for (bool smooth : {false, true}) {
+                SCOPED_TRACE(std::to_string(nx) + "x" + std::to_string(ny) + " on " +
+                             std::to_string(workers) + (smooth ? ", smooth" : ""));
+                float_store image(nx, ny);
+                for (std::uint64_t k = 0; k < image.count; ++k)
+                    image.data[k] = smooth
+                                        ? 1000.0f * std::sin(0.11f * float(k % std::uint64_t(nx))) *
+                                                  std::cos(0.07f * float(k / std::uint64_t(nx))) +
+                                              0.01f * value(random)
+                                        : value(random);
+                float_store plain(nx, ny);
+                plain = image;
+                power_spectrum_2d(plain, true, false, true);
+                for (std::uint64_t k = 0; k < plain.count; ++k)
+                    plain.data[k] = std::max(plain.data[k], -40.0f) + 40.0f;
+                float_store pair(nx, ny), plain_pair(nx, ny);
+                for (std::uint64_t k = 0; k < pair.count; ++k)
+                    pair.data[k] = value(random);
+                plain_pair = pair;
+                power_spectrum_2d(plain_pair, true, false, true);
+                for (std::uint64_t k = 0; k < plain_pair.count; ++k)
+                    plain_pair.data[k] = std::max(plain_pair.data[k], -40.0f) + 40.0f;
+                float_store alone(nx, ny);
+                alone = image;
+                algo::detail::force_row_workers(workers);
+                tarnis::decibel_spectrum(alone);
+                tarnis::decibel_spectra(image, pair);
+                algo::detail::force_row_workers(0);
+                EXPECT_EQ(std::memcmp(alone.data, plain.data, alone.count * sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(image.data, plain.data, image.count * sizeof(float)), 0);
+                EXPECT_EQ(std::memcmp(pair.data, plain_pair.data, pair.count * sizeof(float)), 0);
+            }
 }
 
 // Every float around the point where the logarithm is skipped, and the ends.

@@ -1,4 +1,5 @@
 #include "algorithms/camera/calibration_refinement.h"
+#include "algorithms/camera/remembered_objective.h"
 
 #include "api/wide_loops.h"
 #include "count_check.h"
@@ -72,13 +73,37 @@ template <bool guarded>
     return sum / s.n;
 }
 
-QOR_WIDE_LOOPS
+QOR_WIDER_LOOPS
 double guarded_mean_squared_distance(const refinement_state &s, const resect_camera &c) {
     return mean_of_squares<true>(s, c);
 }
 
 double mean_squared_distance(const refinement_state &s, const resect_camera &c) {
     return mean_of_squares<false>(s, c);
+}
+
+// Whether every parameter's spread over the n + 1 vertices is at most its
+// tolerance. A NaN coordinate is passed over, as the comparisons do. The
+// answer does not hang on the order the parameters are tried in, so the one
+// that failed last is tried first: it mostly fails again.
+bool spreads_within(const simplex_table &table, int n, std::span<const double> t, int &failed) {
+    const auto within = [&](int i) {
+        double low = 1e30, high = -1e30;
+        for (int k = 0; k <= n; ++k) {
+            const double c = table.vertex(k)[i];
+            low = c < low ? c : low;
+            high = c > high ? c : high;
+        }
+        return t[i] >= std::fabs(high - low);
+    };
+    if (failed < n && !within(failed))
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (i != failed && !within(i)) {
+            failed = i;
+            return false;
+        }
+    return true;
 }
 
 } // namespace
@@ -170,12 +195,17 @@ void refine_calibration(std::span<const double> X, std::span<const double> Y,
         step[i] = v[i];
         tolerance[i] = 1e-6 * v[i];
     }
-    simplex_minimize(calibration_objective, parameter_count, v, step, 0.1, 50000, tolerance);
+    // A point met again can neither change the best nor give another value,
+    // so it is looked up. Only the current set is left unloaded, and it is
+    // restored from the best after each minimiser.
+    remembered_objective remembered(calibration_objective, parameter_count);
+    const objective_function objective = remembered.function();
+    simplex_minimize(objective, parameter_count, v, step, 0.1, 50000, tolerance);
 
     restore_best_parameters();
     std::array<double, parameter_count> w{};
     store_parameters(w);
-    quasi_newton_minimize(calibration_objective, parameter_count, 6, 400000, w);
+    quasi_newton_minimize(objective, parameter_count, 6, 400000, w);
     restore_best_parameters();
 
     // With no evaluation below 1e30 no best set was recorded in this call.
@@ -202,22 +232,8 @@ int simplex_minimize(const objective_function &f, int n, std::span<double> x,
         table.values[k] = f(std::span<const double>(table.vertex(k), std::size_t(n)));
     simplex_sort(table, n);
 
-    int steps = 0;
-    while (steps < limit) {
-        bool converged = true;
-        for (int i = 0; i < n && converged; ++i) {
-            double low = 1e30, high = -1e30;
-            for (int k = 0; k <= n; ++k) {
-                const double c = table.vertex(k)[i];
-                if (c < low)
-                    low = c;
-                if (c > high)
-                    high = c;
-            }
-            converged = t[i] >= std::fabs(high - low);
-        }
-        if (converged)
-            break;
+    int steps = 0, failed = 0;
+    while (steps < limit && !spreads_within(table, n, t, failed)) {
         simplex_step(f, table, n);
         ++steps;
     }
@@ -227,17 +243,21 @@ int simplex_minimize(const objective_function &f, int n, std::span<double> x,
 
 void simplex_centroid(const simplex_table &table, int n, std::span<double> centroid) {
     require_size(centroid.size(), n);
-    for (int i = 0; i < n; ++i) {
-        double sum = 0;
-        for (int k = 0; k < n; ++k)
-            sum += table.vertex(k)[i];
-        centroid[i] = sum / n;
+    // Vertex by vertex, so the parameters go in lanes; each sum still adds
+    // the vertices in order.
+    std::array<double, simplex_table::max_parameters> sum{};
+    for (int k = 0; k < n; ++k) {
+        const double *v = table.vertex(k);
+        for (int i = 0; i < n; ++i)
+            sum[i] += v[i];
     }
+    for (int i = 0; i < n; ++i)
+        centroid[i] = sum[i] / n;
 }
 
 void simplex_step(const objective_function &f, simplex_table &table, int n) {
     constexpr int m = simplex_table::max_parameters;
-    std::array<double, m> c{}, r{}, work{};
+    std::array<double, m> c, r, work; // the first n of each are written before use
     const auto value = [&](const std::array<double, m> &p) {
         return f(std::span<const double>(p.data(), std::size_t(n)));
     };
@@ -289,14 +309,33 @@ void simplex_step(const objective_function &f, simplex_table &table, int n) {
 }
 
 void simplex_sort(simplex_table &table, int n) {
+    double *values = table.values.data();
+    const auto swap = [&](int i, int k) {
+        std::swap(values[i], values[k]);
+        std::swap_ranges(table.vertex(i), table.vertex(i) + n, table.vertex(k));
+    };
+    // After a step only the last vertex is new. With the others in order (no
+    // NaN among them), the selection below comes down to passing the last
+    // vertex down: at each place it is the first smallest exactly when it is
+    // smaller, and the vertex it displaces goes last.
+    bool ordered = true;
+    for (int i = 0; i + 1 < n && ordered; ++i)
+        ordered = values[i] <= values[i + 1];
+    if (ordered) {
+        for (int i = 0; i < n; ++i)
+            if (values[n] < values[i])
+                swap(i, n);
+        return;
+    }
     for (int i = 0; i < n; ++i) {
         int smallest = i;
-        for (int k = i + 1; k <= n; ++k)
-            if (table.values[k] < table.values[smallest])
-                smallest = k;
-        if (smallest == i)
-            continue;
-        std::swap(table.values[i], table.values[smallest]);
-        std::swap_ranges(table.vertex(i), table.vertex(i) + n, table.vertex(smallest));
+        double low = values[i];
+        for (int k = i + 1; k <= n; ++k) {
+            const bool less = values[k] < low;
+            smallest = less ? k : smallest;
+            low = less ? values[k] : low;
+        }
+        if (smallest != i)
+            swap(i, smallest);
     }
 }

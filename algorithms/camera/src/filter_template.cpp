@@ -132,7 +132,7 @@ void filter_gauss3d::take_range(double min, double max) {
         inverse_scale_ = 1.0 / scale_;
 }
 
-void filter_gauss3d::filtered_value(int column, int row, float &value, bool &background) {
+void filter_gauss3d::window_sums(int column, int row, double &n_out, double &sum_out) const {
     const window w = window_of(column, row);
     const auto &d = *values_;
     const auto &b = *background_;
@@ -150,5 +150,12 @@ void filter_gauss3d::filtered_value(int column, int row, float &value, bool &bac
                 sum += g * v;
             }
     }
+    n_out = n;
+    sum_out = sum;
+}
+
+void filter_gauss3d::filtered_value(int column, int row, float &value, bool &background) {
+    double n, sum;
+    window_sums(column, row, n, sum);
     verdict(column, row, n, n != 0.0 ? float(sum * scale_ / n) : 0.0f, value, background);
 }

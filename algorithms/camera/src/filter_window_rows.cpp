@@ -2,6 +2,7 @@
 
 #include "algorithms/camera/filter_template.h"
 #include "algorithms/core/row_workers.h"
+#include "api/counted_lanes.h"
 #include "api/image.h"
 #include "x86_lanes.h"
 
@@ -46,6 +47,15 @@ inline I load_flags(const bool *p) {
     __builtin_memcpy(&c, p, sizeof c);
     return __builtin_convertvector(c, I) != I{};
 }
+inline V load_floats(const float *p) {
+    F f;
+    __builtin_memcpy(&f, p, sizeof f);
+    return __builtin_convertvector(f, V);
+}
+inline V max_one(V t, V one) {
+    const I m = one < t;
+    return (V)(((I)t & m) | ((I)one & ~m));
+}
 #include "filter_window_rows_body.h"
 } // namespace lanes_base
 
@@ -61,6 +71,14 @@ inline I load_flags(const bool *p) {
     int bytes;
     __builtin_memcpy(&bytes, p, sizeof bytes);
     return (I)_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(bytes)) != I{};
+}
+// One conversion (gcc splits the generic one into halves).
+inline V load_floats(const float *p) {
+    return (V)_mm256_cvtps_pd(_mm_loadu_ps(p));
+}
+// maxpd keeps its second operand where either is NaN: t where 1 < t, else 1.
+inline V max_one(V t, V one) {
+    return (V)_mm256_max_pd((__m256d)t, (__m256d)one);
 }
 #include "filter_window_rows_body.h"
 } // namespace lanes_avx2
@@ -79,6 +97,12 @@ inline I load_flags(const bool *p) {
     long long bytes;
     __builtin_memcpy(&bytes, p, sizeof bytes);
     return (I)_mm512_cvtepu8_epi64(_mm_cvtsi64_si128(bytes)) != I{};
+}
+inline V load_floats(const float *p) {
+    return (V)_mm512_cvtps_pd(_mm256_loadu_ps(p));
+}
+inline V max_one(V t, V one) {
+    return (V)_mm512_max_pd((__m512d)t, (__m512d)one);
 }
 #include "filter_window_rows_body.h"
 } // namespace lanes_avx512
@@ -362,10 +386,11 @@ class gauss_rows : public by_rows<filter_gauss> {
 };
 
 // The fast 3-D Gaussian's weights hang on the centre value, so its windows
-// do not factor; whole windows are summed tap by tap in the per-pixel
-// filter's order, each pixel in its own lane, with background taps adding +0
-// (as skipping them would, both sums starting at +0): the same values bit
-// for bit. Windows cut by the border ask the per-pixel filter.
+// do not factor; they are summed tap by tap in the per-pixel filter's order,
+// each pixel in its own lane, with background taps adding +0 (as skipping
+// them would, both sums starting at +0): the same values bit for bit. Rows
+// cut at the top or bottom take the weights from the first row on, as the
+// per-pixel filter visits them; windows with cut columns take its sums.
 class gauss3d_rows : public by_rows<filter_gauss3d> {
   public:
     using by_rows::by_rows;
@@ -382,15 +407,23 @@ class gauss3d_rows : public by_rows<filter_gauss3d> {
             double *ns = r.sums.data(), *ss = ns + row;
             for (int y = y0; y < y1; ++y) {
                 std::fill(r.n.begin(), r.n.end(), ask_plain);
-                if (y >= hh && y < ny - hh && nx >= width) {
-                    for (int ii = 0; ii < height; ++ii) {
-                        r.rows[std::size_t(ii)] = values_->row(y - hh + ii);
-                        r.flags[std::size_t(ii)] = background_->row(y - hh + ii);
+                if (nx >= width) {
+                    const int first = std::max(0, y - hh), last = std::min(ny - 1, y + hh);
+                    bool clean = true;
+                    for (int v = first; v <= last; ++v) {
+                        r.rows[std::size_t(v - first)] = values_->row(v);
+                        r.flags[std::size_t(v - first)] = background_->row(v);
+                        clean = clean && !std::memchr(background_->row(v), 1, row);
                     }
-                    k.gauss3d_sums(r.rows.data(), r.flags.data(), values_->row(y), hw, nx - hw,
-                                   width, height, weights_.data(), ns, ss);
-                    k.ratios(ss + hw, ns + hw, nx - 2 * hw, s_scale, inf, r.value.data() + hw,
-                             r.n.data() + hw);
+                    k.gauss3d_sums(r.rows.data(), clean ? nullptr : r.flags.data(), values_->row(y),
+                                   hw, nx - hw, width, last - first + 1, weights_.data(), ns, ss);
+                    // Windows with cut columns: the per-pixel sums.
+                    for (int x = 0; x < nx; ++x) {
+                        if (x == hw && nx - hw > hw)
+                            x = nx - hw;
+                        window_sums(x, y, ns[x], ss[x]);
+                    }
+                    k.ratios(ss, ns, nx, s_scale, inf, r.value.data(), r.n.data());
                 }
                 settle(y);
             }
@@ -421,9 +454,49 @@ bool filter_pass_rows(qor::image &target, qor::image &S, int method, int width, 
         return true;
     }
     if (method == 3) {
-        gauss3d_rows g(S, width, height, darning_fraction, threshold_fraction);
+        // What the filter's own construction does to S (the range of the
+        // counted values, the ROI made whole, the counted values scaled), in
+        // bands on the workers. Only the sign of a zero extreme could differ
+        // from the image's own range, and it does not change the scale.
+        const int nx = S.nx, ny = S.ny;
+        constexpr int band = 32;
+        const int bands = (ny + band - 1) / band;
+        const std::int64_t work = std::int64_t(nx) * band;
+        const bool has_roi = S.has_roi();
+        const auto &roi = S.roi_mask(); // without one: the image's own error
+        std::vector<qor::range_lanes> found(static_cast<std::size_t>(algo::detail::row_workers()));
+        algo::detail::for_rows(
+            bands, work,
+            [&](int worker, int k) {
+                for (int y = k * band; y < std::min(ny, (k + 1) * band); ++y)
+                    found[std::size_t(worker)].add_row(S.data_const().row(y), S.bkgr_const().row(y),
+                                                       roi.row(y), nx);
+            },
+            [](int) {});
+        float lo = inf, hi = -inf;
+        for (const qor::range_lanes &f : found) {
+            lo = std::min(lo, f.min());
+            hi = std::max(hi, f.max());
+        }
+        gauss3d_rows g(S, width, height, darning_fraction, threshold_fraction, lo, hi);
         if (!g.usable())
             return false;
+        if (has_roi)
+            S.set_roi(true);
+        const float factor = float(1.0 / g.scale());
+        auto &d = S.data();
+        const auto &b = S.bkgr_const();
+        algo::detail::for_rows(
+            bands, work,
+            [&](int, int k) {
+                for (int y = k * band; y < std::min(ny, (k + 1) * band); ++y) {
+                    float *v = d.row(y);
+                    const bool *bg = b.row(y);
+                    for (int x = 0; x < nx; ++x)
+                        v[x] = bg[x] ? v[x] : v[x] * factor;
+                }
+            },
+            [](int) {});
         g.run(target);
         return true;
     }

@@ -1,7 +1,8 @@
 // The row loops of the wide window filters, included once for each
 // instruction set inside its own namespace; the includer defines
-//   L (lanes), V (L doubles), I (L 64-bit integers), F (L floats), and
-//   load_flags (all bits set in the lanes whose flag is set).
+//   L (lanes), V (L doubles), I (L 64-bit integers), F (L floats),
+//   load_flags (all bits set in the lanes whose flag is set), load_floats
+//   (L floats as doubles) and max_one (t where 1 < t, else 1, so 1 for NaN).
 // Plain multiplies and adds in the written order: the 3-D Gauss loop keeps
 // the per-pixel filter's operations exactly.
 
@@ -18,11 +19,6 @@ inline V load(const double *p) {
 }
 inline void store(double *p, V v) {
     __builtin_memcpy(p, &v, sizeof v);
-}
-inline V load_floats(const float *p) {
-    F f;
-    __builtin_memcpy(&f, p, sizeof f);
-    return __builtin_convertvector(f, V);
 }
 inline V keep(I m, V v) { // v where m is set, +0 elsewhere
     return (V)((I)v & m);
@@ -218,34 +214,62 @@ void row_taps(const double *in, double *out, int n, int w, const double *weight)
 // The fast 3-D Gauss sums of pixels x0 .. x1 - 1 of a row: for every tap k
 // of the window (rows rows[ii], their background flags bg[ii], column offset
 // jj - hw), g = w[k] max(1, 10 - (v - c)^2) with c the centre value; good
-// taps add g to ns[x] and g v to ss[x], in tap order from +0.
+// taps add g to ns[x] and g v to ss[x], in tap order from +0. bg null: rows
+// without background, no flags to read.
 void gauss3d_sums(const float *const *rows, const bool *const *bg, const float *centre, int x0,
                   int x1, int width, int height, const double *w, double *ns, double *ss) {
     const int hw = width / 2;
     const V one = splat(1.0), ten = splat(10.0);
     int x = x0;
+    if (!bg)
+        for (; x + 4 * L <= x1; x += 4 * L) {
+            V c[4], n[4], s[4];
+            for (int i = 0; i < 4; ++i) {
+                c[i] = load_floats(centre + x + i * L);
+                n[i] = s[i] = splat(0.0);
+            }
+            const double *wk = w;
+            for (int ii = 0; ii < height; ++ii) {
+                const float *dr = rows[ii] + x - hw;
+                for (int jj = 0; jj < width; ++jj, ++wk) {
+                    const V wv = splat(*wk);
+                    for (int i = 0; i < 4; ++i) {
+                        const V v = load_floats(dr + jj + i * L), d = v - c[i];
+                        const V g = wv * max_one(ten - d * d, one);
+                        n[i] += g;
+                        s[i] += g * v;
+                    }
+                }
+            }
+            for (int i = 0; i < 4; ++i) {
+                store(ns + x + i * L, n[i]);
+                store(ss + x + i * L, s[i]);
+            }
+        }
     for (; x + 2 * L <= x1; x += 2 * L) {
         const V c0 = load_floats(centre + x), c1 = load_floats(centre + x + L);
         V n0 = splat(0.0), n1 = n0, s0 = n0, s1 = n0;
         const double *wk = w;
         for (int ii = 0; ii < height; ++ii) {
             const float *dr = rows[ii] + x - hw;
-            const bool *br = bg[ii] + x - hw;
+            const bool *br = bg ? bg[ii] + x - hw : nullptr;
             for (int jj = 0; jj < width; ++jj, ++wk) {
                 const V wv = splat(*wk);
                 const V v0 = load_floats(dr + jj), v1 = load_floats(dr + jj + L);
                 const V d0 = v0 - c0, d1 = v1 - c1;
-                const V t0 = ten - d0 * d0, t1 = ten - d1 * d1;
-                // max(1, t): t where 1 < t, else 1 (so 1 for NaN).
-                const I m0 = one < t0, m1 = one < t1;
-                const V f0 = (V)(((I)t0 & m0) | ((I)one & ~m0));
-                const V f1 = (V)(((I)t1 & m1) | ((I)one & ~m1));
-                const I good0 = ~load_flags(br + jj), good1 = ~load_flags(br + jj + L);
-                const V g0 = keep(good0, wv * f0), g1 = keep(good1, wv * f1);
+                V g0 = wv * max_one(ten - d0 * d0, one), g1 = wv * max_one(ten - d1 * d1, one);
+                V p0 = g0 * v0, p1 = g1 * v1;
+                if (br) {
+                    const I good0 = ~load_flags(br + jj), good1 = ~load_flags(br + jj + L);
+                    g0 = keep(good0, g0);
+                    g1 = keep(good1, g1);
+                    p0 = keep(good0, p0);
+                    p1 = keep(good1, p1);
+                }
                 n0 += g0;
                 n1 += g1;
-                s0 += keep(good0, g0 * v0);
-                s1 += keep(good1, g1 * v1);
+                s0 += p0;
+                s1 += p1;
             }
         }
         store(ns + x, n0);
@@ -261,7 +285,7 @@ void gauss3d_sums(const float *const *rows, const bool *const *bg, const float *
             for (int jj = 0; jj < width; ++jj, ++wk) {
                 const double v = rows[ii][x - hw + jj], dv = v - c;
                 const double g = *wk * std::max(1.0, 10.0 - dv * dv);
-                const bool bad = bg[ii][x - hw + jj];
+                const bool bad = bg && bg[ii][x - hw + jj];
                 n += bad ? 0.0 : g;
                 s += bad ? 0.0 : g * v;
             }

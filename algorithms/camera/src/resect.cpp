@@ -1,13 +1,16 @@
 #include "algorithms/camera/resect.h"
 
 #include "algorithms/camera/calibration_refinement.h"
-#include "algorithms/core/least_squares.h"
+#include "algorithms/core/normal_rows.h"
+
+#include "close_pairs.h"
 
 #include "api/generic_error.h"
 #include "api/number_text.h"
 #include "count_check.h"
 #include "daxo/messages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -50,31 +53,28 @@ int sign(double v) {
     return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
-// A design matrix of one row per active pair, stored column by column.
-class active_system {
+// The active pairs, in order: one equation each in the fits.
+class active_pairs {
   public:
-    active_system(std::span<const bool> active, int count) {
+    active_pairs(std::span<const bool> active, int count) {
         for (int i = 0; i < count; ++i)
             if (active[i])
                 _rows.push_back(i);
     }
     int rows() const { return int(_rows.size()); }
     int pair(int r) const { return _rows[std::size_t(r)]; }
-    // Columns of `params` and the right side, filled by the caller.
-    void shape(int params) {
-        _design.assign(std::size_t(params) * _rows.size(), 0.0);
-        _rhs.assign(_rows.size(), 0.0);
-    }
-    double &at(int r, int column) { return _design[std::size_t(column) * _rows.size() + r]; }
-    double &rhs(int r) { return _rhs[std::size_t(r)]; }
-    bool solve(int params, std::span<double> solution) {
-        return fit_linear_least_squares(_design, _rhs, params, rows(), solution);
-    }
 
   private:
     std::vector<int> _rows;
-    std::vector<double> _design, _rhs;
 };
+
+// f(r0, r1) over [0, n) in chunks whose held equations (8 doubles a row)
+// stay in the first-level cache between their writing and their summing.
+template <class F> void in_chunks(int n, F &&f) {
+    constexpr int chunk = 256;
+    for (int r0 = 0; r0 < n; r0 += chunk)
+        f(r0, std::min(n, r0 + chunk));
+}
 
 // Tsai's choice of the image axis that fixes f and Tz: the axis whose close
 // point pairs are the sparser over five scales from a 81st of the smaller span.
@@ -97,18 +97,9 @@ bool use_x_axis(std::span<const double> xs, std::span<const double> ys, int coun
     for (int k = 2; k < 6; ++k)
         K[k] = 3 * K[k - 1];
     // Pairs with K[k-1] < |difference| <= K[k], per scale k = 1 .. 5.
-    long cx[6] = {}, cy[6] = {};
-    const auto scale_of = [&K](double d) {
-        for (int k = 1; k < 6; ++k)
-            if (K[k - 1] < d && d <= K[k])
-                return k;
-        return 0;
-    };
-    for (int i = 0; i < count; ++i)
-        for (int j = i + 1; j < count; ++j) {
-            ++cx[scale_of(std::fabs(xs[i] - xs[j]))];
-            ++cy[scale_of(std::fabs(ys[i] - ys[j]))];
-        }
+    long cx[6], cy[6];
+    algo::detail::close_pair_counts(xs, count, K, cx);
+    algo::detail::close_pair_counts(ys, count, K, cy);
     double Sx = 0, Sy = 0;
     for (int k = 1; k < 6; ++k) {
         if (cy[k] < cx[k])
@@ -161,25 +152,24 @@ bool tsai_resection(std::span<double> x, std::span<double> y, std::span<const bo
         return false;
     require_arrays(x, y, active, X, Y, Z, count);
     pixels_to_sensor(camera, x, y, count);
-    active_system sys(active, count);
+    const active_pairs sys(active, count);
     const int h = sys.rows();
     if (h == 0)
         return false;
 
     // (ys X, ys Y, ys Z, ys, -xs X, -xs Y, -xs Z) L = xs.
-    sys.shape(7);
-    for (int r = 0; r < h; ++r) {
-        const int i = sys.pair(r);
-        const double xs = x[i], ys = y[i];
-        const double row[7] = {ys * X[i],  ys * Y[i],  ys * Z[i], ys,
-                               -xs * X[i], -xs * Y[i], -xs * Z[i]};
-        for (int c = 0; c < 7; ++c)
-            sys.at(r, c) = row[c];
-        sys.rhs(r) = xs;
-    }
     double L[7];
-    if (!sys.solve(7, L))
-        return false;
+    {
+        normal_rows fit(7);
+        fit.add_rows(h, [&](int r, double *d) {
+            const int i = sys.pair(r);
+            const double xs = x[i], ys = y[i];
+            d[0] = ys * X[i], d[1] = ys * Y[i], d[2] = ys * Z[i], d[3] = ys;
+            d[4] = -xs * X[i], d[5] = -xs * Y[i], d[6] = -xs * Z[i], d[7] = xs;
+        });
+        if (!fit.solve(L))
+            return false;
+    }
 
     const double s = std::sqrt(L[0] * L[0] + L[1] * L[1] + L[2] * L[2]);
     const double t = 1 / std::sqrt(L[4] * L[4] + L[5] * L[5] + L[6] * L[6]);
@@ -219,14 +209,15 @@ bool tsai_resection(std::span<double> x, std::span<double> y, std::span<const bo
         rr[r] = x[i] * x[i] + y[i] * y[i];
     }
     // (c, -u) (f, Tz) = w u.
+    normal_rows fit(2);
     const auto solve_f_tz = [&](const std::vector<double> &u, double out[2]) {
-        sys.shape(2);
-        for (int r = 0; r < h; ++r) {
-            sys.at(r, 0) = ci[r];
-            sys.at(r, 1) = -u[r];
-            sys.rhs(r) = w[r] * u[r];
-        }
-        return sys.solve(2, std::span<double>(out, 2));
+        fit.clear();
+        fit.add_rows(h, [&](int r, double *d) {
+            d[0] = ci[r];
+            d[1] = -u[r];
+            d[2] = w[r] * u[r];
+        });
+        return fit.solve(std::span<double>(out, 2));
     };
     double ft[2];
     if (!solve_f_tz(si, ft))
@@ -235,15 +226,15 @@ bool tsai_resection(std::span<double> x, std::span<double> y, std::span<const bo
 
     std::vector<double> u(m);
     for (int pass = 0; pass < 10000; ++pass) {
-        sys.shape(2);
-        for (int r = 0; r < h; ++r) {
+        fit.clear();
+        fit.add_rows(h, [&](int r, double *d) {
             const double z = w[r] + Tz;
-            sys.at(r, 0) = z * si[r] * rr[r];
-            sys.at(r, 1) = z * si[r] * rr[r] * rr[r];
-            sys.rhs(r) = f * ci[r] - z * si[r];
-        }
+            d[0] = z * si[r] * rr[r];
+            d[1] = z * si[r] * rr[r] * rr[r];
+            d[2] = f * ci[r] - z * si[r];
+        });
         double k12[2];
-        if (!sys.solve(2, k12) || k12[0] > 1e25 || k12[1] > 1e25)
+        if (!fit.solve(k12) || k12[0] > 1e25 || k12[1] > 1e25)
             return false;
         for (int r = 0; r < h; ++r)
             u[r] = si[r] * (1 + k12[0] * rr[r] + k12[1] * rr[r] * rr[r]);
@@ -276,65 +267,78 @@ bool linear_resection(std::span<double> x, std::span<double> y, std::span<const 
     require_arrays(x, y, active, X, Y, Z, count);
     pixels_to_sensor(camera, x, y, count);
     rows = resect_camera{};
-    active_system sys(active, count);
+    const active_pairs sys(active, count);
     const int h = sys.rows();
-    std::vector<double> rs(static_cast<std::size_t>(h));
+    // The active pairs side by side, read in every pass, and the equations of
+    // the two fits held row by row (8 to a row), with the columns that stay
+    // the same from pass to pass written once: (1, X, Y, Z) of the rational
+    // rows, (rs, rs^3, rs^5) of the radial fit.
+    const std::size_t m = std::size_t(h);
+    std::vector<double> Xa(m), Ya(m), Za(m), xa(m), ya(m), rs(m);
+    std::vector<double> row_equations(8 * m), radial_equations(8 * m);
     for (int r = 0; r < h; ++r) {
         const int i = sys.pair(r);
+        Xa[r] = X[i], Ya[r] = Y[i], Za[r] = Z[i], xa[r] = x[i], ya[r] = y[i];
         rs[r] = std::sqrt(x[i] * x[i] + y[i] * y[i]);
+        const double r3 = rs[r] * rs[r] * rs[r];
+        double *e = &row_equations[8 * std::size_t(r)];
+        e[0] = 1, e[1] = Xa[r], e[2] = Ya[r], e[3] = Za[r];
+        double *d = &radial_equations[8 * std::size_t(r)];
+        d[0] = rs[r], d[1] = r3, d[2] = r3 * rs[r] * rs[r];
     }
 
     // (1, X, Y, Z, -u, -u X, -u Y) (a0 .. a6) = u Z with u the undistorted
     // position of the current distortion.
-    const auto fit_row = [&](std::span<const double> s, std::array<double, 8> &row) {
+    normal_rows row_fit(7);
+    const auto fit_row = [&](const std::vector<double> &s, std::array<double, 8> &row) {
         const double d0 = rows.distortion[0], d1 = rows.distortion[1];
-        sys.shape(7);
-        for (int r = 0; r < h; ++r) {
-            const int i = sys.pair(r);
-            const double r2 = rs[r] * rs[r];
-            const double u = (1 + d0 * r2 + d1 * r2 * r2) * s[i];
-            const double line[7] = {1, X[i], Y[i], Z[i], -u, -u * X[i], -u * Y[i]};
-            for (int c = 0; c < 7; ++c)
-                sys.at(r, c) = line[c];
-            sys.rhs(r) = u * Z[i];
-        }
-        return sys.solve(7, std::span(row).first(7));
+        row_fit.clear();
+        in_chunks(h, [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r) {
+                const double r2 = rs[r] * rs[r];
+                const double u = (1 + d0 * r2 + d1 * r2 * r2) * s[r];
+                double *e = &row_equations[8 * std::size_t(r)];
+                e[4] = -u, e[5] = -u * Xa[r], e[6] = -u * Ya[r], e[7] = u * Za[r];
+            }
+            row_fit.add_rows_at(std::span(row_equations).subspan(8 * std::size_t(r0)), r1 - r0, 8);
+        });
+        return row_fit.solve(std::span(row).first(7));
     };
     // The rows take the mean radial scale of the distorted positions, so the
     // radial fit gets a free linear term (a scale of the rows) besides rs^3 and
     // rs^5, and the two fits are repeated until d0 settles.
+    normal_rows radial_fit(3);
     const auto fit_distortion = [&]() {
         const auto &a = rows.x_row;
         const auto &b = rows.y_row;
-        sys.shape(3);
-        for (int r = 0; r < h; ++r) {
-            const int i = sys.pair(r);
-            const double xp = (a[0] + a[1] * X[i] + a[2] * Y[i] + a[3] * Z[i]) /
-                              (a[4] + a[5] * X[i] + a[6] * Y[i] + Z[i]);
-            const double yp = (b[0] + b[1] * X[i] + b[2] * Y[i] + b[3] * Z[i]) /
-                              (b[4] + b[5] * X[i] + b[6] * Y[i] + Z[i]);
-            const double F = std::sqrt(xp * xp + yp * yp);
-            const double r3 = rs[r] * rs[r] * rs[r];
-            sys.at(r, 0) = rs[r];
-            sys.at(r, 1) = r3;
-            sys.at(r, 2) = r3 * rs[r] * rs[r];
-            sys.rhs(r) = F - rs[r];
-        }
+        radial_fit.clear();
+        in_chunks(h, [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r) {
+                const double xp = (a[0] + a[1] * Xa[r] + a[2] * Ya[r] + a[3] * Za[r]) /
+                                  (a[4] + a[5] * Xa[r] + a[6] * Ya[r] + Za[r]);
+                const double yp = (b[0] + b[1] * Xa[r] + b[2] * Ya[r] + b[3] * Za[r]) /
+                                  (b[4] + b[5] * Xa[r] + b[6] * Ya[r] + Za[r]);
+                const double F = std::sqrt(xp * xp + yp * yp);
+                radial_equations[8 * std::size_t(r) + 3] = F - rs[r];
+            }
+            radial_fit.add_rows_at(std::span(radial_equations).subspan(8 * std::size_t(r0)),
+                                   r1 - r0, 8);
+        });
         double e[3];
-        if (!sys.solve(3, e))
+        if (!radial_fit.solve(e))
             return false;
         rows.distortion = {e[1] / (1 + e[0]), e[2] / (1 + e[0])};
         return true;
     };
 
-    if (!fit_row(x, rows.x_row) || !fit_row(y, rows.y_row))
+    if (!fit_row(xa, rows.x_row) || !fit_row(ya, rows.y_row))
         return false;
     for (int pass = 0; pass < 100; ++pass) {
         const double before = rows.distortion[0];
         if (!fit_distortion())
             break;
-        fit_row(x, rows.x_row);
-        fit_row(y, rows.y_row);
+        fit_row(xa, rows.x_row);
+        fit_row(ya, rows.y_row);
         const double d0 = rows.distortion[0];
         if (std::fabs(d0 - before) <= 1e-6 * std::fabs(d0))
             break;

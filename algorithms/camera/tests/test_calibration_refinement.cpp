@@ -1,4 +1,5 @@
 #include "algorithms/camera/calibration_refinement.h"
+#include "algorithms/camera/remembered_objective.h"
 
 #include "camera_scene.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -66,6 +68,123 @@ TEST_F(Algorithms_Simplex, sort_takes_the_first_of_equal_values) {
             EXPECT_EQ(table.vertex(k)[2], c.order[k] + 0.2) << "the whole column moves";
             EXPECT_EQ(table.values[k], c.values[c.order[k]]);
         }
+    }
+}
+
+bool same_bits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The selection sort and the centroid one parameter at a time, as the
+// simplex reads.
+void plain_sort(simplex_table &table, int n) {
+    for (int i = 0; i < n; ++i) {
+        int smallest = i;
+        for (int k = i + 1; k <= n; ++k)
+            if (table.values[k] < table.values[smallest])
+                smallest = k;
+        if (smallest == i)
+            continue;
+        std::swap(table.values[i], table.values[smallest]);
+        std::swap_ranges(table.vertex(i), table.vertex(i) + n, table.vertex(smallest));
+    }
+}
+
+// Random tables of odd and full sizes: values in order but for the last (as a
+// step leaves them), with ties, -0 and 0, NaN last or among the rest, and
+// values in no order. The order and the centroid are the plain ones, bit for bit.
+TEST_F(Algorithms_Simplex, sort_and_centroid_equal_the_plain_forms_on_random_tables) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> coordinate(-3, 3);
+    std::uniform_int_distribution<int> tie(0, 3);
+    const double ties[] = {-1, -0.0, 0.0, 1};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    enum class kind { last_new, last_new_ties, last_nan, nan_inside, no_order };
+    int checked = 0;
+    for (const int n : {1, 2, 3, 7, 11, 18, 20})
+        for (const kind k : {kind::last_new, kind::last_new_ties, kind::last_nan, kind::nan_inside,
+                             kind::no_order})
+            for (int round = 0; round < 20; ++round) {
+                simplex_table table;
+                for (int v = 0; v <= n; ++v) {
+                    for (int i = 0; i < n; ++i)
+                        table.vertex(v)[i] = coordinate(rng);
+                    table.values[v] = k == kind::no_order || k == kind::last_new
+                                          ? coordinate(rng)
+                                          : ties[std::size_t(tie(rng))];
+                }
+                if (k != kind::no_order)
+                    std::sort(table.values.begin(), table.values.begin() + n);
+                if (k == kind::last_nan)
+                    table.values[n] = nan;
+                if (k == kind::nan_inside)
+                    table.values[std::size_t(round) % std::size_t(n + 1)] = nan;
+                simplex_table plain = table;
+                simplex_sort(table, n);
+                plain_sort(plain, n);
+                std::vector<double> centroid(static_cast<std::size_t>(n)), plain_centroid(static_cast<std::size_t>(n));
+                simplex_centroid(table, n, centroid);
+                for (int i = 0; i < n; ++i) {
+                    double sum = 0;
+                    for (int v = 0; v < n; ++v)
+                        sum += plain.vertex(v)[i];
+                    plain_centroid[std::size_t(i)] = sum / n;
+                }
+                for (int v = 0; v <= n; ++v) {
+                    ASSERT_TRUE(same_bits(table.values[v], plain.values[v]))
+                        << n << " kind " << int(k) << " round " << round << " place " << v;
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_TRUE(same_bits(table.vertex(v)[i], plain.vertex(v)[i]));
+                }
+                for (int i = 0; i < n; ++i)
+                    ASSERT_TRUE(
+                        same_bits(centroid[std::size_t(i)], plain_centroid[std::size_t(i)]));
+                ++checked;
+            }
+    std::printf("%d tables in the plain order\n", checked);
+}
+
+// A few points met in random order, -0 beside 0 and NaN among them: the
+// values are the function's at every table size, and with one slot a point
+// is evaluated again exactly when the one before it differs.
+TEST(Algorithms_RememberedObjective, values_are_the_functions_at_every_table_size) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<std::vector<double>> pool = {{0.0, 1, 2},
+                                             {-0.0, 1, 2},
+                                             {1, nan, 2},
+                                             {0.5, 0.25, -3},
+                                             {0.5, 0.25, -3.0000000000000004},
+                                             {7, 8, 9},
+                                             {1e300, -1e-300, 0}};
+    long plain_calls = 0;
+    const objective_function f = [&](std::span<const double> x) {
+        ++plain_calls;
+        return 1 / x[0] + x[1] * 3 - x[2]; // 1 / -0 is -inf
+    };
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<std::size_t> pick(0, pool.size() - 1);
+    std::vector<std::size_t> order(400);
+    for (std::size_t &k : order)
+        k = pick(rng);
+    for (const int slots_log2 : {0, 1, 3, 13}) {
+        remembered_objective remembered(f, 3, slots_log2);
+        const objective_function g = remembered.function();
+        long changes = 0;
+        for (std::size_t c = 0; c < order.size(); ++c) {
+            const std::vector<double> &x = pool[order[c]];
+            const double want = f(x), got = g(x);
+            ASSERT_TRUE(same_bits(want, got) || (std::isnan(want) && std::isnan(got)))
+                << slots_log2 << " call " << c << ": " << got << " for " << want;
+            changes += c == 0 || order[c] != order[c - 1];
+        }
+        EXPECT_EQ(remembered.calls(), long(order.size()));
+        EXPECT_LE(remembered.evaluations(), changes) << slots_log2;
+        EXPECT_GE(remembered.evaluations(), long(pool.size())) << slots_log2;
+        if (slots_log2 == 0) {
+            EXPECT_EQ(remembered.evaluations(), changes);
+        }
+        std::printf("%d slot bits: %ld of %zu calls evaluated\n", slots_log2,
+                    remembered.evaluations(), order.size());
     }
 }
 
@@ -296,6 +415,71 @@ TEST_F(Algorithms_RefineCalibration, regression_no_finite_value_keeps_the_rows) 
     refine_calibration(X, scene.Y, scene.Z, scene.x, scene.y, scene.size(), scene.camera, rows);
     EXPECT_EQ(Refinement.best_value, 1e30);
     EXPECT_EQ(rows, scene.truth);
+}
+
+// refine_calibration with every evaluation made, as the refinement reads.
+void plain_refinement(const camera_scene &scene, resect_camera &rows) {
+    refinement_state &s = Refinement;
+    s = refinement_state{};
+    s.current = rows;
+    s.X = scene.X, s.Y = scene.Y, s.Z = scene.Z, s.x = scene.x, s.y = scene.y;
+    s.n = scene.size();
+    const qor::cameraFeatures &c = scene.camera;
+    s.sx = double(c.nfx) / (double(c.ncx) * c.dx), s.sy = double(c.nfy) / (double(c.ncy) * c.dy);
+    s.cx = c.cx, s.cy = c.cy;
+    double F0 = 0;
+    for (int i = 0; i < s.n; ++i) {
+        double x, y;
+        project_resected_point(c, rows, s.X[i], s.Y[i], s.Z[i], x, y);
+        F0 += (s.x[i] - x) * (s.x[i] - x) + (s.y[i] - y) * (s.y[i] - y);
+    }
+    F0 /= s.n;
+    std::vector<double> v(18), step(18), tolerance(18), w(18);
+    store_parameters(v);
+    calibration_objective(v);
+    for (int i = 0; i < 18; ++i)
+        step[std::size_t(i)] = v[std::size_t(i)],
+        tolerance[std::size_t(i)] = 1e-6 * v[std::size_t(i)];
+    simplex_minimize(calibration_objective, 18, v, step, 0.1, 50000, tolerance);
+    restore_best_parameters();
+    store_parameters(w);
+    quasi_newton_minimize(calibration_objective, 18, 6, 400000, w);
+    restore_best_parameters();
+    if (s.best_value < 1e30 && s.best_value <= F0)
+        rows = s.current;
+}
+
+// Scenes of odd marker counts, noise of random seeds and cameras moved off
+// their truth: the refinement that looks up points met again gives the rows
+// and best value of the one that evaluates every point.
+TEST_F(Algorithms_RefineCalibration, remembered_points_give_the_plain_results) {
+    struct Case {
+        int columns, rows;
+        double noise;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        {3, 3, 0, 1}, {7, 3, 0.05, 2}, {5, 5, 0.5, 3}, {9, 7, 0.02, 4}, {11, 5, 0.05, 5}};
+    for (const Case &c : cases) {
+        camera_scene scene(c.columns, c.rows);
+        std::mt19937 rng(c.seed);
+        std::normal_distribution<double> noise(0, c.noise);
+        for (int i = 0; i < scene.size(); ++i)
+            scene.x[i] += noise(rng), scene.y[i] += noise(rng);
+        resect_camera start = perturbed(scene);
+        start.x_row[4] += 10 * noise(rng);
+        resect_camera plain = start, rows = start;
+        plain_refinement(scene, plain);
+        const double plain_best = Refinement.best_value;
+        reset_refinement_state();
+        refine_calibration(scene.X, scene.Y, scene.Z, scene.x, scene.y, scene.size(), scene.camera,
+                           rows);
+        EXPECT_EQ(rows, plain) << scene.size() << " markers";
+        EXPECT_TRUE(same_bits(Refinement.best_value, plain_best))
+            << scene.size() << " markers: " << Refinement.best_value << " for " << plain_best;
+        std::printf("%d markers: rms %.6g px from %.6g\n", scene.size(), scene.rms_error(rows),
+                    scene.rms_error(start));
+    }
 }
 
 // The refinement's results, pinned bit for bit: its faster or extended forms

@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -166,6 +171,85 @@ TEST(Algorithms_Resect, regression_inactive_first_pair_takes_no_part_in_the_sign
         resect_camera rows;
         ASSERT_TRUE(resect(image, model, scene.camera, 0, false, rows, false, "plate")) << wild_y;
         EXPECT_EQ(rows, reference) << wild_y;
+    }
+}
+
+// Both methods' rows pinned bit for bit on scenes of several sizes: noise,
+// inactive pairs, a wild marker and positions on a quarter-pixel grid (equal
+// coordinate differences at the scale limits of the axis choice). The pins
+// are a hash of the rows' bits; a failure prints the rows.
+TEST(Algorithms_Resect, results_are_kept_bit_for_bit) {
+    struct Case {
+        const char *name;
+        int columns, rows;
+        double noise;    // pixels
+        int inactive;    // every n-th pair inactive, 0: none
+        bool wild, grid; // a marker 40 px off; positions rounded to 1/4 px
+    };
+    const Case cases[] = {
+        {"1000 markers, 0.05 px noise", 50, 20, 0.05, 0, false, false},
+        {"120 exact markers", 15, 8, 0, 0, false, false},
+        {"333 markers, every 7th inactive, a wild one", 37, 9, 0.2, 7, true, false},
+        {"10 markers", 5, 2, 0.01, 0, false, false},
+        {"221 markers on a quarter-pixel grid", 17, 13, 0, 0, false, true},
+        {"1001 markers, every 3rd inactive", 77, 13, 0.1, 3, false, false},
+    };
+    // Per case, methods 0 and 1.
+    const std::uint64_t pins[][2] = {
+        {12453351487963964299ull, 3384216354495627173ull},
+        {5387253206609235182ull, 3343101664802244145ull},
+        {17714278484168824508ull, 4252818567263920505ull},
+        {16495874009205175355ull, 16327791615060547146ull},
+        {1290011280394677575ull, 1848796237527685948ull},
+        {6829820639366739554ull, 4854113130968841997ull},
+    };
+    const auto fnv = [](std::uint64_t h, double v) {
+        const auto bits = std::bit_cast<std::uint64_t>(v);
+        for (int b = 0; b < 64; b += 8)
+            h = (h ^ ((bits >> b) & 0xff)) * 0x100000001b3ull;
+        return h;
+    };
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        const Case &c = cases[n];
+        camera_scene s(c.columns, c.rows);
+        std::mt19937 rng(11);
+        std::normal_distribution<double> noise(0, c.noise > 0 ? c.noise : 1);
+        for (int i = 0; i < s.size(); ++i) {
+            if (c.noise > 0) {
+                s.x[i] += noise(rng);
+                s.y[i] += noise(rng);
+            }
+            if (c.grid) {
+                s.x[i] = std::round(4 * s.x[i]) / 4;
+                s.y[i] = std::round(4 * s.y[i]) / 4;
+            }
+        }
+        if (c.wild)
+            s.x[s.size() / 2] += 40;
+        qor::markersArray image = s.image_markers();
+        if (c.inactive > 0)
+            for (int i = 1; i < s.size(); i += c.inactive)
+                image.markers[i].active = false;
+        for (int method : {0, 1}) {
+            resect_camera rows;
+            const bool solved =
+                resect(image, s.model_markers(), s.camera, method, false, rows, false, "plate");
+            std::uint64_t h = solved ? 0xcbf29ce484222325ull : 1;
+            std::string text;
+            char buffer[40];
+            for (const auto *row : {rows.x_row.data(), rows.y_row.data()})
+                for (int k = 0; k < 8; ++k) {
+                    h = fnv(h, row[k]);
+                    std::snprintf(buffer, sizeof buffer, "%a ", row[k]);
+                    text += buffer;
+                }
+            for (double d : rows.distortion) {
+                h = fnv(h, d);
+                std::snprintf(buffer, sizeof buffer, "%a ", d);
+                text += buffer;
+            }
+            EXPECT_EQ(h, pins[n][method]) << c.name << ", method " << method << ": " << text;
+        }
     }
 }
 

@@ -47,13 +47,13 @@ void correlation_surface(const float_store &first, const float_store &second, fl
         [&](int, int y) {
             float *p = a.row(y);
             const float *q = b.row(y);
-            for (int x = 0; x < n; ++x) {
-                // B conjugated.
-                if (phase_only)
-                    normalised_product(p[2 * x], p[2 * x + 1], q[2 * x], -q[2 * x + 1]);
-                else
-                    complex_product(p[2 * x], p[2 * x + 1], q[2 * x], -q[2 * x + 1]);
+            // B conjugated.
+            if (phase_only) {
+                normalised_products_conjugate(p, q, n);
+                return;
             }
+            for (int x = 0; x < n; ++x)
+                complex_product(p[2 * x], p[2 * x + 1], q[2 * x], -q[2 * x + 1]);
         },
         [](int) {});
     a.transform(-1);

@@ -1,6 +1,7 @@
 #include "algorithms/core/least_squares.h"
 
 #include "count_check.h"
+#include "normal_solve.h"
 
 #include <algorithm>
 #include <array>
@@ -123,9 +124,7 @@ normal_system normal_equations(std::span<const double> design, std::span<const d
     return s;
 }
 
-bool cramer2(const normal_system &s, std::span<double> solution) {
-    const double *n = s.matrix.data();
-    const double *r = s.rhs.data();
+bool cramer2(const double *n, const double *r, std::span<double> solution) {
     const double det = n[3] * n[0] - n[1] * n[2];
     if (det == 0)
         return false;
@@ -212,7 +211,7 @@ bool solve_normal_equations(std::span<const double> design, std::span<const doub
     require_size(solution.size(), params);
     normal_system s = normal_equations(design, rhs, params, equations);
     if (params == 2)
-        return cramer2(s, solution);
+        return cramer2(s.matrix.data(), s.rhs.data(), solution);
     const std::span<double> matrix(s.matrix.data(), std::size_t(square(params)));
     if (!invert_matrix(matrix, params, matrix))
         return false;
@@ -239,30 +238,33 @@ bool fit_linear_least_squares(std::span<const double> design, std::span<const do
         require_size(solution2.size(), params);
         normal_rhs(design, rhs2, params, equations, r2.data());
     }
+    return algo::detail::solve_normal_matrix(
+        {s.matrix.data(), std::size_t(square(params))}, {s.rhs.data(), std::size_t(params)},
+        {r2.data(), two ? std::size_t(params) : 0}, params, solution, solution2);
+}
+
+bool algo::detail::solve_normal_matrix(std::span<double> matrix, std::span<const double> rhs,
+                                       std::span<const double> rhs2, int params,
+                                       std::span<double> solution, std::span<double> solution2) {
+    const bool two = !solution2.empty();
     if (params == 1) {
-        if (s.matrix[0] == 0)
+        if (matrix[0] == 0)
             return false;
-        solution[0] = s.rhs[0] / s.matrix[0];
+        solution[0] = rhs[0] / matrix[0];
         if (two)
-            solution2[0] = r2[0] / s.matrix[0];
+            solution2[0] = rhs2[0] / matrix[0];
         return true;
     }
     if (params == 2) {
-        if (!cramer2(s, solution))
+        if (!cramer2(matrix.data(), rhs.data(), solution))
             return false;
-        if (!two)
-            return true;
-        normal_system s2 = s;
-        std::copy_n(r2.data(), 2, s2.rhs.data());
-        return cramer2(s2, solution2);
+        return !two || cramer2(matrix.data(), rhs2.data(), solution2);
     }
-    if (!invert_by_elimination({s.matrix.data(), std::size_t(square(params))}, params,
-                               {s.matrix.data(), std::size_t(square(params))}))
+    if (!invert_by_elimination(matrix, params, matrix))
         return false;
-    const std::span<const double> inverse(s.matrix.data(), std::size_t(square(params)));
-    mat_vec_mul(inverse, {s.rhs.data(), std::size_t(params)}, params, solution);
+    mat_vec_mul(matrix, rhs, params, solution);
     if (two)
-        mat_vec_mul(inverse, {r2.data(), std::size_t(params)}, params, solution2);
+        mat_vec_mul(matrix, rhs2, params, solution2);
     return true;
 }
 
@@ -318,8 +320,11 @@ bool invert_by_elimination(std::span<const double> matrix, int n, std::span<doub
         return false;
     require_size(matrix.size(), square(n));
     require_size(inverse.size(), square(n));
-    // Three parameters: the affine fits of the marker matching, once per candidate.
+    // Three parameters: the affine fits of the marker matching, once per
+    // candidate; seven: the rational rows of the resection, in every pass.
     if (n == 3)
         return eliminate(matrix, std::integral_constant<int, 3>{}, inverse);
+    if (n == 7)
+        return eliminate(matrix, std::integral_constant<int, 7>{}, inverse);
     return eliminate(matrix, n, inverse);
 }

@@ -4,6 +4,7 @@
 #include "algorithms/core/spectral_packing.h"
 #include "algorithms/core/spectral_products.h"
 #include "algorithms/core/spectral_square.h"
+#include "spectral_elements.h"
 #include "square_grid.h"
 
 #include <algorithm>
@@ -88,20 +89,9 @@ void power_spectra_2d_rows(float_store *const *images, int count, bool compensat
             // The exchanged columns in two runs, each contiguous in the grid.
             const int first = exchanged(f.left, n);
             const int run = std::min(nx, n - first);
-            auto magnitudes = [grid_scale](const float *g, float *o, int many) {
-                for (int x = 0; x < many; ++x) {
-                    const float re = g[2 * x], im = g[2 * x + 1];
-                    const float v = std::sqrt(re * re + im * im) * grid_scale;
-                    o[x] = v < 0.0f ? 0.0f : v;
-                }
-            };
-            magnitudes(s + 2 * first, d, run);
-            magnitudes(s, d + run, nx - run);
-            float peak = -1e30f;
-            for (int x = 0; x < nx; ++x)
-                if (d[x] > peak)
-                    peak = d[x];
-            row_peak[std::size_t(r)] = peak;
+            scaled_magnitudes(s + 2 * first, d, run, grid_scale);
+            scaled_magnitudes(s, d + run, nx - run, grid_scale);
+            row_peak[std::size_t(r)] = row_largest(d, nx);
         },
         [](int) {});
     grids.clear();

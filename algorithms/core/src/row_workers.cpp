@@ -21,6 +21,18 @@ std::atomic<int> forced{0};
 // busy machine can cost more than the pass.
 constexpr std::int64_t threaded_work = std::int64_t(1) << 22;
 
+// Each worker of a pass gets at least this much of it: a worker costs a wake
+// and its watch for the next pass (CPU time spent without work), which a
+// share this size keeps small beside the share itself.
+constexpr std::int64_t worker_share = threaded_work / 2;
+
+// The workers of a pass of this much work, at most `most`.
+int automatic_share(std::int64_t total, int most) {
+    if (total < threaded_work)
+        return 1;
+    return int(std::min<std::int64_t>(most, total / worker_share));
+}
+
 int automatic_workers() {
     static const int n = int(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
     return n;
@@ -65,7 +77,7 @@ void take_rows(pass &p, int w) {
 // than a small image's whole pass. One pass at a time; a pass started while
 // the pool is busy (another caller, or a pass inside a row) starts its own.
 class row_pool {
-public:
+  public:
     row_pool(int threads, row_pool *before) : before_(before) {
         for (int i = 0; i < threads; ++i)
             threads_.emplace_back([this] { serve(); });
@@ -81,7 +93,11 @@ public:
             current_ = &p;
             generation_.fetch_add(1, std::memory_order_release);
         }
-        wake_.notify_all();
+        // Only as many sleepers as the pass has parts for: a woken thread that
+        // finds no part costs a wake for nothing, and all of them would queue on
+        // the mutex. Threads still watching take their parts without a wake.
+        for (int k = 1; k < p.workers; ++k)
+            wake_.notify_one();
     }
     // Returns once no pool thread works on p any more; later wakers skip it.
     void finish() {
@@ -91,18 +107,22 @@ public:
         idle_.wait(lock, [this] { return running_ == 0; });
     }
 
-private:
+  private:
     void serve() {
         std::uint64_t seen = 0;
+        // Only a thread that has just worked watches for the next pass: the
+        // watching is CPU time, worth it only where passes follow closely.
+        bool worked = false;
         std::unique_lock lock(m_);
         for (;;) {
-            if (generation_.load(std::memory_order_acquire) == seen) {
+            if (worked && generation_.load(std::memory_order_acquire) == seen) {
                 lock.unlock();
                 spin_until([&] { return generation_.load(std::memory_order_acquire) != seen; });
                 lock.lock();
             }
             wake_.wait(lock, [&] { return generation_.load(std::memory_order_relaxed) != seen; });
             seen = generation_.load(std::memory_order_relaxed);
+            worked = false;
             pass *p = current_;
             if (!p)
                 continue;
@@ -113,6 +133,7 @@ private:
             lock.unlock();
             take_rows(*p, w);
             lock.lock();
+            worked = true;
             if (--running_ == 0)
                 idle_.notify_all();
         }
@@ -182,8 +203,8 @@ bool row_workers_forced() {
 void for_rows(int ny, std::int64_t work, const std::function<void(int worker, int y)> &body,
               const std::function<void(int y)> &before_row) {
     int workers = row_workers();
-    if (forced.load() == 0 && work * ny < threaded_work)
-        workers = 1;
+    if (forced.load() == 0)
+        workers = automatic_share(work * ny, workers);
     workers = std::min(workers, ny);
     if (workers <= 1) {
         for (int y = 0; y < ny; ++y) {

@@ -255,4 +255,31 @@ TEST(Algorithms_CrossCorrelation, equals_the_plain_passes_on_random_odd_sizes) {
             }
 }
 
+// Zero and constant images give products of magnitude 0, kept undivided; a
+// spike, an infinity and a NaN pass through the products and the peak search.
+TEST(Algorithms_CrossCorrelation, equals_the_plain_passes_on_special_images) {
+    const int nx = 19, ny = 13;
+    std::mt19937 rng(7);
+    const auto special = [&](int kind) { return samples::special_image(nx, ny, kind, rng); };
+    for (int workers : {1, 3})
+        for (int first = 0; first < samples::special_kinds; ++first)
+            for (int second = 0; second < samples::special_kinds; ++second)
+                for (bool phase : {true, false}) {
+                    const float_store a = special(first), b = special(second);
+                    float_store plain_surface(nx, ny);
+                    const plain::correlation want =
+                        plain::cross_correlation(a, b, plain_surface, phase, false, false, false);
+                    algo::detail::force_row_workers(workers);
+                    const result got = correlate(a, b, phase);
+                    algo::detail::force_row_workers(0);
+                    const std::string where = std::to_string(first) + " with " +
+                                              std::to_string(second) + (phase ? " phase" : "") +
+                                              " workers " + std::to_string(workers);
+                    EXPECT_EQ(got.ok, want.ok) << where;
+                    EXPECT_EQ(got.sx, want.sx) << where;
+                    EXPECT_EQ(got.sy, want.sy) << where;
+                    EXPECT_TRUE(samples::same_bits(got.surface, plain_surface)) << where;
+                }
+}
+
 } // namespace

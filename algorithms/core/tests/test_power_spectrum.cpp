@@ -147,7 +147,21 @@ TEST(Algorithms_PowerSpectrum, odd_and_tiny_sizes_stay_inside_the_store) {
         }
 }
 
-// The fused row passes on the row workers against the passes one after another;
+// The fused row passes on the row workers against the passes one after another,
+// under every option combination.
+void expect_plain_passes(const float_store &image, int workers, const std::string &where) {
+    for (int options = 0; options < 8; ++options) {
+        const bool average = options & 1, window = options & 2, decibels = options & 4;
+        float_store ours = samples::copy_of(image), plain_form = samples::copy_of(image);
+        algo::detail::force_row_workers(workers);
+        power_spectrum_2d(ours, average, window, decibels);
+        algo::detail::force_row_workers(0);
+        plain::power_spectrum_2d(plain_form, average, window, decibels);
+        EXPECT_TRUE(samples::same_bits(ours, plain_form))
+            << where << " options " << options << " workers " << workers;
+    }
+}
+
 // 300 x 257 works on a reused buffer of the large kind.
 TEST(Algorithms_PowerSpectrum, equals_the_plain_passes_on_random_odd_sizes) {
     const int sizes[][2] = {{1, 1},  {1, 7},   {5, 1},    {3, 5},
@@ -155,18 +169,18 @@ TEST(Algorithms_PowerSpectrum, equals_the_plain_passes_on_random_odd_sizes) {
     std::mt19937 rng(102);
     for (int workers : {1, 3, 0})
         for (const auto &size : sizes)
-            for (int options = 0; options < 8; ++options) {
-                const bool average = options & 1, window = options & 2, decibels = options & 4;
-                const float_store image = samples::random_image(size[0], size[1], rng);
-                float_store ours = samples::copy_of(image), plain_form = samples::copy_of(image);
-                algo::detail::force_row_workers(workers);
-                power_spectrum_2d(ours, average, window, decibels);
-                algo::detail::force_row_workers(0);
-                plain::power_spectrum_2d(plain_form, average, window, decibels);
-                EXPECT_TRUE(samples::same_bits(ours, plain_form))
-                    << size[0] << " x " << size[1] << " options " << options << " workers "
-                    << workers;
-            }
+            expect_plain_passes(samples::random_image(size[0], size[1], rng), workers,
+                                std::to_string(size[0]) + " x " + std::to_string(size[1]));
+}
+
+// Zero and constant images have no peak to scale to; a spike, an infinity and
+// a NaN pass through the magnitudes and the peak search.
+TEST(Algorithms_PowerSpectrum, equals_the_plain_passes_on_special_images) {
+    std::mt19937 rng(9);
+    for (int workers : {1, 3})
+        for (int kind = 0; kind < samples::special_kinds; ++kind)
+            expect_plain_passes(samples::special_image(21, 11, kind, rng), workers,
+                                "kind " + std::to_string(kind));
 }
 
 // Spectra taken together: two of one size side by side, then one of another
@@ -197,7 +211,8 @@ TEST(Algorithms_PowerSpectrum, spectra_together_equal_the_plain_passes_one_by_on
                     power_spectra_2d_rows(together, 3, average, window, [](float *, int) {});
                 algo::detail::force_row_workers(0);
                 for (int k = 0; k < 3; ++k)
-                    EXPECT_TRUE(samples::same_bits(ours[std::size_t(k)], plain_form[std::size_t(k)]))
+                    EXPECT_TRUE(
+                        samples::same_bits(ours[std::size_t(k)], plain_form[std::size_t(k)]))
                         << "image " << k << " of " << size[0] << " x " << size[1] << " options "
                         << options << " workers " << workers;
             }

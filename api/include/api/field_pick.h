@@ -36,6 +36,9 @@ namespace qor {
 // Node j's "$_N" value; (0, 0, 1) when the master has no vector field "$_N" or
 // it holds no data on block i. The node is not checked.
 xyzVec<double> node_normal(const FieldMaster<xyzVec<double>>& master, int i, int j);
+// Block i's "$_N" values for a walk over all its nodes; null where node_normal
+// gives (0, 0, 1).
+const xyzVec<double>* node_normals(const FieldMaster<xyzVec<double>>& master, int i);
 
 // The line meets the box of the block's nodes (a face's quadrilateral at
 // tolerance 1e-9, wherever on the line). A flat block is found through its

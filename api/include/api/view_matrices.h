@@ -153,4 +153,56 @@ inline bool unproject4(double x, double y, double depth, const matrix4& model_vi
     return true;
 }
 
+// Model points to the window (x, y up from the viewport's bottom, depth 0 .. 1)
+// as GL places them. A point on the eye's plane (w = 0) lies at infinity: its
+// depth is +infinity, behind everything, and its x and y are 0.
+class window_projection {
+public:
+    window_projection(const matrix4& model_view, const matrix4& projection,
+                      const int viewport[4])
+        : mvp_(multiply4(projection, model_view)) {
+        for (int k = 0; k < 4; ++k)
+            vp_[k] = viewport[k];
+    }
+
+    xyzVec<double> operator()(const xyzVec<double>& p) const {
+        double o[4];
+        for (int row = 0; row < 4; ++row)
+            o[row] = mvp_[size_t(row)] * p.x + mvp_[size_t(4 + row)] * p.y +
+                     mvp_[size_t(8 + row)] * p.z + mvp_[size_t(12 + row)];
+        if (o[3] == 0)
+            return xyzVec<double>(0, 0, HUGE_VAL);
+        return xyzVec<double>(vp_[0] + (o[0] / o[3] + 1) / 2 * vp_[2],
+                              vp_[1] + (o[1] / o[3] + 1) / 2 * vp_[3], (o[2] / o[3] + 1) / 2);
+    }
+
+    // Where the origin goes, and how far from it the unit points on x, y and z.
+    struct axes {
+        xyzVec<double> origin;
+        std::array<xyzVec<double>, 3> unit;
+        // x² + y² of a unit's offset: how long the axis looks.
+        double on_screen2(int k) const {
+            const xyzVec<double>& d = unit[size_t(k)];
+            return d.x * d.x + d.y * d.y;
+        }
+        // False when one of the four points lies at infinity.
+        bool finite() const {
+            return std::isfinite(origin.z) && std::isfinite(unit[0].z) &&
+                   std::isfinite(unit[1].z) && std::isfinite(unit[2].z);
+        }
+    };
+    axes unit_axes() const {
+        axes a;
+        a.origin = (*this)(xyzVec<double>(0, 0, 0));
+        const xyzVec<double> units[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (int k = 0; k < 3; ++k)
+            a.unit[size_t(k)] = (*this)(units[k]) - a.origin;
+        return a;
+    }
+
+private:
+    matrix4 mvp_;
+    int vp_[4] = {0, 0, 0, 0};
+};
+
 } // namespace qor

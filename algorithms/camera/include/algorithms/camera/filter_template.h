@@ -106,6 +106,11 @@ class filter_gauss3d : public filter_gauss {
     bool usable() const { return usable_; }
     double scale() const { return scale_; }
 
+  protected:
+    // The weight sum n and the weighted sum of the good values of the window
+    // of (column, row), in visiting order.
+    void window_sums(int column, int row, double &n, double &sum) const;
+
   private:
     void take_range(double min, double max);
 

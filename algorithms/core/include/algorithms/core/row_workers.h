@@ -47,8 +47,8 @@ template <class Store> void copy_store(Store &to, const Store &from) {
 // The most workers for_rows uses (at least 1).
 int row_workers();
 
-// Tests: n > 0 makes every pass use n workers whatever its size; 0 restores
-// the automatic choice.
+// Tests and benchmarks: n > 0 makes every pass use n workers whatever its
+// size; 0 restores the automatic choice.
 void force_row_workers(int n);
 
 // True while the tests force the number of workers: passes are then split
