@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 #include <sys/stat.h>
@@ -24,7 +25,7 @@ bool is_blank(char c, const std::ctype<char>& ct) {
     return ct.is(std::ctype_base::space, c) || ct.is(std::ctype_base::blank, c);
 }
 
-std::string trim(const std::string& s, const std::ctype<char>& ct) {
+std::string_view trim(std::string_view s, const std::ctype<char>& ct) {
     size_t b = 0, e = s.size();
     while (b < e && is_blank(s[b], ct))
         ++b;
@@ -35,15 +36,15 @@ std::string trim(const std::string& s, const std::ctype<char>& ct) {
 
 enum class line_kind { comment, header, key };
 
-struct parsed_line {
+// The parts of a line, as views of it.
+struct line_parts {
     line_kind kind;
-    std::string name;    // section or key, trimmed
-    std::string value;   // trimmed, key lines only
-    std::string comment; // from the first ';' of a key line
+    std::string_view name;    // section or key, trimmed
+    std::string_view value;   // trimmed, key lines only
+    std::string_view comment; // from the first ';' of a key line
 };
 
-parsed_line parse(const std::string& line, const std::locale& loc) {
-    const auto& ct = std::use_facet<std::ctype<char>>(loc);
+line_parts parse_parts(std::string_view line, const std::ctype<char>& ct) {
     size_t first = 0;
     while (first < line.size() && is_blank(line[first], ct))
         ++first;
@@ -51,19 +52,32 @@ parsed_line parse(const std::string& line, const std::locale& loc) {
         return {line_kind::comment, {}, {}, {}};
     if (line[first] == '[') {
         size_t close = line.find(']', first + 1);
-        std::string name = line.substr(first + 1, close == std::string::npos ? std::string::npos
-                                                                              : close - first - 1);
+        std::string_view name = line.substr(first + 1, close == std::string_view::npos
+                                                           ? std::string_view::npos
+                                                           : close - first - 1);
         return {line_kind::header, trim(name, ct), {}, {}};
     }
-    parsed_line p{line_kind::key, {}, {}, {}};
+    line_parts p{line_kind::key, {}, {}, {}};
     size_t semicolon = line.find(';');
     size_t eq = line.find('=');
     p.name = trim(line.substr(0, eq), ct);
-    std::string body = eq == std::string::npos ? line : line.substr(eq + 1);
+    std::string_view body = eq == std::string_view::npos ? line : line.substr(eq + 1);
     p.value = trim(body.substr(0, body.find(';')), ct);
-    if (semicolon != std::string::npos)
+    if (semicolon != std::string_view::npos)
         p.comment = line.substr(semicolon);
     return p;
+}
+
+struct parsed_line {
+    line_kind kind;
+    std::string name;
+    std::string value;
+    std::string comment;
+};
+
+parsed_line parse(const std::string& line, const std::locale& loc) {
+    const line_parts p = parse_parts(line, std::use_facet<std::ctype<char>>(loc));
+    return {p.kind, std::string(p.name), std::string(p.value), std::string(p.comment)};
 }
 
 bool file_exists(const std::string& path) {
@@ -277,7 +291,7 @@ struct key_index {
     std::unordered_map<std::string, std::string> values;
 
     // The name into `out`, whose room is kept from one name to the next.
-    static const std::string& name(const std::string& section, const std::string& key,
+    static const std::string& name(std::string_view section, std::string_view key,
                                    std::string& out) {
         out.assign(section).append(1, '\n').append(key);
         ascii_lower_in_place(out);
@@ -285,15 +299,17 @@ struct key_index {
     }
 
     explicit key_index(const qor_ini_file& ini) {
+        // Views of the lines: a key's value is copied only into the index.
+        const auto& ct = std::use_facet<std::ctype<char>>(ini.locale);
         bool in_section = false;
         std::string section, folded;
         for (const std::string& line : ini.lines) {
-            parsed_line p = parse(line, ini.locale);
+            const line_parts p = parse_parts(line, ct);
             if (p.kind == line_kind::header) {
                 in_section = true;
-                section = std::move(p.name);
+                section.assign(p.name);
             } else if (p.kind == line_kind::key && in_section) {
-                values.try_emplace(name(section, p.name, folded), std::move(p.value));
+                values.try_emplace(name(section, p.name, folded), p.value);
             }
         }
     }

@@ -5,11 +5,18 @@
 #include "api/string_utils.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <memory>
 #include <cstdio>
+#include <sanitizer/asan_interface.h>
 #include <sstream>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLString.hpp>
@@ -65,11 +72,6 @@ public:
 
 } // namespace
 
-struct xml_reader::guard {
-    refuse_external resolver;
-    SecurityManager security;
-};
-
 namespace qor {
 
 void domErrorHandler::warning(const SAXParseException& e) { report("Warning", e); }
@@ -86,32 +88,133 @@ void domErrorHandler::fatalError(const SAXParseException& e) {
 
 } // namespace qor
 
+namespace {
+
+// Every parse makes a reader of about 170 KB. A block that large is mapped,
+// faulted in and unmapped by a checked allocator each time, which costs more
+// than parsing a small document: the parser's few largest blocks are kept
+// for its next parse; the others come and go as before.
+class large_block_keeper final : public MemoryManager {
+public:
+    large_block_keeper() = default;
+    large_block_keeper(const large_block_keeper&) = delete;
+    large_block_keeper& operator=(const large_block_keeper&) = delete;
+    ~large_block_keeper() override {
+        for (std::size_t k = 0; k < count_; ++k) {
+            ASAN_UNPOISON_MEMORY_REGION(kept_[k] + header, size_of(kept_[k]) - header);
+            ::operator delete(kept_[k]);
+        }
+    }
+
+    MemoryManager* getExceptionMemoryManager() override { return XMLPlatformUtils::fgMemoryManager; }
+
+    void* allocate(XMLSize_t size) override {
+        if (size > std::numeric_limits<std::size_t>::max() - header)
+            throw OutOfMemoryException();
+        const std::size_t total = size + header;
+        for (std::size_t k = 0; k < count_; ++k)
+            if (size_of(kept_[k]) == total) {
+                char* block = kept_[k];
+                kept_[k] = kept_[--count_];
+                ASAN_UNPOISON_MEMORY_REGION(block + header, size);
+                return block + header;
+            }
+        char* block = nullptr;
+        try {
+            block = static_cast<char*>(::operator new(total));
+        } catch (const std::bad_alloc&) {
+            throw OutOfMemoryException();
+        }
+        std::memcpy(block, &total, sizeof total);
+        return block + header;
+    }
+
+    void deallocate(void* p) override {
+        if (!p)
+            return;
+        char* block = static_cast<char*>(p) - header;
+        if (size_of(block) - header >= large && count_ < max_kept) {
+            // Out of bounds while kept, as a freed block is.
+            ASAN_POISON_MEMORY_REGION(p, size_of(block) - header);
+            kept_[count_++] = block;
+            return;
+        }
+        ::operator delete(block);
+    }
+
+private:
+    // The block's size lies before the caller's part, which keeps the
+    // alignment operator new gives.
+    static constexpr std::size_t header = alignof(std::max_align_t);
+    static constexpr std::size_t large = 64 * 1024;
+    static constexpr std::size_t max_kept = 4;
+
+    static std::size_t size_of(const char* block) {
+        std::size_t total;
+        std::memcpy(&total, block, sizeof total);
+        return total;
+    }
+
+    char* kept_[max_kept] = {};
+    std::size_t count_ = 0;
+};
+
+} // namespace
+
+struct xml_reader::kit {
+    large_block_keeper memory; // outlives the parser and its documents
+    refuse_external resolver;
+    SecurityManager security;
+    qor::domErrorHandler handler;
+    XercesDOMParser parser{nullptr, &memory};
+
+    kit() {
+        security.setEntityExpansionLimit(10000);
+        parser.setValidationScheme(XercesDOMParser::Val_Never);
+        parser.setDoNamespaces(false);
+        parser.setDoSchema(false);
+        parser.setLoadExternalDTD(false);
+        parser.setLoadSchema(false);
+        parser.setSkipDTDValidation(true);
+        parser.setDisableDefaultEntityResolution(true);
+        parser.setEntityResolver(&resolver);
+        parser.setSecurityManager(&security);
+        parser.setErrorHandler(&handler);
+        parser.setCreateEntityReferenceNodes(false);
+    }
+};
+
+namespace {
+
+// The kits no reader of this thread holds.
+thread_local std::vector<std::unique_ptr<xml_reader::kit>> idle_kits;
+
+} // namespace
+
 xml_reader::xml_reader() {}
 
 xml_reader::~xml_reader() {
-    delete handler;
-    delete parser;
-    delete guards;
+    if (!kit_)
+        return;
+    // The last document goes with the reader, as it went with its own parser.
+    kit_->parser.resetDocumentPool();
+    try {
+        idle_kits.emplace_back(kit_);
+    } catch (const std::bad_alloc&) {
+        delete kit_;
+    }
 }
 
 DOMElement* xml_reader::load(const std::string& path, const std::string& root_tag) {
-    if (!parser) {
-        guards = new guard;
-        guards->security.setEntityExpansionLimit(10000);
-        parser = new XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager);
-        parser->setValidationScheme(XercesDOMParser::Val_Never);
-        parser->setDoNamespaces(false);
-        parser->setDoSchema(false);
-        parser->setLoadExternalDTD(false);
-        parser->setLoadSchema(false);
-        parser->setSkipDTDValidation(true);
-        parser->setDisableDefaultEntityResolution(true);
-        parser->setEntityResolver(&guards->resolver);
-        parser->setSecurityManager(&guards->security);
-        handler = new qor::domErrorHandler;
-        parser->setErrorHandler(handler);
-        parser->setCreateEntityReferenceNodes(false);
+    if (!kit_) {
+        if (idle_kits.empty()) {
+            kit_ = new kit;
+        } else {
+            kit_ = idle_kits.back().release();
+            idle_kits.pop_back();
+        }
     }
+    XercesDOMParser* parser = &kit_->parser;
     try {
         parser->parse(path.c_str());
     } catch (...) {

@@ -15,7 +15,7 @@ namespace fuzz {
 
 class input {
 public:
-    // Empties the scratch folder.
+    // Empties the scratch folder; its folders stay, empty.
     input(const std::uint8_t* data, std::size_t size);
 
     std::string_view all() const { return bytes_; }

@@ -10,6 +10,7 @@
 #include "result_cards.h"
 
 #include <fstream>
+#include <vector>
 
 namespace qor {
 
@@ -64,6 +65,27 @@ struct camera_keys {
           wind_on_ROI("wind_on_" + tag + "_ROI_file") {}
 };
 
+// Made once: every project names its keys alike.
+const camera_keys& keys_of(const std::string& tag) {
+    static const camera_keys refe("refe"), sens("sens"), T("T");
+    return tag == "refe" ? refe : tag == "sens" ? sens : T;
+}
+
+// The keys of the result cards, in their order.
+struct card_keys {
+    std::string file, roi, mark;
+};
+const std::vector<card_keys>& result_card_keys() {
+    static const std::vector<card_keys> keys = [] {
+        std::vector<card_keys> out;
+        for (const auto& card : result_cards)
+            out.push_back({std::string(card.name) + "_file", std::string(card.name) + "_ROI_file",
+                           std::string(card.name) + "_mark_file"});
+        return out;
+    }();
+    return keys;
+}
+
 // ---- Parameters: one read and one write per type ----
 
 void read_parameter(const std::string& path, const char* key, bool& v) {
@@ -112,7 +134,7 @@ void write_parameters(const std::string& path, const kelStr& k) {
 
 void write_camera(const std::string& path, const std::string& tag, const cameraFiles& f,
                   bool list_test) {
-    camera_keys keys(tag);
+    const camera_keys& keys = keys_of(tag);
     put_if_set(path, test, keys.camera, f.camera_file);
     if (f.wind_off_dark_file != f.wind_on_dark_file) {
         put_if_set(path, test_point, keys.wind_off_dark, f.wind_off_dark_file);
@@ -185,7 +207,7 @@ void read_wind_on(const std::string& path, const std::string& key, cameraFiles& 
 
 void read_camera(const std::string& path, const std::string& tag, cameraFiles& f, int list_line,
                  bool* list_mode) {
-    camera_keys keys(tag);
+    const camera_keys& keys = keys_of(tag);
     f.camera_file = get(path, test, keys.camera);
     std::string dark = get(path, test, keys.dark);
     f.wind_off_dark_file = get(path, test_point, keys.wind_off_dark, dark);
@@ -219,12 +241,13 @@ void read_251(const std::string& path, kelStr& k) {
     k.wind_on_mesh_file = get(path, test_point, "wind_on_mesh_file", k.mesh_file);
     k.wind_on_mesh_mark_file = get(path, test_point, "wind_on_mesh_mark_file", k.mesh_mark_file);
     k.field_3d_file = get(path, test_point, "field_3d_file");
-    for (const auto& card : result_cards)
-        k.*card.file = get(path, test_point, std::string(card.name) + "_file");
-    for (const auto& card : result_cards)
-        k.*card.roi = get(path, test_point, std::string(card.name) + "_ROI_file");
-    for (const auto& card : result_cards)
-        k.*card.mark = get(path, test_point, std::string(card.name) + "_mark_file");
+    const std::vector<card_keys>& cards = result_card_keys();
+    for (std::size_t c = 0; c < cards.size(); ++c)
+        k.*result_cards[c].file = get(path, test_point, cards[c].file);
+    for (std::size_t c = 0; c < cards.size(); ++c)
+        k.*result_cards[c].roi = get(path, test_point, cards[c].roi);
+    for (std::size_t c = 0; c < cards.size(); ++c)
+        k.*result_cards[c].mark = get(path, test_point, cards[c].mark);
     k.Corr_mark_file = get(path, test_point, "Corr_mark_file");
     legacy_result_function = get(path, test_point, "field_function");
     legacy_result_file = get(path, test_point, "field_file");

@@ -13,6 +13,8 @@
 #include "project_names.h"
 #include "result_cards.h"
 
+#include <vector>
+
 namespace {
 
 using kel_detail::result_cards;
@@ -58,12 +60,33 @@ struct camera_keys {
           wind_on_mark("test_point/wind_on_" + tag + "_mark_file") {}
 };
 
+// Made once: every project names its keys alike.
+const camera_keys& keys_of(const std::string& tag) {
+    static const camera_keys refe("refe"), sens("sens"), T("T");
+    return tag == "refe" ? refe : tag == "sens" ? sens : T;
+}
+
+// The keys of the result cards, in their order.
+struct card_keys {
+    std::string file, mark;
+};
+const std::vector<card_keys>& result_card_keys() {
+    static const std::vector<card_keys> keys = [] {
+        std::vector<card_keys> out;
+        for (const auto& card : result_cards)
+            out.push_back({std::string("test_point/") + card.name + "_file",
+                           std::string("test_point/") + card.name + "_mark_file"});
+        return out;
+    }();
+    return keys;
+}
+
 // Equal darks of a camera that shares them go under the test-level key only.
 // The form not written is removed, so that an earlier project's keys never
 // come back on reading.
 void write_camera_files(dataSetInterface& node, const std::string& tag, const qor::cameraFiles& f,
                         bool shares_dark) {
-    camera_keys keys(tag);
+    const camera_keys& keys = keys_of(tag);
     put(node, keys.camera, f.camera_file);
     if (shares_dark && f.wind_off_dark_file == f.wind_on_dark_file) {
         put(node, keys.dark, f.wind_off_dark_file);
@@ -82,7 +105,7 @@ void write_camera_files(dataSetInterface& node, const std::string& tag, const qo
 }
 
 void read_camera_files(dataSetInterface& node, const std::string& tag, qor::cameraFiles& f) {
-    camera_keys keys(tag);
+    const camera_keys& keys = keys_of(tag);
     f.camera_file = text(node, keys.camera, "");
     const std::string dark = text(node, keys.dark, "");
     f.wind_off_dark_file = text(node, keys.wind_off_dark, dark);
@@ -262,10 +285,11 @@ void kel2daxo(dataSetInterface& node) {
     put(node, "test/T_paint_file", k.T_paint_file);
     for (const auto& key : grid_keys)
         put(node, key.path, k.*key.field);
-    for (const auto& card : result_cards)
-        put(node, std::string("test_point/") + card.name + "_file", k.*card.file);
-    for (const auto& card : result_cards)
-        put(node, std::string("test_point/") + card.name + "_mark_file", k.*card.mark);
+    const std::vector<card_keys>& cards = result_card_keys();
+    for (std::size_t c = 0; c < cards.size(); ++c)
+        put(node, cards[c].file, k.*result_cards[c].file);
+    for (std::size_t c = 0; c < cards.size(); ++c)
+        put(node, cards[c].mark, k.*result_cards[c].mark);
     put(node, "test_point/wind_off_sens_reference_file", k.wind_off_sens_reference_file);
     for_each_part(node, k,
                   [](dataSetInterface& part, const auto& record) { qor::write(part, record); });
@@ -288,10 +312,11 @@ void daxo2kel(dataSetInterface& node) {
     k.T_paint_file = text(node, "test/T_paint_file", "");
     for (const auto& key : grid_keys)
         k.*key.field = text(node, key.path, "");
-    for (const auto& card : result_cards)
-        k.*card.file = text(node, std::string("test_point/") + card.name + "_file", "");
-    for (const auto& card : result_cards)
-        k.*card.mark = text(node, std::string("test_point/") + card.name + "_mark_file", "");
+    const std::vector<card_keys>& cards = result_card_keys();
+    for (std::size_t c = 0; c < cards.size(); ++c)
+        k.*result_cards[c].file = text(node, cards[c].file, "");
+    for (std::size_t c = 0; c < cards.size(); ++c)
+        k.*result_cards[c].mark = text(node, cards[c].mark, "");
     for_each_part(node, k, [](dataSetInterface& part, auto& record) { qor::read(part, record); });
     get_kel_data() = k;
 }

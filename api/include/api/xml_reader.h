@@ -37,15 +37,16 @@ public:
     xml_reader(const xml_reader&) = delete;
     xml_reader& operator=(const xml_reader&) = delete;
 
-    // The root element named by the tag; handles stay valid until the next load.
-    // Throws qor::FileError.
+    // The root element named by the tag; handles stay valid until the next load
+    // or until the reader goes. Throws qor::FileError.
     xercesc::DOMElement* load(const std::string& path, const std::string& root_tag);
 
+    // A parser with its handlers. Made once per thread and lent to one reader
+    // at a time: making and destroying one costs more than a small parse.
+    struct kit;
+
 private:
-    xercesc::XercesDOMParser* parser = nullptr;
-    qor::domErrorHandler* handler = nullptr;
-    struct guard;
-    guard* guards = nullptr; // entity resolver and security manager
+    kit* kit_ = nullptr;
 };
 
 // A name prepared for comparison without case.

@@ -1,7 +1,8 @@
 #include "daxo/named_data_set.h"
 
-#include <map>
+#include <functional>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -55,6 +56,18 @@ bool names_node(const std::string& path) {
     return !path.empty() && path.back() == '/';
 }
 
+// Transparent: names are looked up as views of the path, copied only when a
+// child is made. Hashed, so a lookup compares one name instead of several.
+struct name_hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+        return std::hash<std::string_view>{}(name);
+    }
+};
+template <class T>
+using children_by_name =
+    std::unordered_map<std::string, std::unique_ptr<T>, name_hash, std::equal_to<>>;
+
 } // namespace
 
 namespace qor {
@@ -102,10 +115,8 @@ void dataSetElement::assign(const _entryBase& cell) {
 // ---- nodes ----
 
 struct dataSetInterface::contents {
-    // Transparent: names are looked up as views of the path, copied only
-    // when a child is made.
-    std::map<std::string, std::unique_ptr<dataSetElement>, std::less<>> elements;
-    std::map<std::string, std::unique_ptr<dataSetInterface>, std::less<>> nodes;
+    children_by_name<dataSetElement> elements;
+    children_by_name<dataSetInterface> nodes;
     std::vector<std::pair<bool, std::string>> order; // (is a node, name)
 
     dataSetInterface* child_node(std::string_view name, bool create) {

@@ -84,6 +84,15 @@ void write_bytes(safe_write& save, const std::string& path, const char* log_text
         qor::raise<qor::FileError>(source, write_line, "Not enough data");
 }
 
+// A small file needs no large buffer: making and clearing one costs more than
+// reading a small array.
+unsigned read_buffer(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || st.st_size >= off_t(gzip_buffer))
+        return gzip_buffer;
+    return std::max(8192u, unsigned(st.st_size) + 1);
+}
+
 template <class T> void resize_for(qor::arrayStore<T, 2>& store, int width, int height) {
     if (!(store.owned && store.size[0] == width && store.size[1] == height))
         store.resize(width, height);
@@ -139,7 +148,7 @@ void read_bytes(const std::string& path, qor::arrayStore<T, 2>& store, int width
         gz_file gz(gzopen(gz_path.c_str(), "rb"));
         if (!gz.file)
             qor::raise<qor::SystemError>(source, lines.open_failed, "Error in gzOpen", 0);
-        gzbuffer(gz.file, gzip_buffer);
+        gzbuffer(gz.file, read_buffer(gz_path));
         resize_for(store, width, height);
         char* p = reinterpret_cast<char*>(store.data);
         for (std::size_t done = 0; done < bytes;) {

@@ -107,9 +107,26 @@ TEST(Vintra_CrwImage, reader_object_reads_images_only) {
                                                  "Feature not Implemented yet!"));
 }
 
+// The plain form of a plane: a cleared image, then each raw row of the
+// colour copied onto its plane row in the order of the rows.
+void plain_plane(const crw_decoder& d, qor::image& im, int colour) {
+    const int nx = d.width / 2;
+    im.recreate(nx, d.height / 2);
+    for (int r = 0; r < d.height; ++r) {
+        const int first = d.colour(r, 0) == colour ? 0 : d.colour(r, 1) == colour ? 1 : -1;
+        if (first < 0)
+            continue;
+        const std::uint16_t* src = d.raw.data + std::size_t(r) * std::size_t(d.width) + first;
+        float* dst = im.data().data + std::size_t((d.height - 1 - r) / 2) * std::size_t(nx);
+        for (int x = 0; x < nx; ++x)
+            dst[x] = float(src[2 * x]);
+    }
+}
+
 // The plain form: a plane image for each colour, added as images. Random
 // samples and random mosaics (where two raw rows of a colour may land on one
-// plane row, the later one counts) must give the same sums.
+// plane row, the later one counts) must give the same sums; and each plane,
+// made without clearing first, the plain plane.
 TEST(Vintra_CrwImage, planes_added_in_place_equal_plane_images_added) {
     std::mt19937 random(292);
     for (int round = 0; round < 12; ++round) {
@@ -121,9 +138,21 @@ TEST(Vintra_CrwImage, planes_added_in_place_equal_plane_images_added) {
         for (std::uint64_t k = 0; k < d.raw.count; ++k)
             d.raw.data[k] = std::uint16_t(16 * (random() % 1024));
         qor::image expected, colour0, colour3;
-        crw_plane(d, colour0, 0);
-        crw_plane(d, expected, 1);
-        crw_plane(d, colour3, 3);
+        plain_plane(d, colour0, 0);
+        plain_plane(d, expected, 1);
+        plain_plane(d, colour3, 3);
+        for (int colour = 0; colour < 4; ++colour) {
+            // A plane image left with stale values must not keep them.
+            qor::image plain, plane;
+            plain_plane(d, plain, colour);
+            plane.recreate(3, 3);
+            plane.data().fill(7.0f);
+            crw_plane(d, plane, colour);
+            ASSERT_EQ(plane.data().count, plain.data().count);
+            EXPECT_TRUE(std::equal(plane.data().data, plane.data().data + plain.data().count,
+                                   plain.data().data))
+                << "colour " << colour << ", filter " << d.filter;
+        }
         expected.add_image(colour0);
         expected.add_image(colour3);
 
