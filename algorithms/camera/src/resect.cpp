@@ -430,12 +430,12 @@ class lane_linear_fits {
             const __m512d Y = _mm512_loadu_pd(&m.Y[std::size_t(r)]);
             const __m512d Z = _mm512_loadu_pd(&m.Z[std::size_t(r)]);
             const auto project = [&](const std::array<double, 8> &c) {
-                __m512d n = _mm512_add_pd(_mm512_set1_pd(c[0]),
-                                          _mm512_mul_pd(_mm512_set1_pd(c[1]), X));
+                __m512d n =
+                    _mm512_add_pd(_mm512_set1_pd(c[0]), _mm512_mul_pd(_mm512_set1_pd(c[1]), X));
                 n = _mm512_add_pd(n, _mm512_mul_pd(_mm512_set1_pd(c[2]), Y));
                 n = _mm512_add_pd(n, _mm512_mul_pd(_mm512_set1_pd(c[3]), Z));
-                __m512d d = _mm512_add_pd(_mm512_set1_pd(c[4]),
-                                          _mm512_mul_pd(_mm512_set1_pd(c[5]), X));
+                __m512d d =
+                    _mm512_add_pd(_mm512_set1_pd(c[4]), _mm512_mul_pd(_mm512_set1_pd(c[5]), X));
                 d = _mm512_add_pd(d, _mm512_mul_pd(_mm512_set1_pd(c[6]), Y));
                 d = _mm512_add_pd(d, Z);
                 return _mm512_div_pd(n, d);
@@ -487,8 +487,8 @@ class lane_linear_fits {
             const __m512d s =
                 _mm512_permutexvar_pd(halves, _mm512_castpd128_pd512(_mm_loadu_pd(xy)));
             const __m512d u = _mm512_mul_pd(_mm512_set1_pd(g), s);
-            const __m512d e = _mm512_mul_pd(_mm512_mul_pd(u, sign),
-                                            _mm512_broadcast_f64x4(_mm256_loadu_pd(c)));
+            const __m512d e =
+                _mm512_mul_pd(_mm512_mul_pd(u, sign), _mm512_broadcast_f64x4(_mm256_loadu_pd(c)));
             c0 = _mm512_add_pd(c0, _mm512_mul_pd(_mm512_set1_pd(c[0]), e));
             c1 = _mm512_add_pd(c1, _mm512_mul_pd(_mm512_set1_pd(c[1]), e));
             c2 = _mm512_add_pd(c2, _mm512_mul_pd(_mm512_set1_pd(c[2]), e));
