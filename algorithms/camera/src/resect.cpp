@@ -489,7 +489,7 @@ class lane_linear_fits {
             const __m512d u = _mm512_mul_pd(_mm512_set1_pd(g), s);
             const __m512d e =
                 _mm512_mul_pd(_mm512_mul_pd(u, sign), _mm512_broadcast_f64x4(_mm256_loadu_pd(c)));
-            c0 = _mm512_add_pd(c0, _mm512_mul_pd(_mm512_set1_pd(c[0]), e));
+            c0 = _mm512_add_pd(c0, e); // 1 e: e
             c1 = _mm512_add_pd(c1, _mm512_mul_pd(_mm512_set1_pd(c[1]), e));
             c2 = _mm512_add_pd(c2, _mm512_mul_pd(_mm512_set1_pd(c[2]), e));
             c3 = _mm512_add_pd(c3, _mm512_mul_pd(_mm512_set1_pd(c[3]), e));
