@@ -120,6 +120,132 @@ void tell(bool interactive, const std::string &title, const char *text) {
         qor::message("Resection: " + title + "\n\n" + text, false);
 }
 
+// The fits of Tsai's f, Tz and distortion: (z s rr, z s rr^2) (k1, k2) =
+// f c - z s with z = w + Tz, then (c, -u) (f, Tz) = w u with u the
+// undistorted s, repeated until f, Tz and k1 settle. A fit that fails or goes
+// beyond 1e25 fails the resection.
+template <class Fits>
+bool tsai_passes(const std::vector<double> &w, const std::vector<double> &ci,
+                 const std::vector<double> &si, const std::vector<double> &rr, double &f,
+                 double &Tz, double &d0, double &d1) {
+    Fits fits(w, ci, si, rr);
+    double ft[2];
+    if (!fits.f_tz(nullptr, ft))
+        return false;
+    f = ft[0], Tz = ft[1], d0 = 0, d1 = 0;
+    for (int pass = 0; pass < 10000; ++pass) {
+        double k12[2];
+        if (!fits.distortion(f, Tz, k12) || k12[0] > 1e25 || k12[1] > 1e25)
+            return false;
+        if (!fits.f_tz(k12, ft) || ft[0] > 1e25 || ft[1] > 1e25)
+            return false;
+        const double f_change = std::fabs((ft[0] - f) / ft[0]);
+        const double tz_change = std::fabs((ft[1] - Tz) / ft[1]);
+        const double k_change = std::fabs((k12[0] - d0) / k12[0]);
+        f = ft[0];
+        Tz = ft[1];
+        d0 = k12[0];
+        d1 = k12[1];
+        if (!(f_change > 1e-5) && !(tz_change > 1e-5) && !(k_change > 1e-5))
+            break;
+    }
+    return true;
+}
+
+// Tsai's fits through normal_rows, the equations written out first.
+class plain_tsai_fits {
+  public:
+    plain_tsai_fits(const std::vector<double> &w, const std::vector<double> &ci,
+                    const std::vector<double> &si, const std::vector<double> &rr)
+        : _w(w), _ci(ci), _si(si), _rr(rr), _u(w.size()), _h(int(w.size())) {}
+
+    // u = s without k12, else s (1 + k1 rr + k2 rr^2).
+    bool f_tz(const double *k12, double out[2]) {
+        if (k12)
+            for (int r = 0; r < _h; ++r)
+                _u[r] = _si[r] * (1 + k12[0] * _rr[r] + k12[1] * _rr[r] * _rr[r]);
+        const std::vector<double> &u = k12 ? _u : _si;
+        _fit.clear();
+        _fit.add_rows(_h, [&](int r, double *d) {
+            d[0] = _ci[r];
+            d[1] = -u[r];
+            d[2] = _w[r] * u[r];
+        });
+        return _fit.solve(std::span<double>(out, 2));
+    }
+
+    bool distortion(double f, double Tz, double out[2]) {
+        _fit.clear();
+        _fit.add_rows(_h, [&](int r, double *d) {
+            const double z = _w[r] + Tz;
+            d[0] = z * _si[r] * _rr[r];
+            d[1] = z * _si[r] * _rr[r] * _rr[r];
+            d[2] = f * _ci[r] - z * _si[r];
+        });
+        return _fit.solve(std::span<double>(out, 2));
+    }
+
+  private:
+    const std::vector<double> &_w, &_ci, &_si, &_rr;
+    std::vector<double> _u;
+    int _h;
+    normal_rows _fit{2};
+};
+
+// The same fits with each equation summed as it is made, in registers: the
+// five sums of a two-parameter fit are chains from 0 in pair order with
+// normal_rows' products, so the bits are the same.
+class fused_tsai_fits {
+  public:
+    fused_tsai_fits(const std::vector<double> &w, const std::vector<double> &ci,
+                    const std::vector<double> &si, const std::vector<double> &rr)
+        : _w(w.data()), _ci(ci.data()), _si(si.data()), _rr(rr.data()), _h(int(w.size())) {}
+
+    bool f_tz(const double *k12, double out[2]) const {
+        sums s;
+        if (k12) {
+            const double k1 = k12[0], k2 = k12[1];
+            for (int r = 0; r < _h; ++r) {
+                const double u = _si[r] * (1 + k1 * _rr[r] + k2 * _rr[r] * _rr[r]);
+                s.add(_ci[r], -u, _w[r] * u);
+            }
+        } else {
+            for (int r = 0; r < _h; ++r)
+                s.add(_ci[r], -_si[r], _w[r] * _si[r]);
+        }
+        return s.solve(_h, out);
+    }
+
+    bool distortion(double f, double Tz, double out[2]) const {
+        sums s;
+        for (int r = 0; r < _h; ++r) {
+            const double z = _w[r] + Tz;
+            s.add(z * _si[r] * _rr[r], z * _si[r] * _rr[r] * _rr[r], f * _ci[r] - z * _si[r]);
+        }
+        return s.solve(_h, out);
+    }
+
+  private:
+    // d0 p0 + d1 p1 = d2, one equation after another.
+    struct sums {
+        double s00 = 0, s01 = 0, s02 = 0, s11 = 0, s12 = 0;
+        void add(double e0, double e1, double e2) {
+            s00 += e0 * e0, s01 += e0 * e1, s02 += e0 * e2;
+            s11 += e1 * e1, s12 += e1 * e2;
+        }
+        bool solve(int equations, double out[2]) const {
+            if (equations < 2)
+                return false;
+            double matrix[4] = {s00, s01, s01, s11};
+            const double rhs[2] = {s02, s12};
+            return algo::detail::solve_normal_matrix(matrix, rhs, {}, 2, std::span(out, 2), {});
+        }
+    };
+
+    const double *_w, *_ci, *_si, *_rr;
+    int _h;
+};
+
 } // namespace
 
 void project_resected_point(const qor::cameraFeatures &camera, const resect_camera &rows, double X,
@@ -212,48 +338,13 @@ bool tsai_resection(std::span<double> x, std::span<double> y, std::span<const bo
         si[r] = on_x ? x[i] : y[i];
         rr[r] = x[i] * x[i] + y[i] * y[i];
     }
-    // (c, -u) (f, Tz) = w u.
-    normal_rows fit(2);
-    const auto solve_f_tz = [&](const std::vector<double> &u, double out[2]) {
-        fit.clear();
-        fit.add_rows(h, [&](int r, double *d) {
-            d[0] = ci[r];
-            d[1] = -u[r];
-            d[2] = w[r] * u[r];
-        });
-        return fit.solve(std::span<double>(out, 2));
-    };
-    double ft[2];
-    if (!solve_f_tz(si, ft))
+    double f = 0, Tz = 0, d0 = 0, d1 = 0;
+    // The plain fits when the lanes are capped: tests compare the two.
+    const bool solved = algo::detail::lane_width_cap() >= 16
+                            ? tsai_passes<fused_tsai_fits>(w, ci, si, rr, f, Tz, d0, d1)
+                            : tsai_passes<plain_tsai_fits>(w, ci, si, rr, f, Tz, d0, d1);
+    if (!solved)
         return false;
-    double f = ft[0], Tz = ft[1], d0 = 0, d1 = 0;
-
-    std::vector<double> u(m);
-    for (int pass = 0; pass < 10000; ++pass) {
-        fit.clear();
-        fit.add_rows(h, [&](int r, double *d) {
-            const double z = w[r] + Tz;
-            d[0] = z * si[r] * rr[r];
-            d[1] = z * si[r] * rr[r] * rr[r];
-            d[2] = f * ci[r] - z * si[r];
-        });
-        double k12[2];
-        if (!fit.solve(k12) || k12[0] > 1e25 || k12[1] > 1e25)
-            return false;
-        for (int r = 0; r < h; ++r)
-            u[r] = si[r] * (1 + k12[0] * rr[r] + k12[1] * rr[r] * rr[r]);
-        if (!solve_f_tz(u, ft) || ft[0] > 1e25 || ft[1] > 1e25)
-            return false;
-        const double f_change = std::fabs((ft[0] - f) / ft[0]);
-        const double tz_change = std::fabs((ft[1] - Tz) / ft[1]);
-        const double k_change = std::fabs((k12[0] - d0) / k12[0]);
-        f = ft[0];
-        Tz = ft[1];
-        d0 = k12[0];
-        d1 = k12[1];
-        if (!(f_change > 1e-5) && !(tz_change > 1e-5) && !(k_change > 1e-5))
-            break;
-    }
 
     rows.x_row = {f * Tx, f * r1, f * r2, f * r3, Tz, r7, r8, r9};
     rows.y_row = {f * Ty, f * r4, f * r5, f * r6, Tz, r7, r8, r9};
