@@ -4,6 +4,9 @@
 #include "algorithms/core/normal_rows.h"
 
 #include "close_pairs.h"
+#include "lane_kernels.h"
+#include "normal_solve.h"
+#include "x86_lanes.h"
 
 #include "api/generic_error.h"
 #include "api/number_text.h"
@@ -11,6 +14,7 @@
 #include "daxo/messages.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -116,6 +120,132 @@ void tell(bool interactive, const std::string &title, const char *text) {
         qor::message("Resection: " + title + "\n\n" + text, false);
 }
 
+// The fits of Tsai's f, Tz and distortion: (z s rr, z s rr^2) (k1, k2) =
+// f c - z s with z = w + Tz, then (c, -u) (f, Tz) = w u with u the
+// undistorted s, repeated until f, Tz and k1 settle. A fit that fails or goes
+// beyond 1e25 fails the resection.
+template <class Fits>
+bool tsai_passes(const std::vector<double> &w, const std::vector<double> &ci,
+                 const std::vector<double> &si, const std::vector<double> &rr, double &f,
+                 double &Tz, double &d0, double &d1) {
+    Fits fits(w, ci, si, rr);
+    double ft[2];
+    if (!fits.f_tz(nullptr, ft))
+        return false;
+    f = ft[0], Tz = ft[1], d0 = 0, d1 = 0;
+    for (int pass = 0; pass < 10000; ++pass) {
+        double k12[2];
+        if (!fits.distortion(f, Tz, k12) || k12[0] > 1e25 || k12[1] > 1e25)
+            return false;
+        if (!fits.f_tz(k12, ft) || ft[0] > 1e25 || ft[1] > 1e25)
+            return false;
+        const double f_change = std::fabs((ft[0] - f) / ft[0]);
+        const double tz_change = std::fabs((ft[1] - Tz) / ft[1]);
+        const double k_change = std::fabs((k12[0] - d0) / k12[0]);
+        f = ft[0];
+        Tz = ft[1];
+        d0 = k12[0];
+        d1 = k12[1];
+        if (!(f_change > 1e-5) && !(tz_change > 1e-5) && !(k_change > 1e-5))
+            break;
+    }
+    return true;
+}
+
+// Tsai's fits through normal_rows, the equations written out first.
+class plain_tsai_fits {
+  public:
+    plain_tsai_fits(const std::vector<double> &w, const std::vector<double> &ci,
+                    const std::vector<double> &si, const std::vector<double> &rr)
+        : _w(w), _ci(ci), _si(si), _rr(rr), _u(w.size()), _h(int(w.size())) {}
+
+    // u = s without k12, else s (1 + k1 rr + k2 rr^2).
+    bool f_tz(const double *k12, double out[2]) {
+        if (k12)
+            for (int r = 0; r < _h; ++r)
+                _u[r] = _si[r] * (1 + k12[0] * _rr[r] + k12[1] * _rr[r] * _rr[r]);
+        const std::vector<double> &u = k12 ? _u : _si;
+        _fit.clear();
+        _fit.add_rows(_h, [&](int r, double *d) {
+            d[0] = _ci[r];
+            d[1] = -u[r];
+            d[2] = _w[r] * u[r];
+        });
+        return _fit.solve(std::span<double>(out, 2));
+    }
+
+    bool distortion(double f, double Tz, double out[2]) {
+        _fit.clear();
+        _fit.add_rows(_h, [&](int r, double *d) {
+            const double z = _w[r] + Tz;
+            d[0] = z * _si[r] * _rr[r];
+            d[1] = z * _si[r] * _rr[r] * _rr[r];
+            d[2] = f * _ci[r] - z * _si[r];
+        });
+        return _fit.solve(std::span<double>(out, 2));
+    }
+
+  private:
+    const std::vector<double> &_w, &_ci, &_si, &_rr;
+    std::vector<double> _u;
+    int _h;
+    normal_rows _fit{2};
+};
+
+// The same fits with each equation summed as it is made, in registers: the
+// five sums of a two-parameter fit are chains from 0 in pair order with
+// normal_rows' products, so the bits are the same.
+class fused_tsai_fits {
+  public:
+    fused_tsai_fits(const std::vector<double> &w, const std::vector<double> &ci,
+                    const std::vector<double> &si, const std::vector<double> &rr)
+        : _w(w.data()), _ci(ci.data()), _si(si.data()), _rr(rr.data()), _h(int(w.size())) {}
+
+    bool f_tz(const double *k12, double out[2]) const {
+        sums s;
+        if (k12) {
+            const double k1 = k12[0], k2 = k12[1];
+            for (int r = 0; r < _h; ++r) {
+                const double u = _si[r] * (1 + k1 * _rr[r] + k2 * _rr[r] * _rr[r]);
+                s.add(_ci[r], -u, _w[r] * u);
+            }
+        } else {
+            for (int r = 0; r < _h; ++r)
+                s.add(_ci[r], -_si[r], _w[r] * _si[r]);
+        }
+        return s.solve(_h, out);
+    }
+
+    bool distortion(double f, double Tz, double out[2]) const {
+        sums s;
+        for (int r = 0; r < _h; ++r) {
+            const double z = _w[r] + Tz;
+            s.add(z * _si[r] * _rr[r], z * _si[r] * _rr[r] * _rr[r], f * _ci[r] - z * _si[r]);
+        }
+        return s.solve(_h, out);
+    }
+
+  private:
+    // d0 p0 + d1 p1 = d2, one equation after another.
+    struct sums {
+        double s00 = 0, s01 = 0, s02 = 0, s11 = 0, s12 = 0;
+        void add(double e0, double e1, double e2) {
+            s00 += e0 * e0, s01 += e0 * e1, s02 += e0 * e2;
+            s11 += e1 * e1, s12 += e1 * e2;
+        }
+        bool solve(int equations, double out[2]) const {
+            if (equations < 2)
+                return false;
+            double matrix[4] = {s00, s01, s01, s11};
+            const double rhs[2] = {s02, s12};
+            return algo::detail::solve_normal_matrix(matrix, rhs, {}, 2, std::span(out, 2), {});
+        }
+    };
+
+    const double *_w, *_ci, *_si, *_rr;
+    int _h;
+};
+
 } // namespace
 
 void project_resected_point(const qor::cameraFeatures &camera, const resect_camera &rows, double X,
@@ -208,48 +338,13 @@ bool tsai_resection(std::span<double> x, std::span<double> y, std::span<const bo
         si[r] = on_x ? x[i] : y[i];
         rr[r] = x[i] * x[i] + y[i] * y[i];
     }
-    // (c, -u) (f, Tz) = w u.
-    normal_rows fit(2);
-    const auto solve_f_tz = [&](const std::vector<double> &u, double out[2]) {
-        fit.clear();
-        fit.add_rows(h, [&](int r, double *d) {
-            d[0] = ci[r];
-            d[1] = -u[r];
-            d[2] = w[r] * u[r];
-        });
-        return fit.solve(std::span<double>(out, 2));
-    };
-    double ft[2];
-    if (!solve_f_tz(si, ft))
+    double f = 0, Tz = 0, d0 = 0, d1 = 0;
+    // The plain fits when the lanes are capped: tests compare the two.
+    const bool solved = algo::detail::lane_width_cap() >= 16
+                            ? tsai_passes<fused_tsai_fits>(w, ci, si, rr, f, Tz, d0, d1)
+                            : tsai_passes<plain_tsai_fits>(w, ci, si, rr, f, Tz, d0, d1);
+    if (!solved)
         return false;
-    double f = ft[0], Tz = ft[1], d0 = 0, d1 = 0;
-
-    std::vector<double> u(m);
-    for (int pass = 0; pass < 10000; ++pass) {
-        fit.clear();
-        fit.add_rows(h, [&](int r, double *d) {
-            const double z = w[r] + Tz;
-            d[0] = z * si[r] * rr[r];
-            d[1] = z * si[r] * rr[r] * rr[r];
-            d[2] = f * ci[r] - z * si[r];
-        });
-        double k12[2];
-        if (!fit.solve(k12) || k12[0] > 1e25 || k12[1] > 1e25)
-            return false;
-        for (int r = 0; r < h; ++r)
-            u[r] = si[r] * (1 + k12[0] * rr[r] + k12[1] * rr[r] * rr[r]);
-        if (!solve_f_tz(u, ft) || ft[0] > 1e25 || ft[1] > 1e25)
-            return false;
-        const double f_change = std::fabs((ft[0] - f) / ft[0]);
-        const double tz_change = std::fabs((ft[1] - Tz) / ft[1]);
-        const double k_change = std::fabs((k12[0] - d0) / k12[0]);
-        f = ft[0];
-        Tz = ft[1];
-        d0 = k12[0];
-        d1 = k12[1];
-        if (!(f_change > 1e-5) && !(tz_change > 1e-5) && !(k_change > 1e-5))
-            break;
-    }
 
     rows.x_row = {f * Tx, f * r1, f * r2, f * r3, Tz, r7, r8, r9};
     rows.y_row = {f * Ty, f * r4, f * r5, f * r6, Tz, r7, r8, r9};
@@ -257,6 +352,277 @@ bool tsai_resection(std::span<double> x, std::span<double> y, std::span<const bo
     sensor_to_pixels(camera, x, y, count);
     return true;
 }
+
+namespace {
+
+// The markers of the linear method side by side, read in every pass.
+struct linear_markers {
+    std::vector<double> X, Y, Z, x, y, rs;
+    int h = 0;
+};
+
+template <class Fits> bool linear_passes(Fits &fits, resect_camera &rows) {
+    if (!fits.fit_rows(rows, true))
+        return false;
+    for (int pass = 0; pass < 100; ++pass) {
+        const double before = rows.distortion[0];
+        if (!fits.fit_distortion(rows))
+            break;
+        fits.fit_rows(rows, false);
+        const double d0 = rows.distortion[0];
+        if (std::fabs(d0 - before) <= 1e-6 * std::fabs(d0))
+            break;
+    }
+    return true;
+}
+
+// The plain fits: the equations of the two fits held row by row (8 to a row),
+// with the columns that stay the same from pass to pass written once:
+// (1, X, Y, Z) of the rational rows, (rs, rs^3, rs^5) of the radial fit.
+class plain_linear_fits {
+  public:
+    explicit plain_linear_fits(const linear_markers &m)
+        : _m(m), _rows(8 * std::size_t(m.h)), _radial(8 * std::size_t(m.h)) {
+        for (int r = 0; r < m.h; ++r) {
+            const double rs = m.rs[r];
+            const double r3 = rs * rs * rs;
+            double *e = &_rows[8 * std::size_t(r)];
+            e[0] = 1, e[1] = m.X[r], e[2] = m.Y[r], e[3] = m.Z[r];
+            double *d = &_radial[8 * std::size_t(r)];
+            d[0] = rs, d[1] = r3, d[2] = r3 * rs * rs;
+        }
+    }
+
+    // Both rational rows; with stop, the y row is not fitted after the x row failed.
+    bool fit_rows(resect_camera &rows, bool stop) {
+        const bool x_done = fit_row(_m.x, rows.distortion, rows.x_row);
+        if (!x_done && stop)
+            return false;
+        return fit_row(_m.y, rows.distortion, rows.y_row) && x_done;
+    }
+
+    // The rows take the mean radial scale of the distorted positions, so the
+    // radial fit gets a free linear term (a scale of the rows) besides rs^3 and
+    // rs^5, and the two fits are repeated until d0 settles.
+    bool fit_distortion(resect_camera &rows) {
+        const auto &a = rows.x_row;
+        const auto &b = rows.y_row;
+        const linear_markers &m = _m;
+        _radial_fit.clear();
+        in_chunks(m.h, [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r) {
+                const double xp = (a[0] + a[1] * m.X[r] + a[2] * m.Y[r] + a[3] * m.Z[r]) /
+                                  (a[4] + a[5] * m.X[r] + a[6] * m.Y[r] + m.Z[r]);
+                const double yp = (b[0] + b[1] * m.X[r] + b[2] * m.Y[r] + b[3] * m.Z[r]) /
+                                  (b[4] + b[5] * m.X[r] + b[6] * m.Y[r] + m.Z[r]);
+                const double F = std::sqrt(xp * xp + yp * yp);
+                _radial[8 * std::size_t(r) + 3] = F - m.rs[r];
+            }
+            _radial_fit.add_rows_at(std::span(_radial).subspan(8 * std::size_t(r0)), r1 - r0, 8);
+        });
+        double e[3];
+        if (!_radial_fit.solve(e))
+            return false;
+        rows.distortion = {e[1] / (1 + e[0]), e[2] / (1 + e[0])};
+        return true;
+    }
+
+  private:
+    // (1, X, Y, Z, -u, -u X, -u Y) (a0 .. a6) = u Z with u the undistorted
+    // position of the current distortion.
+    bool fit_row(const std::vector<double> &s, const std::array<double, 2> &distortion,
+                 std::array<double, 8> &row) {
+        const double d0 = distortion[0], d1 = distortion[1];
+        const linear_markers &m = _m;
+        _row_fit.clear();
+        in_chunks(m.h, [&](int r0, int r1) {
+            for (int r = r0; r < r1; ++r) {
+                const double r2 = m.rs[r] * m.rs[r];
+                const double u = (1 + d0 * r2 + d1 * r2 * r2) * s[r];
+                double *e = &_rows[8 * std::size_t(r)];
+                e[4] = -u, e[5] = -u * m.X[r], e[6] = -u * m.Y[r], e[7] = u * m.Z[r];
+            }
+            _row_fit.add_rows_at(std::span(_rows).subspan(8 * std::size_t(r0)), r1 - r0, 8);
+        });
+        return _row_fit.solve(std::span(row).first(7));
+    }
+
+    const linear_markers &_m;
+    std::vector<double> _rows, _radial;
+    normal_rows _row_fit{7}, _radial_fit{3};
+};
+
+#ifdef VARNOK_X86_HAND_LANES
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+// gcc 12's intrinsics start several results from an undefined vector.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The same fits in 512-bit lanes, with the same sums to the bit: every sum of
+// the normal equations adds the same products in marker order from 0, as the
+// plain fits' do. The sums of the columns that stay the same from pass to pass
+// are made once; the two rational rows are summed in one sweep, the x row in
+// the low four lanes and the y row in the high four; the radial residuals are
+// made eight markers at a time.
+class lane_linear_fits {
+  public:
+    explicit lane_linear_fits(const linear_markers &m)
+        : _m(m), _c(4 * std::size_t(m.h)), _xy(2 * std::size_t(m.h)), _r2(std::size_t(m.h)),
+          _powers(4 * std::size_t(m.h)) {
+        for (int r = 0; r < m.h; ++r) {
+            const std::size_t k = std::size_t(r);
+            _c[4 * k] = 1, _c[4 * k + 1] = m.X[k], _c[4 * k + 2] = m.Y[k], _c[4 * k + 3] = m.Z[k];
+            _xy[2 * k] = m.x[k], _xy[2 * k + 1] = m.y[k];
+            const double rs = m.rs[k];
+            _r2[k] = rs * rs;
+            const double r3 = rs * rs * rs;
+            _powers[4 * k] = rs, _powers[4 * k + 1] = r3, _powers[4 * k + 2] = r3 * rs * rs;
+            _powers[4 * k + 3] = 0;
+        }
+        for (int i = 0; i < 4; ++i)
+            for (int j = i; j < 4; ++j) {
+                double sum = 0;
+                for (std::size_t k = 0; k < std::size_t(m.h); ++k)
+                    sum += _c[4 * k + i] * _c[4 * k + j];
+                _row_constant[i][j] = sum;
+            }
+        for (int i = 0; i < 3; ++i)
+            for (int j = i; j < 3; ++j) {
+                double sum = 0;
+                for (std::size_t k = 0; k < std::size_t(m.h); ++k)
+                    sum += _powers[4 * k + i] * _powers[4 * k + j];
+                _radial_constant[i][j] = sum;
+            }
+    }
+
+    bool fit_rows(resect_camera &rows, bool stop) {
+        row_sums(rows.distortion[0], rows.distortion[1]);
+        const bool x_done = solve_row(0, rows.x_row);
+        if (!x_done && stop)
+            return false;
+        return solve_row(4, rows.y_row) && x_done;
+    }
+
+    bool fit_distortion(resect_camera &rows) {
+        const auto &a = rows.x_row;
+        const auto &b = rows.y_row;
+        const linear_markers &m = _m;
+        const int h = m.h;
+        __m256d sums = _mm256_setzero_pd();
+        alignas(64) double t[8];
+        int r = 0;
+        const auto add_marker = [&](int k, double residual) {
+            sums = _mm256_add_pd(sums, _mm256_mul_pd(_mm256_loadu_pd(&_powers[4 * std::size_t(k)]),
+                                                     _mm256_set1_pd(residual)));
+        };
+        for (; r + 8 <= h; r += 8) {
+            const __m512d X = _mm512_loadu_pd(&m.X[std::size_t(r)]);
+            const __m512d Y = _mm512_loadu_pd(&m.Y[std::size_t(r)]);
+            const __m512d Z = _mm512_loadu_pd(&m.Z[std::size_t(r)]);
+            const auto project = [&](const std::array<double, 8> &c) {
+                __m512d n =
+                    _mm512_add_pd(_mm512_set1_pd(c[0]), _mm512_mul_pd(_mm512_set1_pd(c[1]), X));
+                n = _mm512_add_pd(n, _mm512_mul_pd(_mm512_set1_pd(c[2]), Y));
+                n = _mm512_add_pd(n, _mm512_mul_pd(_mm512_set1_pd(c[3]), Z));
+                __m512d d =
+                    _mm512_add_pd(_mm512_set1_pd(c[4]), _mm512_mul_pd(_mm512_set1_pd(c[5]), X));
+                d = _mm512_add_pd(d, _mm512_mul_pd(_mm512_set1_pd(c[6]), Y));
+                d = _mm512_add_pd(d, Z);
+                return _mm512_div_pd(n, d);
+            };
+            const __m512d xp = project(a), yp = project(b);
+            const __m512d F =
+                _mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(xp, xp), _mm512_mul_pd(yp, yp)));
+            _mm512_store_pd(t, _mm512_sub_pd(F, _mm512_loadu_pd(&m.rs[std::size_t(r)])));
+            for (int k = 0; k < 8; ++k)
+                add_marker(r + k, t[k]);
+        }
+        for (; r < h; ++r) {
+            const double xp = (a[0] + a[1] * m.X[r] + a[2] * m.Y[r] + a[3] * m.Z[r]) /
+                              (a[4] + a[5] * m.X[r] + a[6] * m.Y[r] + m.Z[r]);
+            const double yp = (b[0] + b[1] * m.X[r] + b[2] * m.Y[r] + b[3] * m.Z[r]) /
+                              (b[4] + b[5] * m.X[r] + b[6] * m.Y[r] + m.Z[r]);
+            add_marker(r, std::sqrt(xp * xp + yp * yp) - m.rs[r]);
+        }
+        if (h < 3)
+            return false;
+        alignas(32) double varying[4];
+        _mm256_store_pd(varying, sums);
+        double matrix[9], rhs[3], e[3];
+        for (int i = 0; i < 3; ++i) {
+            for (int j = i; j < 3; ++j)
+                matrix[3 * i + j] = matrix[3 * j + i] = _radial_constant[i][j];
+            rhs[i] = varying[i];
+        }
+        if (!algo::detail::solve_normal_matrix(matrix, rhs, {}, 3, e, {}))
+            return false;
+        rows.distortion = {e[1] / (1 + e[0]), e[2] / (1 + e[0])};
+        return true;
+    }
+
+  private:
+    // The sums with the columns -u, -u X, -u Y, u Z of both rows: _cross[i]
+    // with column i of (1, X, Y, Z), _own[i] with -u, -u X, -u Y (i = 0 .. 2).
+    void row_sums(double d0, double d1) {
+        const __m512d sign = _mm512_setr_pd(-1, -1, -1, 1, -1, -1, -1, 1);
+        const __m512i halves = _mm512_setr_epi64(0, 0, 0, 0, 1, 1, 1, 1);
+        const __m512i own0 = _mm512_setr_epi64(0, 0, 0, 0, 4, 4, 4, 4);
+        const __m512i own1 = _mm512_setr_epi64(1, 1, 1, 1, 5, 5, 5, 5);
+        const __m512i own2 = _mm512_setr_epi64(2, 2, 2, 2, 6, 6, 6, 6);
+        __m512d c0 = _mm512_setzero_pd(), c1 = c0, c2 = c0, c3 = c0, o0 = c0, o1 = c0, o2 = c0;
+        const double *c = _c.data(), *xy = _xy.data(), *r2 = _r2.data();
+        for (int r = 0; r < _m.h; ++r, c += 4, xy += 2) {
+            const double q = r2[r];
+            const double g = 1 + d0 * q + d1 * q * q;
+            const __m512d s =
+                _mm512_permutexvar_pd(halves, _mm512_castpd128_pd512(_mm_loadu_pd(xy)));
+            const __m512d u = _mm512_mul_pd(_mm512_set1_pd(g), s);
+            const __m512d e =
+                _mm512_mul_pd(_mm512_mul_pd(u, sign), _mm512_broadcast_f64x4(_mm256_loadu_pd(c)));
+            c0 = _mm512_add_pd(c0, e); // 1 e: e
+            c1 = _mm512_add_pd(c1, _mm512_mul_pd(_mm512_set1_pd(c[1]), e));
+            c2 = _mm512_add_pd(c2, _mm512_mul_pd(_mm512_set1_pd(c[2]), e));
+            c3 = _mm512_add_pd(c3, _mm512_mul_pd(_mm512_set1_pd(c[3]), e));
+            o0 = _mm512_add_pd(o0, _mm512_mul_pd(_mm512_permutexvar_pd(own0, e), e));
+            o1 = _mm512_add_pd(o1, _mm512_mul_pd(_mm512_permutexvar_pd(own1, e), e));
+            o2 = _mm512_add_pd(o2, _mm512_mul_pd(_mm512_permutexvar_pd(own2, e), e));
+        }
+        _mm512_store_pd(_cross[0], c0), _mm512_store_pd(_cross[1], c1);
+        _mm512_store_pd(_cross[2], c2), _mm512_store_pd(_cross[3], c3);
+        _mm512_store_pd(_own[0], o0), _mm512_store_pd(_own[1], o1), _mm512_store_pd(_own[2], o2);
+    }
+
+    // The row of the lanes from `lane` on, as the plain fit solves it.
+    bool solve_row(int lane, std::array<double, 8> &row) const {
+        if (_m.h < 7)
+            return false;
+        const auto sum = [&](int i, int j) {
+            if (j < 4)
+                return _row_constant[i][j];
+            return i < 4 ? _cross[i][lane + j - 4] : _own[i - 4][lane + j - 4];
+        };
+        double matrix[49], rhs[7];
+        for (int i = 0; i < 7; ++i) {
+            for (int j = i; j < 7; ++j)
+                matrix[7 * i + j] = matrix[7 * j + i] = sum(i, j);
+            rhs[i] = sum(i, 7);
+        }
+        return algo::detail::solve_normal_matrix(matrix, rhs, {}, 7, std::span(row).first(7), {});
+    }
+
+    const linear_markers &_m;
+    std::vector<double> _c, _xy, _r2, _powers;
+    double _row_constant[4][4] = {}, _radial_constant[3][3] = {};
+    alignas(64) double _cross[4][8];
+    alignas(64) double _own[3][8];
+};
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
+} // namespace
 
 bool linear_resection(std::span<double> x, std::span<double> y, std::span<const bool> active,
                       std::span<const double> X, std::span<const double> Y,
@@ -268,81 +634,28 @@ bool linear_resection(std::span<double> x, std::span<double> y, std::span<const 
     pixels_to_sensor(camera, x, y, count);
     rows = resect_camera{};
     const active_pairs sys(active, count);
-    const int h = sys.rows();
-    // The active pairs side by side, read in every pass, and the equations of
-    // the two fits held row by row (8 to a row), with the columns that stay
-    // the same from pass to pass written once: (1, X, Y, Z) of the rational
-    // rows, (rs, rs^3, rs^5) of the radial fit.
-    const std::size_t m = std::size_t(h);
-    std::vector<double> Xa(m), Ya(m), Za(m), xa(m), ya(m), rs(m);
-    std::vector<double> row_equations(8 * m), radial_equations(8 * m);
-    for (int r = 0; r < h; ++r) {
+    linear_markers m;
+    m.h = sys.rows();
+    for (auto *v : {&m.X, &m.Y, &m.Z, &m.x, &m.y, &m.rs})
+        v->resize(std::size_t(m.h));
+    for (int r = 0; r < m.h; ++r) {
         const int i = sys.pair(r);
-        Xa[r] = X[i], Ya[r] = Y[i], Za[r] = Z[i], xa[r] = x[i], ya[r] = y[i];
-        rs[r] = std::sqrt(x[i] * x[i] + y[i] * y[i]);
-        const double r3 = rs[r] * rs[r] * rs[r];
-        double *e = &row_equations[8 * std::size_t(r)];
-        e[0] = 1, e[1] = Xa[r], e[2] = Ya[r], e[3] = Za[r];
-        double *d = &radial_equations[8 * std::size_t(r)];
-        d[0] = rs[r], d[1] = r3, d[2] = r3 * rs[r] * rs[r];
+        m.X[r] = X[i], m.Y[r] = Y[i], m.Z[r] = Z[i], m.x[r] = x[i], m.y[r] = y[i];
+        m.rs[r] = std::sqrt(x[i] * x[i] + y[i] * y[i]);
     }
-
-    // (1, X, Y, Z, -u, -u X, -u Y) (a0 .. a6) = u Z with u the undistorted
-    // position of the current distortion.
-    normal_rows row_fit(7);
-    const auto fit_row = [&](const std::vector<double> &s, std::array<double, 8> &row) {
-        const double d0 = rows.distortion[0], d1 = rows.distortion[1];
-        row_fit.clear();
-        in_chunks(h, [&](int r0, int r1) {
-            for (int r = r0; r < r1; ++r) {
-                const double r2 = rs[r] * rs[r];
-                const double u = (1 + d0 * r2 + d1 * r2 * r2) * s[r];
-                double *e = &row_equations[8 * std::size_t(r)];
-                e[4] = -u, e[5] = -u * Xa[r], e[6] = -u * Ya[r], e[7] = u * Za[r];
-            }
-            row_fit.add_rows_at(std::span(row_equations).subspan(8 * std::size_t(r0)), r1 - r0, 8);
-        });
-        return row_fit.solve(std::span(row).first(7));
-    };
-    // The rows take the mean radial scale of the distorted positions, so the
-    // radial fit gets a free linear term (a scale of the rows) besides rs^3 and
-    // rs^5, and the two fits are repeated until d0 settles.
-    normal_rows radial_fit(3);
-    const auto fit_distortion = [&]() {
-        const auto &a = rows.x_row;
-        const auto &b = rows.y_row;
-        radial_fit.clear();
-        in_chunks(h, [&](int r0, int r1) {
-            for (int r = r0; r < r1; ++r) {
-                const double xp = (a[0] + a[1] * Xa[r] + a[2] * Ya[r] + a[3] * Za[r]) /
-                                  (a[4] + a[5] * Xa[r] + a[6] * Ya[r] + Za[r]);
-                const double yp = (b[0] + b[1] * Xa[r] + b[2] * Ya[r] + b[3] * Za[r]) /
-                                  (b[4] + b[5] * Xa[r] + b[6] * Ya[r] + Za[r]);
-                const double F = std::sqrt(xp * xp + yp * yp);
-                radial_equations[8 * std::size_t(r) + 3] = F - rs[r];
-            }
-            radial_fit.add_rows_at(std::span(radial_equations).subspan(8 * std::size_t(r0)),
-                                   r1 - r0, 8);
-        });
-        double e[3];
-        if (!radial_fit.solve(e))
-            return false;
-        rows.distortion = {e[1] / (1 + e[0]), e[2] / (1 + e[0])};
-        return true;
-    };
-
-    if (!fit_row(xa, rows.x_row) || !fit_row(ya, rows.y_row))
+    bool solved;
+#ifdef VARNOK_X86_HAND_LANES
+    if (algo::detail::cpu_has_avx512() && algo::detail::lane_width_cap() >= 16) {
+        lane_linear_fits fits(m);
+        solved = linear_passes(fits, rows);
+    } else
+#endif
+    {
+        plain_linear_fits fits(m);
+        solved = linear_passes(fits, rows);
+    }
+    if (!solved)
         return false;
-    for (int pass = 0; pass < 100; ++pass) {
-        const double before = rows.distortion[0];
-        if (!fit_distortion())
-            break;
-        fit_row(xa, rows.x_row);
-        fit_row(ya, rows.y_row);
-        const double d0 = rows.distortion[0];
-        if (std::fabs(d0 - before) <= 1e-6 * std::fabs(d0))
-            break;
-    }
     sensor_to_pixels(camera, x, y, count);
     rows.x_row[7] = 1;
     rows.y_row[7] = 1;

@@ -2,18 +2,22 @@
 
 #include "api/generic_error.h"
 #include "camera_scene.h"
+#include "lane_width_limit.h"
 #include "message_recorder.h"
 #include "varnok_test/log_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -251,6 +255,90 @@ TEST(Algorithms_Resect, results_are_kept_bit_for_bit) {
             EXPECT_EQ(h, pins[n][method]) << c.name << ", method " << method << ": " << text;
         }
     }
+}
+
+// The fast fits against the plain ones (lanes capped), bit for bit: the linear
+// method's lanes (both rows in one sweep, the fixed sums made once) and Tsai's
+// fits summed as the equations are made. Scenes of odd sizes with noise and
+// inactive pairs, sets too small for a fit or with fewer markers than a block
+// of lanes, -0 and non-finite coordinates, and wild positions that do not
+// settle in the passes allowed.
+TEST(Algorithms_Resect, fast_fits_are_the_plain_fits) {
+    const auto same = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) ||
+               (std::isnan(a) && std::isnan(b));
+    };
+    struct result {
+        bool solved;
+        resect_camera rows;
+        std::vector<double> x, y;
+    };
+    const auto solve = [](int method, const camera_scene &s, const std::vector<bool> &active) {
+        result out{false, {}, s.x, s.y};
+        const std::unique_ptr<bool[]> flags(new bool[active.size()]);
+        std::copy(active.begin(), active.end(), flags.get());
+        const auto solver = method == 0 ? tsai_resection : linear_resection;
+        out.solved = solver(out.x, out.y, std::span<const bool>(flags.get(), active.size()), s.X,
+                            s.Y, s.Z, s.size(), s.camera, out.rows);
+        return out;
+    };
+    std::mt19937 rng(23);
+    std::normal_distribution<double> noise(0, 1);
+    std::uniform_real_distribution<double> anywhere(-3000, 3000);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    int solved[2] = {};
+    for (int method : {0, 1})
+        for (int columns : {1, 5, 7, 9, 13, 31, 77})
+            for (int rows : {1, 3, 13}) {
+                for (int variant = 0; variant < 5; ++variant) {
+                    camera_scene s(columns, rows);
+                    const int n = s.size();
+                    std::vector<bool> active(std::size_t(n), true);
+                    for (int i = 0; i < n; ++i) {
+                        if (variant >= 1) {
+                            s.x[i] += 0.1 * noise(rng);
+                            s.y[i] += 0.1 * noise(rng);
+                        }
+                        if (variant == 2 && i % 5 == 3)
+                            active[std::size_t(i)] = false;
+                        if (variant == 4) {
+                            s.x[i] = anywhere(rng);
+                            s.y[i] = anywhere(rng);
+                        }
+                    }
+                    if (variant == 3) {
+                        s.X[std::size_t(n / 2)] = -0.0;
+                        s.y[std::size_t(n / 3)] = -0.0;
+                        if (n > 10) {
+                            s.Z[std::size_t(n - 1)] = n % 2 ? inf : nan;
+                            s.x[std::size_t(n - 2)] = -inf;
+                        }
+                    }
+                    const result fast = solve(method, s, active);
+                    const lane_width_limit plain_only(4);
+                    const result plain = solve(method, s, active);
+                    const std::string name =
+                        "method " + std::to_string(method) + ", " + std::to_string(columns) +
+                        " x " + std::to_string(rows) + ", variant " + std::to_string(variant);
+                    ASSERT_EQ(fast.solved, plain.solved) << name;
+                    solved[method] += plain.solved ? 1 : 0;
+                    for (int k = 0; k < 8; ++k) {
+                        EXPECT_TRUE(same(fast.rows.x_row[k], plain.rows.x_row[k]))
+                            << name << " x " << k;
+                        EXPECT_TRUE(same(fast.rows.y_row[k], plain.rows.y_row[k]))
+                            << name << " y " << k;
+                    }
+                    for (int k = 0; k < 2; ++k)
+                        EXPECT_TRUE(same(fast.rows.distortion[k], plain.rows.distortion[k]))
+                            << name << " distortion " << k;
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_TRUE(same(fast.x[i], plain.x[i]) && same(fast.y[i], plain.y[i]))
+                            << name << " pair " << i;
+                }
+            }
+    EXPECT_GT(solved[0], 40);
+    EXPECT_GT(solved[1], 40);
 }
 
 TEST(Algorithms_Resect, report_is_the_question_and_its_answer_the_result) {

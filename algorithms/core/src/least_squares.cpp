@@ -1,7 +1,9 @@
 #include "algorithms/core/least_squares.h"
 
 #include "count_check.h"
+#include "lane_kernels.h"
 #include "normal_solve.h"
+#include "x86_lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -313,6 +315,66 @@ bool eliminate(std::span<const double> matrix, Size size, std::span<double> inve
     return true;
 }
 
+#ifdef VARNOK_X86_HAND_LANES
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+// gcc 12's intrinsics start several results from an undefined vector.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// eliminate for 7 x 7 with the columns of a row in the lanes of one vector (the
+// eighth lane 0): every entry sees the same operations in the same order, and
+// the back substitution runs all columns of the inverse at once, each lane its
+// own column's. Entries left of the pivot column are updated too; no step
+// reads them again.
+bool eliminate_7_in_lanes(std::span<const double> matrix, std::span<double> inverse) {
+    constexpr int n = 7;
+    constexpr __mmask8 row_lanes = 0x7f;
+    alignas(64) double w[n][8], e[n][8];
+    for (int i = 0; i < n; ++i) {
+        _mm512_store_pd(w[i], _mm512_maskz_loadu_pd(row_lanes, matrix.data() + i * n));
+        _mm512_store_pd(e[i], _mm512_setzero_pd());
+        e[i][i] = 1;
+    }
+    const auto add_row = [&](int to, int from) {
+        _mm512_store_pd(w[to], _mm512_add_pd(_mm512_load_pd(w[to]), _mm512_load_pd(w[from])));
+        _mm512_store_pd(e[to], _mm512_add_pd(_mm512_load_pd(e[to]), _mm512_load_pd(e[from])));
+    };
+    for (int j = 0; j + 1 < n; ++j) {
+        if (w[j][j] == 0) {
+            int k = j + 1;
+            while (k < n && w[k][j] == 0)
+                ++k;
+            if (k == n)
+                return false;
+            add_row(j, k);
+        }
+        const __m512d wj = _mm512_load_pd(w[j]), ej = _mm512_load_pd(e[j]);
+        const double pivot = w[j][j];
+        for (int r = j + 1; r < n; ++r) {
+            const __m512d f = _mm512_set1_pd(w[r][j] / pivot);
+            _mm512_store_pd(w[r], _mm512_sub_pd(_mm512_load_pd(w[r]), _mm512_mul_pd(f, wj)));
+            _mm512_store_pd(e[r], _mm512_sub_pd(_mm512_load_pd(e[r]), _mm512_mul_pd(f, ej)));
+        }
+    }
+    if (w[n - 1][n - 1] == 0)
+        return false;
+    __m512d x[n];
+    for (int k = n - 1; k >= 0; --k) {
+        __m512d s = _mm512_load_pd(e[k]);
+        for (int t = k + 1; t < n; ++t)
+            s = _mm512_sub_pd(s, _mm512_mul_pd(_mm512_set1_pd(w[k][t]), x[t]));
+        x[k] = _mm512_div_pd(s, _mm512_set1_pd(w[k][k]));
+    }
+    for (int k = 0; k < n; ++k)
+        _mm512_mask_storeu_pd(inverse.data() + k * n, row_lanes, x[k]);
+    return true;
+}
+
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
 } // namespace
 
 bool invert_by_elimination(std::span<const double> matrix, int n, std::span<double> inverse) {
@@ -324,7 +386,12 @@ bool invert_by_elimination(std::span<const double> matrix, int n, std::span<doub
     // candidate; seven: the rational rows of the resection, in every pass.
     if (n == 3)
         return eliminate(matrix, std::integral_constant<int, 3>{}, inverse);
-    if (n == 7)
+    if (n == 7) {
+#ifdef VARNOK_X86_HAND_LANES
+        if (algo::detail::cpu_has_avx512() && algo::detail::lane_width_cap() >= 16)
+            return eliminate_7_in_lanes(matrix, inverse);
+#endif
         return eliminate(matrix, std::integral_constant<int, 7>{}, inverse);
+    }
     return eliminate(matrix, n, inverse);
 }

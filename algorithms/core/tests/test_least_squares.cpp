@@ -1,11 +1,16 @@
 #include "algorithms/core/least_squares.h"
 
 #include "api/generic_error.h"
+#include "lane_width_limit.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -108,6 +113,72 @@ TEST(Algorithms_Inverse, zero_pivots_singular_matrices_and_aliasing) {
     EXPECT_TRUE(invert_by_elimination(one, 1, out));
     EXPECT_EQ(out[0], 0.25);
     EXPECT_THROW(invert_matrix(matrix{1, 0, 0}, 2, out), qor::IndexError);
+}
+
+// The 7 x 7 elimination in lanes against the plain one (lanes capped), bit for
+// bit and in the failures: random matrices, zero pivots that a later row
+// repairs or none does, a last pivot 0, -0, infinities and NaN, in place too.
+TEST(Algorithms_Inverse, seven_by_seven_lanes_are_the_plain_elimination) {
+    const auto same = [](double a, double b) {
+        return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b) ||
+               (std::isnan(a) && std::isnan(b));
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> entry(0, 48);
+    const auto variant = [&](int kind, unsigned seed) {
+        matrix m = random_matrix(7, kind % 2 == 0, seed);
+        switch (kind) {
+        case 2: // zero pivots, repaired by a later row
+            m[0] = 0, m[2 * 7 + 2] = 0, m[3 * 7 + 2] = 0;
+            break;
+        case 3: // a zero column: no row repairs it
+            for (int r = 0; r < 7; ++r)
+                m[r * 7 + 4] = 0;
+            break;
+        case 4: // the last row a copy of another: the last pivot 0 or near it
+            for (int c = 0; c < 7; ++c)
+                m[6 * 7 + c] = m[2 * 7 + c];
+            break;
+        case 5:
+            m[entry(rng)] = -0.0, m[entry(rng)] = -0.0, m[entry(rng)] = 0.0;
+            break;
+        case 6:
+            m[entry(rng)] = seed % 2 ? inf : -inf;
+            break;
+        case 7:
+            m[entry(rng)] = nan;
+            break;
+        case 8: // an integer matrix, exact cancellations
+            for (double &v : m)
+                v = std::round(4 * v);
+            break;
+        }
+        return m;
+    };
+    int solved = 0, refused = 0;
+    for (int kind = 0; kind < 9; ++kind)
+        for (unsigned seed = 1; seed <= 40; ++seed) {
+            const matrix a = variant(kind, seed);
+            const std::string name =
+                "kind " + std::to_string(kind) + ", seed " + std::to_string(seed);
+            matrix lanes(49, -7.0), lanes_in_place = a;
+            const bool lanes_ok = invert_by_elimination(a, 7, lanes);
+            EXPECT_EQ(invert_by_elimination(lanes_in_place, 7, lanes_in_place), lanes_ok) << name;
+            const lane_width_limit plain_only(4);
+            matrix plain(49, -7.0);
+            ASSERT_EQ(invert_by_elimination(a, 7, plain), lanes_ok) << name;
+            (lanes_ok ? solved : refused) += 1;
+            for (int k = 0; k < 49; ++k) {
+                EXPECT_TRUE(same(lanes[k], plain[k])) << name << " entry " << k;
+                if (lanes_ok) {
+                    EXPECT_TRUE(same(lanes_in_place[k], plain[k])) << name << " in place " << k;
+                }
+            }
+        }
+    EXPECT_GT(solved, 200);
+    EXPECT_GT(refused, 30);
 }
 
 TEST(Algorithms_MatVecMul, row_times_vector) {
