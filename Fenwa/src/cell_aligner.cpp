@@ -121,7 +121,9 @@ bool cell_aligner::measure_cell(const bitmap &reference, const bitmap &distorted
                                 bool optical_flow) {
     if (!correlator.load_cell(reference, distorted, x, y, 0, 0))
         return false;
-    correlator.correlate(high_pass ? 2 : 0, phase);
+    if (phase)
+        correlator.taper_cells();
+    correlator.correlate(high_pass ? 2 : 0, phase, phase ? cell_whitening_floor : 0.0);
     int px = 0, py = 0;
     if (!correlator.find_peak(px, py))
         return false;

@@ -1,5 +1,6 @@
 #include "fenwa/fft_correlator.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fenwa {
@@ -36,6 +37,16 @@ void normalise_quarter(complex_store &s, int w, int h, const window_sums &sums) 
     }
 }
 
+// sin^2 over the n places, symmetric and nowhere zero.
+std::vector<float> hann(int n) {
+    std::vector<float> t(std::size_t(std::max(n, 0)));
+    for (int m = 0; m < n; ++m) {
+        const double s = std::sin(M_PI * (m + 0.5) / n);
+        t[std::size_t(m)] = float(s * s);
+    }
+    return t;
+}
+
 } // namespace
 
 fft_correlator::fft_correlator(int w, int h) : w_(w), h_(h) {
@@ -64,6 +75,8 @@ void fft_correlator::build() {
     store_b.resize(w2_, h2_);
     store_fa.resize(w2_, h2_);
     store_fb.resize(w2_, h2_);
+    taper_x_ = hann(w_);
+    taper_y_ = hann(h_);
     if (w_ <= 0 || h_ <= 0)
         return;
     // All three estimated, so that equal inputs give equal results on every run.
@@ -152,9 +165,30 @@ bool fft_correlator::load_masked_window(complex_store &store, const float_store 
     return true;
 }
 
-template <bool Phase> void fft_correlator::multiply_spectra(int w) {
+void fft_correlator::taper_cells() {
+    for (complex_store *s : {&store_a, &store_b})
+        for (int i = 0; i < h_; ++i) {
+            qor::fftw_complex *row = s->row(i);
+            for (int j = 0; j < w_; ++j)
+                row[j].re *= taper_x_[std::size_t(j)] * taper_y_[std::size_t(i)];
+        }
+}
+
+template <bool Phase> void fft_correlator::multiply_spectra(int w, double floor) {
     execute_forward();
     const double s = 1.0 / (double(h2_) * double(w2_));
+    double added = 0.0;
+    if (Phase && floor > 0.0) {
+        double sum = 0.0;
+        for (int i = 0; i < h2_; ++i) {
+            const qor::fftw_complex *fa = store_fa.row(i);
+            const qor::fftw_complex *fb = store_fb.row(i);
+            for (int j = 0; j < w2_; ++j)
+                sum += std::hypot(double(fa[j].re), double(fa[j].im)) *
+                       std::hypot(double(fb[j].re), double(fb[j].im));
+        }
+        added = floor * sum * s * s;
+    }
     for (int i = 0; i < h2_; ++i) {
         qor::fftw_complex *fa = store_fa.row(i);
         const qor::fftw_complex *fb = store_fb.row(i);
@@ -166,7 +200,7 @@ template <bool Phase> void fft_correlator::multiply_spectra(int w) {
             double re = (double(fa[j].re) * fb[j].re + double(fa[j].im) * fb[j].im) * s;
             double im = (double(fa[j].re) * fb[j].im - double(fa[j].im) * fb[j].re) * s;
             if constexpr (Phase) {
-                const double r = std::sqrt(re * re + im * im);
+                const double r = std::sqrt(re * re + im * im) + added;
                 if (r > 1e-10) {
                     re /= r;
                     im /= r;
@@ -181,15 +215,15 @@ template <bool Phase> void fft_correlator::multiply_spectra(int w) {
 }
 
 void fft_correlator::correlate_plain(int w) {
-    multiply_spectra<false>(w);
+    multiply_spectra<false>(w, 0.0);
 }
-void fft_correlator::correlate_phase(int w) {
-    multiply_spectra<true>(w);
+void fft_correlator::correlate_phase(int w, double floor) {
+    multiply_spectra<true>(w, floor);
 }
 
-bool fft_correlator::correlate(int w, bool phase) {
+bool fft_correlator::correlate(int w, bool phase, double floor) {
     if (phase)
-        correlate_phase(w);
+        correlate_phase(w, floor);
     else
         correlate_plain(w);
     return true;

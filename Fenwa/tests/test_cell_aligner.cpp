@@ -271,6 +271,59 @@ TEST(Fenwa_CellAligner, a_sub_pixel_shift_is_found_within_five_hundredths_at_eve
         }
 }
 
+// With the window's defaults (phase, high pass, optical flow) on the paint of
+// the program run: untapered, the whitened spectra of the padded cells peak at
+// no shift, and the one linearised step from there cannot make up a shift of
+// pixels. Tapered, the integer peak lies within a pixel of the shift (the
+// taper's own correlation pulls it towards no shift) and the step holds.
+TEST(Fenwa_CellAligner, phase_correlation_of_cells_finds_a_shift_of_pixels) {
+    struct shift_case {
+        double sx, sy;
+    };
+    const int nx = 131, ny = 117, cell = 16;
+    for (const shift_case c : {shift_case{0.4, -0.3}, shift_case{1.3, -0.6}, shift_case{2.4, 1.7},
+                               shift_case{-2.7, 0.8}})
+        for (bool phase : {true, false}) {
+            double sum = 0, worst = 0;
+            int n = 0, far = 0, near = 0;
+            for (unsigned seed : {3u, 4u, 5u}) {
+                const texture t(seed, 2.0, 150);
+                const auto paint = [&](double x, double y) {
+                    return 600.0 + 2.5 * (t(x, y) - 100.0);
+                };
+                const auto ref = sample_bitmap(nx, ny, paint, 4.0, seed);
+                const auto dis = sample_bitmap(
+                    nx, ny, [&](double x, double y) { return paint(x - c.sx, y - c.sy); }, 4.0,
+                    seed + 100);
+                fenwa::cell_aligner al(nx, ny, cell, cell / 2);
+                for (int y = cell; y < ny - cell; y += cell / 2)
+                    for (int x = cell; x < nx - cell; x += cell / 2) {
+                        double dx = 0, dy = 0;
+                        ASSERT_TRUE(al.measure_cell(ref, dis, x, y, dx, dy, true, phase, true));
+                        int px = 0, py = 0;
+                        ASSERT_TRUE(al.correlator.find_peak(px, py));
+                        near += std::fabs(px - cell / 2 - c.sx) < 1 &&
+                                std::fabs(py - cell / 2 - c.sy) < 1;
+                        const double e = std::hypot(dx - c.sx, dy - c.sy);
+                        worst = std::max(worst, e);
+                        far += e > 0.3;
+                        sum += e * e;
+                        ++n;
+                    }
+            }
+            const double rms = std::sqrt(sum / n);
+            std::printf(
+                "%s, shift (%.1f, %.1f): %d cells, integer peak within a pixel at %d, rms %.4f "
+                "px, worst %.4f px, %d over 0.3 px\n",
+                phase ? "phase" : "plain", c.sx, c.sy, n, near, rms, worst, far);
+            if (!phase)
+                continue; // for comparison only
+            EXPECT_GE(near, n * 19 / 20) << c.sx << "," << c.sy;
+            EXPECT_LT(rms, 0.15) << c.sx << "," << c.sy;
+            EXPECT_LE(far, n / 50) << c.sx << "," << c.sy;
+        }
+}
+
 TEST(Fenwa_OpticalFlowFit, too_few_positions_or_a_flat_window_fail) {
     fenwa::optical_flow_fit f(5, 3); // 3 inner positions
     for (int y = 0; y < 3; ++y)

@@ -219,15 +219,14 @@ struct Fenwa_EndToEnd : Fenwa_Script {
 };
 
 TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
-    // With "Phase convolve" (the default) the whitened spectra of the two
-    // zero-padded cells peak where their edges meet, at no shift: one level
-    // finds only shifts of about a pixel, which three levels make up. Near
+    // The first case is the window's defaults ("Phase convolve", one level):
+    // its cells are tapered before the whitening, else their padded edges
+    // hold the peak at no shift and one level misses shifts of pixels. Near
     // the border the coarse levels have no cells and their fill carries the
     // last measured vectors outwards; the finest level measures what that
     // left, and keeping those cells (no outlier rejection on a level that
-    // measures a residual) brings 8 px within 0.3 px there in the plain mode.
-    // The phase mode's last nodes stay further off (bound: what it reaches);
-    // 64 px from the border three levels hold 0.1 px rms and 0.3 px at worst.
+    // measures a residual) brings 8 px within 0.3 px there. 64 px from the
+    // border three levels hold 0.1 px rms and 0.3 px at worst.
     struct run_case {
         double amplitude;
         int iterations;
@@ -235,8 +234,8 @@ TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
         double field_rms, field_worst, image_rms;
     };
     const run_case cases[] = {
-        {3.0, 1, false, true, 1.0, 4.0, 0.1},    {3.0, 3, false, true, 0.06, 0.3, 0.02},
-        {3.0, 3, true, true, 0.06, 0.3, 0.02},   {8.0, 3, false, true, 0.1, 0.8, 0.02},
+        {3.0, 1, false, true, 0.1, 0.3, 0.02},   {3.0, 3, false, true, 0.06, 0.3, 0.02},
+        {3.0, 3, true, true, 0.06, 0.3, 0.02},   {8.0, 3, false, true, 0.1, 0.3, 0.02},
         {3.0, 1, false, false, 0.06, 0.2, 0.02}, {8.0, 3, false, false, 0.1, 0.3, 0.02}};
     for (const run_case &c : cases) {
         const motion u = wavy(c.amplitude, 900.0);

@@ -30,6 +30,10 @@ class optical_flow_fit {
     float_store reference_window, distorted_window;
 };
 
+// The grid cells' whitening floor, a fraction of the product spectrum's mean
+// modulus: without it a 16 px cell's noise-only bands blur the peak.
+inline constexpr double cell_whitening_floor = 0.5;
+
 class cell_aligner {
   public:
     cell_aligner(int nx, int ny, int cell, int step);

@@ -7,6 +7,8 @@
 
 #include <fftw3.h>
 
+#include <vector>
+
 namespace fenwa {
 
 using float_store = qor::arrayStore<float, 2>;
@@ -42,9 +44,17 @@ class fft_correlator {
     bool load_masked_window(complex_store &store, const float_store &source,
                             const qor::arrayStore<bool, 2> &mask, int x0, int y0, bool normalise);
 
-    bool correlate(int low_width, bool phase);
+    // Both loaded cells times a Hann window over their W x H places. The
+    // whitened spectra of untapered cells are ruled by the edges where the
+    // cells meet their padding, whose correlation peaks at no shift.
+    void taper_cells();
+
+    // floor > 0 (phase only) whitens by |P| + floor x the mean |P| of the
+    // product spectrum P, so that bands of noise alone weigh less; 0 keeps
+    // the plain |P|.
+    bool correlate(int low_width, bool phase, double floor = 0.0);
     void correlate_plain(int low_width);
-    void correlate_phase(int low_width);
+    void correlate_phase(int low_width, double floor = 0.0);
 
     // The W x H block of shifts -W/2 ... W/2 - 1; the zero shift at (W/2, H/2).
     float surface(int j, int i) const {
@@ -76,8 +86,9 @@ class fft_correlator {
     bool plans_ = false;
     int w_ = 0, h_ = 0, w2_ = 0, h2_ = 0;
     int builds_ = 0;
+    std::vector<float> taper_x_, taper_y_;
 
-    template <bool Phase> void multiply_spectra(int low_width);
+    template <bool Phase> void multiply_spectra(int low_width, double floor);
 };
 
 } // namespace fenwa
