@@ -34,6 +34,10 @@ struct spline_points {
     }
 };
 
+// pow(q[k], e[k]) for k < n as the library gives it: in lanes where a double
+// approximation settles the float's rounding, else by the library's pow.
+void library_pows(const float *q, const float *e, int n, float *out);
+
 class centre_splines {
   public:
     // wide: the nx x ny image widened by three pixels on every side, the
