@@ -9,6 +9,7 @@
 
 #include "algorithms/core/mask_arithmetic.h"
 #include "kept_buffers.h"
+#include "library_pows.h"
 
 #include <cstddef>
 #include <vector>
@@ -33,10 +34,6 @@ struct spline_points {
         at.push_back(x), i.push_back(pi), j.push_back(pj), tx.push_back(fx), ty.push_back(fy);
     }
 };
-
-// pow(q[k], e[k]) for k < n as the library gives it: in lanes where a double
-// approximation settles the float's rounding, else by the library's pow.
-void library_pows(const float *q, const float *e, int n, float *out);
 
 class centre_splines {
   public:
