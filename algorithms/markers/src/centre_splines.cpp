@@ -502,6 +502,16 @@ __attribute__((target("avx2"))) inline void transpose_avx2(__m256 (&r)[L]) {
     }
 }
 
+// p[rel] lane by lane for rel in 0 .. 15 (0 .. 7 unless `two`); `beyond`
+// marks the lanes past 7.
+__attribute__((target("avx2"))) inline __m256 pick_avx2(const float *p, __m256i rel, __m256 beyond,
+                                                        bool two) {
+    const __m256 low = _mm256_permutevar8x32_ps(_mm256_loadu_ps(p), rel);
+    if (!two)
+        return low;
+    return _mm256_blendv_ps(low, _mm256_permutevar8x32_ps(_mm256_loadu_ps(p + 8), rel), beyond);
+}
+
 // One block of eight points of centre_splines::values in lanes: the values
 // its two splines go through, their fractions and their chord ratios.
 struct lane_block {
@@ -536,29 +546,35 @@ __attribute__((target("avx2"))) void values_avx2(const float *wide, std::size_t 
                       j = _mm256_load_si256(reinterpret_cast<const __m256i *>(pj));
         const __m256 x = _mm256_loadu_ps(blk.x);
         __m256 across[5], down[5];
-        // Eight points side by side in one row of source pixels (near-identity
-        // maps give mostly these): every piece they read comes in plain loads.
-        const __m256i along =
-            _mm256_add_epi32(_mm256_set1_epi32(pi[0]), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const bool side_by_side =
-            count == L && _mm256_movemask_epi8(_mm256_and_si256(
-                              _mm256_cmpeq_epi32(i, along),
-                              _mm256_cmpeq_epi32(j, _mm256_set1_epi32(pj[0])))) == -1;
-        if (side_by_side) {
+        // Eight points in one row of source pixels within 16 columns of the
+        // first (near-identity maps give mostly these): every piece they read
+        // comes from one or two plain loads, picked out lane by lane.
+        const __m256i rel = _mm256_sub_epi32(i, _mm256_set1_epi32(pi[0]));
+        const bool one_row = count == L && std::size_t(pi[0]) + 18 <= w &&
+                             _mm256_movemask_epi8(_mm256_and_si256(
+                                 _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(16), rel),
+                                                  _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(-1))),
+                                 _mm256_cmpeq_epi32(j, _mm256_set1_epi32(pj[0])))) == -1;
+        if (one_row) {
+            const __m256 beyond =
+                _mm256_castsi256_ps(_mm256_cmpgt_epi32(rel, _mm256_set1_epi32(7)));
+            const bool two = _mm256_movemask_ps(beyond) != 0;
             const __m256 y = _mm256_loadu_ps(blk.y);
             const float *v = wide + std::size_t(pj[0]) * ws + std::size_t(pi[0] - 2);
             const float *p = planes + std::size_t(pj[0]) * w + std::size_t(pi[0] - 2);
             for (int m = 0; m < 5; ++m)
-                across[m] = centre_value_avx2(_mm256_loadu_ps(v + m), _mm256_loadu_ps(p + m),
-                                              _mm256_loadu_ps(p + plane + m),
-                                              _mm256_loadu_ps(p + 2 * plane + m), y);
+                across[m] = centre_value_avx2(pick_avx2(v + m, rel, beyond, two),
+                                              pick_avx2(p + m, rel, beyond, two),
+                                              pick_avx2(p + plane + m, rel, beyond, two),
+                                              pick_avx2(p + 2 * plane + m, rel, beyond, two), y);
             for (int m = 0; m < 5; ++m) {
                 const std::size_t r = std::size_t(pj[0] + m - 2);
                 const float *vd = wide + r * ws + std::size_t(pi[0]);
                 const float *pd = planes + 3 * plane + r * w + std::size_t(pi[0]);
-                down[m] = centre_value_avx2(_mm256_loadu_ps(vd), _mm256_loadu_ps(pd),
-                                            _mm256_loadu_ps(pd + plane),
-                                            _mm256_loadu_ps(pd + 2 * plane), x);
+                down[m] = centre_value_avx2(pick_avx2(vd, rel, beyond, two),
+                                            pick_avx2(pd, rel, beyond, two),
+                                            pick_avx2(pd + plane, rel, beyond, two),
+                                            pick_avx2(pd + 2 * plane, rel, beyond, two), x);
             }
         } else {
             __m256 rows[L];

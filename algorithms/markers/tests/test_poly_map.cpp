@@ -223,6 +223,9 @@ TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) 
                     if (near) {
                         std::uniform_real_distribution<double> u(-1, 1);
                         fwd = shift(2.5 * u(rng), 2.5 * u(rng));
+                        // Steps across from 0 to 2.4 pixels: blocks of eight
+                        // within 8, within 16 and beyond 16 columns.
+                        fwd.cx[1] += 1.4 * u(rng);
                         fwd.cx[2] = 0.02 * u(rng), fwd.cy[1] = 0.02 * u(rng);
                     }
                     set_maps(fwd, random_map(terms, sh.nx, sh.ny, rng), terms);
