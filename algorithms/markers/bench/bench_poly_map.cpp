@@ -6,6 +6,7 @@
 // the same map, for either term count.
 #include "algorithms/core/polynomial_map.h"
 #include "algorithms/core/quiet_mode.h"
+#include "algorithms/core/row_workers.h"
 #include "algorithms/markers/image_alignment.h"
 #include "algorithms/markers/poly_map.h"
 
@@ -15,6 +16,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -101,6 +104,65 @@ BENCHMARK(BM_poly_map)
     ->ArgNames({"n", "mode", "terms"})
     ->Unit(benchmark::kMillisecond);
 
+// The spline warp on one thread each side (our row workers and the peer's
+// threads both held to one), each call on a fresh copy of the random image
+// made outside the timing: warped in place again and again, the image grows
+// smoother, and mode 2 then damps fewer chords than on the first call.
+// best_ratio is the best of our calls over the best of the peer's.
+void BM_poly_map_fresh_one_thread(benchmark::State &state) {
+    const int n = int(state.range(0)), kind = int(state.range(1)), terms = int(state.range(2));
+    const warp_input original(n);
+    warp_input in(n);
+    forward_map = inverse_map = mild_map(n, terms);
+    map_term_count = terms;
+    const auto fresh = [&] {
+        in.data = original.data, in.bkgr = original.bkgr, in.roi = original.roi;
+    };
+    const auto ours = [&] {
+        apply_poly_map_spline(in.data, in.bkgr, in.roi, in.markers, false, kind);
+    };
+    algo::detail::force_row_workers(1);
+    double best_ours = 1e300;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fresh();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        ours();
+        best_ours =
+            std::min(best_ours,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    algo::detail::force_row_workers(0);
+    state.counters["ours_ms"] = 1e3 * best_ours;
+#ifdef VARNOK_HAVE_OPENCV
+    const int peer_threads = cv::getNumThreads();
+    cv::setNumThreads(1);
+    const cv::Mat src = cv::Mat(n, n, CV_32F, original.data.data).clone();
+    cv::Mat dst(n, n, CV_32F), map_x(n, n, CV_32F), map_y(n, n, CV_32F);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            double sx = x, sy = y;
+            poly_map_eval(terms, x, y, sx, sy);
+            map_x.at<float>(y, x) = float(sx);
+            map_y.at<float>(y, x) = float(sy);
+        }
+    const int interpolation = kind == 2 ? cv::INTER_CUBIC : cv::INTER_LINEAR;
+    const double peer =
+        bench::seconds_per_call([&] { cv::remap(src, dst, map_x, map_y, interpolation); }, 8);
+    cv::setNumThreads(peer_threads);
+    state.counters["peer_ms"] = 1e3 * peer;
+    state.counters["best_ratio"] = best_ours / peer;
+#endif
+    state.SetItemsProcessed(state.iterations() * n * n);
+}
+
+BENCHMARK(BM_poly_map_fresh_one_thread)
+    ->ArgsProduct({{2048}, {2}, {3, 10}})
+    ->ArgNames({"n", "mode", "terms"})
+    ->Iterations(6)
+    ->Unit(benchmark::kMillisecond);
+
 // n markers jittered about the cells of a grid over the image.
 qor::markersArray grid_markers(int count, int n, unsigned seed) {
     std::mt19937 rng(seed);
@@ -155,9 +217,9 @@ void BM_align_images(benchmark::State &state) {
         in.data = original.data, in.bkgr = original.bkgr, in.roi = original.roi;
         in.markers = moved;
         state.ResumeTiming();
-        warped = warped && align_images(in.data, in.bkgr, in.roi, in.markers, ref_data, ref_mask,
-                                        ref_mask, ref, 0, 1, 6, 10, 0, 0, nullptr, "image",
-                                        "reference", false);
+        warped = warped &&
+                 align_images(in.data, in.bkgr, in.roi, in.markers, ref_data, ref_mask, ref_mask,
+                              ref, 0, 1, 6, 10, 0, 0, nullptr, "image", "reference", false);
     }
     if (!warped)
         state.SkipWithError("the alignment was refused");

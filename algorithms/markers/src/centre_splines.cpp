@@ -23,6 +23,15 @@ constexpr int L = spline_lanes;
 bool eight_lanes() {
     return cpu_has_avx2() && lane_width_cap() >= 8;
 }
+
+// The powers in lanes also need fused multiply-adds.
+bool fused_lanes() {
+    static const bool fma = [] {
+        __builtin_cpu_init();
+        return bool(__builtin_cpu_supports("fma"));
+    }();
+    return fma && eight_lanes();
+}
 #endif
 
 // One lane through spline_coefficients itself.
@@ -174,13 +183,158 @@ __attribute__((target("avx2"))) inline __m128 squares_avx2(__m128 q, int &exact)
     return _mm256_cvtpd_ps(g);
 }
 
-// q damped lane by lane: the lanes of `chord` by the neighbour chord d, the
-// lanes of `none` as without one.
-__attribute__((target("avx2"))) inline __m256 damp_lanes_avx2(__m256 q, __m256 d, int chord,
-                                                              int none) {
-    alignas(32) float qs[L], out[L], e[L];
+__attribute__((target("avx2,fma"))) inline __m256d c(double v) {
+    return _mm256_set1_pd(v);
+}
+__attribute__((target("avx2,fma"))) inline __m256d fma(__m256d x, __m256d y, __m256d z) {
+    return _mm256_fmadd_pd(x, y, z);
+}
+
+// q^e in four lanes of double for q > 0, to within about 2^-37 (relative)
+// where |e ln q| <= 8, and t = e ln q: ln q = k ln 2 + 2 atanh(s) with
+// s = (m - 1) / (m + 1), m in [sqrt(1/2), sqrt(2)) (|s| < 0.172, the series
+// cut after s^13), then e^t = 2^n e^r with |r| <= ln(2) / 2 (cut after r^10),
+// both polynomials in powers of their variable's square to keep the chains
+// short.
+__attribute__((target("avx2,fma"))) inline __m256d pow_pd_avx2(__m256d q, __m256d e, __m256d &t) {
+    const __m256d one = c(1.0), two52 = c(0x1p52);
+    const __m256d ln2_hi = c(0x1.62e42fee00000p-1), ln2_lo = c(0x1.a39ef35793c76p-33);
+    const __m256i bits = _mm256_castpd_si256(q);
+    __m256d m = _mm256_castsi256_pd(
+        _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi64x(0x000fffffffffffffLL)),
+                        _mm256_castpd_si256(one)));
+    // The biased exponent as a double: its bits below those of 2^52.
+    __m256d k = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(bits, 52),
+                                                                  _mm256_castpd_si256(two52))),
+                              c(0x1p52 + 1023));
+    const __m256d above = _mm256_cmp_pd(m, c(0x1.6a09e667f3bcdp0), _CMP_GT_OQ);
+    m = _mm256_blendv_pd(m, _mm256_mul_pd(m, c(0.5)), above);
+    k = _mm256_add_pd(k, _mm256_and_pd(above, one));
+    const __m256d s = _mm256_div_pd(_mm256_sub_pd(m, one), _mm256_add_pd(m, one));
+    const __m256d z = _mm256_mul_pd(s, s), z2 = _mm256_mul_pd(z, z), z4 = _mm256_mul_pd(z2, z2);
+    const __m256d p = fma(fma(c(1.0 / 13), z, c(1.0 / 11)), z4,
+                          fma(fma(c(1.0 / 9), z, c(1.0 / 7)), z2, fma(c(1.0 / 5), z, c(1.0 / 3))));
+    const __m256d s2 = _mm256_add_pd(s, s);
+    const __m256d lnm = fma(_mm256_mul_pd(s2, z), p, s2);
+    t = _mm256_mul_pd(e, fma(k, ln2_hi, fma(k, ln2_lo, lnm)));
+    const __m256d n = _mm256_round_pd(_mm256_mul_pd(t, c(0x1.71547652b82fep0)),
+                                      _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256d r = _mm256_fnmadd_pd(n, ln2_lo, _mm256_fnmadd_pd(n, ln2_hi, t));
+    const __m256d r2 = _mm256_mul_pd(r, r), r4 = _mm256_mul_pd(r2, r2), r8 = _mm256_mul_pd(r4, r4);
+    const __m256d low = fma(fma(c(1.0 / 6), r, c(1.0 / 2)), r2, fma(r, one, one));
+    const __m256d mid =
+        fma(fma(c(1.0 / 5040), r, c(1.0 / 720)), r2, fma(c(1.0 / 120), r, c(1.0 / 24)));
+    const __m256d high = fma(c(1.0 / 3628800), r2, fma(c(1.0 / 362880), r, c(1.0 / 40320)));
+    const __m256d x = fma(high, r8, fma(mid, r4, low));
+    // 2^n from n + 1023 in the exponent's bits (|n| <= 12 where it is used).
+    const __m256i scale =
+        _mm256_slli_epi64(_mm256_castpd_si256(_mm256_add_pd(n, c(0x1p52 + 1023))), 52);
+    return _mm256_mul_pd(x, _mm256_castsi256_pd(scale));
+}
+
+// The library's pow(q, e) in four lanes; `settled` gets the lanes whose value
+// stands, the others need the library's pow itself. The library's float pow
+// rounds a double within about (1.83 |e log2 q| + 0.85) 2^-33 of the true
+// value (relative); where the double above lies farther than
+// (2^23 + 2^24 |e ln q|) of its last places (about 9 times that bound, and
+// far more than its own error) from a halfway point between floats, both
+// round to the same float. Lanes with q not positive and finite, or
+// |e ln q| > 8, are not settled.
+__attribute__((target("avx2,fma"))) inline __m128 pows_avx2(__m128 q, __m128 e, int &settled) {
+    const __m256d qd = _mm256_cvtps_pd(q), ed = _mm256_cvtps_pd(e);
+    __m256d t;
+    const __m256d g = pow_pd_avx2(qd, ed, t);
+    const __m256d size = _mm256_andnot_pd(_mm256_set1_pd(-0.0), t);
+    const __m256d two52 = _mm256_set1_pd(0x1p52);
+    const __m256d low = _mm256_castsi256_pd(_mm256_or_si256(
+        _mm256_and_si256(_mm256_castpd_si256(g), _mm256_set1_epi64x((std::int64_t(1) << 29) - 1)),
+        _mm256_castpd_si256(two52)));
+    const __m256d off = _mm256_andnot_pd(
+        _mm256_set1_pd(-0.0), _mm256_sub_pd(low, _mm256_set1_pd(0x1p52 + double(square_halfway))));
+    const __m256d margin =
+        _mm256_add_pd(_mm256_set1_pd(0x1p23), _mm256_mul_pd(size, _mm256_set1_pd(0x1p24)));
+    const __m256d ok = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(qd, _mm256_setzero_pd(), _CMP_GT_OQ),
+                      _mm256_cmp_pd(qd, _mm256_set1_pd(double(std::numeric_limits<float>::max())),
+                                    _CMP_LE_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(size, _mm256_set1_pd(8.0), _CMP_LE_OQ),
+                      _mm256_cmp_pd(off, margin, _CMP_GT_OQ)));
+    settled = _mm256_movemask_pd(ok);
+    return _mm256_cvtpd_ps(g);
+}
+
+// The library's pow(q, e) into the lanes of `wanted` in out. A half of four
+// lanes goes through pows_avx2 where two or more of its lanes want a power (it
+// costs about two of the library's calls), else lane by lane.
+__attribute__((target("avx2,fma"))) void pow_lanes_avx2(__m256 q, __m256 e, int wanted,
+                                                        float (&out)[L]) {
+    alignas(32) float qs[L], es[L], pw[4];
     _mm256_store_ps(qs, q);
-    _mm256_store_ps(out, q);
+    _mm256_store_ps(es, e);
+    for (int h = 0; h < 2; ++h) {
+        int rest = wanted >> 4 * h & 15;
+        if (__builtin_popcount(unsigned(rest)) >= 2) {
+            int settled = 0;
+            _mm_store_ps(pw, pows_avx2(_mm_load_ps(qs + 4 * h), _mm_load_ps(es + 4 * h), settled));
+            for (int m = rest & settled; m; m &= m - 1) {
+                const int l = __builtin_ctz(unsigned(m));
+                out[4 * h + l] = pw[l];
+            }
+            rest &= ~settled;
+        }
+        for (int m = rest; m; m &= m - 1) {
+            const int l = 4 * h + __builtin_ctz(unsigned(m));
+            out[l] = std::pow(qs[l], es[l]);
+        }
+    }
+}
+
+// library_pows over whole blocks of eight; returns how many it did.
+__attribute__((target("avx2,fma"))) int library_pows_avx2(const float *q, const float *e, int n,
+                                                          float *out) {
+    int k = 0;
+    for (; k + L <= n; k += L) {
+        float v[L];
+        pow_lanes_avx2(_mm256_loadu_ps(q + k), _mm256_loadu_ps(e + k), (1 << L) - 1, v);
+        std::copy_n(v, L, out + k);
+    }
+    return k;
+}
+
+// Powers of chord ratios put off until a whole row's are known, so that the
+// lanes that take them are full: each with the ratio it replaces.
+struct pow_requests {
+    std::vector<float> q, e, value;
+    std::vector<float *> to;
+    std::size_t n = 0;
+
+    // Room for `most` requests, none made yet.
+    void start(std::size_t most) {
+        if (q.size() < most)
+            q.resize(most), e.resize(most), value.resize(most), to.resize(most);
+        n = 0;
+    }
+    void add(float base, float exponent, float *at) {
+        q[n] = base, e[n] = exponent, to[n] = at;
+        ++n;
+    }
+    // The library's powers, each over the ratio it replaces.
+    void take() {
+        library_pows(q.data(), e.data(), int(n), value.data());
+        for (std::size_t k = 0; k < n; ++k)
+            *to[k] = value[k];
+    }
+};
+
+// q damped lane by lane into out: the lanes of `chord` by the neighbour chord
+// d (or, with `later`, q there and the power put off into it), the lanes of
+// `none` as without one.
+__attribute__((target("avx2"), always_inline)) inline void
+damp_lanes_avx2(__m256 q, __m256 d, int chord, int none, float (&out)[L],
+                pow_requests *later = nullptr) {
+    alignas(32) float qs[L];
+    _mm256_store_ps(qs, q);
+    _mm256_storeu_ps(out, q);
     if (none) {
         int lo = 0, hi = 0;
         const __m128 a = squares_avx2(_mm256_castps256_ps128(q), lo),
@@ -194,13 +348,25 @@ __attribute__((target("avx2"))) inline __m256 damp_lanes_avx2(__m256 q, __m256 d
         }
     }
     if (chord) {
-        _mm256_store_ps(e, _mm256_div_ps(_mm256_set1_ps(2.0f),
-                                         _mm256_add_ps(_mm256_mul_ps(d, d), _mm256_set1_ps(1.0f))));
+        alignas(32) float es[L];
+        _mm256_store_ps(es,
+                        _mm256_div_ps(_mm256_set1_ps(2.0f),
+                                      _mm256_add_ps(_mm256_mul_ps(d, d), _mm256_set1_ps(1.0f))));
         for (int m = chord; m; m &= m - 1) {
             const int l = __builtin_ctz(unsigned(m));
-            out[l] = std::pow(qs[l], e[l]);
+            if (later)
+                later->add(qs[l], es[l], &out[l]);
+            else
+                out[l] = std::pow(qs[l], es[l]);
         }
     }
+}
+
+// damp_lanes_avx2 returning the lanes.
+__attribute__((target("avx2"))) inline __m256 damped_lanes_avx2(__m256 q, __m256 d, int chord,
+                                                                int none) {
+    alignas(32) float out[L];
+    damp_lanes_avx2(q, d, chord, none, out);
     return _mm256_load_ps(out);
 }
 
@@ -210,32 +376,51 @@ __attribute__((target("avx2"))) inline void steep_lanes_avx2(__m256 q, int &low,
     high = _mm256_movemask_ps(_mm256_cmp_ps(q, _mm256_set1_ps(3.0f), _CMP_GE_OQ));
 }
 
-// spline_coefficients' middle piece for eight lanes of five values each.
-__attribute__((target("avx2"))) void centre_pieces_avx2(const float (&yv)[5][L], float (&bo)[L],
-                                                        float (&co)[L], float (&dout)[L]) {
+// The damped chord ratios at the three inner nodes of eight lanes of five
+// values each, into q; with `later` the powers are put off into it.
+__attribute__((target("avx2"))) inline void ratios_avx2(const __m256 (&y)[5], float (&q)[3][L],
+                                                        pow_requests *later) {
+    for (int j = 1; j <= 3; ++j) {
+        int steep = 0, low = 0, high = 0;
+        const __m256 r = ratio_lanes_avx2(y[j - 1], y[j], y[j + 1], steep);
+        if (!steep) {
+            _mm256_storeu_ps(q[j - 1], r);
+            continue;
+        }
+        // The first inner node has no chord before it, the last none after.
+        steep_lanes_avx2(r, low, high);
+        if (j == 1)
+            damp_lanes_avx2(r, _mm256_sub_ps(y[3], y[2]), low, high, q[0], later);
+        else if (j == 2)
+            damp_lanes_avx2(r,
+                            _mm256_blendv_ps(_mm256_sub_ps(y[4], y[3]), _mm256_sub_ps(y[1], y[0]),
+                                             _mm256_cmp_ps(r, _mm256_set1_ps(3.0f), _CMP_GE_OQ)),
+                            steep, 0, q[1], later);
+        else
+            damp_lanes_avx2(r, _mm256_sub_ps(y[2], y[1]), high, low, q[2], later);
+    }
+}
+
+// fit_lanes_avx2 from values and ratios in memory.
+__attribute__((target("avx2"))) inline void
+fit_stored_avx2(const float (&yv)[5][L], const float (&qv)[3][L], __m256 &b, __m256 &c, __m256 &d) {
     __m256 y[5], q[3];
     for (int k = 0; k < 5; ++k)
         y[k] = _mm256_loadu_ps(yv[k]);
-    for (int j = 1; j <= 3; ++j) {
-        int steep = 0, low = 0, high = 0;
-        q[j - 1] = ratio_lanes_avx2(y[j - 1], y[j], y[j + 1], steep);
-        if (!steep)
-            continue;
-        // The first inner node has no chord before it, the last none after.
-        steep_lanes_avx2(q[j - 1], low, high);
-        if (j == 1)
-            q[0] = damp_lanes_avx2(q[0], _mm256_sub_ps(y[3], y[2]), low, high);
-        else if (j == 2)
-            q[1] = damp_lanes_avx2(
-                q[1],
-                _mm256_blendv_ps(_mm256_sub_ps(y[4], y[3]), _mm256_sub_ps(y[1], y[0]),
-                                 _mm256_cmp_ps(q[1], _mm256_set1_ps(3.0f), _CMP_GE_OQ)),
-                steep, 0);
-        else
-            q[2] = damp_lanes_avx2(q[2], _mm256_sub_ps(y[2], y[1]), high, low);
-    }
-    __m256 b, c, d;
+    for (int k = 0; k < 3; ++k)
+        q[k] = _mm256_loadu_ps(qv[k]);
     fit_lanes_avx2(y, q, b, c, d);
+}
+
+// spline_coefficients' middle piece for eight lanes of five values each.
+__attribute__((target("avx2"))) void centre_pieces_avx2(const float (&yv)[5][L], float (&bo)[L],
+                                                        float (&co)[L], float (&dout)[L]) {
+    __m256 y[5], b, c, d;
+    for (int k = 0; k < 5; ++k)
+        y[k] = _mm256_loadu_ps(yv[k]);
+    float q[3][L];
+    ratios_avx2(y, q, nullptr);
+    fit_stored_avx2(yv, q, b, c, d);
     _mm256_storeu_ps(bo, b);
     _mm256_storeu_ps(co, c);
     _mm256_storeu_ps(dout, d);
@@ -259,8 +444,8 @@ __attribute__((target("avx2"))) void node_ratios_avx2(const float *const (&y)[5]
     const __m256 d =
         _mm256_blendv_ps(_mm256_sub_ps(_mm256_loadu_ps(y[4]), _mm256_loadu_ps(y[3])),
                          _mm256_sub_ps(_mm256_loadu_ps(y[1]), _mm256_loadu_ps(y[0])), is_high);
-    const __m256 damped = damp_lanes_avx2(q, d, steep, 0),
-                 without = damp_lanes_avx2(q, d, 0, steep);
+    const __m256 damped = damped_lanes_avx2(q, d, steep, 0),
+                 without = damped_lanes_avx2(q, d, 0, steep);
     const __m256 is_low = _mm256_cmp_ps(q, _mm256_set1_ps(1.0f / 3.0f), _CMP_LT_OQ);
     _mm256_storeu_ps(first,
                      _mm256_blendv_ps(_mm256_blendv_ps(q, without, is_high), damped, is_low));
@@ -317,59 +502,123 @@ __attribute__((target("avx2"))) inline void transpose_avx2(__m256 (&r)[L]) {
     }
 }
 
+// p[rel] lane by lane for rel in 0 .. 15 (0 .. 7 unless `two`); `beyond`
+// marks the lanes past 7.
+__attribute__((target("avx2"))) inline __m256 pick_avx2(const float *p, __m256i rel, __m256 beyond,
+                                                        bool two) {
+    const __m256 low = _mm256_permutevar8x32_ps(_mm256_loadu_ps(p), rel);
+    if (!two)
+        return low;
+    return _mm256_blendv_ps(low, _mm256_permutevar8x32_ps(_mm256_loadu_ps(p + 8), rel), beyond);
+}
+
+// One block of eight points of centre_splines::values in lanes: the values
+// its two splines go through, their fractions and their chord ratios.
+struct lane_block {
+    float across[5][L], down[5][L], x[L], y[L];
+    float qa[3][L], qd[3][L];
+};
+
 // centre_splines::values in lanes: the five column pieces beside a point lie
 // side by side in a row and come in one load each; the five row pieces above
-// and below it are gathered.
+// and below it are gathered. The row's chord ratios are found first, then the
+// powers that damp them, taken together in full lanes, then the fits.
 __attribute__((target("avx2"))) void values_avx2(const float *wide, std::size_t ws,
                                                  const float *planes, std::size_t w,
                                                  std::size_t plane, const spline_points &points,
                                                  float *value) {
     const std::size_t n = points.at.size();
+    thread_local std::vector<lane_block> row_blocks;
+    thread_local pow_requests later;
+    row_blocks.resize((n + L - 1) / L);
+    later.start(row_blocks.size() * 2 * 3 * L); // at most every lane of every node
     const __m256i five = _mm256_setr_epi32(-1, -1, -1, -1, -1, 0, 0, 0);
-    const __m256 half = _mm256_set1_ps(2.0f);
-    for (std::size_t first = 0; first < n; first += L) {
+    for (std::size_t first = 0, b = 0; first < n; first += L, ++b) {
+        lane_block &blk = row_blocks[b];
         const int count = int(std::min<std::size_t>(L, n - first));
         alignas(32) int pi[L], pj[L];
-        alignas(32) float tx[L], ty[L];
         for (int l = 0; l < L; ++l) { // a short block repeats its last point
             const std::size_t k = first + std::size_t(std::min(l, count - 1));
             pi[l] = points.i[k] + 3, pj[l] = points.j[k] + 3;
-            tx[l] = points.tx[k], ty[l] = points.ty[k];
+            blk.x[l] = points.tx[k], blk.y[l] = points.ty[k];
         }
-        __m256 rows[L];
-        for (int l = 0; l < L; ++l) {
-            const float *v = wide + std::size_t(pj[l]) * ws + std::size_t(pi[l] - 2);
-            const float *p = planes + std::size_t(pj[l]) * w + std::size_t(pi[l] - 2);
-            rows[l] =
-                centre_value_avx2(_mm256_maskload_ps(v, five), _mm256_maskload_ps(p, five),
-                                  _mm256_maskload_ps(p + plane, five),
-                                  _mm256_maskload_ps(p + 2 * plane, five), _mm256_set1_ps(ty[l]));
-        }
-        transpose_avx2(rows);
-        alignas(32) float across[5][L], down[5][L];
         const __m256i i = _mm256_load_si256(reinterpret_cast<const __m256i *>(pi)),
                       j = _mm256_load_si256(reinterpret_cast<const __m256i *>(pj));
-        const __m256 x = _mm256_load_ps(tx), y = _mm256_load_ps(ty);
-        for (int m = 0; m < 5; ++m) {
-            const __m256i r = _mm256_add_epi32(j, _mm256_set1_epi32(m - 2));
-            const __m256i at =
-                _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(int(w))), i);
-            const __m256i atw =
-                _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(int(ws))), i);
-            _mm256_store_ps(across[m], rows[m]);
-            _mm256_store_ps(down[m],
-                            centre_value_avx2(_mm256_i32gather_ps(wide, atw, 4),
-                                              _mm256_i32gather_ps(planes + 3 * plane, at, 4),
-                                              _mm256_i32gather_ps(planes + 4 * plane, at, 4),
-                                              _mm256_i32gather_ps(planes + 5 * plane, at, 4), x));
+        const __m256 x = _mm256_loadu_ps(blk.x);
+        __m256 across[5], down[5];
+        // Eight points in one row of source pixels within 16 columns of the
+        // first (near-identity maps give mostly these): every piece they read
+        // comes from one or two plain loads, picked out lane by lane.
+        const __m256i rel = _mm256_sub_epi32(i, _mm256_set1_epi32(pi[0]));
+        const bool one_row = count == L && std::size_t(pi[0]) + 18 <= w &&
+                             _mm256_movemask_epi8(_mm256_and_si256(
+                                 _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(16), rel),
+                                                  _mm256_cmpgt_epi32(rel, _mm256_set1_epi32(-1))),
+                                 _mm256_cmpeq_epi32(j, _mm256_set1_epi32(pj[0])))) == -1;
+        if (one_row) {
+            const __m256 beyond =
+                _mm256_castsi256_ps(_mm256_cmpgt_epi32(rel, _mm256_set1_epi32(7)));
+            const bool two = _mm256_movemask_ps(beyond) != 0;
+            const __m256 y = _mm256_loadu_ps(blk.y);
+            const float *v = wide + std::size_t(pj[0]) * ws + std::size_t(pi[0] - 2);
+            const float *p = planes + std::size_t(pj[0]) * w + std::size_t(pi[0] - 2);
+            for (int m = 0; m < 5; ++m)
+                across[m] = centre_value_avx2(pick_avx2(v + m, rel, beyond, two),
+                                              pick_avx2(p + m, rel, beyond, two),
+                                              pick_avx2(p + plane + m, rel, beyond, two),
+                                              pick_avx2(p + 2 * plane + m, rel, beyond, two), y);
+            for (int m = 0; m < 5; ++m) {
+                const std::size_t r = std::size_t(pj[0] + m - 2);
+                const float *vd = wide + r * ws + std::size_t(pi[0]);
+                const float *pd = planes + 3 * plane + r * w + std::size_t(pi[0]);
+                down[m] = centre_value_avx2(pick_avx2(vd, rel, beyond, two),
+                                            pick_avx2(pd, rel, beyond, two),
+                                            pick_avx2(pd + plane, rel, beyond, two),
+                                            pick_avx2(pd + 2 * plane, rel, beyond, two), x);
+            }
+        } else {
+            __m256 rows[L];
+            for (int l = 0; l < L; ++l) {
+                const float *v = wide + std::size_t(pj[l]) * ws + std::size_t(pi[l] - 2);
+                const float *p = planes + std::size_t(pj[l]) * w + std::size_t(pi[l] - 2);
+                rows[l] = centre_value_avx2(
+                    _mm256_maskload_ps(v, five), _mm256_maskload_ps(p, five),
+                    _mm256_maskload_ps(p + plane, five), _mm256_maskload_ps(p + 2 * plane, five),
+                    _mm256_set1_ps(blk.y[l]));
+            }
+            transpose_avx2(rows);
+            for (int m = 0; m < 5; ++m) {
+                across[m] = rows[m];
+                const __m256i r = _mm256_add_epi32(j, _mm256_set1_epi32(m - 2));
+                const __m256i at =
+                    _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(int(w))), i);
+                const __m256i atw =
+                    _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(int(ws))), i);
+                down[m] = centre_value_avx2(_mm256_i32gather_ps(wide, atw, 4),
+                                            _mm256_i32gather_ps(planes + 3 * plane, at, 4),
+                                            _mm256_i32gather_ps(planes + 4 * plane, at, 4),
+                                            _mm256_i32gather_ps(planes + 5 * plane, at, 4), x);
+            }
         }
-        alignas(32) float ab[L], ac[L], ad[L], db[L], dc[L], dd[L], out[L];
-        centre_pieces_avx2(across, ab, ac, ad);
-        centre_pieces_avx2(down, db, dc, dd);
-        const __m256 one = centre_value_avx2(_mm256_load_ps(across[2]), _mm256_load_ps(ab),
-                                             _mm256_load_ps(ac), _mm256_load_ps(ad), x);
-        const __m256 two = centre_value_avx2(_mm256_load_ps(down[2]), _mm256_load_ps(db),
-                                             _mm256_load_ps(dc), _mm256_load_ps(dd), y);
+        for (int m = 0; m < 5; ++m) {
+            _mm256_storeu_ps(blk.across[m], across[m]);
+            _mm256_storeu_ps(blk.down[m], down[m]);
+        }
+        ratios_avx2(across, blk.qa, &later);
+        ratios_avx2(down, blk.qd, &later);
+    }
+    later.take();
+    const __m256 half = _mm256_set1_ps(2.0f);
+    for (std::size_t first = 0, b = 0; first < n; first += L, ++b) {
+        const lane_block &blk = row_blocks[b];
+        const int count = int(std::min<std::size_t>(L, n - first));
+        __m256 ab, ac, ad, db, dc, dd;
+        fit_stored_avx2(blk.across, blk.qa, ab, ac, ad);
+        fit_stored_avx2(blk.down, blk.qd, db, dc, dd);
+        const __m256 x = _mm256_loadu_ps(blk.x), y = _mm256_loadu_ps(blk.y);
+        const __m256 one = centre_value_avx2(_mm256_loadu_ps(blk.across[2]), ab, ac, ad, x);
+        const __m256 two = centre_value_avx2(_mm256_loadu_ps(blk.down[2]), db, dc, dd, y);
+        alignas(32) float out[L];
         _mm256_store_ps(out, _mm256_div_ps(_mm256_add_ps(one, two), half));
         for (int l = 0; l < count; ++l)
             value[points.at[first + std::size_t(l)]] = out[l];
@@ -421,6 +670,16 @@ template <class Fit> void blocks(int first, int last, Fit &&fit) {
 constexpr int band_rows = 16;
 
 } // namespace
+
+void library_pows(const float *q, const float *e, int n, float *out) {
+    int k = 0;
+#ifdef VARNOK_X86_HAND_LANES
+    if (fused_lanes())
+        k = library_pows_avx2(q, e, n, out);
+#endif
+    for (; k < n; ++k)
+        out[k] = std::pow(q[k], e[k]);
+}
 
 void centre_pieces(const float (&y)[5][L], float (&b)[L], float (&c)[L], float (&d)[L]) {
 #ifdef VARNOK_X86_HAND_LANES

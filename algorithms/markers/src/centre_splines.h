@@ -9,6 +9,7 @@
 
 #include "algorithms/core/mask_arithmetic.h"
 #include "kept_buffers.h"
+#include "library_pows.h"
 
 #include <cstddef>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "algorithms/markers/poly_map.h"
 
+#include "../src/library_pows.h"
+
 #include "algorithms/core/polynomial_map.h"
 #include "algorithms/markers/markers_stats.h"
 #include "image_samples.h"
@@ -53,7 +55,8 @@ struct image {
             markers.size() != o.markers.size())
             return false;
         for (int k = 0; k < markers.size(); ++k) {
-            const marker &a = markers.markers[std::size_t(k)], &b = o.markers.markers[std::size_t(k)];
+            const marker &a = markers.markers[std::size_t(k)],
+                         &b = o.markers.markers[std::size_t(k)];
             if (std::memcmp(&a.x, &b.x, sizeof a.x) || std::memcmp(&a.y, &b.y, sizeof a.y))
                 return false;
         }
@@ -62,8 +65,10 @@ struct image {
 };
 
 image random_image(int nx, int ny, std::mt19937 &rng, double roi_p = 0.8) {
-    image im{samples::random_image(nx, ny, rng), samples::random_mask(nx, ny, rng, 0.2),
-             samples::random_mask(nx, ny, rng, roi_p), {}};
+    image im{samples::random_image(nx, ny, rng),
+             samples::random_mask(nx, ny, rng, 0.2),
+             samples::random_mask(nx, ny, rng, roi_p),
+             {}};
     return im;
 }
 
@@ -88,8 +93,8 @@ void run(image &im, bool macro, plain::warp_kind kind, bool attached) {
     im.markers = view.markers;
 }
 
-const plain::warp_kind all_kinds[] = {{-1, false}, {0, false}, {1, false}, {2, false}, {3, false},
-                                      {0, true},   {1, true},  {2, true}};
+const plain::warp_kind all_kinds[] = {{-1, false}, {0, false}, {1, false}, {2, false},
+                                      {3, false},  {0, true},  {1, true},  {2, true}};
 
 using Algorithms_PolyMap = MapStateTest;
 
@@ -101,7 +106,7 @@ poly_map2d random_map(int terms, int nx, int ny, std::mt19937 &rng) {
     m.cx[0] = 2.5 * u(rng), m.cy[0] = 2.5 * u(rng);
     if (terms >= 3)
         m.cx[1] += 0.2 * u(rng), m.cx[2] = 0.2 * u(rng), m.cy[1] = 0.2 * u(rng),
-        m.cy[2] += 0.2 * u(rng);
+                                 m.cy[2] += 0.2 * u(rng);
     for (int k = 3; k < terms; ++k) {
         const double scale = k < 6 ? 0.3 / s : 0.3 / (s * s);
         m.cx[k] = scale * u(rng);
@@ -163,9 +168,9 @@ TEST_F(Algorithms_PolyMap, rows_shared_among_workers_give_the_plain_warps) {
     for (const plain::warp_kind kind : all_kinds)
         for (const bool macro : {false, true})
             for (const bool attached : {false, true}) {
-                SCOPED_TRACE(testing::Message() << "mode " << kind.mode << " variant "
-                                                << kind.variant << " macro " << macro
-                                                << " attached " << attached);
+                SCOPED_TRACE(testing::Message()
+                             << "mode " << kind.mode << " variant " << kind.variant << " macro "
+                             << macro << " attached " << attached);
                 image fast = im.copy(), slow = im.copy();
                 run(fast, macro, kind, attached);
                 plain::warp(slow.data, slow.bkgr, slow.roi, slow.markers, macro, kind);
@@ -187,44 +192,57 @@ TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) 
     struct shape_case {
         int nx, ny;
     };
-    const shape_case shapes[] = {{1, 1}, {2, 9}, {7, 3}, {8, 5}, {13, 11}, {67, 23}, {131, 7}};
+    const shape_case shapes[] = {{1, 1},   {2, 9},   {7, 3},   {8, 5},
+                                 {13, 11}, {67, 23}, {131, 7}, {203, 19}};
     std::uniform_int_distribution<int> pick(0, 99);
     int checked_nans = 0;
     for (const shape_case sh : shapes)
         for (const int terms : {3, 10})
-            for (const int workers : {1, 3}) {
-                // Lanes where the processor has them, and the portable course.
-                const int width = workers == 1 ? 16 : 4;
-                SCOPED_TRACE(testing::Message() << sh.nx << "x" << sh.ny << " terms " << terms
-                                                << " workers " << workers << " width " << width);
-                const row_workers_force split(workers);
-                const lane_width_limit lanes(width);
-                image im = random_image(sh.nx, sh.ny, rng);
-                for (std::uint64_t k = 0; k < im.data.count; ++k) {
-                    const int p = pick(rng);
-                    if (p < 6) // rare non-numbers and extremes
-                        im.data.data[k] = specials[std::size_t(p) % std::size(specials)];
-                    else if (p < 30) // runs of equal values
-                        im.data.data[k] = k > 0 ? im.data.data[k - 1] : 1.0f;
-                    else if (p < 45) // steps far beyond the neighbours' chords
-                        im.data.data[k] *= 1e4f;
+            for (const int workers : {1, 3})
+                for (const bool near : {false, true}) {
+                    // Lanes where the processor has them, and the portable course.
+                    const int width = workers == 1 ? 16 : 4;
+                    SCOPED_TRACE(testing::Message()
+                                 << sh.nx << "x" << sh.ny << " terms " << terms << " workers "
+                                 << workers << " width " << width << " near " << near);
+                    const row_workers_force split(workers);
+                    const lane_width_limit lanes(width);
+                    image im = random_image(sh.nx, sh.ny, rng);
+                    for (std::uint64_t k = 0; k < im.data.count; ++k) {
+                        const int p = pick(rng);
+                        if (p < 6) // rare non-numbers and extremes
+                            im.data.data[k] = specials[std::size_t(p) % std::size(specials)];
+                        else if (p < 30) // runs of equal values
+                            im.data.data[k] = k > 0 ? im.data.data[k - 1] : 1.0f;
+                        else if (p < 45) // steps far beyond the neighbours' chords
+                            im.data.data[k] *= 1e4f;
+                    }
+                    // Near-identity maps put most blocks of eight points side by
+                    // side in one source row; the others mix them with the rest.
+                    poly_map2d fwd = random_map(terms, sh.nx, sh.ny, rng);
+                    if (near) {
+                        std::uniform_real_distribution<double> u(-1, 1);
+                        fwd = shift(2.5 * u(rng), 2.5 * u(rng));
+                        // Steps across from 0 to 2.4 pixels: blocks of eight
+                        // within 8, within 16 and beyond 16 columns.
+                        fwd.cx[1] += 1.4 * u(rng);
+                        fwd.cx[2] = 0.02 * u(rng), fwd.cy[1] = 0.02 * u(rng);
+                    }
+                    set_maps(fwd, random_map(terms, sh.nx, sh.ny, rng), terms);
+                    image fast = im.copy(), slow = im.copy();
+                    run(fast, false, {2, false});
+                    plain::warp(slow.data, slow.bkgr, slow.roi, slow.markers, false, {2, false});
+                    ASSERT_TRUE(same_bits(fast.bkgr, slow.bkgr));
+                    ASSERT_TRUE(same_bits(fast.roi, slow.roi));
+                    int nans = 0;
+                    for (std::uint64_t k = 0; k < fast.data.count; ++k) {
+                        const float a = fast.data.data[k], b = slow.data.data[k];
+                        nans += std::isnan(b);
+                        ASSERT_TRUE(std::isnan(a) ? std::isnan(b) : !std::memcmp(&a, &b, sizeof a))
+                            << k << ": " << a << " against " << b;
+                    }
+                    checked_nans += nans;
                 }
-                set_maps(random_map(terms, sh.nx, sh.ny, rng), random_map(terms, sh.nx, sh.ny, rng),
-                         terms);
-                image fast = im.copy(), slow = im.copy();
-                run(fast, false, {2, false});
-                plain::warp(slow.data, slow.bkgr, slow.roi, slow.markers, false, {2, false});
-                ASSERT_TRUE(same_bits(fast.bkgr, slow.bkgr));
-                ASSERT_TRUE(same_bits(fast.roi, slow.roi));
-                int nans = 0;
-                for (std::uint64_t k = 0; k < fast.data.count; ++k) {
-                    const float a = fast.data.data[k], b = slow.data.data[k];
-                    nans += std::isnan(b);
-                    ASSERT_TRUE(std::isnan(a) ? std::isnan(b) : !std::memcmp(&a, &b, sizeof a))
-                        << k << ": " << a << " against " << b;
-                }
-                checked_nans += nans;
-            }
     EXPECT_GT(checked_nans, 0);
 }
 
@@ -253,6 +271,44 @@ TEST_F(Algorithms_PolyMap, damped_splines_in_lanes_take_the_library_pow) {
     }
 }
 
+// The damping powers taken in lanes of double: bases over the whole float
+// range (below the normal floats too), exponents 2 / (d^2 + 1) for chords d
+// from tiny to huge and a few others, and the edge cases, in runs that end in
+// partial blocks of lanes. Every value is the library's pow bit for bit (a
+// NaN matches any NaN); about one in thirty lies near a halfway point between
+// floats and takes the library's pow itself.
+TEST_F(Algorithms_PolyMap, damping_powers_in_lanes_equal_the_library_pow) {
+    const float inf = std::numeric_limits<float>::infinity(),
+                nan = std::numeric_limits<float>::quiet_NaN();
+    const float edge_bases[] = {0.0f,   -0.0f,           inf,   nan,         1.0f,
+                                1e-45f, 1.17549435e-38f, 3e38f, 1.0f / 3.0f, 3.0f};
+    const float edge_exponents[] = {0.0f, -0.0f, nan, 2.0f, 1.0f, 0.5f, 1e-44f, 5.9e-39f, -2.0f};
+    std::mt19937 rng(31);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<float> q, e;
+    for (const float b : edge_bases)
+        for (const float x : edge_exponents)
+            q.push_back(b), e.push_back(x);
+    for (int k = 0; k < (1 << 19) + 5; ++k) {
+        const double base = std::exp(u(rng) * 190 - 100); // 1e-43 .. 1e39
+        const float d = float(std::exp(u(rng) * 40 - 20) * (u(rng) < 0.5 ? -1 : 1));
+        q.push_back(float(base));
+        e.push_back(k % 7 == 0 ? float(4 * u(rng) - 2) : 2.0f / (d * d + 1.0f));
+    }
+    for (const int width : {16, 4}) {
+        SCOPED_TRACE(width);
+        const lane_width_limit lanes(width);
+        std::vector<float> out(q.size());
+        algo::detail::library_pows(q.data(), e.data(), int(q.size()), out.data());
+        for (std::size_t k = 0; k < q.size(); ++k) {
+            const float want = std::pow(q[k], e[k]);
+            ASSERT_TRUE(std::isnan(want) ? std::isnan(out[k])
+                                         : !std::memcmp(&want, &out[k], sizeof want))
+                << "pow(" << q[k] << ", " << e[k] << ") = " << out[k] << " against " << want;
+        }
+    }
+}
+
 TEST_F(Algorithms_PolyMap, positions_that_are_not_numbers_or_huge_count_as_outside) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -277,8 +333,7 @@ TEST_F(Algorithms_PolyMap, identity_maps) {
     for (const int terms : {0, 3}) {
         SCOPED_TRACE(terms);
         const image im = random_image(9, 7, rng);
-        set_maps(terms == 0 ? poly_map2d{} : identity, terms == 0 ? poly_map2d{} : identity,
-                 terms);
+        set_maps(terms == 0 ? poly_map2d{} : identity, terms == 0 ? poly_map2d{} : identity, terms);
         // Bilinear: values kept, masks from the pixel and its right, lower and
         // lower-right neighbours.
         image b = im.copy();
@@ -322,8 +377,10 @@ TEST_F(Algorithms_PolyMap, half_pixel_shift_takes_the_mean_with_the_right_neighb
 
 TEST_F(Algorithms_PolyMap, spline_reproduces_a_shifted_ramp_inside_the_border) {
     const int nx = 41, ny = 37;
-    image im{samples::plane(nx, ny, 3, 0.5f, 0.25f), samples::filled(nx, ny, false),
-             samples::filled(nx, ny, true), {}};
+    image im{samples::plane(nx, ny, 3, 0.5f, 0.25f),
+             samples::filled(nx, ny, false),
+             samples::filled(nx, ny, true),
+             {}};
     set_maps(shift(0.3, 0.7), shift(-0.3, -0.7), 3);
     run(im, false, {2, false});
     for (int y = 3; y < ny - 3; ++y)
@@ -392,8 +449,7 @@ TEST_F(Algorithms_PolyMap, markers_move_through_the_inverse_map_and_maps_stay) {
             EXPECT_EQ(im.markers.markers[std::size_t(k)].x, want[k][0]);
             EXPECT_EQ(im.markers.markers[std::size_t(k)].y, want[k][1]);
         }
-        const poly_map2d after[] = {forward_map, inverse_map, affine_fit, quadratic_fit,
-                                    cubic_fit};
+        const poly_map2d after[] = {forward_map, inverse_map, affine_fit, quadratic_fit, cubic_fit};
         EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
         EXPECT_EQ(map_term_count, 3);
     }
@@ -402,8 +458,10 @@ TEST_F(Algorithms_PolyMap, markers_move_through_the_inverse_map_and_maps_stay) {
 // The blend on a ramp v = x: the value shows the x of the source position.
 // cubic_fit shifts by 0.25, quadratic_fit by 0.5, affine_fit by 0.75.
 struct blend_ramp {
-    image im{samples::plane(61, 61, 0, 1, 0), samples::filled(61, 61, false),
-             samples::filled(61, 61, true), {}};
+    image im{samples::plane(61, 61, 0, 1, 0),
+             samples::filled(61, 61, false),
+             samples::filled(61, 61, true),
+             {}};
     blend_ramp() {
         set_maps(identity, identity, 10);
         cubic_fit = shift(0.25, 0);
@@ -429,11 +487,11 @@ TEST_F(Algorithms_PolyMap, blend_follows_the_distance_to_the_nearest_marker) {
         double shift;
     };
     const Case cases[] = {
-        {10, 10, 0.25},                                                   // on a marker: cubic
-        {20, 20, 0.25},                                                   // below g
-        {51, 10, ((F - 21) * 0.25 + (21 - g) * 0.5) / (F - g)},           // cubic to quadratic
-        {52, 10, ((f - 22) * 0.5 + (22 - F) * 0.75) / (f - F)},           // quadratic to affine
-        {55, 55, 0.75}};                                                  // beyond f: affine
+        {10, 10, 0.25},                                         // on a marker: cubic
+        {20, 20, 0.25},                                         // below g
+        {51, 10, ((F - 21) * 0.25 + (21 - g) * 0.5) / (F - g)}, // cubic to quadratic
+        {52, 10, ((f - 22) * 0.5 + (22 - F) * 0.75) / (f - F)}, // quadratic to affine
+        {55, 55, 0.75}};                                        // beyond f: affine
     for (const Case &c : cases)
         EXPECT_NEAR(r.im.data(c.x, c.y), c.x + c.shift, 1e-5) << c.x << "," << c.y;
 }
