@@ -3,8 +3,11 @@
 #include "varnok_test/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
+#include <locale>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,46 @@ TEST(Api_IniValues, setting_texts) {
     EXPECT_EQ(setting_text_to_double("2,5", 0), 2.5);
     EXPECT_EQ(setting_text_to_double("", 4), 4);
     EXPECT_EQ(setting_text_to_double("abc", 4), 4);
+}
+
+// The check as it was: a classic-locale stream reads a double from the text
+// with ',' made '.', and nothing but blanks follows.
+bool stream_reads_a_number(std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double value;
+    in >> value;
+    if (in.fail())
+        return false;
+    in >> std::ws;
+    return in.eof();
+}
+
+TEST(Api_IniValues, the_number_check_answers_as_a_stream_read) {
+    const std::string table[] = {
+        "0,5", "0.5", "-0,5", "+0.5", ",5", "5,", ".", ",", "", " ", " \t\n\v\f\r ", "1 ",
+        " 1", "\t-2,5e3\n", "1e5", "1E5", "1e+5", "1e-5", "1e", "1e+", "e5", "-e5", ".e5",
+        "5.e3", "1.5.3", "1,5,3", "1e5e5", "1e5.3", "+-1", "-+1", "--1", "+", "-", "1 2",
+        "12abc", "abc", "0x10", "inf", "-inf", "nan", "1e308", "1e309", "-1e309", "1e999999",
+        "1e-400", "4,9e-324", "1e-99999999", "00012", "000", "-0", "1,", "1.e", std::string("1\0", 2),
+        std::string("\0" "1", 2), "1;", "\xA0" "1", "1\xA0", "\xE2\x80\x83" "5", "  +,5e-0  ",
+        "12345678901234567890123456789", "0.0000000000000000000000000001e28",
+    };
+    for (const std::string& text : table)
+        EXPECT_EQ(setting_text_is_number(text), stream_reads_a_number(text)) << '"' << text << '"';
+
+    // Random texts of the characters that matter, of many lengths.
+    const char alphabet[] = "0123456789+-.,eE \t\nx\0\xA0";
+    std::mt19937 random(5);
+    for (int round = 0; round < 200000; ++round) {
+        std::string text(random() % 12, ' ');
+        for (char& c : text)
+            c = alphabet[random() % (sizeof alphabet - 1)];
+        if (round % 7 == 0)
+            text = std::to_string(random() % 1000) + "e" + std::to_string(int(random() % 800) - 400);
+        ASSERT_EQ(setting_text_is_number(text), stream_reads_a_number(text)) << '"' << text << '"';
+    }
 }
 
 TEST(Api_IniValues, typed_keys_read_either_decimal_sign_and_keep_defaults) {
