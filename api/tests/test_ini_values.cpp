@@ -224,6 +224,64 @@ TEST(Api_IniValues, a_read_scope_answers_random_files_as_a_fresh_read) {
 
 // A project was rewritten whole once per key: a kill between two keys left
 // it without the later ones. In a batch the file changes once, at commit.
+// The scope reads a file's lines without the line reader's strings; what it
+// reads must still be what that reader reads: zero bytes cut the rest of a
+// 4095-byte piece (and the line end in it), long lines come in pieces, one '\r'
+// goes before '\n'. Files that cannot be read answer as before.
+TEST(Api_IniValues, a_read_scope_reads_lines_as_the_line_reader_does) {
+    temp_folder dir;
+    const std::string path = dir / "z.ini";
+    const auto z = [](const char* text, std::size_t size) { return std::string(text, size); };
+    const std::string long_key(5000, 'k');
+    std::vector<std::string> files = {
+        z("[s]\na=1\0x\nb=2\n", 15),
+        z("[s]\na=1\0\nb=2\nc=3", 16),
+        z("[s\0]\nb=2\n[s]\nb=3\n", 17),
+        z("\0", 1),
+        z("[s]\n\0\na=1\r\n", 11),
+        "[s]\r\r\na=1\r\rb=2\r\n",
+        "[s]\na=" + std::string(4091, 'v') + "\nb=2\n", // the line end is byte 4096 of its line
+        "[s]\na=" + std::string(4090, 'v') + "\r\nb=2\n",
+        "[s]\n" + long_key + "=1\n" + std::string(8190, ' ') + "b=2\n",
+        z("[s]\n", 4) + std::string(4093, 'x') + z("\0\nb=2\n", 6),
+        "",
+        "\n\n",
+    };
+    std::mt19937 random(3);
+    for (int round = 0; round < 40; ++round) {
+        std::string text = "[s]\n";
+        for (int i = int(random() % 40); i > 0; --i) {
+            const char* parts[] = {"a=1", "b=2", "[s]", "[t]", "\n", "\r", "\r\n", "\0", "=",
+                                   "c"};
+            std::size_t part = random() % std::size(parts);
+            text += part == 7 ? std::string(1, '\0') : std::string(parts[part]);
+            if (random() % 9 == 0)
+                text += std::string(random() % 5000, 'v');
+        }
+        files.push_back(text);
+    }
+    const std::vector<std::string> keys = {"a", "b", "c", long_key};
+    const auto ask = [&](const std::string& file) {
+        std::vector<std::string> answers;
+        for (const char* section : {"s", "t"})
+            for (const std::string& key : keys)
+                answers.push_back(ini_get_string(file, section, key, "d"));
+        return answers;
+    };
+    for (const std::string& text : files) {
+        write_file(path, text);
+        const std::vector<std::string> fresh = ask(path);
+        ini_read_scope once;
+        ASSERT_EQ(ask(path), fresh) << testing::PrintToString(text);
+    }
+    // A folder, a missing file, no name.
+    for (const std::string& file : {dir.path(), dir / "absent.ini", std::string()}) {
+        const std::vector<std::string> fresh = ask(file);
+        ini_read_scope once;
+        EXPECT_EQ(ask(file), fresh) << file;
+    }
+}
+
 TEST(Api_IniValues, regression_a_write_batch_replaces_each_file_once) {
     temp_folder dir;
     const std::string path = dir / "p.kel", other = dir / "q.ini";
