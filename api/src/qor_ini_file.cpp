@@ -386,8 +386,9 @@ struct key_index {
                 in_section = true;
                 section = p.name.empty() ? std::string_view() : folded_view(p.name);
             } else if (p.kind == line_kind::key && in_section) {
-                entries.push_back({section, p.name.empty() ? std::string_view() : folded_view(p.name),
-                                   p.value, entries.size()});
+                const std::string_view key =
+                    p.name.empty() ? std::string_view() : folded_view(p.name);
+                entries.push_back({section, key, p.value, entries.size()});
             }
         }
         std::sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
