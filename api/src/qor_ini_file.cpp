@@ -7,14 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <locale>
 #include <map>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -360,21 +361,30 @@ bool read_joined_lines(const std::string& path, joined_lines& out) {
 // A file read inside an ini_read_scope, as its keys: the value of the first line
 // of each key in a section, found as a scan of the lines finds it. Names
 // compare folded to lower case. The keys are views of the file's text and of
-// its folded copy, sorted, so the index makes no string per key.
+// its folded copy in a table of their own, so the index makes no string per
+// key, and a lookup compares names only where the hashes agree.
 struct key_index {
     struct entry {
         std::string_view section, key, value;
-        std::size_t order;
+        std::size_t hash;
     };
     joined_lines file;
     std::string folded;
     std::vector<entry> entries;
+    std::vector<std::uint32_t> slots; // entry number + 1; 0 for a free slot
+
+    static std::size_t hash_of(std::string_view section, std::string_view key) {
+        const std::size_t h = std::hash<std::string_view>{}(section);
+        return h ^ (std::hash<std::string_view>{}(key) + 0x9e3779b97f4a7c15u + (h << 6) + (h >> 2));
+    }
 
     explicit key_index(joined_lines&& lines) : file(std::move(lines)), folded(file.text) {
         ascii_lower_in_place(folded);
         const auto& ct = std::use_facet<std::ctype<char>>(std::locale());
         const std::string_view text = file.text;
         auto folded_view = [&](std::string_view part) {
+            if (part.empty())
+                return std::string_view();
             return std::string_view(folded).substr(std::size_t(part.data() - text.data()),
                                                    part.size());
         };
@@ -384,33 +394,40 @@ struct key_index {
             const line_parts p = parse_parts(text.substr(start, size), ct);
             if (p.kind == line_kind::header) {
                 in_section = true;
-                section = p.name.empty() ? std::string_view() : folded_view(p.name);
+                section = folded_view(p.name);
             } else if (p.kind == line_kind::key && in_section) {
-                const std::string_view key =
-                    p.name.empty() ? std::string_view() : folded_view(p.name);
-                entries.push_back({section, key, p.value, entries.size()});
+                const std::string_view key = folded_view(p.name);
+                entries.push_back({section, key, p.value, hash_of(section, key)});
             }
         }
-        std::sort(entries.begin(), entries.end(), [](const entry& a, const entry& b) {
-            if (int c = a.section.compare(b.section))
-                return c < 0;
-            if (int c = a.key.compare(b.key))
-                return c < 0;
-            return a.order < b.order;
-        });
+        std::size_t size = 8;
+        while (size < 2 * entries.size())
+            size *= 2;
+        slots.assign(size, 0);
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            std::uint32_t& slot = slot_of(entries[e].section, entries[e].key, entries[e].hash);
+            if (!slot) // the first line of a key counts
+                slot = std::uint32_t(e + 1);
+        }
+    }
+
+    // The slot of the key, or the free slot where it would go.
+    std::uint32_t& slot_of(std::string_view section, std::string_view key, std::size_t hash) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            std::uint32_t& slot = slots[at];
+            if (!slot)
+                return slot;
+            const entry& e = entries[slot - 1];
+            if (e.hash == hash && e.section == section && e.key == key)
+                return slot;
+        }
     }
 
     // The value of the first line of the key (folded names); null when none.
-    const std::string_view* find(std::string_view section, std::string_view key) const {
-        auto it = std::lower_bound(entries.begin(), entries.end(), std::pair(section, key),
-                                   [](const entry& e, const auto& name) {
-                                       if (int c = e.section.compare(name.first))
-                                           return c < 0;
-                                       return e.key.compare(name.second) < 0;
-                                   });
-        if (it == entries.end() || it->section != section || it->key != key)
-            return nullptr;
-        return &it->value;
+    const std::string_view* find(std::string_view section, std::string_view key) {
+        const std::uint32_t slot = slot_of(section, key, hash_of(section, key));
+        return slot ? &entries[slot - 1].value : nullptr;
     }
 };
 
@@ -425,15 +442,28 @@ joined_lines join(const qor_ini_file& ini) {
 }
 
 // The files read inside an ini_read_scope; null for a file that could not be
-// read (each of its keys answers "", as a failed access does).
+// read (each of its keys answers "", as a failed access does). Reads ask the
+// same file many times in a row: the last one found is tried first.
 struct read_copies {
-    std::map<std::string, std::unique_ptr<key_index>> files;
+    using file_map = std::map<std::string, std::unique_ptr<key_index>>;
+    file_map files;
+    file_map::iterator last = files.end();
+
+    file_map::iterator find(const std::string& path) {
+        if (last == files.end() || last->first != path)
+            last = files.find(path);
+        return last;
+    }
+    void erase(const std::string& path) {
+        files.erase(path);
+        last = files.end();
+    }
 };
 thread_local read_copies* scope_copies = nullptr;
 
 std::string cached_value(read_copies& copies, const std::string& path, const std::string& section,
                          const std::string& key, const std::string& default_value) {
-    auto found = copies.files.find(path);
+    auto found = copies.find(path);
     if (found == copies.files.end()) {
         std::unique_ptr<key_index> index;
         joined_lines lines;
@@ -447,7 +477,7 @@ std::string cached_value(read_copies& copies, const std::string& path, const std
             } catch (const qor::GenericError&) {
             }
         }
-        found = copies.files.emplace(path, std::move(index)).first;
+        found = copies.last = copies.files.emplace(path, std::move(index)).first;
     }
     // Empty names are refused, as a read of the file refuses them.
     if (!found->second || section.empty() || key.empty())
@@ -543,7 +573,7 @@ std::string ini_get_string(const std::string& path, const std::string& section,
 bool ini_set_string(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value) {
     if (scope_copies)
-        scope_copies->files.erase(path);
+        scope_copies->erase(path);
     if (batch_writes) {
         try {
             qor_ini_file* pending = batch_writes->find(path);
