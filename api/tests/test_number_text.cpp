@@ -169,8 +169,9 @@ TEST_P(NumberText, reads_and_round_trips_equal_the_stream_forms) {
         text.imbue(std::locale::classic());
         text.precision(int(random() % 20));
         text << d;
-        ASSERT_EQ(bits(from_string(text.str(), 1.0, p)), bits(stream_from_string(text.str(), 1.0, p)))
-            << text.str();
+        const std::string printed = text.str();
+        ASSERT_EQ(bits(from_string(printed, 1.0, p)), bits(stream_from_string(printed, 1.0, p)))
+            << printed;
     }
     for (double d : {std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest(),
                      std::numeric_limits<double>::denorm_min(), -0.0,
