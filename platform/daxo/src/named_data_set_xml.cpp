@@ -33,8 +33,8 @@
 
 #include "api/generic_error.h"
 #include "api/replacement_file.h"
-#include "api/xml_escape.h"
 #include "api/string_utils.h"
+#include "api/xml_escape.h"
 #include "api/xml_reader.h"
 
 #include <cerrno>
