@@ -3,32 +3,24 @@
 #include "api/qor_ini_file.h"
 
 #include <algorithm>
+#include <clocale>
+#include <cmath>
 #include <cstdlib>
-#include <locale>
-#include <sstream>
+#include <locale.h>
 
 namespace {
 
 thread_local bad_number_keys* collector = nullptr;
 thread_local std::vector<bad_number_key>* collected = nullptr;
 
-// The whole text (blanks around it aside) is one number, with either sign.
-bool is_number_text(std::string text) {
-    std::replace(text.begin(), text.end(), ',', '.');
-    std::istringstream in(text);
-    in.imbue(std::locale::classic());
-    double value;
-    in >> value;
-    if (in.fail())
-        return false;
-    in >> std::ws;
-    return in.eof();
-}
-
 void check_number(const std::string& path, const std::string& section, const std::string& key,
                   const std::string& answer) {
-    if (collected && !answer.empty() && !is_number_text(answer))
+    if (collected && !answer.empty() && !setting_text_is_number(answer))
         collected->push_back({path, section, key, answer});
+}
+
+bool classic_space(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 std::string with(std::string text, char from, char to) {
@@ -39,6 +31,49 @@ std::string with(std::string text, char from, char to) {
 bool nothing_stored(const std::string& answer) { return answer.compare(0, 6, "no key") == 0; }
 
 } // namespace
+
+// What a stream in the classic locale reads as a double, scanned by hand (a
+// stream for every key cost more than the rest of a project's read): blanks,
+// a sign, digits with one decimal sign, an exponent after a digit with its
+// sign; those characters go to strtod, which must take them all and must not
+// overflow. Blanks may follow.
+bool setting_text_is_number(const std::string& text) {
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n && classic_space(text[i]))
+        ++i;
+    std::string taken;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        taken += text[i++];
+    bool mantissa = false, point = false, exponent = false;
+    for (; i < n; ++i) {
+        const char c = text[i] == ',' ? '.' : text[i];
+        if (c >= '0' && c <= '9') {
+            taken += c;
+            mantissa = true;
+        } else if (c == '.' && !point && !exponent) {
+            taken += c;
+            point = true;
+        } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
+            taken += 'e';
+            exponent = true;
+            if (i + 1 < n && (text[i + 1] == '+' || text[i + 1] == '-'))
+                taken += text[++i];
+        } else {
+            break;
+        }
+    }
+    if (!c_locale)
+        return false;
+    char* end = nullptr;
+    const double value = strtod_l(taken.c_str(), &end, c_locale);
+    if (end == taken.c_str() || *end != '\0' || std::isinf(value))
+        return false;
+    while (i < n && classic_space(text[i]))
+        ++i;
+    return i == n;
+}
 
 std::string double_to_setting_text(double value) { return with(to_string(value), '.', ','); }
 

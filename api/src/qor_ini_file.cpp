@@ -4,13 +4,18 @@
 #include "api/replacement_file.h"
 #include "api/string_utils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <fcntl.h>
+#include <locale>
 #include <map>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -284,65 +289,207 @@ void open_for_access(qor_ini_file& ini, const std::string& path) {
     ini.load();
 }
 
-// A file read inside an ini_read_scope, as its keys: the value of the first line
-// of each key in a section, found as a scan of the lines finds it. Names are
-// folded to lower case, section and key joined by '\n' (no line holds one).
-struct key_index {
-    std::unordered_map<std::string, std::string> values;
+// The lines of a file as qor_ini_file::load reads them, one after the other
+// in `text` without their ends; lines[k] is the start and size of line k.
+struct joined_lines {
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+};
 
-    // The name into `out`, whose room is kept from one name to the next.
-    static const std::string& name(std::string_view section, std::string_view key,
-                                   std::string& out) {
-        out.assign(section).append(1, '\n').append(key);
-        ascii_lower_in_place(out);
-        return out;
+// Reads the file as load does, without a string per line: fgets pieces of at
+// most 4095 bytes, each piece up to its first zero byte (a zero loses the rest
+// of the piece, its line end too), a line ends at '\n' less one '\r' before
+// it. False when the file cannot be read whole as a plain file: the caller
+// takes the plain way, which answers and logs as before.
+bool read_joined_lines(const std::string& path, joined_lines& out) {
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    std::string bytes;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok) {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                ok = false;
+            if (n <= 0)
+                break;
+            bytes.append(buf, std::size_t(n));
+        }
+    }
+    ::close(fd);
+    if (!ok)
+        return false;
+    out.text.clear();
+    out.text.reserve(bytes.size());
+    out.lines.clear();
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t pos = 0, start = 0;
+    bool pending = false;
+    auto end_line = [&] {
+        if (out.text.size() > start && out.text.back() == '\r')
+            out.text.pop_back();
+        out.lines.emplace_back(start, out.text.size() - start);
+        start = out.text.size();
+        pending = false;
+    };
+    while (pos < size) {
+        std::size_t piece_end = std::min(size, pos + 4095);
+        if (const void* nl = std::memchr(data + pos, '\n', piece_end - pos))
+            piece_end = std::size_t(static_cast<const char*>(nl) - data) + 1;
+        const void* zero = std::memchr(data + pos, '\0', piece_end - pos);
+        const std::size_t kept_end =
+            zero ? std::size_t(static_cast<const char*>(zero) - data) : piece_end;
+        out.text.append(data + pos, kept_end - pos);
+        pos = piece_end;
+        pending = true;
+        if (out.text.size() > start && out.text.back() == '\n') {
+            out.text.pop_back();
+            end_line();
+        }
+    }
+    if (pending)
+        end_line();
+    return true;
+}
+
+// A file read inside an ini_read_scope, as its keys: the value of the first line
+// of each key in a section, found as a scan of the lines finds it. Names
+// compare folded to lower case. The keys are views of the file's text and of
+// its folded copy in a table of their own, so the index makes no string per
+// key, and a lookup compares names only where the hashes agree.
+struct key_index {
+    struct entry {
+        std::string_view section, key, value;
+        std::size_t hash;
+    };
+    joined_lines file;
+    std::string folded;
+    std::vector<entry> entries;
+    std::vector<std::uint32_t> slots; // entry number + 1; 0 for a free slot
+
+    static std::size_t hash_of(std::string_view section, std::string_view key) {
+        const std::size_t h = std::hash<std::string_view>{}(section);
+        return h ^ (std::hash<std::string_view>{}(key) + 0x9e3779b97f4a7c15u + (h << 6) + (h >> 2));
     }
 
-    explicit key_index(const qor_ini_file& ini) {
-        // Views of the lines: a key's value is copied only into the index.
-        const auto& ct = std::use_facet<std::ctype<char>>(ini.locale);
+    explicit key_index(joined_lines&& lines) : file(std::move(lines)), folded(file.text) {
+        ascii_lower_in_place(folded);
+        const auto& ct = std::use_facet<std::ctype<char>>(std::locale());
+        const std::string_view text = file.text;
+        auto folded_view = [&](std::string_view part) {
+            if (part.empty())
+                return std::string_view();
+            return std::string_view(folded).substr(std::size_t(part.data() - text.data()),
+                                                   part.size());
+        };
         bool in_section = false;
-        std::string section, folded;
-        for (const std::string& line : ini.lines) {
-            const line_parts p = parse_parts(line, ct);
+        std::string_view section;
+        for (const auto& [start, size] : file.lines) {
+            const line_parts p = parse_parts(text.substr(start, size), ct);
             if (p.kind == line_kind::header) {
                 in_section = true;
-                section.assign(p.name);
+                section = folded_view(p.name);
             } else if (p.kind == line_kind::key && in_section) {
-                values.try_emplace(name(section, p.name, folded), p.value);
+                const std::string_view key = folded_view(p.name);
+                entries.push_back({section, key, p.value, hash_of(section, key)});
             }
         }
+        std::size_t size = 8;
+        while (size < 2 * entries.size())
+            size *= 2;
+        slots.assign(size, 0);
+        for (std::size_t e = 0; e < entries.size(); ++e) {
+            std::uint32_t& slot = slot_of(entries[e].section, entries[e].key, entries[e].hash);
+            if (!slot) // the first line of a key counts
+                slot = std::uint32_t(e + 1);
+        }
+    }
+
+    // The slot of the key, or the free slot where it would go.
+    std::uint32_t& slot_of(std::string_view section, std::string_view key, std::size_t hash) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            std::uint32_t& slot = slots[at];
+            if (!slot)
+                return slot;
+            const entry& e = entries[slot - 1];
+            if (e.hash == hash && e.section == section && e.key == key)
+                return slot;
+        }
+    }
+
+    // The value of the first line of the key (folded names); null when none.
+    const std::string_view* find(std::string_view section, std::string_view key) {
+        const std::uint32_t slot = slot_of(section, key, hash_of(section, key));
+        return slot ? &entries[slot - 1].value : nullptr;
     }
 };
 
+// The lines of a file opened the plain way, joined as read_joined_lines does.
+joined_lines join(const qor_ini_file& ini) {
+    joined_lines out;
+    for (const std::string& line : ini.lines) {
+        out.lines.emplace_back(out.text.size(), line.size());
+        out.text += line;
+    }
+    return out;
+}
+
 // The files read inside an ini_read_scope; null for a file that could not be
-// read (each of its keys answers "", as a failed access does).
+// read (each of its keys answers "", as a failed access does). Reads ask the
+// same file many times in a row: the last one found is tried first.
 struct read_copies {
-    std::map<std::string, std::unique_ptr<key_index>> files;
+    using file_map = std::map<std::string, std::unique_ptr<key_index>>;
+    file_map files;
+    file_map::iterator last = files.end();
+
+    file_map::iterator find(const std::string& path) {
+        if (last == files.end() || last->first != path)
+            last = files.find(path);
+        return last;
+    }
+    void erase(const std::string& path) {
+        files.erase(path);
+        last = files.end();
+    }
 };
 thread_local read_copies* scope_copies = nullptr;
 
 std::string cached_value(read_copies& copies, const std::string& path, const std::string& section,
                          const std::string& key, const std::string& default_value) {
-    auto found = copies.files.find(path);
+    auto found = copies.find(path);
     if (found == copies.files.end()) {
         std::unique_ptr<key_index> index;
-        try {
-            qor_ini_file ini;
-            open_for_access(ini, path);
-            index = std::make_unique<key_index>(ini);
-        } catch (const qor::GenericError&) {
+        joined_lines lines;
+        if (read_joined_lines(path, lines)) {
+            index = std::make_unique<key_index>(std::move(lines));
+        } else {
+            try {
+                qor_ini_file ini;
+                open_for_access(ini, path);
+                index = std::make_unique<key_index>(join(ini));
+            } catch (const qor::GenericError&) {
+            }
         }
-        found = copies.files.emplace(path, std::move(index)).first;
+        found = copies.last = copies.files.emplace(path, std::move(index)).first;
     }
     // Empty names are refused, as a read of the file refuses them.
     if (!found->second || section.empty() || key.empty())
         return std::string();
-    const auto& values = found->second->values;
-    thread_local std::string folded;
-    auto value = values.find(key_index::name(section, key, folded));
+    thread_local std::string folded_section, folded_key;
+    folded_section.assign(section);
+    ascii_lower_in_place(folded_section);
+    folded_key.assign(key);
+    ascii_lower_in_place(folded_key);
+    const std::string_view* value = found->second->find(folded_section, folded_key);
     // Lookups add no line, so every default is answered as given.
-    return value == values.end() || value->second.empty() ? default_value : value->second;
+    return !value || value->empty() ? default_value : std::string(*value);
 }
 
 } // namespace
@@ -426,7 +573,7 @@ std::string ini_get_string(const std::string& path, const std::string& section,
 bool ini_set_string(const std::string& path, const std::string& section, const std::string& key,
                     const std::string& value) {
     if (scope_copies)
-        scope_copies->files.erase(path);
+        scope_copies->erase(path);
     if (batch_writes) {
         try {
             qor_ini_file* pending = batch_writes->find(path);

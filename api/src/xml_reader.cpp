@@ -14,6 +14,7 @@
 #include <sanitizer/asan_interface.h>
 #include <sstream>
 #include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -159,6 +160,24 @@ private:
     std::size_t count_ = 0;
 };
 
+// Both parsers read alike: no grammar, no DTD from outside, no entity that
+// resolves to a resource, a bound on entity expansion.
+template <class Parser>
+void set_up_parser(Parser& parser, SecurityManager& security, EntityResolver& resolver,
+                   ErrorHandler& handler) {
+    security.setEntityExpansionLimit(10000);
+    parser.setValidationScheme(Parser::Val_Never);
+    parser.setDoNamespaces(false);
+    parser.setDoSchema(false);
+    parser.setLoadExternalDTD(false);
+    parser.setLoadSchema(false);
+    parser.setSkipDTDValidation(true);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setEntityResolver(&resolver);
+    parser.setSecurityManager(&security);
+    parser.setErrorHandler(&handler);
+}
+
 } // namespace
 
 struct xml_reader::kit {
@@ -169,25 +188,26 @@ struct xml_reader::kit {
     XercesDOMParser parser{nullptr, &memory};
 
     kit() {
-        security.setEntityExpansionLimit(10000);
-        parser.setValidationScheme(XercesDOMParser::Val_Never);
-        parser.setDoNamespaces(false);
-        parser.setDoSchema(false);
-        parser.setLoadExternalDTD(false);
-        parser.setLoadSchema(false);
-        parser.setSkipDTDValidation(true);
-        parser.setDisableDefaultEntityResolution(true);
-        parser.setEntityResolver(&resolver);
-        parser.setSecurityManager(&security);
-        parser.setErrorHandler(&handler);
+        set_up_parser(parser, security, resolver, handler);
         parser.setCreateEntityReferenceNodes(false);
     }
+};
+
+struct xml_event_reader::kit {
+    large_block_keeper memory; // outlives the parser
+    refuse_external resolver;
+    SecurityManager security;
+    qor::domErrorHandler handler;
+    SAXParser parser{nullptr, &memory};
+
+    kit() { set_up_parser(parser, security, resolver, handler); }
 };
 
 namespace {
 
 // The kits no reader of this thread holds.
 thread_local std::vector<std::unique_ptr<xml_reader::kit>> idle_kits;
+thread_local std::vector<std::unique_ptr<xml_event_reader::kit>> idle_event_kits;
 
 } // namespace
 
@@ -228,6 +248,38 @@ DOMElement* xml_reader::load(const std::string& path, const std::string& root_ta
             same_ascii_case(xml_to_narrow(child->getNodeName()), root_tag))
             return static_cast<DOMElement*>(child);
     qor::raise<qor::FileError>("ioDOM", 200);
+}
+
+xml_event_reader::xml_event_reader() {}
+
+xml_event_reader::~xml_event_reader() {
+    if (!kit_)
+        return;
+    try {
+        idle_event_kits.emplace_back(kit_);
+    } catch (const std::bad_alloc&) {
+        delete kit_;
+    }
+}
+
+void xml_event_reader::read(const std::string& path, DocumentHandler& handler) {
+    if (!kit_) {
+        if (idle_event_kits.empty()) {
+            kit_ = new kit;
+        } else {
+            kit_ = idle_event_kits.back().release();
+            idle_event_kits.pop_back();
+        }
+    }
+    SAXParser& parser = kit_->parser;
+    parser.setDocumentHandler(&handler);
+    try {
+        parser.parse(path.c_str());
+    } catch (...) {
+        parser.setDocumentHandler(nullptr);
+        qor::raise<qor::FileError>("ioDOM", 189);
+    }
+    parser.setDocumentHandler(nullptr);
 }
 
 xml_string::xml_string(const char* narrow) : narrow_(narrow ? narrow : ""), wide_(narrow_to_xml(narrow_)) {}

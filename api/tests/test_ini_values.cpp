@@ -3,8 +3,11 @@
 #include "varnok_test/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
+#include <locale>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,46 @@ TEST(Api_IniValues, setting_texts) {
     EXPECT_EQ(setting_text_to_double("2,5", 0), 2.5);
     EXPECT_EQ(setting_text_to_double("", 4), 4);
     EXPECT_EQ(setting_text_to_double("abc", 4), 4);
+}
+
+// The check as it was: a classic-locale stream reads a double from the text
+// with ',' made '.', and nothing but blanks follows.
+bool stream_reads_a_number(std::string text) {
+    std::replace(text.begin(), text.end(), ',', '.');
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double value;
+    in >> value;
+    if (in.fail())
+        return false;
+    in >> std::ws;
+    return in.eof();
+}
+
+TEST(Api_IniValues, the_number_check_answers_as_a_stream_read) {
+    const std::string table[] = {
+        "0,5", "0.5", "-0,5", "+0.5", ",5", "5,", ".", ",", "", " ", " \t\n\v\f\r ", "1 ",
+        " 1", "\t-2,5e3\n", "1e5", "1E5", "1e+5", "1e-5", "1e", "1e+", "e5", "-e5", ".e5",
+        "5.e3", "1.5.3", "1,5,3", "1e5e5", "1e5.3", "+-1", "-+1", "--1", "+", "-", "1 2",
+        "12abc", "abc", "0x10", "inf", "-inf", "nan", "1e308", "1e309", "-1e309", "1e999999",
+        "1e-400", "4,9e-324", "1e-99999999", "00012", "000", "-0", "1,", "1.e", std::string("1\0", 2),
+        std::string("\0" "1", 2), "1;", "\xA0" "1", "1\xA0", "\xE2\x80\x83" "5", "  +,5e-0  ",
+        "12345678901234567890123456789", "0.0000000000000000000000000001e28",
+    };
+    for (const std::string& text : table)
+        EXPECT_EQ(setting_text_is_number(text), stream_reads_a_number(text)) << '"' << text << '"';
+
+    // Random texts of the characters that matter, of many lengths.
+    const char alphabet[] = "0123456789+-.,eE \t\nx\0\xA0";
+    std::mt19937 random(5);
+    for (int round = 0; round < 200000; ++round) {
+        std::string text(random() % 12, ' ');
+        for (char& c : text)
+            c = alphabet[random() % (sizeof alphabet - 1)];
+        if (round % 7 == 0)
+            text = std::to_string(random() % 1000) + "e" + std::to_string(int(random() % 800) - 400);
+        ASSERT_EQ(setting_text_is_number(text), stream_reads_a_number(text)) << '"' << text << '"';
+    }
 }
 
 TEST(Api_IniValues, typed_keys_read_either_decimal_sign_and_keep_defaults) {
@@ -181,6 +224,64 @@ TEST(Api_IniValues, a_read_scope_answers_random_files_as_a_fresh_read) {
 
 // A project was rewritten whole once per key: a kill between two keys left
 // it without the later ones. In a batch the file changes once, at commit.
+// The scope reads a file's lines without the line reader's strings; what it
+// reads must still be what that reader reads: zero bytes cut the rest of a
+// 4095-byte piece (and the line end in it), long lines come in pieces, one '\r'
+// goes before '\n'. Files that cannot be read answer as before.
+TEST(Api_IniValues, a_read_scope_reads_lines_as_the_line_reader_does) {
+    temp_folder dir;
+    const std::string path = dir / "z.ini";
+    const auto z = [](const char* text, std::size_t size) { return std::string(text, size); };
+    const std::string long_key(5000, 'k');
+    std::vector<std::string> files = {
+        z("[s]\na=1\0x\nb=2\n", 15),
+        z("[s]\na=1\0\nb=2\nc=3", 16),
+        z("[s\0]\nb=2\n[s]\nb=3\n", 17),
+        z("\0", 1),
+        z("[s]\n\0\na=1\r\n", 11),
+        "[s]\r\r\na=1\r\rb=2\r\n",
+        "[s]\na=" + std::string(4091, 'v') + "\nb=2\n", // the line end is byte 4096 of its line
+        "[s]\na=" + std::string(4090, 'v') + "\r\nb=2\n",
+        "[s]\n" + long_key + "=1\n" + std::string(8190, ' ') + "b=2\n",
+        z("[s]\n", 4) + std::string(4093, 'x') + z("\0\nb=2\n", 6),
+        "",
+        "\n\n",
+    };
+    std::mt19937 random(3);
+    for (int round = 0; round < 40; ++round) {
+        std::string text = "[s]\n";
+        for (int i = int(random() % 40); i > 0; --i) {
+            const char* parts[] = {"a=1", "b=2", "[s]", "[t]", "\n", "\r", "\r\n", "\0", "=",
+                                   "c"};
+            std::size_t part = random() % std::size(parts);
+            text += part == 7 ? std::string(1, '\0') : std::string(parts[part]);
+            if (random() % 9 == 0)
+                text += std::string(random() % 5000, 'v');
+        }
+        files.push_back(text);
+    }
+    const std::vector<std::string> keys = {"a", "b", "c", long_key};
+    const auto ask = [&](const std::string& file) {
+        std::vector<std::string> answers;
+        for (const char* section : {"s", "t"})
+            for (const std::string& key : keys)
+                answers.push_back(ini_get_string(file, section, key, "d"));
+        return answers;
+    };
+    for (const std::string& text : files) {
+        write_file(path, text);
+        const std::vector<std::string> fresh = ask(path);
+        ini_read_scope once;
+        ASSERT_EQ(ask(path), fresh) << testing::PrintToString(text);
+    }
+    // A folder, a missing file, no name.
+    for (const std::string& file : {dir.path(), dir / "absent.ini", std::string()}) {
+        const std::vector<std::string> fresh = ask(file);
+        ini_read_scope once;
+        EXPECT_EQ(ask(file), fresh) << file;
+    }
+}
+
 TEST(Api_IniValues, regression_a_write_batch_replaces_each_file_once) {
     temp_folder dir;
     const std::string path = dir / "p.kel", other = dir / "q.ini";

@@ -22,11 +22,11 @@ using qor::dataSetInterface;
 using qor::get;
 using qor::set;
 
-void put(dataSetInterface& node, const std::string& path, const std::string& value) {
+void put(dataSetInterface& node, std::string_view path, const std::string& value) {
     set<std::string>(node, path, value);
 }
 
-std::string text(dataSetInterface& node, const std::string& path, const std::string& fallback) {
+std::string text(dataSetInterface& node, std::string_view path, const std::string& fallback) {
     return get<std::string>(node, path, fallback);
 }
 

@@ -12,6 +12,8 @@ std::string bool_to_setting_text(bool value);
 double setting_text_to_double(const std::string& text, double default_value);
 int setting_text_to_int(const std::string& text, int default_value);
 float float_from_setting_text(const std::string& text, float default_value);
+// The whole text (blanks around it aside) is one number in either decimal form.
+bool setting_text_is_number(const std::string& text);
 
 double ini_get_double(const std::string& path, const std::string& section, const std::string& key,
                       double default_value);

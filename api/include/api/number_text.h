@@ -28,6 +28,21 @@ constexpr int default_precision() {
 template <class T>
 constexpr bool is_real = std::is_same_v<T, float> || std::is_same_v<T, double>;
 
+// The stream reads of from_string and to_precision without a stream, which
+// cost more than the rest of many reads: the same characters are taken and
+// converted the same way in the C locale. False where the stream read fails.
+bool read(const std::string& text, int& value);
+bool read(const std::string& text, bool& value);
+bool read(const std::string& text, double& value);
+bool read(const std::string& text, float& value);
+// to_precision for p from 1 to 40.
+double round_trip(double value, int p);
+float round_trip(float value, int p);
+
+template <class T>
+constexpr bool reads_without_stream = std::is_same_v<T, int> || std::is_same_v<T, bool> ||
+                                      is_real<T>;
+
 } // namespace number_text
 
 // The nearest value of p significant digits (p at most 40) for float and double;
@@ -39,6 +54,8 @@ T to_precision(T value, int p) {
         (void)p;
         return value;
     } else {
+        if (p >= 1)
+            return number_text::round_trip(value, std::min(p, 40));
         std::ostringstream out;
         out.imbue(std::locale::classic());
         out.precision(std::min(p, 40));
@@ -74,6 +91,10 @@ T from_string(const std::string& text, T default_value, int p = 0) {
         p = number_text::default_precision<T>();
     if (text.empty())
         return to_precision(default_value, p);
+    if constexpr (number_text::reads_without_stream<T>) {
+        T value;
+        return to_precision(number_text::read(text, value) ? value : default_value, p);
+    }
     std::istringstream in(text);
     in.imbue(std::locale::classic());
     T value;

@@ -5,6 +5,7 @@
 // The parser never loads grammars, DTDs or entities from outside the document.
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/DocumentHandler.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
 
 #include <ostream>
@@ -43,6 +44,28 @@ public:
 
     // A parser with its handlers. Made once per thread and lent to one reader
     // at a time: making and destroying one costs more than a small parse.
+    struct kit;
+
+private:
+    kit* kit_ = nullptr;
+};
+
+// The same parse without the tree: the document's events go to a handler as
+// they are read. The tree's cost is most of a small parse, so a reader that
+// takes each element once, in order, is better served by this one.
+class xml_event_reader {
+public:
+    xml_event_reader();
+    ~xml_event_reader();
+    xml_event_reader(const xml_event_reader&) = delete;
+    xml_event_reader& operator=(const xml_event_reader&) = delete;
+
+    // Runs the handler over the document. A document that does not parse (or a
+    // handler that throws) ends in qor::FileError, as xml_reader::load does,
+    // after the handler has seen the events before the fault.
+    void read(const std::string& path, xercesc::DocumentHandler& handler);
+
+    // A parser with its handlers, lent like xml_reader's.
     struct kit;
 
 private:

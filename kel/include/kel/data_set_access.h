@@ -6,6 +6,7 @@
 #include "daxo/named_data_set.h"
 
 #include <string>
+#include <string_view>
 
 namespace qor {
 
@@ -24,14 +25,14 @@ template <class T> const T& fetch(const dataSetElement& element) {
     return *static_cast<const EntryInterface<T>*>(element.cell())->value_ptr();
 }
 
-template <class T> void set(dataSetInterface& node, const std::string& path, const T& value) {
+template <class T> void set(dataSetInterface& node, std::string_view path, const T& value) {
     store(*node.element(path, true), value);
 }
 
 // The value at the path; an absent or empty one gets the default stored there,
 // and the default comes back.
 template <class T>
-const T& get(dataSetInterface& node, const std::string& path, const T& default_value) {
+const T& get(dataSetInterface& node, std::string_view path, const T& default_value) {
     dataSetElement* element = node.element(path, false);
     if (element && !element->empty())
         return fetch<T>(*element);

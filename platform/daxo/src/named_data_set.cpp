@@ -52,7 +52,7 @@ std::pair<std::string_view, std::string_view> parent_and_last(std::string_view p
     return {path.substr(0, begin), path.substr(begin, end + 1 - begin)};
 }
 
-bool names_node(const std::string& path) {
+bool names_node(std::string_view path) {
     return !path.empty() && path.back() == '/';
 }
 
@@ -142,7 +142,7 @@ struct dataSetInterface::contents {
 dataSetInterface::dataSetInterface() : d(std::make_unique<contents>()) {}
 dataSetInterface::~dataSetInterface() = default;
 
-dataSetInterface* dataSetInterface::node(const std::string& path, bool create) {
+dataSetInterface* dataSetInterface::node(std::string_view path, bool create) {
     dataSetInterface* at = this;
     each_name(path, [&](std::string_view name) {
         at = at->d->child_node(name, create);
@@ -162,7 +162,7 @@ dataSetInterface* dataSetInterface::parent_of(std::string_view path, bool create
     return at;
 }
 
-dataSetElement* dataSetInterface::element(const std::string& path, bool create) {
+dataSetElement* dataSetInterface::element(std::string_view path, bool create) {
     const std::string_view last = parent_and_last(path).second;
     if (last.empty() || names_node(path))
         raise<IndexError>("simpleNamedDataSet", 120);
@@ -170,7 +170,7 @@ dataSetElement* dataSetInterface::element(const std::string& path, bool create) 
     return at ? at->d->child_element(last, create) : nullptr;
 }
 
-bool dataSetInterface::exists(const std::string& path) const {
+bool dataSetInterface::exists(std::string_view path) const {
     const std::string_view last = parent_and_last(path).second;
     if (last.empty())
         return names_node(path);
@@ -182,7 +182,7 @@ bool dataSetInterface::exists(const std::string& path) const {
     return !names_node(path) && at->d->elements.find(last) != at->d->elements.end();
 }
 
-bool dataSetInterface::erase(const std::string& path) {
+bool dataSetInterface::erase(std::string_view path) {
     const std::string_view last = parent_and_last(path).second;
     if (last.empty())
         return false;

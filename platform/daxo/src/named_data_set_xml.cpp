@@ -33,6 +33,7 @@
 
 #include "api/generic_error.h"
 #include "api/replacement_file.h"
+#include "api/string_utils.h"
 #include "api/xml_escape.h"
 #include "api/xml_reader.h"
 
@@ -43,6 +44,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+#include <xercesc/sax/AttributeList.hpp>
 
 using namespace xercesc;
 
@@ -182,37 +185,18 @@ int hex_digit(char c) {
     return -1;
 }
 
-std::string from_hex(const std::string& text, int line) {
+bool from_hex(const std::string& text, std::string& out) {
     if (text.size() % 2)
-        qor::raise<qor::FileError>(source, line);
-    std::string out;
+        return false;
+    out.clear();
     out.reserve(text.size() / 2);
     for (size_t i = 0; i < text.size(); i += 2) {
         int high = hex_digit(text[i]), low = hex_digit(text[i + 1]);
         if (high < 0 || low < 0)
-            qor::raise<qor::FileError>(source, line);
+            return false;
         out += char(high * 16 + low);
     }
-    return out;
-}
-
-std::string attribute(const DOMElement* e, const char* name, bool& present) {
-    const DOMAttr* a = e->getAttributeNode(narrow_to_xml(name).c_str());
-    present = a != nullptr;
-    return a ? xml_to_narrow(a->getValue()) : std::string();
-}
-
-// The element's text: its text and CDATA children joined.
-std::string text_of(const DOMElement* e) {
-    std::string out;
-    for (DOMNode* n = e->getFirstChild(); n; n = n->getNextSibling()) {
-        auto kind = n->getNodeType();
-        if (kind == DOMNode::TEXT_NODE || kind == DOMNode::CDATA_SECTION_NODE)
-            out += xml_to_narrow(n->getNodeValue());
-        else if (kind == DOMNode::ELEMENT_NODE)
-            qor::raise<qor::FileError>(source, 265);
-    }
-    return out;
+    return true;
 }
 
 std::string trimmed(const std::string& s) {
@@ -222,95 +206,201 @@ std::string trimmed(const std::string& s) {
     return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-template <class T> T read_number(const std::string& text) {
+template <class T> bool read_number(const std::string& text, T& value) {
     std::string t = trimmed(text);
-    T value{};
+    value = T{};
     const char* begin = t.data();
     if (t.size() > 1 && t[0] == '+' && t[1] != '-')
         ++begin; // from_chars takes no plus sign
     auto r = std::from_chars(begin, t.data() + t.size(), value);
-    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size())
-        qor::raise<qor::FileError>(source, 290);
-    return value;
+    return !t.empty() && r.ec == std::errc() && r.ptr == t.data() + t.size();
 }
 
 // Reading, writing and freeing a tree recurse once per level, so deeper
-// documents are refused before any of it is built.
+// documents are refused.
 constexpr int max_depth = 256;
 
-bool nested_deeper_than(const DOMNode* root, int limit) {
-    int depth = 0;
-    const DOMNode* n = root;
-    for (;;) {
-        if (const DOMNode* child = n->getFirstChild()) {
-            n = child;
-            ++depth;
-        } else {
-            while (n != root && !n->getNextSibling()) {
-                n = n->getParentNode();
-                --depth;
-            }
-            if (n == root)
-                return false;
-            n = n->getNextSibling();
-        }
-        if (depth > limit && n->getNodeType() == DOMNode::ELEMENT_NODE)
-            return true;
-    }
+// The attribute's value, and whether the element has it.
+std::string attribute(AttributeList& attributes, const XMLCh* name, bool& present) {
+    const XMLCh* value = attributes.getValue(name);
+    present = value != nullptr;
+    return value ? xml_to_narrow(value) : std::string();
 }
 
-void read_children(const DOMElement* parent, qor::dataSetInterface& node) {
-    for (DOMNode* n = parent->getFirstChild(); n; n = n->getNextSibling()) {
-        if (n->getNodeType() != DOMNode::ELEMENT_NODE)
-            continue; // white space and comments between the children
-        const auto* e = static_cast<const DOMElement*>(n);
-        std::string tag = xml_to_narrow(e->getTagName());
+// Builds the data set from the document's events, without its tree. A fault is
+// kept, not thrown, and the parse goes on: the load answers the fault a
+// reading of the whole tree would meet first, in the order of its checks (the
+// parse, the root, its version, the depth, then the children in document
+// order).
+class data_set_builder final : public DocumentHandler {
+public:
+    qor::dataSetInterface loaded;
+
+    bool root_matches() const { return root_matches_; }
+    bool bad_version() const { return bad_version_; }
+    bool too_deep() const { return too_deep_; }
+    // The line of the first fault among the children; 0 when none.
+    int fault() const { return fault_; }
+
+    void startElement(const XMLCh* const tag, AttributeList& attributes) override {
+        const int depth = depth_++;
+        if (depth > max_depth)
+            too_deep_ = true;
+        if (depth == 0) {
+            start_root(tag, attributes);
+            return;
+        }
+        if (skipping_)
+            return;
+        if (too_deep_) {
+            skipping_ = true; // the depth is the answer; the children no longer count
+            return;
+        }
+        const frame parent = frames_.back();
+        if (parent.value) {
+            fail(265); // a value holds text only
+            return;
+        }
+        start_child(*parent.node, xml_to_narrow(tag), attributes);
+    }
+
+    void endElement(const XMLCh* const) override {
+        --depth_;
+        if (skipping_)
+            return;
+        const frame done = frames_.back();
+        frames_.pop_back();
+        if (done.value)
+            end_value(done);
+    }
+
+    void characters(const XMLCh* const chars, const XMLSize_t length) override {
+        if (!skipping_ && !frames_.empty() && frames_.back().value)
+            text_.append(chars, length);
+    }
+    // Kept as text, as the tree keeps it.
+    void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length) override {
+        characters(chars, length);
+    }
+    void endDocument() override {}
+    void processingInstruction(const XMLCh* const, const XMLCh* const) override {}
+    void resetDocument() override {}
+    void setDocumentLocator(const Locator* const) override {}
+    void startDocument() override {}
+
+private:
+    enum class value_type { int_type, double_type, string_type };
+    struct frame {
+        qor::dataSetInterface* node; // the node whose children follow; null for a value
+        bool value;
+        value_type type;
+        bool hex;
+        qor::dataSetElement* element;
+    };
+    std::vector<frame> frames_;
+    std::basic_string<XMLCh> text_;
+    int depth_ = 0;
+    bool root_matches_ = false, bad_version_ = false, too_deep_ = false;
+    // Set once nothing more can change the answer but the depth.
+    bool skipping_ = false;
+    int fault_ = 0;
+
+    void fail(int line) {
+        fault_ = line;
+        skipping_ = true;
+    }
+
+    void start_root(const XMLCh* tag, AttributeList& attributes) {
+        root_matches_ = same_ascii_case(xml_to_narrow(tag), "qor_data");
+        bool versioned = false;
+        std::string version = attribute(attributes, u"version", versioned);
+        bad_version_ = versioned && version != "1";
+        if (!root_matches_ || bad_version_)
+            skipping_ = true;
+        frames_.push_back({&loaded, false, value_type::int_type, false, nullptr});
+    }
+
+    void start_child(qor::dataSetInterface& node, const std::string& tag,
+                     AttributeList& attributes) {
         bool named = false, hex_named = false, hex_value = false;
-        std::string name = attribute(e, "name", named);
-        std::string hex_name = attribute(e, "hexname", hex_named);
-        if (hex_named)
-            name = from_hex(hex_name, 302);
+        std::string name = attribute(attributes, u"name", named);
+        std::string hex_name = attribute(attributes, u"hexname", hex_named);
+        if (hex_named && !from_hex(hex_name, name))
+            return fail(302);
         if ((!named && !hex_named) || name.empty() || name.find('/') != std::string::npos)
-            qor::raise<qor::FileError>(source, 304);
-        std::string encoding = attribute(e, "encoding", hex_value);
+            return fail(304);
+        std::string encoding = attribute(attributes, u"encoding", hex_value);
         if (hex_value && encoding != "hex")
-            qor::raise<qor::FileError>(source, 307);
+            return fail(307);
 
         if (tag == "node") {
-            read_children(e, *node.node(name, true));
-            continue;
+            frames_.push_back({node.node(name, true), false, value_type::int_type, false, nullptr});
+            return;
         }
+        value_type type;
+        if (tag == "int")
+            type = value_type::int_type;
+        else if (tag == "double")
+            type = value_type::double_type;
+        else if (tag == "string")
+            type = value_type::string_type;
+        else
+            return fail(324);
         qor::dataSetElement* element = node.element(name, true);
         element->clear(); // a repeated name: the last one counts
-        if (tag == "int") {
-            element->assign(qor::Entry<int>(read_number<int>(text_of(e))));
-        } else if (tag == "double") {
-            element->assign(qor::Entry<double>(read_number<double>(text_of(e))));
-        } else if (tag == "string") {
-            std::string text = text_of(e);
-            element->assign(qor::Entry<std::string>(hex_value ? from_hex(text, 322) : text));
-        } else {
-            qor::raise<qor::FileError>(source, 324);
+        text_.clear();
+        frames_.push_back({nullptr, true, type, hex_value, element});
+    }
+
+    void end_value(const frame& f) {
+        const std::string text = xml_to_narrow(text_.c_str());
+        switch (f.type) {
+        case value_type::int_type: {
+            int value;
+            if (!read_number(text, value))
+                return fail(290);
+            f.element->assign(qor::Entry<int>(value));
+            break;
+        }
+        case value_type::double_type: {
+            double value;
+            if (!read_number(text, value))
+                return fail(290);
+            f.element->assign(qor::Entry<double>(value));
+            break;
+        }
+        case value_type::string_type: {
+            std::string bytes;
+            if (f.hex && !from_hex(text, bytes))
+                return fail(322);
+            f.element->assign(qor::Entry<std::string>(f.hex ? bytes : text));
+            break;
+        }
         }
     }
-}
+};
 
 } // namespace
 
 namespace qor {
 
+// Read as events: building the document's tree first cost more than the rest
+// of the load.
 void load_xml(dataSetInterface& node, const std::string& path) {
-    xml_reader reader;
-    DOMElement* root = reader.load(path, "qor_data");
-    bool versioned = false;
-    std::string version = attribute(root, "version", versioned);
-    if (versioned && version != "1")
+    data_set_builder builder;
+    {
+        xml_event_reader reader;
+        reader.read(path, builder);
+    }
+    if (!builder.root_matches())
+        raise<FileError>("ioDOM", 200);
+    if (builder.bad_version())
         raise<FileError>(source, 338);
-    if (nested_deeper_than(root, max_depth))
+    if (builder.too_deep())
         raise<FileError>(source, 340);
-    dataSetInterface loaded;
-    read_children(root, loaded);
-    node.swap(loaded);
+    if (builder.fault())
+        raise<FileError>(source, builder.fault());
+    node.swap(builder.loaded);
 }
 
 void save_xml(const dataSetInterface& node, const std::string& path) {

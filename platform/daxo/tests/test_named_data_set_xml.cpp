@@ -1,11 +1,15 @@
+#include "api/xml_reader.h"
 #include "daxo/named_data_set.h"
 #include "varnok_test/expect_error.h"
 #include "varnok_test/temp_folder.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -204,6 +208,270 @@ TEST(Daxo_DataSetXml, no_outside_file_is_loaded) {
         }
         EXPECT_EQ(got<std::string>(node, "s").find("SECRET"), std::string::npos) << doc;
     }
+}
+
+// ---- the loader on the document's tree, as it was before events ----
+
+namespace tree_form {
+
+using namespace xercesc;
+
+[[noreturn]] void fail(int line) { qor::raise<qor::FileError>("simpleNamedDataSet", line); }
+
+std::string from_hex(const std::string& text, int line) {
+    if (text.size() % 2)
+        fail(line);
+    std::string out;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        auto digit = [&](char c) {
+            const char* digits = "0123456789ABCDEFabcdef";
+            const char* at = std::strchr(digits, c);
+            if (!c || !at)
+                fail(line);
+            int d = int(at - digits);
+            return d < 16 ? d : d - 6;
+        };
+        int high = digit(text[i]);
+        out += char(high * 16 + digit(text[i + 1]));
+    }
+    return out;
+}
+
+std::string attribute(const DOMElement* e, const char* name, bool& present) {
+    const DOMAttr* a = e->getAttributeNode(narrow_to_xml(name).c_str());
+    present = a != nullptr;
+    return a ? xml_to_narrow(a->getValue()) : std::string();
+}
+
+std::string text_of(const DOMElement* e) {
+    std::string out;
+    for (DOMNode* n = e->getFirstChild(); n; n = n->getNextSibling()) {
+        auto kind = n->getNodeType();
+        if (kind == DOMNode::TEXT_NODE || kind == DOMNode::CDATA_SECTION_NODE)
+            out += xml_to_narrow(n->getNodeValue());
+        else if (kind == DOMNode::ELEMENT_NODE)
+            fail(265);
+    }
+    return out;
+}
+
+template <class T> T read_number(const std::string& text) {
+    auto first = text.find_first_not_of(" \t\r\n");
+    std::string t = first == std::string::npos
+                        ? std::string()
+                        : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    T value{};
+    const char* begin = t.data();
+    if (t.size() > 1 && t[0] == '+' && t[1] != '-')
+        ++begin;
+    auto r = std::from_chars(begin, t.data() + t.size(), value);
+    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size())
+        fail(290);
+    return value;
+}
+
+bool nested_deeper_than(const DOMNode* root, int limit) {
+    int depth = 0;
+    const DOMNode* n = root;
+    for (;;) {
+        if (const DOMNode* child = n->getFirstChild()) {
+            n = child;
+            ++depth;
+        } else {
+            while (n != root && !n->getNextSibling()) {
+                n = n->getParentNode();
+                --depth;
+            }
+            if (n == root)
+                return false;
+            n = n->getNextSibling();
+        }
+        if (depth > limit && n->getNodeType() == DOMNode::ELEMENT_NODE)
+            return true;
+    }
+}
+
+void read_children(const DOMElement* parent, qor::dataSetInterface& node) {
+    for (DOMNode* n = parent->getFirstChild(); n; n = n->getNextSibling()) {
+        if (n->getNodeType() != DOMNode::ELEMENT_NODE)
+            continue;
+        const auto* e = static_cast<const DOMElement*>(n);
+        std::string tag = xml_to_narrow(e->getTagName());
+        bool named = false, hex_named = false, hex_value = false;
+        std::string name = attribute(e, "name", named);
+        std::string hex_name = attribute(e, "hexname", hex_named);
+        if (hex_named)
+            name = from_hex(hex_name, 302);
+        if ((!named && !hex_named) || name.empty() || name.find('/') != std::string::npos)
+            fail(304);
+        std::string encoding = attribute(e, "encoding", hex_value);
+        if (hex_value && encoding != "hex")
+            fail(307);
+        if (tag == "node") {
+            read_children(e, *node.node(name, true));
+            continue;
+        }
+        qor::dataSetElement* element = node.element(name, true);
+        element->clear();
+        if (tag == "int")
+            element->assign(qor::Entry<int>(read_number<int>(text_of(e))));
+        else if (tag == "double")
+            element->assign(qor::Entry<double>(read_number<double>(text_of(e))));
+        else if (tag == "string") {
+            std::string text = text_of(e);
+            element->assign(qor::Entry<std::string>(hex_value ? from_hex(text, 322) : text));
+        } else
+            fail(324);
+    }
+}
+
+void load_xml(qor::dataSetInterface& node, const std::string& path) {
+    xml_reader reader;
+    DOMElement* root = reader.load(path, "qor_data");
+    bool versioned = false;
+    std::string version = attribute(root, "version", versioned);
+    if (versioned && version != "1")
+        fail(338);
+    if (nested_deeper_than(root, 256))
+        fail(340);
+    qor::dataSetInterface loaded;
+    read_children(root, loaded);
+    node.swap(loaded);
+}
+
+} // namespace tree_form
+
+// The node's contents in the order of making, with types and the bits of doubles.
+std::string dump(const qor::dataSetInterface& node) {
+    std::string out;
+    for (const auto& c : node.children()) {
+        out += "[" + c.name + "]";
+        if (c.node) {
+            out += "{" + dump(*c.node) + "}";
+        } else if (c.element->empty()) {
+            out += "empty;";
+        } else {
+            void* value = c.element->cell()->access();
+            switch (c.element->cell()->type->type_id()) {
+            case 1:
+                out += "i" + std::to_string(*static_cast<int*>(value)) + ";";
+                break;
+            case 2: {
+                std::uint64_t bits;
+                std::memcpy(&bits, value, sizeof bits);
+                out += "d" + std::to_string(bits) + ";";
+                break;
+            }
+            default:
+                out += "s" + *static_cast<std::string*>(value) + ";";
+            }
+        }
+    }
+    return out;
+}
+
+// The outcome of a load: the error's source and line, or the contents.
+template <class Load> std::string outcome(Load load, const std::string& path) {
+    qor::dataSetInterface node;
+    node.element("before", true)->assign(qor::Entry<int>(1));
+    try {
+        load(node, path);
+    } catch (const qor::GenericError& e) {
+        return std::string("error ") + e.file + ":" + std::to_string(e.line) + " " + dump(node);
+    }
+    return dump(node);
+}
+
+// The events give what the tree gave: every value, every error with its line,
+// the first error of several as the tree's order of checks meets it. Hand-made
+// documents for each rule, then random edits of them.
+TEST(Daxo_DataSetXml, loads_as_the_tree_form_did) {
+    temp_folder dir;
+    const std::string dtd = "<!DOCTYPE qor_data [<!ATTLIST string name CDATA 'dflt' "
+                            "encoding CDATA #IMPLIED><!ENTITY t 'te&#38;xt'>"
+                            "<!ENTITY el '<int name=\"from_entity\">3</int>'>]>";
+    std::vector<std::string> docs = {
+        "<qor_data><int name='i'> +42 </int><double name='d'>-2.5e3</double>"
+        "<string name='s'><![CDATA[<raw>]]> &#233;<!-- c --> tail<?pi x?></string></qor_data>",
+        "<?xml version='1.0' encoding='UTF-8'?>\n<qor_data version='1'>\n  <node name='a'>\n"
+        "    <node name='b'><int name='i'>1</int></node>\n    <int name='i'>2</int>\n"
+        "  </node>\n  <node name='a'><double name='x'>1e-320</double></node>\n"
+        "  <int name='i'>3</int><int name='i'>4</int>\n</qor_data>\n",
+        "<QOR_Data><string hexname='4142' name='ignored' encoding='hex'>c3a9</string>"
+        "<string name='e'></string><node name='empty'/></QOR_Data>",
+        "<?xml version='1.0'?>" + dtd +
+            "<qor_data><string>defaulted &t;</string>&el;<node name='n'>&el;</node></qor_data>",
+        "<qor_data><string name='emoji'>\xF0\x9F\x98\x80 &#x1F600; caf\xC3\xA9</string>"
+        "<string name='ws'>  \t\n  </string><double name='n'> nan </double></qor_data>",
+        "<qor_data><int name='i'>4x</int><node name='n'><float name='f'/></node></qor_data>",
+        "<qor_data><int name='i'>99999999999</int></qor_data>",
+        "<qor_data><double name='d'>1e999</double><double name='e'>-0</double></qor_data>",
+        "<qor_data><int name='i'>1<node name='n'/></int></qor_data>",
+        "<qor_data><string name='s' encoding='hex'>F</string></qor_data>",
+        "<qor_data><string name='s' encoding='base64'>AA</string></qor_data>",
+        "<qor_data><string hexname='4' >x</string></qor_data>",
+        "<qor_data><int name='a/b'>1</int></qor_data>",
+        "<qor_data version='2'><int name='i'>x</int></qor_data>",
+        "<other><int name='i'>x</int></other>",
+        "<qor_data><int name='i'>1</int>",
+        "<qor_data><int name='i'>x</int><int name='j'>1</int></qor_data junk>",
+        "",
+        "<qor_data><string name='s'>a</string></qor_data><!-- after --><?pi?>",
+    };
+    auto nested = [](int depth, const std::string& inner) {
+        std::string text = "<qor_data>";
+        for (int k = 0; k < depth; ++k)
+            text += "<node name='n'>";
+        text += inner;
+        for (int k = 0; k < depth; ++k)
+            text += "</node>";
+        return text + "</qor_data>";
+    };
+    docs.push_back(nested(255, "<int name='i'>7</int>"));
+    docs.push_back(nested(256, "<int name='i'>7</int>"));
+    docs.push_back(nested(255, "<int name='i'><x/></int>")); // deep only inside a value
+    docs.push_back("<qor_data><int name='i'>x</int>" + nested(300, "") + "</qor_data>");
+    docs.push_back("<qor_data version='2'>" + nested(300, "") + "</qor_data>");
+
+    int checked = 0;
+    auto compare = [&](const std::string& doc, const std::string& what) {
+        const std::string path = dir / "doc.xml";
+        write_file(path, doc);
+        const std::string tree = outcome(tree_form::load_xml, path);
+        const std::string events = outcome(qor::load_xml, path);
+        EXPECT_EQ(events, tree) << what << "\n" << doc;
+        ++checked;
+    };
+    for (const std::string& doc : docs)
+        compare(doc, "hand-made");
+
+    // Random edits: cuts, doubled pieces and markup put in at random places.
+    const char* pieces[] = {"<node name='x'>", "</node>", "<int name='i'>", "</int>", "5",
+                            "<string name='s'>", "</string>", "&amp;", "&t;", "&el;",
+                            "<![CDATA[", "]]>", "<!--", "-->", "<?pi x?>", " hexname='41'",
+                            " encoding='hex'", "<double name='d'>", "</double>", "\xC3\xA9",
+                            "<x/>", " version='1'", "/", "'", "<", ">"};
+    std::mt19937 random(77);
+    for (int round = 0; round < 1500; ++round) {
+        std::string doc = docs[random() % docs.size()];
+        if (doc.size() > 4000)
+            continue;
+        for (int edits = 1 + int(random() % 3); edits > 0; --edits) {
+            size_t at = doc.empty() ? 0 : random() % (doc.size() + 1);
+            switch (random() % 3) {
+            case 0:
+                doc.erase(at, random() % 12);
+                break;
+            case 1:
+                doc.insert(at, doc.substr(at, random() % 30));
+                break;
+            default:
+                doc.insert(at, pieces[random() % std::size(pieces)]);
+            }
+        }
+        compare(doc, "edit " + std::to_string(round));
+    }
+    EXPECT_GT(checked, 1000);
 }
 
 TEST(Daxo_DataSetXml, a_failed_save_leaves_the_previous_file) {

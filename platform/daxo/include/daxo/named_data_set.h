@@ -47,14 +47,14 @@ public:
     // The element at the path ("head/file"); with create the nodes on the way
     // and the element itself are made when absent, else null for an absent one.
     // A path that ends in '/' names no element: qor::IndexError.
-    dataSetElement* element(const std::string& path, bool create);
+    dataSetElement* element(std::string_view path, bool create);
     // The node at the path ("refe_cam/", "a/b"; "" is this node), likewise.
-    dataSetInterface* node(const std::string& path, bool create);
+    dataSetInterface* node(std::string_view path, bool create);
     // A path ending in '/' asks for a node; any other for an element or a node.
-    bool exists(const std::string& path) const;
+    bool exists(std::string_view path) const;
     // Removes the element at the path, or the node for a path ending in '/';
     // true when there was one.
-    bool erase(const std::string& path);
+    bool erase(std::string_view path);
 
     // The direct children in the order they were made.
     struct child {
