@@ -170,23 +170,46 @@ bool corner_bound::probe(int i, int j, int needed, double farthest, disc &out) c
     double d = std::sqrt(dx * dx + dy * dy);
     if (!(d > 1e-100))
         d = std::hypot(dx, dy);
-    // The map stretches no vector by more than |d| |row1| + |Q3 - Q1| |row2|.
-    const double stretch = d * _row1 + std::min(farthest, _diameter) * _row2;
-    const double tolerance = (_window + shift_q + stretch * shift_p) * (1 + 1e-9) + _margin;
-    const double radius = tolerance / std::fabs(_beta_c);
-    if (!(radius < _diameter))
-        return true;
-    // Q3 - Q1 lies within `radius` of u.
+    // Q3 - Q1 lies within the radius of u.
     const double ux = (_cqx - q.rx[i] - _alpha_c * dx) / _beta_c;
     const double uy = (_cqy - q.ry[i] - _alpha_c * dy) / _beta_c;
+    // The map stretches no vector by more than |d| |row1| + |Q3 - Q1| |row2|,
+    // and |Q3 - Q1| is at most the farthest marker's distance, or |u| plus
+    // the radius itself: solved for the radius, the smaller bound holds.
+    const double slack = 1 + 1e-9, beta_c = std::fabs(_beta_c);
+    const double fixed_part = (_window + shift_q + d * _row1 * shift_p) * slack + _margin;
+    double radius = (fixed_part + std::min(farthest, _diameter) * _row2 * shift_p * slack) / beta_c;
+    const double own = beta_c - _row2 * shift_p * slack;
+    if (own > 0.5 * beta_c) {
+        const double u = std::sqrt(ux * ux + uy * uy);
+        radius = std::min(radius, (fixed_part + u * _row2 * shift_p * slack) / own * slack);
+    }
+    if (!(radius < _diameter))
+        return true;
     out = {ux, uy, radius};
     const int probes = int(_probe_beta.size());
     const double x = q.rx[i], y = q.ry[i], base_reach = _window * (1 + 1e-9) + 2 * _margin;
     // The probes with discs the raster answers for, counted in blocks without
     // branches on the answers, so that their look-ups overlap; then the
-    // others one by one.
+    // others one by one. The first block is as long as the fewest probes
+    // that can rule the corners out.
     const double raster_beta = (_near.reach() - base_reach) / radius;
     int unpaired = 0, t = 0;
+    const distance_raster::frame f = _near.frame_of(x, y, dx, dy, ux, uy, base_reach, radius);
+    if (f.usable) {
+        int end = std::min(left_p + 1, probes);
+        while (t < probes && std::fabs(_probe_beta[std::size_t(t)]) < raster_beta) {
+            end = std::min(end, probes);
+            for (; t < end; ++t)
+                unpaired +=
+                    _near.beyond(f, _probe_alpha[std::size_t(t)], _probe_beta[std::size_t(t)]);
+            if (unpaired > left_p)
+                return false;
+            if (unpaired + probes - t <= left_p)
+                return true;
+            end = t + 8;
+        }
+    }
     constexpr int block = 16;
     while (t < probes && std::fabs(_probe_beta[std::size_t(t)]) < raster_beta) {
         const int end = std::min(t + block, probes);

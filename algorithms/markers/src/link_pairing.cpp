@@ -59,6 +59,8 @@ void distance_raster::build(const std::vector<double> &x, const std::vector<doub
     _per_cell = 1 / cell;
     _columns = int((b.x1 + reach - _x0) * _per_cell) + 1;
     _rows = int((b.y1 + reach - _y0) * _per_cell) + 1;
+    _last_column = _columns - 1;
+    _last_row = _rows - 1;
     _cells.assign(std::size_t(_columns) * std::size_t(_rows), 255);
     const int span = int(std::ceil(reach * _per_cell)) + 1;
     for (std::size_t k = 0; k < x.size(); ++k) {
