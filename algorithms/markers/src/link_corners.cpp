@@ -249,6 +249,18 @@ corner_bound::thirds corner_bound::third_corners(int i, int j, int needed, doubl
     // The image markers within the disc, in index order.
     const marker_list &q = _q;
     const double kx = q.rx[i] + d.ux, ky = q.ry[i] + d.uy, r = d.radius + _margin;
+    // A disc over many cells (about a marker each) is read faster by a scan
+    // in index order than by its cells and a sort.
+    const double across = 2 * r * _per_cell + 2;
+    if (across * across >= 0.25 * (to - from)) {
+        const double r2 = r * r;
+        for (int k = from; k < to; ++k) {
+            const double dx = q.rx[k] - kx, dy = q.ry[k] - ky;
+            if (dx * dx + dy * dy <= r2)
+                third.push_back(k);
+        }
+        return thirds::listed;
+    }
     within(kx, ky, r, [&](int k) {
         if (k >= from && k < to)
             third.push_back(k);
