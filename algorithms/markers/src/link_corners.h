@@ -44,6 +44,11 @@ class corner_bound {
     thirds third_corners(int i, int j, int needed, double farthest, int from, int to,
                          std::vector<int> &third) const;
 
+    // Whether the map carries so many pattern markers where no image
+    // marker lies within the pairing radius that fewer than `needed` pair:
+    // a raster look-up per marker, cheaper than the pairing's own.
+    bool rules_out(const poly_map2d &map, const marker_list &pattern, int needed) const;
+
   private:
     // The disc where Q3 - Q1 must lie (radius infinite: anywhere) and the
     // probes' verdict on corners i, j.

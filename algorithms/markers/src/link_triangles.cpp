@@ -151,6 +151,8 @@ double try_triangle(const search_context &c, worker &w, int i, int j, int k, con
     const double tx[3] = {c.q.rx[i], c.q.rx[j], c.q.rx[k]};
     const double ty[3] = {c.q.ry[i], c.q.ry[j], c.q.ry[k]};
     c.base.map_onto(tx, ty, w.map);
+    if (c.corners && c.corners->rules_out(w.map, c.p, w.scratch.pairs_needed(rule, c.p.size())))
+        return -1;
     pairs = pair_through_map(w.map, 3, c.p, c.lookup, c.frame, w.scratch, &rule, &c.pairs_of_base);
     if (pairs < 6)
         return -1;
