@@ -236,20 +236,28 @@ bool corner_bound::probe(int i, int j, int needed, double farthest, disc &out) c
     return true;
 }
 
-bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int needed) const {
+bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int needed,
+                             std::vector<int> &open_after) const {
     const int n = p.size(), left = n - needed;
     if (!_on || left < 0)
         return false;
     // The margin covers the rounding of the pairing's squared distances.
     const double reach = _window * (1 + 1e-9) + _margin;
+    open_after.resize(std::size_t(n));
     int unpaired = 0;
     for (int k = 0; k < n; ++k) {
         double x = 0, y = 0;
         map.eval(3, p.rx[k], p.ry[k], x, y);
-        if (_near.lower_bound(x, y) > reach && ++unpaired > left)
+        const bool out = _near.lower_bound(x, y) > reach;
+        open_after[std::size_t(k)] = !out;
+        if (out && ++unpaired > left)
             return true;
-        if (unpaired + n - 1 - k <= left)
-            return false;
+    }
+    int open = 0;
+    for (int k = n - 1; k >= 0; --k) {
+        const int here = open_after[std::size_t(k)];
+        open_after[std::size_t(k)] = open;
+        open += here;
     }
     return false;
 }

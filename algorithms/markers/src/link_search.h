@@ -294,10 +294,12 @@ struct base_pairs {
 // the residuals of the pairs so far count too: an affine fit of all pairs
 // cannot do better than one of some of them.
 // With `base` (a triangle's map) the base markers count as pairs from the
-// start when they surely are.
+// start when they surely are. With open_after, per pattern marker, at most
+// how many markers after it may still pair (see corner_bound::rules_out).
 int pair_through_map(const poly_map2d &map, int terms, const marker_list &pattern,
                      const image_lookup &image, const residual_frame &frame, pairing_scratch &w,
-                     const prune_rule *prune, const base_pairs *base = nullptr);
+                     const prune_rule *prune, const base_pairs *base = nullptr,
+                     const int *open_after = nullptr);
 
 // Fits `map` to the pairs of the last pairing and returns its score; rms takes
 // the root-mean-square residual when it can be measured.
