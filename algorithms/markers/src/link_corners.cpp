@@ -237,28 +237,46 @@ bool corner_bound::probe(int i, int j, int needed, double farthest, disc &out) c
 }
 
 bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int needed,
-                             std::vector<int> &open_after) const {
+                             std::vector<int> &open_after, bool &counted) const {
+    counted = false;
     const int n = p.size(), left = n - needed;
     if (!_on || left < 0)
         return false;
     // The margin covers the rounding of the pairing's squared distances.
     const double reach = _window * (1 + 1e-9) + _margin;
-    open_after.resize(std::size_t(n));
+    // With few markers to spare, the look-ups rule out most maps sooner
+    // than the pairing's own count, and stop once the pairing is sure to go
+    // ahead. With more, the fit of the first pairs stops the pairing sooner,
+    // unless most markers may go unpaired: then the markers that may pair
+    // are counted for it.
+    const bool count = 4 * left >= 3 * n;
+    if (!count && 4 * left >= n)
+        return false;
+    if (count)
+        open_after.resize(std::size_t(n));
     int unpaired = 0;
     for (int k = 0; k < n; ++k) {
         double x = 0, y = 0;
         map.eval(3, p.rx[k], p.ry[k], x, y);
         const bool out = _near.lower_bound(x, y) > reach;
-        open_after[std::size_t(k)] = !out;
         if (out && ++unpaired > left)
             return true;
+        if (!count) {
+            if (unpaired + n - 1 - k <= left)
+                return false;
+            continue;
+        }
+        open_after[std::size_t(k)] = !out;
     }
+    if (!count)
+        return false;
     int open = 0;
     for (int k = n - 1; k >= 0; --k) {
         const int here = open_after[std::size_t(k)];
         open_after[std::size_t(k)] = open;
         open += here;
     }
+    counted = true;
     return false;
 }
 

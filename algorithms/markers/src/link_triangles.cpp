@@ -153,10 +153,12 @@ double try_triangle(const search_context &c, worker &w, int i, int j, int k, con
     c.base.map_onto(tx, ty, w.map);
     const int *open_after = nullptr;
     if (c.corners) {
-        if (c.corners->rules_out(w.map, c.p, w.scratch.pairs_needed(rule, c.p.size()),
-                                 w.open_after))
+        bool counted = false;
+        if (c.corners->rules_out(w.map, c.p, w.scratch.pairs_needed(rule, c.p.size()), w.open_after,
+                                 counted))
             return -1;
-        open_after = w.open_after.data();
+        if (counted)
+            open_after = w.open_after.data();
     }
     pairs = pair_through_map(w.map, 3, c.p, c.lookup, c.frame, w.scratch, &rule, &c.pairs_of_base,
                              open_after);

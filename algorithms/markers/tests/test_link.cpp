@@ -529,6 +529,9 @@ TEST_F(Link, random_sets_on_any_number_of_workers_equal_the_plain_form) {
         {49, 0, -8, 0.3, 0, 3, 5, false, 0.25},
         {35, 1, 2, 0.2, 0, 2, 4, false, 0.25},
         {25, 0, 3, 0.3, 0, 1, 5, false, 0},
+        // Exact copies: the best pairing leaves only a few markers to spare.
+        {83, 0, 35, 0, 4, 6, 3, false},
+        {45, 1, -50, 0, 3, 5, 3, false},
         // Markers found again with a residual of a few px, many lost and as
         // many found elsewhere, in a wide window: the best pairing leaves
         // room for pairings of far fewer pairs, and the raster's markers
