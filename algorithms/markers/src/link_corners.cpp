@@ -84,6 +84,7 @@ corner_bound::corner_bound(const marker_list &p, const marker_list &q, const bas
     _diameter = std::hypot(x1 - x0, y1 - y0) * (1 + 1e-9);
     // Rounding of the frame and of the fitted maps, with room to spare.
     _margin = 1e-6 * (1 + size + window);
+    _size = size;
     // The base's fit carries the pattern as the frame says, to far within
     // the margin; a base too ill-shaped for that takes no bound.
     double shifted_x[3], shifted_y[3];
@@ -254,11 +255,23 @@ bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int ne
         return false;
     if (count)
         open_after.resize(std::size_t(n));
+    // The raster's own frame where no carried marker can leave the finite
+    // numbers: the same look-ups, in cells.
+    const distance_raster::frame f =
+        _near.frame_of(map.cx[0], map.cy[0], map.cx[1], map.cy[1], map.cx[2], map.cy[2], reach, 0);
+    const bool cells = f.usable &&
+                       std::fabs(f.x) + (std::fabs(f.dx) + std::fabs(f.ux)) * _size < 1e15 &&
+                       std::fabs(f.y) + (std::fabs(f.dy) + std::fabs(f.uy)) * _size < 1e15;
     int unpaired = 0;
     for (int k = 0; k < n; ++k) {
-        double x = 0, y = 0;
-        map.eval(3, p.rx[k], p.ry[k], x, y);
-        const bool out = _near.lower_bound(x, y) > reach;
+        bool out = false;
+        if (cells) {
+            out = _near.beyond(f, p.rx[k], p.ry[k]);
+        } else {
+            double x = 0, y = 0;
+            map.eval(3, p.rx[k], p.ry[k], x, y);
+            out = _near.lower_bound(x, y) > reach;
+        }
         if (out && ++unpaired > left)
             return true;
         if (!count) {

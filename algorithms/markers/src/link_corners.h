@@ -68,6 +68,7 @@ class corner_bound {
     const marker_list &_q;
     bool _on = false;
     double _window = 0, _margin = 0;
+    double _size = 0; // the largest coordinate of either set
     // The base frame: a pattern marker m is P1 + alpha (P2 - P1) + beta (P3 - P1).
     double _row1 = 0, _row2 = 0; // lengths of the rows of the frame's inverse
     double _alpha_c = 0, _beta_c = 0;

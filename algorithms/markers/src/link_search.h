@@ -74,8 +74,9 @@ class distance_raster {
                    f.base + f.radius < most;
         return f;
     }
-    // Whether no marker lies within the reach of the point, for |alpha| and
-    // |beta| up to a few. Past the raster's edge a point takes the edge
+    // Whether no marker lies within the reach of the point, for alpha and
+    // beta that keep it finite (|alpha|, |beta| up to a few always do).
+    // Past the raster's edge a point takes the edge
     // cell's value, which stands for no more than the raster's reach: less
     // than such a point's distance from every marker.
     bool beyond(const frame &f, double alpha, double beta) const {
