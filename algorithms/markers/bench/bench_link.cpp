@@ -209,6 +209,49 @@ BENCHMARK(BM_link_beside_plain_form)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// As the conversion pairs the markers found on its wind-off and wind-on
+// images: 198 markers at least 20 px apart in a 512 x 512 image, the
+// image moved 2 px and turned 0.3 degrees, each marker found within 1 px,
+// a third of them found on one image only (elsewhere on the other), the
+// window of 9 px. The best pairing keeps a residual of a few px, so only
+// the pairs' residuals, not their count, rule most triangles out.
+void BM_link_refound_markers(benchmark::State &state) {
+    marker_sets s(0, 0);
+    std::mt19937 rng{198};
+    std::uniform_real_distribution<double> pos(20, 492), found(-1, 1);
+    const auto place = [&](std::vector<double> &x, std::vector<double> &y, std::vector<double> &w) {
+        for (;;) {
+            const double px = pos(rng), py = pos(rng);
+            bool free = true;
+            for (std::size_t k = 0; k < x.size() && free; ++k)
+                free = std::hypot(x[k] - px, y[k] - py) >= 20;
+            if (free) {
+                x.push_back(px), y.push_back(py), w.push_back(1);
+                return;
+            }
+        }
+    };
+    const double a = 0.3 * 3.14159265358979323846 / 180, c = std::cos(a), sn = std::sin(a);
+    for (int k = 0; k < 198; ++k) {
+        place(s.px, s.py, s.pw);
+        if (k % 3 == 2) {
+            place(s.qx, s.qy, s.qw);
+            continue;
+        }
+        const double x = s.px.back() - 256, y = s.py.back() - 256;
+        s.qx.push_back(256 + c * x - sn * y + 2 + found(rng));
+        s.qy.push_back(256 + sn * x + c * y + 0.5 + found(rng));
+        s.qw.push_back(1);
+    }
+    run_sets(state, LINK, s, 9, state.range(0) == 1);
+}
+BENCHMARK(BM_link_refound_markers)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("one_core")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 void BM_link_move_rotate(benchmark::State &state) {
     run_search(state, link_move_rotate, 12);
 }

@@ -84,6 +84,7 @@ corner_bound::corner_bound(const marker_list &p, const marker_list &q, const bas
     _diameter = std::hypot(x1 - x0, y1 - y0) * (1 + 1e-9);
     // Rounding of the frame and of the fitted maps, with room to spare.
     _margin = 1e-6 * (1 + size + window);
+    _size = size;
     // The base's fit carries the pattern as the frame says, to far within
     // the margin; a base too ill-shaped for that takes no bound.
     double shifted_x[3], shifted_y[3];
@@ -170,23 +171,46 @@ bool corner_bound::probe(int i, int j, int needed, double farthest, disc &out) c
     double d = std::sqrt(dx * dx + dy * dy);
     if (!(d > 1e-100))
         d = std::hypot(dx, dy);
-    // The map stretches no vector by more than |d| |row1| + |Q3 - Q1| |row2|.
-    const double stretch = d * _row1 + std::min(farthest, _diameter) * _row2;
-    const double tolerance = (_window + shift_q + stretch * shift_p) * (1 + 1e-9) + _margin;
-    const double radius = tolerance / std::fabs(_beta_c);
-    if (!(radius < _diameter))
-        return true;
-    // Q3 - Q1 lies within `radius` of u.
+    // Q3 - Q1 lies within the radius of u.
     const double ux = (_cqx - q.rx[i] - _alpha_c * dx) / _beta_c;
     const double uy = (_cqy - q.ry[i] - _alpha_c * dy) / _beta_c;
+    // The map stretches no vector by more than |d| |row1| + |Q3 - Q1| |row2|,
+    // and |Q3 - Q1| is at most the farthest marker's distance, or |u| plus
+    // the radius itself: solved for the radius, the smaller bound holds.
+    const double slack = 1 + 1e-9, beta_c = std::fabs(_beta_c);
+    const double fixed_part = (_window + shift_q + d * _row1 * shift_p) * slack + _margin;
+    double radius = (fixed_part + std::min(farthest, _diameter) * _row2 * shift_p * slack) / beta_c;
+    const double own = beta_c - _row2 * shift_p * slack;
+    if (own > 0.5 * beta_c) {
+        const double u = std::sqrt(ux * ux + uy * uy);
+        radius = std::min(radius, (fixed_part + u * _row2 * shift_p * slack) / own * slack);
+    }
+    if (!(radius < _diameter))
+        return true;
     out = {ux, uy, radius};
     const int probes = int(_probe_beta.size());
     const double x = q.rx[i], y = q.ry[i], base_reach = _window * (1 + 1e-9) + 2 * _margin;
     // The probes with discs the raster answers for, counted in blocks without
     // branches on the answers, so that their look-ups overlap; then the
-    // others one by one.
+    // others one by one. The first block is as long as the fewest probes
+    // that can rule the corners out.
     const double raster_beta = (_near.reach() - base_reach) / radius;
     int unpaired = 0, t = 0;
+    const distance_raster::frame f = _near.frame_of(x, y, dx, dy, ux, uy, base_reach, radius);
+    if (f.usable) {
+        int end = std::min(left_p + 1, probes);
+        while (t < probes && std::fabs(_probe_beta[std::size_t(t)]) < raster_beta) {
+            end = std::min(end, probes);
+            for (; t < end; ++t)
+                unpaired +=
+                    _near.beyond(f, _probe_alpha[std::size_t(t)], _probe_beta[std::size_t(t)]);
+            if (unpaired > left_p)
+                return false;
+            if (unpaired + probes - t <= left_p)
+                return true;
+            end = t + 8;
+        }
+    }
     constexpr int block = 16;
     while (t < probes && std::fabs(_probe_beta[std::size_t(t)]) < raster_beta) {
         const int end = std::min(t + block, probes);
@@ -213,6 +237,62 @@ bool corner_bound::probe(int i, int j, int needed, double farthest, disc &out) c
     return true;
 }
 
+bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int needed,
+                             std::vector<int> &open_after, bool &counted) const {
+    counted = false;
+    const int n = p.size(), left = n - needed;
+    if (!_on || left < 0)
+        return false;
+    // The margin covers the rounding of the pairing's squared distances.
+    const double reach = _window * (1 + 1e-9) + _margin;
+    // With few markers to spare, the look-ups rule out most maps sooner
+    // than the pairing's own count, and stop once the pairing is sure to go
+    // ahead. With more, the fit of the first pairs stops the pairing sooner,
+    // unless most markers may go unpaired: then the markers that may pair
+    // are counted for it.
+    const bool count = 4 * left >= 3 * n;
+    if (!count && 4 * left >= n)
+        return false;
+    if (count)
+        open_after.resize(std::size_t(n));
+    // The raster's own frame where no carried marker can leave the finite
+    // numbers: the same look-ups, in cells.
+    const distance_raster::frame f =
+        _near.frame_of(map.cx[0], map.cy[0], map.cx[1], map.cy[1], map.cx[2], map.cy[2], reach, 0);
+    const bool cells = f.usable &&
+                       std::fabs(f.x) + (std::fabs(f.dx) + std::fabs(f.ux)) * _size < 1e15 &&
+                       std::fabs(f.y) + (std::fabs(f.dy) + std::fabs(f.uy)) * _size < 1e15;
+    int unpaired = 0;
+    for (int k = 0; k < n; ++k) {
+        bool out = false;
+        if (cells) {
+            out = _near.beyond(f, p.rx[k], p.ry[k]);
+        } else {
+            double x = 0, y = 0;
+            map.eval(3, p.rx[k], p.ry[k], x, y);
+            out = _near.lower_bound(x, y) > reach;
+        }
+        if (out && ++unpaired > left)
+            return true;
+        if (!count) {
+            if (unpaired + n - 1 - k <= left)
+                return false;
+            continue;
+        }
+        open_after[std::size_t(k)] = !out;
+    }
+    if (!count)
+        return false;
+    int open = 0;
+    for (int k = n - 1; k >= 0; --k) {
+        const int here = open_after[std::size_t(k)];
+        open_after[std::size_t(k)] = open;
+        open += here;
+    }
+    counted = true;
+    return false;
+}
+
 corner_bound::thirds corner_bound::third_corners(int i, int j, int needed, double farthest,
                                                  int from, int to, std::vector<int> &third) const {
     third.clear();
@@ -226,6 +306,18 @@ corner_bound::thirds corner_bound::third_corners(int i, int j, int needed, doubl
     // The image markers within the disc, in index order.
     const marker_list &q = _q;
     const double kx = q.rx[i] + d.ux, ky = q.ry[i] + d.uy, r = d.radius + _margin;
+    // A disc over many cells (about a marker each) is read faster by a scan
+    // in index order than by its cells and a sort.
+    const double across = 2 * r * _per_cell + 2;
+    if (across * across >= 0.25 * (to - from)) {
+        const double r2 = r * r;
+        for (int k = from; k < to; ++k) {
+            const double dx = q.rx[k] - kx, dy = q.ry[k] - ky;
+            if (dx * dx + dy * dy <= r2)
+                third.push_back(k);
+        }
+        return thirds::listed;
+    }
     within(kx, ky, r, [&](int k) {
         if (k >= from && k < to)
             third.push_back(k);

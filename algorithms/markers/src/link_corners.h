@@ -44,6 +44,14 @@ class corner_bound {
     thirds third_corners(int i, int j, int needed, double farthest, int from, int to,
                          std::vector<int> &third) const;
 
+    // Whether the map carries so many pattern markers where no image
+    // marker lies within the pairing radius that fewer than `needed` pair:
+    // a raster look-up per marker, cheaper than the pairing's own. When not
+    // and `counted`, open_after[k] (n entries) takes how many markers after
+    // k may pair.
+    bool rules_out(const poly_map2d &map, const marker_list &pattern, int needed,
+                   std::vector<int> &open_after, bool &counted) const;
+
   private:
     // The disc where Q3 - Q1 must lie (radius infinite: anywhere) and the
     // probes' verdict on corners i, j.
@@ -60,6 +68,7 @@ class corner_bound {
     const marker_list &_q;
     bool _on = false;
     double _window = 0, _margin = 0;
+    double _size = 0; // the largest coordinate of either set
     // The base frame: a pattern marker m is P1 + alpha (P2 - P1) + beta (P3 - P1).
     double _row1 = 0, _row2 = 0; // lengths of the rows of the frame's inverse
     double _alpha_c = 0, _beta_c = 0;

@@ -59,6 +59,8 @@ void distance_raster::build(const std::vector<double> &x, const std::vector<doub
     _per_cell = 1 / cell;
     _columns = int((b.x1 + reach - _x0) * _per_cell) + 1;
     _rows = int((b.y1 + reach - _y0) * _per_cell) + 1;
+    _last_column = _columns - 1;
+    _last_row = _rows - 1;
     _cells.assign(std::size_t(_columns) * std::size_t(_rows), 255);
     const int span = int(std::ceil(reach * _per_cell)) + 1;
     for (std::size_t k = 0; k < x.size(); ++k) {
@@ -374,7 +376,7 @@ int affine_pairs_at_most(const poly_map2d &map, const image_lookup &image, const
 template <int Terms>
 int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
                     const image_lookup &image, const residual_frame &frame, pairing_scratch &w,
-                    const prune_rule *prune, const base_pairs *base) {
+                    const prune_rule *prune, const base_pairs *base, const int *open_after) {
     if (Terms)
         terms = Terms;
     w.next_pairing();
@@ -439,11 +441,12 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
                 w.residuals.add(cx, cy, dx, dy);
                 floor = frame.floor_of(w.residuals);
             }
-            if (!may_matter(*prune, pairs + n - 1 - k, floor))
+            const int still = open_after ? open_after[k] : n - 1 - k;
+            if (!may_matter(*prune, pairs + still, floor))
                 return -1;
             continue;
         }
-        if (pairs + n - 1 - k < needed)
+        if (pairs + (open_after ? open_after[k] : n - 1 - k) < needed)
             return -1;
     }
     return pairs;
@@ -453,11 +456,11 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
 
 int pair_through_map(const poly_map2d &map, int terms, const marker_list &p,
                      const image_lookup &image, const residual_frame &frame, pairing_scratch &w,
-                     const prune_rule *prune, const base_pairs *base) {
+                     const prune_rule *prune, const base_pairs *base, const int *open_after) {
     // The triangle maps of the searches with their form known.
     if (terms == 3)
-        return pair_with_terms<3>(map, terms, p, image, frame, w, prune, base);
-    return pair_with_terms<0>(map, terms, p, image, frame, w, prune, base);
+        return pair_with_terms<3>(map, terms, p, image, frame, w, prune, base, open_after);
+    return pair_with_terms<0>(map, terms, p, image, frame, w, prune, base, open_after);
 }
 
 double fit_pairs(int terms, int pairs, pairing_scratch &w, poly_map2d &map, double &rms,

@@ -6,6 +6,8 @@
 #include "algorithms/camera/point_matching.h"
 #include "algorithms/core/polynomial_map.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -53,9 +55,42 @@ class distance_raster {
         return _unit * _cells[std::size_t(int(fy)) * std::size_t(_columns) + std::size_t(int(fx))];
     }
 
+    // Points x + alpha dx + beta ux, y + alpha dy + beta uy, each with the
+    // reach base + |beta| radius, in cells and units: a loop over many alpha,
+    // beta then reads no bounds and takes no branch. Not usable for sizes
+    // that could give no finite position.
+    struct frame {
+        double x, dx, ux, y, dy, uy, base, radius;
+        bool usable;
+    };
+    frame frame_of(double x, double y, double dx, double dy, double ux, double uy, double base,
+                   double radius) const {
+        frame f{(x - _x0) * _per_cell, dx * _per_cell, ux * _per_cell,
+                (y - _y0) * _per_cell, dy * _per_cell, uy * _per_cell,
+                base / _unit,          radius / _unit, false};
+        const double most = 1e12;
+        f.usable = _on && std::fabs(f.x) + std::fabs(f.dx) + std::fabs(f.ux) < most &&
+                   std::fabs(f.y) + std::fabs(f.dy) + std::fabs(f.uy) < most &&
+                   f.base + f.radius < most;
+        return f;
+    }
+    // Whether no marker lies within the reach of the point, for alpha and
+    // beta that keep it finite (|alpha|, |beta| up to a few always do).
+    // Past the raster's edge a point takes the edge
+    // cell's value, which stands for no more than the raster's reach: less
+    // than such a point's distance from every marker.
+    bool beyond(const frame &f, double alpha, double beta) const {
+        const double fx = f.x + alpha * f.dx + beta * f.ux, fy = f.y + alpha * f.dy + beta * f.uy;
+        const int i = int(std::clamp(fx, 0.0, _last_column)),
+                  j = int(std::clamp(fy, 0.0, _last_row));
+        const double value = _cells[std::size_t(j) * std::size_t(_columns) + std::size_t(i)];
+        return value > f.base + std::fabs(beta) * f.radius;
+    }
+
   private:
     bool _on = false;
     double _x0 = 0, _y0 = 0, _per_cell = 1, _unit = 0, _reach = 0;
+    double _last_column = 0, _last_row = 0;
     int _columns = 0, _rows = 0;
     std::vector<std::uint8_t> _cells; // in units of _unit, rounded down
 };
@@ -260,10 +295,12 @@ struct base_pairs {
 // the residuals of the pairs so far count too: an affine fit of all pairs
 // cannot do better than one of some of them.
 // With `base` (a triangle's map) the base markers count as pairs from the
-// start when they surely are.
+// start when they surely are. With open_after, per pattern marker, at most
+// how many markers after it may still pair (see corner_bound::rules_out).
 int pair_through_map(const poly_map2d &map, int terms, const marker_list &pattern,
                      const image_lookup &image, const residual_frame &frame, pairing_scratch &w,
-                     const prune_rule *prune, const base_pairs *base = nullptr);
+                     const prune_rule *prune, const base_pairs *base = nullptr,
+                     const int *open_after = nullptr);
 
 // Fits `map` to the pairs of the last pairing and returns its score; rms takes
 // the root-mean-square residual when it can be measured.

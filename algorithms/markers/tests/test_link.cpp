@@ -509,6 +509,11 @@ TEST_F(Link, random_sets_on_any_number_of_workers_equal_the_plain_form) {
         bool unrelated;
         double jitter = -1; // >= 0: a grid jittered this much, weighed as the alignment weighs
     };
+    // The last ones: exact copies, where the best pairing leaves only a few
+    // markers to spare; then markers found again with a residual of a few
+    // px, many lost and as many found elsewhere, in a wide window, where the
+    // best pairing leaves room for pairings of far fewer pairs and the
+    // markers that cannot pair are what rules those out.
     const Case cases[] = {
         {11, 0, 15, 0.5, 1, 2, 3, false},       {23, 0, -70, 1, 3, 5, 4, false},
         {37, 0, 130, 0.2, 4, 9, 3, false},      {57, 0, 5, 2, 5, 3, 6, false},
@@ -519,7 +524,9 @@ TEST_F(Link, random_sets_on_any_number_of_workers_equal_the_plain_form) {
         {10, 0, 3, 0.1, 0, 0, 2, false},        {71, 0, -160, 0.5, 7, 12, 3, false},
         {163, 1, 75, 0.3, 13, 19, 3, false},    {25, 0, 4, 0.3, 0, 0, 5, false, 0.25},
         {49, 0, -8, 0.3, 0, 3, 5, false, 0.25}, {35, 1, 2, 0.2, 0, 2, 4, false, 0.25},
-        {25, 0, 3, 0.3, 0, 1, 5, false, 0},
+        {25, 0, 3, 0.3, 0, 1, 5, false, 0},     {83, 0, 35, 0, 4, 6, 3, false},
+        {45, 1, -50, 0, 3, 5, 3, false},        {61, 0, 0.3, 3, 14, 20, 25, false},
+        {53, 1, -0.5, 3, 12, 17, 25, false},    {71, 0, 2, 3, 16, 24, 40, false},
     };
     for (const Case &c : cases) {
         const unsigned seed = unsigned(c.markers * 31 + c.fixed);
