@@ -57,14 +57,10 @@ TEST(Fenwa_Pyramid, recovers_a_smooth_field_of_three_pixels) {
     struct run_case {
         int iterations;
         bool phase;
-        double field_rms; // and the image within 2 % of the range where this is 0.1
     };
-    // One level with phase correlation (the default) finds only shifts of
-    // about a pixel on this paint: the whitened spectra of the zero-padded
-    // cells peak where their edges meet, at no shift. Plain correlation finds
-    // them at one level, and three levels bring the phase residual down to
-    // where the refinement is accurate.
-    const run_case cases[] = {{1, false, 0.1}, {1, true, 1.0}, {3, true, 0.1}, {3, false, 0.1}};
+    // Phase correlation (the default) at one level as well: its cells are
+    // tapered, so their edges no longer pull the peak to no shift.
+    const run_case cases[] = {{1, false}, {1, true}, {3, true}, {3, false}};
     for (const run_case &c : cases) {
         ip.p.iterations = c.iterations;
         ip.p.phaseConvolve = c.phase;
@@ -78,10 +74,8 @@ TEST(Fenwa_Pyramid, recovers_a_smooth_field_of_three_pixels) {
                     c.iterations, c.phase ? "phase" : "plain", e.compared, e.rms, e.worst, diff,
                     diff / 2.0, before);
         EXPECT_GT(e.compared, 3000);
-        EXPECT_LT(e.rms, c.field_rms);
-        if (c.field_rms < 1) {
-            EXPECT_LT(diff, 0.02 * 200);
-        }
+        EXPECT_LT(e.rms, 0.1);
+        EXPECT_LT(diff, 0.02 * 200);
     }
 }
 
