@@ -171,6 +171,13 @@ void filter_image(qor::image &target, const qor::filter_options &options) {
                 cuts_alone();
             continue;
         }
+        // The fast 3-D Gauss by rows makes its own copy, cut and scaled at once.
+        if (options.method_id == 3 && (options.dx > 3 || options.dy > 3) && target.has_roi()) {
+            if (!algo::detail::filter_pass_gauss3d_rows(target, lo, hi, options.dx, options.dy,
+                                                        darning, threshold))
+                cuts_alone();
+            continue;
+        }
         qor::image S;
         cut_copy(target, lo, hi, S);
         // Wider windows by rows (3 x 3 ones on images too small for bands keep

@@ -474,6 +474,60 @@ void cut_row(const float *__restrict v, const std::uint8_t *__restrict b,
     }
 }
 
+void cut_copy_range(const qor::image &target, float lo, float hi, double &mn, double &mx) {
+    const int nx = target.nx, ny = target.ny;
+    const std::size_t n_x = std::size_t(nx);
+    const auto &d = target.data_const();
+    const auto &b = target.bkgr_const();
+    const bool_store *roi = &target.roi_mask();
+    const auto roi_row = [&](int y) { return flags(roi->row(y)); };
+    const std::size_t workers = std::size_t(row_workers());
+    // The range of the cut copy's counted values first, as min_max would
+    // find it (the sign of a zero extreme does not change the scale).
+    std::vector<range_lanes_row> rows(workers, range_lanes_row(n_x));
+    const bool lanes = avx512_lanes();
+    // Groups of rows, so that a worker fetches its next row ahead.
+    constexpr int group = 8;
+    for_rows((ny + group - 1) / group, std::int64_t(nx) * 4 * group,
+             [&](int worker, int j) {
+                 range_lanes_row &r = rows[std::size_t(worker)];
+                 for (int y = j * group; y < std::min(ny, (j + 1) * group); ++y) {
+#ifdef VARNOK_X86_HAND_LANES
+                     if (lanes) {
+                         const int next = y + 1 < ny ? y + 1 : y;
+                         cut_range_avx512(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi,
+                                          {d.row(next), flags(b.row(next)), roi_row(next)}, r.low,
+                                          r.high);
+                         continue;
+                     }
+#endif
+                     cut_row(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, r.v.data(),
+                             r.b.data());
+                     r.lanes.add_row(r.v.data(), reinterpret_cast<const bool *>(r.b.data()),
+                                     roi->row(y), nx);
+                 }
+             },
+             [](int) {});
+    float low = std::numeric_limits<float>::infinity(), high = -low;
+    for (const range_lanes_row &r : rows) {
+        low = std::min(low, r.lanes.min());
+        high = std::max(high, r.lanes.max());
+        for (int k = 0; k < 16; ++k) {
+            low = r.low[k] < low ? r.low[k] : low;
+            high = r.high[k] > high ? r.high[k] : high;
+        }
+    }
+    constexpr double largest = std::numeric_limits<double>::max();
+    mn = double(low) < largest ? low : largest;
+    mx = double(high) > -largest ? high : -largest;
+}
+
+void gauss3d_cut_row(const float *v, const std::uint8_t *b, const std::uint8_t *roi, int nx,
+                     float lo, float hi, float factor, float *out_v, std::uint8_t *out_b) {
+    cut_row(v, b, roi, nx, lo, hi, out_v, out_b);
+    scale_row(out_v, out_b, nx, factor);
+}
+
 pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
                          double darning_fraction, double threshold_fraction) {
     const int nx = target.nx, ny = target.ny;
@@ -487,46 +541,8 @@ pass_3x3 filter_pass_3x3(qor::image &target, int method, float lo, float hi,
 
     double mn = 0.0, mx = 0.0; // the fast 3-D Gaussian's range
     float factor = 1.0f;       // and the factor of its copy
-    if (method == 3) {
-        // The range of the cut copy's counted values first, as min_max would
-        // find it (the sign of a zero extreme does not change the scale).
-        std::vector<range_lanes_row> rows(workers, range_lanes_row(n_x));
-        const bool lanes = avx512_lanes();
-        // Groups of rows, so that a worker fetches its next row ahead.
-        constexpr int group = 8;
-        for_rows((ny + group - 1) / group, std::int64_t(nx) * 4 * group,
-                 [&](int worker, int j) {
-                     range_lanes_row &r = rows[std::size_t(worker)];
-                     for (int y = j * group; y < std::min(ny, (j + 1) * group); ++y) {
-#ifdef VARNOK_X86_HAND_LANES
-                         if (lanes) {
-                             const int next = y + 1 < ny ? y + 1 : y;
-                             cut_range_avx512(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi,
-                                              {d.row(next), flags(b.row(next)), roi_row(next)},
-                                              r.low, r.high);
-                             continue;
-                         }
-#endif
-                         cut_row(d.row(y), flags(b.row(y)), roi_row(y), nx, lo, hi, r.v.data(),
-                                 r.b.data());
-                         r.lanes.add_row(r.v.data(), reinterpret_cast<const bool *>(r.b.data()),
-                                         roi->row(y), nx);
-                     }
-                 },
-                 [](int) {});
-        float low = std::numeric_limits<float>::infinity(), high = -low;
-        for (const range_lanes_row &r : rows) {
-            low = std::min(low, r.lanes.min());
-            high = std::max(high, r.lanes.max());
-            for (int k = 0; k < 16; ++k) {
-                low = r.low[k] < low ? r.low[k] : low;
-                high = r.high[k] > high ? r.high[k] : high;
-            }
-        }
-        constexpr double largest = std::numeric_limits<double>::max();
-        mn = double(low) < largest ? low : largest;
-        mx = double(high) > -largest ? high : -largest;
-    }
+    if (method == 3)
+        cut_copy_range(target, lo, hi, mn, mx);
     // What each worker keeps: its ring of copy rows, row buffers, and the
     // windows whose filters the border pixels ask (left and right columns,
     // the first and last rows, for the median whole rows; the median keeps a

@@ -17,6 +17,17 @@ namespace algo::detail {
 void cut_row(const float *v, const std::uint8_t *b, const std::uint8_t *roi, int nx, float lo,
              float hi, float *out_v, std::uint8_t *out_b);
 
+// The range of the counted values of the pass copy with both cuts made (the
+// target needs an ROI store), as the image's min_max finds it on the copy
+// but for the sign of a zero extreme, which does not change the fast 3-D
+// Gaussian's scale; without counted values, max below min.
+void cut_copy_range(const qor::image &target, float lo, float hi, double &mn, double &mx);
+
+// A row of the fast 3-D Gaussian's copy: cut_row, then its counted values
+// times factor, as multiply_constant does them.
+void gauss3d_cut_row(const float *v, const std::uint8_t *b, const std::uint8_t *roi, int nx,
+                     float lo, float hi, float factor, float *out_v, std::uint8_t *out_b);
+
 enum class pass_3x3 { done, cuts_only };
 
 // One pass of a 3 x 3 window over a target of at least 3 x 3 pixels; method:

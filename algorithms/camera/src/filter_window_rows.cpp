@@ -1,5 +1,7 @@
 #include "filter_window_rows.h"
 
+#include "filter_window_3x3.h"
+
 #include "algorithms/camera/filter_template.h"
 #include "algorithms/core/row_workers.h"
 #include "api/counted_lanes.h"
@@ -395,7 +397,8 @@ class gauss3d_rows : public by_rows<filter_gauss3d> {
   public:
     using by_rows::by_rows;
 
-    void run(qor::image &target) {
+    // clean: per source row, whether it holds no background.
+    void run(qor::image &target, const std::uint8_t *clean_rows) {
         const int nx = source->nx, ny = source->ny, hw = width / 2, hh = height / 2;
         const double s_scale = scale();
         const std::size_t row = std::size_t(nx);
@@ -413,7 +416,7 @@ class gauss3d_rows : public by_rows<filter_gauss3d> {
                     for (int v = first; v <= last; ++v) {
                         r.rows[std::size_t(v - first)] = values_->row(v);
                         r.flags[std::size_t(v - first)] = background_->row(v);
-                        clean = clean && !std::memchr(background_->row(v), 1, row);
+                        clean = clean && clean_rows[v];
                     }
                     k.gauss3d_sums(r.rows.data(), clean ? nullptr : r.flags.data(), values_->row(y),
                                    hw, nx - hw, width, last - first + 1, weights_.data(), ns, ss);
@@ -453,54 +456,46 @@ bool filter_pass_rows(qor::image &target, qor::image &S, int method, int width, 
         gauss_rows(S, width, height, darning_fraction, threshold_fraction).run(target);
         return true;
     }
-    if (method == 3) {
-        // What the filter's own construction does to S (the range of the
-        // counted values, the ROI made whole, the counted values scaled), in
-        // bands on the workers. Only the sign of a zero extreme could differ
-        // from the image's own range, and it does not change the scale.
-        const int nx = S.nx, ny = S.ny;
-        constexpr int band = 32;
-        const int bands = (ny + band - 1) / band;
-        const std::int64_t work = std::int64_t(nx) * band;
-        const bool has_roi = S.has_roi();
-        const auto &roi = S.roi_mask(); // without one: the image's own error
-        std::vector<qor::range_lanes> found(static_cast<std::size_t>(algo::detail::row_workers()));
-        algo::detail::for_rows(
-            bands, work,
-            [&](int worker, int k) {
-                for (int y = k * band; y < std::min(ny, (k + 1) * band); ++y)
-                    found[std::size_t(worker)].add_row(S.data_const().row(y), S.bkgr_const().row(y),
-                                                       roi.row(y), nx);
-            },
-            [](int) {});
-        float lo = inf, hi = -inf;
-        for (const qor::range_lanes &f : found) {
-            lo = std::min(lo, f.min());
-            hi = std::max(hi, f.max());
-        }
-        gauss3d_rows g(S, width, height, darning_fraction, threshold_fraction, lo, hi);
-        if (!g.usable())
-            return false;
-        if (has_roi)
-            S.set_roi(true);
-        const float factor = float(1.0 / g.scale());
-        auto &d = S.data();
-        const auto &b = S.bkgr_const();
-        algo::detail::for_rows(
-            bands, work,
-            [&](int, int k) {
-                for (int y = k * band; y < std::min(ny, (k + 1) * band); ++y) {
-                    float *v = d.row(y);
-                    const bool *bg = b.row(y);
-                    for (int x = 0; x < nx; ++x)
-                        v[x] = bg[x] ? v[x] : v[x] * factor;
-                }
-            },
-            [](int) {});
-        g.run(target);
-        return true;
-    }
     return false;
+}
+
+bool filter_pass_gauss3d_rows(qor::image &target, float lo, float hi, int width, int height,
+                              double darning_fraction, double threshold_fraction) {
+    const int nx = target.nx, ny = target.ny;
+    double mn, mx;
+    cut_copy_range(target, lo, hi, mn, mx);
+    // The copy without ROI: the filter reads values and background only, and
+    // its own construction would make the ROI whole.
+    qor::image S;
+    S.create(target.size(), true, true, false, 5);
+    gauss3d_rows g(S, width, height, darning_fraction, threshold_fraction, mn, mx);
+    if (!g.usable())
+        return false;
+    // The copy cut and scaled in one pass, in bands on the workers (its pages
+    // are new: their first touch is shared too), with the rows that hold
+    // background noted for the window rows that read them.
+    const float factor = float(1.0 / g.scale());
+    const auto &d = target.data_const();
+    const auto &b = target.bkgr_const();
+    const auto &roi = target.roi_mask();
+    auto &sd = S.data();
+    auto &sb = S.bkgr();
+    const auto as_flags = [](const bool *p) { return reinterpret_cast<const std::uint8_t *>(p); };
+    std::vector<std::uint8_t> clean(static_cast<std::size_t>(ny));
+    constexpr int band = 32;
+    algo::detail::for_rows((ny + band - 1) / band, std::int64_t(nx) * band * 4,
+                           [&](int, int k) {
+                               for (int y = k * band; y < std::min(ny, (k + 1) * band); ++y) {
+                                   auto *out_b = reinterpret_cast<std::uint8_t *>(sb.row(y));
+                                   gauss3d_cut_row(d.row(y), as_flags(b.row(y)),
+                                                   as_flags(roi.row(y)), nx, lo, hi, factor,
+                                                   sd.row(y), out_b);
+                                   clean[std::size_t(y)] = !std::memchr(out_b, 1, std::size_t(nx));
+                               }
+                           },
+                           [](int) {});
+    g.run(target, clean.data());
+    return true;
 }
 
 } // namespace algo::detail

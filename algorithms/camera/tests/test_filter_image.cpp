@@ -233,21 +233,27 @@ TEST(FilterImage, fast_gauss_hand_case) {
 }
 
 TEST(FilterImage, regression_fast_gauss_on_equal_values_keeps_the_cut_copy) {
-    qor::image img = flat_image(4, 3, 7);
-    img.bkgr()(1, 1) = true;
-    img.data()(1, 1) = 100;
-    img.data()(2, 2) = 1; // cut by min_f
-    qor::filter_options o = options(3, 3, 3, 100);
-    o.min_f = 5;
-    filter_image(img, o);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) {
-            const bool hole = (x == 1 && y == 1) || (x == 2 && y == 2);
-            EXPECT_EQ(img.bkgr()(x, y), hole) << x << ' ' << y;
-            EXPECT_TRUE(std::isfinite(img.data()(x, y)));
-        }
-    EXPECT_FLOAT_EQ(img.data()(1, 1), 100.0f);
-    EXPECT_FLOAT_EQ(img.data()(0, 0), 7.0f);
+    // The 3 x 3 pass and the wider ones by rows, on images narrower and wider
+    // than the window.
+    for (const auto &[nx, ny, w] :
+         {std::tuple{4, 3, 3}, std::tuple{4, 3, 5}, std::tuple{9, 7, 5}, std::tuple{4, 3, 9}}) {
+        qor::image img = flat_image(nx, ny, 7);
+        img.bkgr()(1, 1) = true;
+        img.data()(1, 1) = 100;
+        img.data()(2, 2) = 1; // cut by min_f
+        qor::filter_options o = options(3, w, w, 100);
+        o.min_f = 5;
+        filter_image(img, o);
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const bool hole = (x == 1 && y == 1) || (x == 2 && y == 2);
+                EXPECT_EQ(img.bkgr()(x, y), hole) << x << ' ' << y << " window " << w;
+                EXPECT_EQ(img.data()(x, y), x == 1 && y == 1   ? 100.0f
+                                            : x == 2 && y == 2 ? 1.0f
+                                                               : 7.0f)
+                    << x << ' ' << y << " window " << w;
+            }
+    }
 }
 
 TEST(FilterImage, passes_read_their_copy_and_match_the_plain_form) {
