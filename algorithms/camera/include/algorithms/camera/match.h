@@ -59,6 +59,31 @@ struct best_pairing {
     void reset(int capacity);
 };
 
+// Where pair_residuals measures positions from: the middle of the targets
+// over their extent, and about the rounding of one residual.
+struct residual_frame {
+    double x0 = 0, y0 = 0, per = 1, rounding = 0;
+    void fit(const point_list &target, double limit);
+};
+
+// The residual sum of squares of the least-squares affine map of positions
+// onto displacements, from the sums of the pairs added one at a time.
+class pair_residuals {
+  public:
+    void start();
+    void add(const residual_frame &f, double x, double y, double dx, double dy);
+    // A sum of squares that an affine refit of these pairs and any others,
+    // as fit_poly_map and map_residual_stats compute it, cannot go below:
+    // the sum less a wide margin for rounding, and 0 while the pairs do not
+    // spread in both directions.
+    double floor(const residual_frame &f) const;
+
+  private:
+    int _count = 0;
+    double _su = 0, _sv = 0, _suu = 0, _suv = 0, _svv = 0;
+    double _sx = 0, _sy = 0, _sux = 0, _svx = 0, _suy = 0, _svy = 0, _squares = 0;
+};
+
 // Work arrays reused from call to call.
 struct pairing_work {
     match_workspace shift;
@@ -69,6 +94,8 @@ struct pairing_work {
     // candidates of one matching share them, so the grid is built once.
     std::vector<double> within_x, within_y;
     double within_limit = 0;
+    residual_frame frame; // for the targets above
+    pair_residuals residuals;
     std::vector<unsigned char> taken;
     // Fits the grids to these targets and limit (a no-op while both stay the
     // same); refine_match does it on every call.
