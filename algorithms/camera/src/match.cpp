@@ -149,6 +149,7 @@ void pairing_work::prepare(const point_list &target, double limit) {
         within_limit = limit;
         within.build(within_x.data(), within_y.data(), m, limit);
         frame.fit(target, limit);
+        reach.build(target, limit);
     }
     if (!within.on())
         grid.build(target.x.data(), target.y.data(), m);
@@ -172,6 +173,62 @@ void residual_frame::fit(const point_list &target, double limit) {
     per = 1 / std::max({x1 - x0, y1 - y0, 1.0});
     // Placed sources lie within the limit's distance of their targets.
     rounding = 1e-12 * (1 + size + std::sqrt(std::max(limit, 0.0)));
+}
+
+void reach_cells::build(const point_list &target, double limit) {
+    _on = false;
+    _flags.clear();
+    const int m = target.size();
+    // The reach, widened for the rounding of the pairing's squared distances.
+    const double r = std::sqrt(limit) * (1 + 1e-6);
+    if (!(limit > 0) || !std::isfinite(r) || m == 0)
+        return;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool any = false;
+    for (int k = 0; k < m; ++k) {
+        const double x = target.x[k], y = target.y[k];
+        // A target of no finite place never lies within the limit.
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        x0 = any ? std::min(x0, x) : x, x1 = any ? std::max(x1, x) : x;
+        y0 = any ? std::min(y0, y) : y, y1 = any ? std::max(y1, y) : y;
+        any = true;
+    }
+    if (!any)
+        return;
+    const double extent = std::max(x1 - x0, y1 - y0) + 2 * r;
+    const double size =
+        std::max({r / 2, extent / 512,
+                  1e-9 * (std::fabs(x0) + std::fabs(y0) + std::fabs(x1) + std::fabs(y1))});
+    _x0 = x0 - r - size, _y0 = y0 - r - size, _per = 1 / size;
+    _nx = int((x1 + r + size - _x0) * _per) + 2;
+    _ny = int((y1 + r + size - _y0) * _per) + 2;
+    if (!(_nx > 0 && _ny > 0 && _nx <= 1100 && _ny <= 1100))
+        return;
+    _flags.assign(std::size_t(_nx) * std::size_t(_ny), 0);
+    // A cell is flagged when a target lies within the reach of the cell
+    // widened by a tenth of a cell on each side (for the rounding of a
+    // point's cell).
+    const double pad = 0.1 * size;
+    for (int k = 0; k < m; ++k) {
+        const double x = target.x[k], y = target.y[k];
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        const int i0 = std::max(int((x - r - _x0) * _per) - 1, 0),
+                  i1 = std::min(int((x + r - _x0) * _per) + 1, _nx - 1),
+                  j0 = std::max(int((y - r - _y0) * _per) - 1, 0),
+                  j1 = std::min(int((y + r - _y0) * _per) + 1, _ny - 1);
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                const double left = _x0 + i * size - pad, right = _x0 + (i + 1) * size + pad,
+                             low = _y0 + j * size - pad, high = _y0 + (j + 1) * size + pad;
+                const double dx = std::max({left - x, 0.0, x - right}),
+                             dy = std::max({low - y, 0.0, y - high});
+                if (dx * dx + dy * dy <= r * r)
+                    _flags[std::size_t(j) * std::size_t(_nx) + std::size_t(i)] = 1;
+            }
+    }
+    _on = true;
 }
 
 void pair_residuals::start() {
@@ -263,11 +320,44 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
             return;
         need = f.need;
     }
+    // With three terms the sources are carried first, and those no target
+    // lies near are counted out: open_from[k], the sources from k on that
+    // may still pair, bounds the pairs left more tightly than n - k.
+    const bool carried = t == 3 && work.reach.on();
+    std::vector<int> &open_from = work.open_from;
+    if (carried) {
+        work.carried_x.resize(std::size_t(n));
+        work.carried_y.resize(std::size_t(n));
+        work.may_pair.resize(std::size_t(n));
+        open_from.resize(std::size_t(n) + 1);
+        open_from[std::size_t(n)] = 0;
+        for (int k = n - 1; k >= 0; --k) {
+            // poly_map_apply's sums for three terms.
+            double px = 0;
+            px += cx[0];
+            px += cx[1] * source.x[k];
+            px += cx[2] * source.y[k];
+            double py = 0;
+            py += cy[0];
+            py += cy[1] * source.x[k];
+            py += cy[2] * source.y[k];
+            work.carried_x[k] = px;
+            work.carried_y[k] = py;
+            work.may_pair[k] = work.reach.may_pair(px, py);
+            open_from[k] = open_from[k + 1] + work.may_pair[k];
+        }
+    }
+    const auto left_from = [&](int k) { return carried ? open_from[k] : n - k; };
     for (int k = 0; k < n; ++k) {
-        if (std::min(int(work.source.size()) + n - k, m) < need)
+        if (std::min(int(work.source.size()) + left_from(k), m) < need)
             return;
         double px, py, d2;
-        if (t == 3) {
+        if (carried) {
+            if (!work.may_pair[k])
+                continue;
+            px = work.carried_x[k];
+            py = work.carried_y[k];
+        } else if (t == 3) {
             // poly_map_apply's sums for three terms.
             px = 0;
             px += cx[0];
@@ -303,7 +393,7 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
             // search for it. Below about (2q - 1) (q^4 / s)^4, the floor at
             // which q pairs can only reach a score s, q pairs still may
             // matter: that test, with a wide margin, spares the exact one.
-            const int most = std::min(p + n - k - 1, m);
+            const int most = std::min(p + left_from(k + 1), m);
             if (need != passing_need) {
                 const double q = need, r = q * q * q * q / std::max(best.score, bar.score);
                 passing_need = need;

@@ -443,6 +443,63 @@ TEST(Match_Triangles, residual_floor_stays_under_the_refit) {
     }
 }
 
+// The raster that counts carried sources out: never out where a target
+// lies within the limit (points on and just past the limit's circle, far
+// off, NaN and infinite; targets of odd counts, one NaN), and out for most
+// places far from every target.
+TEST(Match_Triangles, reach_cells_never_rule_out_a_partner) {
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const struct {
+        int targets;
+        double extent, limit;
+    } cases[] = {{1, 512, 529}, {37, 512, 529},  {199, 512, 529}, {61, 0.5, 1e-4},
+                 {83, 1e5, 9},  {150, 512, 1e5}, {20, 512, 0}};
+    for (const auto &c : cases) {
+        point_list target;
+        for (int k = 0; k < c.targets; ++k)
+            target.x.push_back(unit(rng) * c.extent), target.y.push_back(unit(rng) * c.extent);
+        if (c.targets > 30)
+            target.x[17] = std::nan("");
+        reach_cells reach;
+        reach.build(target, c.limit);
+        if (c.limit == 0) {
+            EXPECT_FALSE(reach.on());
+            continue;
+        }
+        ASSERT_TRUE(reach.on()) << c.targets;
+        const double r = std::sqrt(c.limit);
+        int near = 0, out = 0;
+        for (int k = 0; k < 20000; ++k) {
+            double x, y;
+            if (k % 2 == 0) {
+                // On the limit's circle about a target, up to a rounding either way.
+                const int t = k / 2 % c.targets;
+                const double a = unit(rng) * 6.283185307179586, e = (unit(rng) - 0.5) * 1e-12;
+                x = target.x[t] + r * (1 + e) * std::cos(a),
+                y = target.y[t] + r * (1 + e) * std::sin(a);
+            } else {
+                x = (unit(rng) * 1.4 - 0.2) * c.extent, y = (unit(rng) * 1.4 - 0.2) * c.extent;
+            }
+            bool partner = false;
+            for (int t = 0; t < c.targets; ++t) {
+                const double dx = x - target.x[t], dy = y - target.y[t];
+                partner = partner || dx * dx + dy * dy <= c.limit;
+            }
+            near += partner;
+            if (!reach.may_pair(x, y)) {
+                ++out;
+                EXPECT_FALSE(partner) << c.targets << " at " << x << ", " << y;
+            }
+        }
+        EXPECT_GT(near, 0) << c.targets;
+        if (c.targets < 100 && c.limit < 1000)
+            EXPECT_GT(out, 2000) << c.targets;
+        EXPECT_TRUE(reach.may_pair(std::nan(""), 3));
+        EXPECT_FALSE(reach.may_pair(INFINITY, 3));
+    }
+}
+
 TEST(Match_Triangles, fixed_two_with_two_image_markers) {
     const qor::markersArray r = set_of({{10, 10}, {300, 40}, {100, 300}, {400, 400}});
     const qor::markersArray i = set_of({{15, 12}, {305, 44}});

@@ -10,6 +10,7 @@
 #include "api/camera_features.h"
 #include "api/markers.h"
 
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -84,6 +85,28 @@ class pair_residuals {
     double _sx = 0, _sy = 0, _sux = 0, _svx = 0, _suy = 0, _svy = 0, _squares = 0;
 };
 
+// Where some target lies within the pairing limit's distance: cells of a
+// raster over the targets, flagged when a target is that near some point of
+// the cell. A place in no flagged cell pairs with no target.
+class reach_cells {
+  public:
+    void build(const point_list &target, double limit);
+    bool on() const { return _on; }
+    // False only where no target lies within the limit; NaN places may pair.
+    bool may_pair(double x, double y) const {
+        const double cx = (x - _x0) * _per, cy = (y - _y0) * _per;
+        if (cx >= 0 && cy >= 0 && cx < _nx && cy < _ny)
+            return _flags[std::size_t(cy) * std::size_t(_nx) + std::size_t(cx)] != 0;
+        return std::isnan(cx) || std::isnan(cy);
+    }
+
+  private:
+    bool _on = false;
+    double _x0 = 0, _y0 = 0, _per = 1;
+    int _nx = 0, _ny = 0;
+    std::vector<unsigned char> _flags;
+};
+
 // Work arrays reused from call to call.
 struct pairing_work {
     match_workspace shift;
@@ -96,6 +119,12 @@ struct pairing_work {
     double within_limit = 0;
     residual_frame frame; // for the targets above
     pair_residuals residuals;
+    reach_cells reach; // for the targets and limit above
+    // Per source of a three-term pairing: its carried place, whether it may
+    // pair, and the sources from each on that may.
+    std::vector<double> carried_x, carried_y;
+    std::vector<unsigned char> may_pair;
+    std::vector<int> open_from;
     std::vector<unsigned char> taken;
     // Fits the grids to these targets and limit (a no-op while both stay the
     // same); refine_match does it on every call.
