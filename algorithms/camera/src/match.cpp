@@ -328,23 +328,30 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
     if (carried) {
         work.carried_x.resize(std::size_t(n));
         work.carried_y.resize(std::size_t(n));
-        work.may_pair.resize(std::size_t(n));
         open_from.resize(std::size_t(n) + 1);
-        open_from[std::size_t(n)] = 0;
+        // Plain pointers and a running count: the stores would otherwise
+        // make each step reload the arrays.
+        double *const xs = work.carried_x.data(), *const ys = work.carried_y.data();
+        int *const open = open_from.data();
+        const double c0 = cx[0], c1 = cx[1], c2 = cx[2], d0 = cy[0], d1 = cy[1], d2 = cy[2];
+        const double *const sx = source.x.data(), *const sy = source.y.data();
+        const reach_cells &reach = work.reach;
+        int count = 0;
+        open[n] = 0;
         for (int k = n - 1; k >= 0; --k) {
             // poly_map_apply's sums for three terms.
             double px = 0;
-            px += cx[0];
-            px += cx[1] * source.x[k];
-            px += cx[2] * source.y[k];
+            px += c0;
+            px += c1 * sx[k];
+            px += c2 * sy[k];
             double py = 0;
-            py += cy[0];
-            py += cy[1] * source.x[k];
-            py += cy[2] * source.y[k];
-            work.carried_x[k] = px;
-            work.carried_y[k] = py;
-            work.may_pair[k] = work.reach.may_pair(px, py);
-            open_from[k] = open_from[k + 1] + work.may_pair[k];
+            py += d0;
+            py += d1 * sx[k];
+            py += d2 * sy[k];
+            xs[k] = px;
+            ys[k] = py;
+            count += reach.may_pair(px, py);
+            open[k] = count;
         }
     }
     const auto left_from = [&](int k) { return carried ? open_from[k] : n - k; };
@@ -353,7 +360,7 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
             return;
         double px, py, d2;
         if (carried) {
-            if (!work.may_pair[k])
+            if (open_from[k] == open_from[k + 1])
                 continue;
             px = work.carried_x[k];
             py = work.carried_y[k];

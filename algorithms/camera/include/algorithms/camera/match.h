@@ -120,10 +120,9 @@ struct pairing_work {
     residual_frame frame; // for the targets above
     pair_residuals residuals;
     reach_cells reach; // for the targets and limit above
-    // Per source of a three-term pairing: its carried place, whether it may
-    // pair, and the sources from each on that may.
+    // Per source of a three-term pairing: its carried place, and the sources
+    // from each on that may pair (one may when the count drops past it).
     std::vector<double> carried_x, carried_y;
-    std::vector<unsigned char> may_pair;
     std::vector<int> open_from;
     std::vector<unsigned char> taken;
     // Fits the grids to these targets and limit (a no-op while both stay the
