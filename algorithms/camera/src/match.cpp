@@ -15,33 +15,6 @@ namespace {
 
 constexpr const char *source_name = "match";
 
-// The least sum of squared residuals of an affine map through four pairs,
-// or 0 when rounding could decide it (nearly collinear sources). The least
-// sums of disjoint groups add up to at most that of one map through all.
-double four_pair_residual(const double *u, const double *v, const double *tx, const double *ty) {
-    double a[4], b[4], scale = 0;
-    for (int i = 0; i < 4; ++i) {
-        a[i] = u[i] - u[0];
-        b[i] = v[i] - v[0];
-        scale = std::max({scale, std::fabs(a[i]), std::fabs(b[i])});
-    }
-    // w is orthogonal to the columns 1, u, v: the residual is the part of the
-    // targets along it.
-    const auto area = [&](int i, int j, int k) {
-        return (a[j] - a[i]) * (b[k] - b[i]) - (a[k] - a[i]) * (b[j] - b[i]);
-    };
-    const double w[4] = {area(1, 2, 3), -area(0, 2, 3), area(0, 1, 3), -area(0, 1, 2)};
-    double ww = 0, rx = 0, ry = 0;
-    for (int i = 0; i < 4; ++i) {
-        ww += w[i] * w[i];
-        rx += w[i] * (tx[i] - tx[0]);
-        ry += w[i] * (ty[i] - ty[0]);
-    }
-    const double floor = 1e-12 * scale * scale * scale * scale;
-    const double r = (rx * rx + ry * ry) / ww;
-    return ww > floor && std::isfinite(r) ? r : 0;
-}
-
 // The smallest count in [low, high] that ruled_out() lets pass, for a test
 // that rules out every count below some count and none from it on; high
 // itself passes.
@@ -175,9 +148,130 @@ void pairing_work::prepare(const point_list &target, double limit) {
         within_y.assign(target.y.begin(), target.y.begin() + m);
         within_limit = limit;
         within.build(within_x.data(), within_y.data(), m, limit);
+        frame.fit(target, limit);
+        reach.build(target, limit);
     }
     if (!within.on())
         grid.build(target.x.data(), target.y.data(), m);
+}
+
+void residual_frame::fit(const point_list &target, double limit) {
+    const int m = target.size();
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0, size = 0;
+    bool any = false;
+    for (int k = 0; k < m; ++k) {
+        const double x = target.x[k], y = target.y[k];
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        x0 = any ? std::min(x0, x) : x, x1 = any ? std::max(x1, x) : x;
+        y0 = any ? std::min(y0, y) : y, y1 = any ? std::max(y1, y) : y;
+        size = std::max({size, std::fabs(x), std::fabs(y)});
+        any = true;
+    }
+    this->x0 = (x0 + x1) / 2;
+    this->y0 = (y0 + y1) / 2;
+    per = 1 / std::max({x1 - x0, y1 - y0, 1.0});
+    // Placed sources lie within the limit's distance of their targets.
+    rounding = 1e-12 * (1 + size + std::sqrt(std::max(limit, 0.0)));
+}
+
+void reach_cells::build(const point_list &target, double limit) {
+    _on = false;
+    _flags.clear();
+    const int m = target.size();
+    // The reach, widened for the rounding of the pairing's squared distances.
+    const double r = std::sqrt(limit) * (1 + 1e-6);
+    if (!(limit > 0) || !std::isfinite(r) || m == 0)
+        return;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    bool any = false;
+    for (int k = 0; k < m; ++k) {
+        const double x = target.x[k], y = target.y[k];
+        // A target of no finite place never lies within the limit.
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        x0 = any ? std::min(x0, x) : x, x1 = any ? std::max(x1, x) : x;
+        y0 = any ? std::min(y0, y) : y, y1 = any ? std::max(y1, y) : y;
+        any = true;
+    }
+    if (!any)
+        return;
+    const double extent = std::max(x1 - x0, y1 - y0) + 2 * r;
+    const double size =
+        std::max({r / 2, extent / 512,
+                  1e-9 * (std::fabs(x0) + std::fabs(y0) + std::fabs(x1) + std::fabs(y1))});
+    _x0 = x0 - r - size, _y0 = y0 - r - size, _per = 1 / size;
+    _nx = int((x1 + r + size - _x0) * _per) + 2;
+    _ny = int((y1 + r + size - _y0) * _per) + 2;
+    if (!(_nx > 0 && _ny > 0 && _nx <= 1100 && _ny <= 1100))
+        return;
+    _flags.assign(std::size_t(_nx) * std::size_t(_ny), 0);
+    // A cell is flagged when a target lies within the reach of the cell
+    // widened by a tenth of a cell on each side (for the rounding of a
+    // point's cell).
+    const double pad = 0.1 * size;
+    for (int k = 0; k < m; ++k) {
+        const double x = target.x[k], y = target.y[k];
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        const int i0 = std::max(int((x - r - _x0) * _per) - 1, 0),
+                  i1 = std::min(int((x + r - _x0) * _per) + 1, _nx - 1),
+                  j0 = std::max(int((y - r - _y0) * _per) - 1, 0),
+                  j1 = std::min(int((y + r - _y0) * _per) + 1, _ny - 1);
+        for (int j = j0; j <= j1; ++j)
+            for (int i = i0; i <= i1; ++i) {
+                const double left = _x0 + i * size - pad, right = _x0 + (i + 1) * size + pad,
+                             low = _y0 + j * size - pad, high = _y0 + (j + 1) * size + pad;
+                const double dx = std::max({left - x, 0.0, x - right}),
+                             dy = std::max({low - y, 0.0, y - high});
+                if (dx * dx + dy * dy <= r * r)
+                    _flags[std::size_t(j) * std::size_t(_nx) + std::size_t(i)] = 1;
+            }
+    }
+    _on = true;
+}
+
+void pair_residuals::start() {
+    *this = pair_residuals();
+}
+
+void pair_residuals::add(const residual_frame &f, double x, double y, double dx, double dy) {
+    const double u = (x - f.x0) * f.per, v = (y - f.y0) * f.per;
+    _count += 1;
+    _su += u, _sv += v, _suu += u * u, _suv += u * v, _svv += v * v;
+    _sx += dx, _sy += dy, _sux += u * dx, _svx += v * dx, _suy += u * dy, _svy += v * dy;
+    _squares += dx * dx + dy * dy;
+}
+
+double pair_residuals::floor(const residual_frame &f) const {
+    if (_count < 4)
+        return 0;
+    // The centred sums: the fit's intercept takes the means out.
+    const double p = _count, cuu = _suu - _su * _su / p, cvv = _svv - _sv * _sv / p,
+                 cuv = _suv - _su * _sv / p;
+    // Spread: the smaller axis of the positions' scatter, at least 1 % of the
+    // extent in deviation. Below that the fit is near singular and its
+    // rounding could pass any margin; above, the refit of these pairs and
+    // more spreads at least as far.
+    const double half = (cuu - cvv) / 2, low = (cuu + cvv) / 2 - std::sqrt(half * half + cuv * cuv);
+    if (!(low >= 1e-4 * p))
+        return 0;
+    const double cux = _sux - _su * _sx / p, cvx = _svx - _sv * _sx / p, cuy = _suy - _su * _sy / p,
+                 cvy = _svy - _sv * _sy / p;
+    const double det = cuu * cvv - cuv * cuv;
+    const double explained = (cvv * (cux * cux + cuy * cuy) - 2 * cuv * (cux * cvx + cuy * cvy) +
+                              cuu * (cvx * cvx + cvy * cvy)) /
+                             det;
+    const double sum = _squares - (_sx * _sx + _sy * _sy) / p - explained;
+    if (!std::isfinite(sum) || !std::isfinite(_squares) || !(sum > 0))
+        return 0;
+    // The sums' cancellation (the scatter is well posed, so it stays within
+    // a few thousand roundings of the squares), and the rounding of the
+    // refit's residuals (each within about f.rounding of its exact value) in
+    // their sum of squares.
+    const double slack =
+        1e-9 * (sum + _squares) + 100 * f.rounding * std::sqrt(double(_count) * sum);
+    return std::max(sum - slack, 0.0);
 }
 
 void refine_match(coefficients cx, coefficients cy, int t, double limit, const point_list &source,
@@ -207,7 +301,12 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
     const auto hopeless = [&](int most_pairs) {
         return hopeless_score(pairing_score(most_pairs, 0));
     };
-    double least_residual = 0;
+    // The least-squares residual of the pairs so far, which the refit of
+    // all pairs cannot go below.
+    pair_residuals &residuals = work.residuals;
+    residuals.start();
+    int passing_need = -1;
+    double passing_floor = 0;
     // The fewest pairs that could matter (the score grows with the pairs).
     int need = 0;
     if (n > 0) {
@@ -221,11 +320,51 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
             return;
         need = f.need;
     }
+    // With three terms the sources are carried first, and those no target
+    // lies near are counted out: open_from[k], the sources from k on that
+    // may still pair, bounds the pairs left more tightly than n - k.
+    const bool carried = t == 3 && work.reach.on();
+    std::vector<int> &open_from = work.open_from;
+    if (carried) {
+        work.carried_x.resize(std::size_t(n));
+        work.carried_y.resize(std::size_t(n));
+        open_from.resize(std::size_t(n) + 1);
+        // Plain pointers and a running count: the stores would otherwise
+        // make each step reload the arrays.
+        double *const xs = work.carried_x.data(), *const ys = work.carried_y.data();
+        int *const open = open_from.data();
+        const double c0 = cx[0], c1 = cx[1], c2 = cx[2], d0 = cy[0], d1 = cy[1], d2 = cy[2];
+        const double *const sx = source.x.data(), *const sy = source.y.data();
+        const reach_cells &reach = work.reach;
+        int count = 0;
+        open[n] = 0;
+        for (int k = n - 1; k >= 0; --k) {
+            // poly_map_apply's sums for three terms.
+            double px = 0;
+            px += c0;
+            px += c1 * sx[k];
+            px += c2 * sy[k];
+            double py = 0;
+            py += d0;
+            py += d1 * sx[k];
+            py += d2 * sy[k];
+            xs[k] = px;
+            ys[k] = py;
+            count += reach.may_pair(px, py);
+            open[k] = count;
+        }
+    }
+    const auto left_from = [&](int k) { return carried ? open_from[k] : n - k; };
     for (int k = 0; k < n; ++k) {
-        if (std::min(int(work.source.size()) + n - k, m) < need)
+        if (std::min(int(work.source.size()) + left_from(k), m) < need)
             return;
         double px, py, d2;
-        if (t == 3) {
+        if (carried) {
+            if (open_from[k] == open_from[k + 1])
+                continue;
+            px = work.carried_x[k];
+            py = work.carried_y[k];
+        } else if (t == 3) {
             // poly_map_apply's sums for three terms.
             px = 0;
             px += cx[0];
@@ -249,23 +388,29 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
         dst.x.push_back(target.x[j]);
         dst.y.push_back(target.y[j]);
         const int p = int(work.source.size());
-        if (t == 3 && p % 4 == 0) {
-            // The refit's residual is at least the sum over groups of four
-            // pairs: a bound on the score it can reach, taken with a wide
-            // margin (twice the score) for rounding.
-            least_residual += four_pair_residual(&placed.x[p - 4], &placed.y[p - 4], &dst.x[p - 4],
-                                                 &dst.y[p - 4]);
+        if (t == 3) {
+            residuals.add(work.frame, px, py, target.x[j] - px, target.y[j] - py);
+            const double floor = p > 3 ? residuals.floor(work.frame) : 0;
+            // pairing_score's own steps, here where they run on every pair.
             const auto out_of_reach = [&](int most_pairs) {
-                return hopeless_score(
-                    2 *
-                    pairing_score(most_pairs, std::sqrt(least_residual / (2.0 * most_pairs - 1))));
+                const double q = most_pairs, rms = std::sqrt(floor / (2.0 * most_pairs - 1));
+                return hopeless_score(q * q * q * q / std::sqrt(std::max(rms, 1e-4)));
             };
-            const int most = std::min(p + n - k - 1, m);
-            if (least_residual > 0 && most >= need) {
-                if (out_of_reach(most))
-                    return;
-                need = fewest_not_ruled_out(need, most, out_of_reach);
+            // need mostly grows by a pair or none: step it up rather than
+            // search for it. Below about (2q - 1) (q^4 / s)^4, the floor at
+            // which q pairs can only reach a score s, q pairs still may
+            // matter: that test, with a wide margin, spares the exact one.
+            const int most = std::min(p + left_from(k + 1), m);
+            if (need != passing_need) {
+                const double q = need, r = q * q * q * q / std::max(best.score, bar.score);
+                passing_need = need;
+                passing_floor = (1 - 1e-6) * (2 * q - 1) * (r * r) * (r * r);
             }
+            if (floor > 0 && !(floor < passing_floor))
+                while (need <= most && out_of_reach(need))
+                    ++need;
+            if (need > most)
+                return;
         }
     }
     const int pairs = int(work.source.size());

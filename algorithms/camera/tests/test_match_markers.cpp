@@ -251,6 +251,42 @@ void plain_refine(const double *cx, const double *cy, int t, double limit, const
     }
 }
 
+// Markers found separately on two images of one spaced set, as a conversion
+// finds them: each image keeps about two thirds of the set, a few more are
+// stray, the image's are moved and turned with a pixel or two of noise and a
+// few outliers. The reference triangle is chosen as match_by_triangles does
+// with f = 0, from the first half of the reference markers.
+void found_separately(int markers, unsigned seed, point_list &ref, point_list &image, point2 &p1,
+                      point2 &p2, point2 &p3) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0, 1), jitter(-6, 6), noise(-1.5, 1.5);
+    const int side = int(std::ceil(std::sqrt(markers)));
+    const double c = std::cos(0.005), s = std::sin(0.005), mid = 18.0 * side;
+    for (int k = 0; k < markers + markers / 10; ++k) {
+        const bool stray = k >= markers;
+        const double x = stray ? unit(rng) * 36 * side : k % side * 36 + 18 + jitter(rng),
+                     y = stray ? unit(rng) * 36 * side : k / side * 36 + 18 + jitter(rng);
+        if (unit(rng) < (stray ? 0.5 : 0.7))
+            ref.x.push_back(x), ref.y.push_back(y);
+        if (unit(rng) < (stray ? 0.5 : 0.7)) {
+            const double far = unit(rng) < 0.05 ? 8 : 1;
+            image.x.push_back(mid + c * (x - mid) - s * (y - mid) + 2 + far * noise(rng));
+            image.y.push_back(mid + s * (x - mid) + c * (y - mid) - 1.5 + far * noise(rng));
+        }
+    }
+    std::vector<double> xs = ref.x, ys = ref.y;
+    const int k = ref.size() / 2;
+    int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
+    for (int j = 1; j < k; ++j) {
+        ix0 = xs[j] < xs[ix0] ? j : ix0, iy0 = ys[j] < ys[iy0] ? j : iy0;
+        ix1 = xs[j] > xs[ix1] ? j : ix1, iy1 = ys[j] > ys[iy1] ? j : iy1;
+    }
+    const bool tall = ys[iy1] - ys[iy0] > xs[ix1] - xs[ix0];
+    p1 = tall ? point2{xs[ix0], ys[ix0]} : point2{xs[iy0], ys[iy0]};
+    p2 = tall ? point2{xs[ix1], ys[ix1]} : point2{xs[iy1], ys[iy1]};
+    farthest_from_line(p1, p2, xs, ys, k, p3);
+}
+
 } // namespace
 
 TEST(Match_Triangles, search_equals_the_plain_loop) {
@@ -260,7 +296,9 @@ TEST(Match_Triangles, search_equals_the_plain_loop) {
     // kind: 0 integer shifts of random points (exact or noisy), 1 a
     // shuffled square lattice (many exact candidates tie at the highest
     // score), 2 the mirror image (no candidate passes), 3 spaced markers with
-    // pixel noise under a wide window (most candidates pair most markers).
+    // pixel noise under a wide window (most candidates pair most markers), 4
+    // markers found separately on each image (found_separately: nr markers
+    // before the losses, seed ni; a third unpaired, residuals of pixels).
     const struct {
         int kind, nr, ni, f, workers;
         bool exact;
@@ -271,10 +309,15 @@ TEST(Match_Triangles, search_equals_the_plain_loop) {
                  {1, 25, 25, 0, 1, true, 9},     {1, 25, 25, 0, 4, true, 9},
                  {1, 16, 20, 1, 3, true, 9},     {2, 14, 14, 0, 3, true, 9},
                  {3, 30, 30, 0, 1, false, 2401}, {3, 30, 33, 0, 4, false, 2401},
-                 {3, 25, 25, 1, 2, false, 2401}};
+                 {3, 25, 25, 1, 2, false, 2401}, {4, 64, 1, 0, 1, false, 529},
+                 {4, 81, 2, 0, 4, false, 529},   {4, 90, 3, 0, 3, false, 529},
+                 {4, 49, 4, 1, 3, false, 529}};
     for (const auto &c : cases) {
         point_list ref, image;
-        for (int k = 0; k < c.nr; ++k) {
+        point2 p1, p2, p3;
+        if (c.kind == 4)
+            found_separately(c.nr, unsigned(c.ni), ref, image, p1, p2, p3);
+        for (int k = 0; k < c.nr && c.kind != 4; ++k) {
             if (c.kind == 1)
                 ref.x.push_back(k % 5 * 20), ref.y.push_back(k / 5 % 5 * 20 + k / 25 * 7);
             else if (c.kind == 3)
@@ -282,12 +325,12 @@ TEST(Match_Triangles, search_equals_the_plain_loop) {
             else
                 ref.x.push_back(coord(rng) * 4), ref.y.push_back(coord(rng) * 4);
         }
-        std::vector<int> from(std::size_t(c.ni));
-        for (int k = 0; k < c.ni; ++k)
+        std::vector<int> from(std::size_t(c.kind == 4 ? 0 : c.ni));
+        for (int k = 0; k < c.ni && c.kind != 4; ++k)
             from[k] = c.kind == 1 ? k % c.nr : (k * 5) % c.nr;
         if (c.kind == 1)
             std::shuffle(from.begin(), from.end(), rng);
-        for (int k = 0; k < c.ni; ++k) {
+        for (int k = 0; k < c.ni && c.kind != 4; ++k) {
             const bool extra = k >= c.nr - 1 && c.kind == 0;
             const double e = c.exact ? 0 : c.kind == 3 ? wide(rng) : noise(rng);
             const double x = ref.x[from[k]], y = ref.y[from[k]];
@@ -304,15 +347,17 @@ TEST(Match_Triangles, search_equals_the_plain_loop) {
         }
         // The reference triangle of the first three image markers' sources
         // (on the lattice three corners).
-        const int a = c.kind == 1 ? 0 : from[0], b = c.kind == 1 ? 4 : from[1],
-                  d = c.kind == 1 ? 22 % c.nr : from[2];
-        const point2 p1{ref.x[a], ref.y[a]}, p2{ref.x[b], ref.y[b]}, p3{ref.x[d], ref.y[d]};
+        if (c.kind != 4) {
+            const int a = c.kind == 1 ? 0 : from[0], b = c.kind == 1 ? 4 : from[1],
+                      d = c.kind == 1 ? 22 % c.nr : from[2];
+            p1 = {ref.x[a], ref.y[a]}, p2 = {ref.x[b], ref.y[b]}, p3 = {ref.x[d], ref.y[d]};
+        }
         const triangle_shape_t s = triangle_shape(p1, p2, p3);
         const triangle_limits lim{std::min({s.c1, s.c2, s.c3}) / 2, s.perimeter / 2,
                                   2 * s.perimeter, s.orientation};
         best_pairing plain;
-        plain.reset(std::max(c.nr, c.ni));
-        const int ni = c.ni, f = c.f;
+        plain.reset(std::max(ref.size(), image.size()));
+        const int ni = image.size(), f = c.f;
         for (int i1 = 0; i1 < (f <= 0 ? ni : 1); ++i1)
             for (int i2 = f == 2 ? 1 : 0; i2 < (f == 2 ? 2 : ni); ++i2)
                 for (int i3 = f == 2 ? 2 : 0; i3 < ni; ++i3) {
@@ -332,7 +377,7 @@ TEST(Match_Triangles, search_equals_the_plain_loop) {
                         plain_refine(cx, cy, 3, c.limit, ref, image, plain);
                 }
         best_pairing fast;
-        fast.reset(std::max(c.nr, c.ni));
+        fast.reset(std::max(ref.size(), image.size()));
         algo::detail::force_row_workers(c.workers);
         search_triangles(p1, p2, p3, lim, ref, image, c.limit, f, fast);
         algo::detail::force_row_workers(0);
@@ -345,6 +390,113 @@ TEST(Match_Triangles, search_equals_the_plain_loop) {
             EXPECT_EQ(fast.source[k], plain.source[k]) << c.kind << " " << c.nr << " " << k;
             EXPECT_EQ(fast.target[k], plain.target[k]) << c.kind << " " << c.nr << " " << k;
         }
+    }
+}
+
+// The running floor of the residual against the refit the pairing scores:
+// never above it, on pair sets of odd sizes and scales, nearly collinear
+// ones, and with NaN or infinite positions; and close to it where the fit is
+// well posed, so that it prunes.
+TEST(Match_Triangles, residual_floor_stays_under_the_refit) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const struct {
+        int pairs;
+        double extent, noise, squash;
+        bool bad;
+    } cases[] = {{4, 512, 1, 1, false},     {7, 512, 3, 1, false},     {61, 512, 0.5, 1, false},
+                 {133, 512, 2, 1, false},   {197, 4096, 10, 1, false}, {33, 1, 1e-3, 1, false},
+                 {45, 512, 1e-9, 1, false}, {29, 512, 2, 1e-3, false}, {53, 512, 2, 1e-7, false},
+                 {40, 1e6, 5, 1, false},    {31, 512, 2, 1, true}};
+    for (const auto &c : cases) {
+        point_list placed, target;
+        for (int k = 0; k < c.pairs; ++k) {
+            const double x = unit(rng) * c.extent, y = 0.3 * x + unit(rng) * c.extent * c.squash;
+            placed.x.push_back(x), placed.y.push_back(y);
+            target.x.push_back(1.01 * x - 0.02 * y + 3 + c.noise * (unit(rng) - 0.5));
+            target.y.push_back(0.02 * x + 0.99 * y - 2 + c.noise * (unit(rng) - 0.5));
+        }
+        if (c.bad)
+            placed.x[5] = std::nan(""), target.y[9] = INFINITY;
+        residual_frame frame;
+        frame.fit(target, 529);
+        pair_residuals r;
+        r.start();
+        for (int p = 1; p <= c.pairs; ++p) {
+            const int k = p - 1;
+            r.add(frame, placed.x[k], placed.y[k], target.x[k] - placed.x[k],
+                  target.y[k] - placed.y[k]);
+            double fx[10], fy[10];
+            residual_stats st;
+            if (p < 3 || !fit_poly_map(placed.x, placed.y, target.x, target.y, p, 3, fx, fy) ||
+                !map_residual_stats(placed.x, placed.y, target.x, target.y, p, 3, fx, fy, st))
+                continue;
+            // The refit's own sum of squares, back from its rms.
+            const double refit = st.rms * st.rms * (2.0 * p - 1);
+            const double floor = r.floor(frame);
+            EXPECT_GE(floor, 0) << c.pairs << " " << p;
+            EXPECT_FALSE(floor > refit) << c.pairs << " " << p << ": " << floor << " > " << refit;
+            if (!c.bad && c.squash == 1 && c.noise >= 0.5 && c.extent <= 4096 && p == c.pairs &&
+                p > 20)
+                EXPECT_GT(floor, 0.99 * refit) << c.pairs;
+        }
+    }
+}
+
+// The raster that counts carried sources out: never out where a target
+// lies within the limit (points on and just past the limit's circle, far
+// off, NaN and infinite; targets of odd counts, one NaN), and out for most
+// places far from every target.
+TEST(Match_Triangles, reach_cells_never_rule_out_a_partner) {
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const struct {
+        int targets;
+        double extent, limit;
+    } cases[] = {{1, 512, 529}, {37, 512, 529},  {199, 512, 529}, {61, 0.5, 1e-4},
+                 {83, 1e5, 9},  {150, 512, 1e5}, {20, 512, 0}};
+    for (const auto &c : cases) {
+        point_list target;
+        for (int k = 0; k < c.targets; ++k)
+            target.x.push_back(unit(rng) * c.extent), target.y.push_back(unit(rng) * c.extent);
+        if (c.targets > 30)
+            target.x[17] = std::nan("");
+        reach_cells reach;
+        reach.build(target, c.limit);
+        if (c.limit == 0) {
+            EXPECT_FALSE(reach.on());
+            continue;
+        }
+        ASSERT_TRUE(reach.on()) << c.targets;
+        const double r = std::sqrt(c.limit);
+        int near = 0, out = 0;
+        for (int k = 0; k < 20000; ++k) {
+            double x, y;
+            if (k % 2 == 0) {
+                // On the limit's circle about a target, up to a rounding either way.
+                const int t = k / 2 % c.targets;
+                const double a = unit(rng) * 6.283185307179586, e = (unit(rng) - 0.5) * 1e-12;
+                x = target.x[t] + r * (1 + e) * std::cos(a),
+                y = target.y[t] + r * (1 + e) * std::sin(a);
+            } else {
+                x = (unit(rng) * 1.4 - 0.2) * c.extent, y = (unit(rng) * 1.4 - 0.2) * c.extent;
+            }
+            bool partner = false;
+            for (int t = 0; t < c.targets; ++t) {
+                const double dx = x - target.x[t], dy = y - target.y[t];
+                partner = partner || dx * dx + dy * dy <= c.limit;
+            }
+            near += partner;
+            if (!reach.may_pair(x, y)) {
+                ++out;
+                EXPECT_FALSE(partner) << c.targets << " at " << x << ", " << y;
+            }
+        }
+        EXPECT_GT(near, 0) << c.targets;
+        if (c.targets < 100 && c.limit < 1000)
+            EXPECT_GT(out, 2000) << c.targets;
+        EXPECT_TRUE(reach.may_pair(std::nan(""), 3));
+        EXPECT_FALSE(reach.may_pair(INFINITY, 3));
     }
 }
 

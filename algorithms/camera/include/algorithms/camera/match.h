@@ -10,6 +10,7 @@
 #include "api/camera_features.h"
 #include "api/markers.h"
 
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -59,6 +60,53 @@ struct best_pairing {
     void reset(int capacity);
 };
 
+// Where pair_residuals measures positions from: the middle of the targets
+// over their extent, and about the rounding of one residual.
+struct residual_frame {
+    double x0 = 0, y0 = 0, per = 1, rounding = 0;
+    void fit(const point_list &target, double limit);
+};
+
+// The residual sum of squares of the least-squares affine map of positions
+// onto displacements, from the sums of the pairs added one at a time.
+class pair_residuals {
+  public:
+    void start();
+    void add(const residual_frame &f, double x, double y, double dx, double dy);
+    // A sum of squares that an affine refit of these pairs and any others,
+    // as fit_poly_map and map_residual_stats compute it, cannot go below:
+    // the sum less a wide margin for rounding, and 0 while the pairs do not
+    // spread in both directions.
+    double floor(const residual_frame &f) const;
+
+  private:
+    int _count = 0;
+    double _su = 0, _sv = 0, _suu = 0, _suv = 0, _svv = 0;
+    double _sx = 0, _sy = 0, _sux = 0, _svx = 0, _suy = 0, _svy = 0, _squares = 0;
+};
+
+// Where some target lies within the pairing limit's distance: cells of a
+// raster over the targets, flagged when a target is that near some point of
+// the cell. A place in no flagged cell pairs with no target.
+class reach_cells {
+  public:
+    void build(const point_list &target, double limit);
+    bool on() const { return _on; }
+    // False only where no target lies within the limit; NaN places may pair.
+    bool may_pair(double x, double y) const {
+        const double cx = (x - _x0) * _per, cy = (y - _y0) * _per;
+        if (cx >= 0 && cy >= 0 && cx < _nx && cy < _ny)
+            return _flags[std::size_t(cy) * std::size_t(_nx) + std::size_t(cx)] != 0;
+        return std::isnan(cx) || std::isnan(cy);
+    }
+
+  private:
+    bool _on = false;
+    double _x0 = 0, _y0 = 0, _per = 1;
+    int _nx = 0, _ny = 0;
+    std::vector<unsigned char> _flags;
+};
+
 // Work arrays reused from call to call.
 struct pairing_work {
     match_workspace shift;
@@ -69,6 +117,13 @@ struct pairing_work {
     // candidates of one matching share them, so the grid is built once.
     std::vector<double> within_x, within_y;
     double within_limit = 0;
+    residual_frame frame; // for the targets above
+    pair_residuals residuals;
+    reach_cells reach; // for the targets and limit above
+    // Per source of a three-term pairing: its carried place, and the sources
+    // from each on that may pair (one may when the count drops past it).
+    std::vector<double> carried_x, carried_y;
+    std::vector<int> open_from;
     std::vector<unsigned char> taken;
     // Fits the grids to these targets and limit (a no-op while both stay the
     // same); refine_match does it on every call.

@@ -1,0 +1,141 @@
+// The triangle search on markers found separately on each image, as a
+// conversion finds them (a third unpaired, residuals of a pixel or two, a few
+// outliers), beside the plain loop over every triangle where that is short.
+#include "algorithms/camera/match.h"
+#include "algorithms/core/row_workers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace matching;
+
+struct found_sets {
+    point_list ref, image;
+    point2 p1, p2, p3;
+    triangle_limits limits;
+};
+
+// markers spaced 36 px apart; each image keeps about 70 % of them and a few strays.
+found_sets found_separately(int markers, unsigned seed) {
+    found_sets f;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0, 1), jitter(-6, 6), noise(-1.5, 1.5);
+    const int side = int(std::ceil(std::sqrt(markers)));
+    const double c = std::cos(0.005), s = std::sin(0.005), mid = 18.0 * side;
+    for (int k = 0; k < markers + markers / 10; ++k) {
+        const bool stray = k >= markers;
+        const double x = stray ? unit(rng) * 36 * side : k % side * 36 + 18 + jitter(rng),
+                     y = stray ? unit(rng) * 36 * side : k / side * 36 + 18 + jitter(rng);
+        if (unit(rng) < (stray ? 0.5 : 0.7))
+            f.ref.x.push_back(x), f.ref.y.push_back(y);
+        if (unit(rng) < (stray ? 0.5 : 0.7)) {
+            const double far = unit(rng) < 0.05 ? 8 : 1;
+            f.image.x.push_back(mid + c * (x - mid) - s * (y - mid) + 2 + far * noise(rng));
+            f.image.y.push_back(mid + s * (x - mid) + c * (y - mid) - 1.5 + far * noise(rng));
+        }
+    }
+    std::vector<double> xs = f.ref.x, ys = f.ref.y;
+    const int k = f.ref.size() / 2;
+    int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
+    for (int j = 1; j < k; ++j) {
+        ix0 = xs[j] < xs[ix0] ? j : ix0, iy0 = ys[j] < ys[iy0] ? j : iy0;
+        ix1 = xs[j] > xs[ix1] ? j : ix1, iy1 = ys[j] > ys[iy1] ? j : iy1;
+    }
+    const bool tall = ys[iy1] - ys[iy0] > xs[ix1] - xs[ix0];
+    f.p1 = tall ? point2{xs[ix0], ys[ix0]} : point2{xs[iy0], ys[iy0]};
+    f.p2 = tall ? point2{xs[ix1], ys[ix1]} : point2{xs[iy1], ys[iy1]};
+    farthest_from_line(f.p1, f.p2, xs, ys, k, f.p3);
+    const triangle_shape_t t = triangle_shape(f.p1, f.p2, f.p3);
+    f.limits = {std::min({t.c1, t.c2, t.c3}) / 2, t.perimeter / 2, 2 * t.perimeter, t.orientation};
+    return f;
+}
+
+constexpr double limit = 529; // 23 px, the conversion's
+
+// Every triangle scored by refine_match with no bar.
+void plain_loop(const found_sets &f, best_pairing &best) {
+    pairing_work work;
+    const int ni = f.image.size();
+    for (int i1 = 0; i1 < ni; ++i1)
+        for (int i2 = 0; i2 < ni; ++i2)
+            for (int i3 = 0; i3 < ni; ++i3)
+                if (i1 != i2 && i2 != i3 && i1 != i3)
+                    triangle_matches(f.p1, f.p2, f.p3, f.limits, f.ref, f.image, limit, i1, i2, i3,
+                                     best, work);
+}
+
+double plain_ms = 0;
+
+void BM_triangles_plain_loop(benchmark::State &state) {
+    const found_sets f = found_separately(int(state.range(0)), 7);
+    best_pairing best;
+    algo::detail::force_row_workers(1);
+    for (auto _ : state) {
+        best.reset(std::max(f.ref.size(), f.image.size()));
+        const auto t0 = std::chrono::steady_clock::now();
+        plain_loop(f, best);
+        plain_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                       .count();
+    }
+    algo::detail::force_row_workers(0);
+    state.counters["pairs"] = best.count;
+    state.counters["score"] = best.score;
+}
+
+void search(benchmark::State &state, int workers) {
+    const found_sets f = found_separately(int(state.range(0)), 7);
+    best_pairing best, plain;
+    if (state.range(1)) {
+        plain.reset(std::max(f.ref.size(), f.image.size()));
+        plain_loop(f, plain);
+    }
+    algo::detail::force_row_workers(workers);
+    double ms = 0;
+    for (auto _ : state) {
+        best.reset(std::max(f.ref.size(), f.image.size()));
+        const auto t0 = std::chrono::steady_clock::now();
+        search_triangles(f.p1, f.p2, f.p3, f.limits, f.ref, f.image, limit, 0, best);
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                 .count();
+    }
+    algo::detail::force_row_workers(0);
+    state.counters["ref"] = f.ref.size();
+    state.counters["image"] = f.image.size();
+    state.counters["pairs"] = best.count;
+    if (state.range(1)) {
+        bool same = best.count == plain.count && best.score == plain.score;
+        for (int k = 0; same && k < best.count; ++k)
+            same = best.source[k] == plain.source[k] && best.target[k] == plain.target[k];
+        state.counters["same"] = same;
+        if (plain_ms > 0 && workers == 1)
+            std::printf("found_separately/%d: search / plain loop = %.4f\n", int(state.range(0)),
+                        ms / plain_ms);
+    }
+}
+
+void BM_triangles_search_one_core(benchmark::State &state) {
+    search(state, 1);
+}
+void BM_triangles_search(benchmark::State &state) {
+    search(state, 0);
+}
+
+} // namespace
+
+// Args: true markers (about 0.75 of them on each image), whether to check
+// against the plain loop.
+BENCHMARK(BM_triangles_plain_loop)->Arg(64)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_triangles_search_one_core)
+    ->Args({64, 1})
+    ->Args({265, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_triangles_search)->Args({265, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
