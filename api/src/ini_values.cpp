@@ -43,27 +43,7 @@ bool setting_text_is_number(const std::string& text) {
     std::size_t i = 0;
     while (i < n && classic_space(text[i]))
         ++i;
-    std::string taken;
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        taken += text[i++];
-    bool mantissa = false, point = false, exponent = false;
-    for (; i < n; ++i) {
-        const char c = text[i] == ',' ? '.' : text[i];
-        if (c >= '0' && c <= '9') {
-            taken += c;
-            mantissa = true;
-        } else if (c == '.' && !point && !exponent) {
-            taken += c;
-            point = true;
-        } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
-            taken += 'e';
-            exponent = true;
-            if (i + 1 < n && (text[i + 1] == '+' || text[i + 1] == '-'))
-                taken += text[++i];
-        } else {
-            break;
-        }
-    }
+    const std::string taken = number_text::real_characters(text, i, true);
     if (!c_locale)
         return false;
     char* end = nullptr;

@@ -17,36 +17,13 @@ locale_t c_locale() {
     return c;
 }
 
-// The characters a classic-locale stream takes for a floating-point number
-// from the start of the text (its blanks skipped): a sign, digits with one
-// decimal point, an exponent after a digit with its sign.
-std::string real_characters(const std::string& text) {
+// From the start of the text, its blanks skipped.
+std::string leading_real_characters(const std::string& text) {
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n && classic_space(text[i]))
         ++i;
-    std::string taken;
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        taken += text[i++];
-    bool mantissa = false, point = false, exponent = false;
-    for (; i < n; ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            taken += c;
-            mantissa = true;
-        } else if (c == '.' && !point && !exponent) {
-            taken += c;
-            point = true;
-        } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
-            taken += 'e';
-            exponent = true;
-            if (i + 1 < n && (text[i + 1] == '+' || text[i + 1] == '-'))
-                taken += text[++i];
-        } else {
-            break;
-        }
-    }
-    return taken;
+    return number_text::real_characters(text, i, false);
 }
 
 // The stream's long from the start of the text: a sign and decimal digits;
@@ -82,6 +59,33 @@ bool read_long(const std::string& text, long& value) {
 
 } // namespace
 
+std::string number_text::real_characters(const std::string& text, std::size_t& i,
+                                         bool comma_point) {
+    const std::size_t n = text.size();
+    std::string taken;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        taken += text[i++];
+    bool mantissa = false, point = false, exponent = false;
+    for (; i < n; ++i) {
+        const char c = comma_point && text[i] == ',' ? '.' : text[i];
+        if (c >= '0' && c <= '9') {
+            taken += c;
+            mantissa = true;
+        } else if (c == '.' && !point && !exponent) {
+            taken += c;
+            point = true;
+        } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
+            taken += 'e';
+            exponent = true;
+            if (i + 1 < n && (text[i + 1] == '+' || text[i + 1] == '-'))
+                taken += text[++i];
+        } else {
+            break;
+        }
+    }
+    return taken;
+}
+
 namespace number_text {
 
 bool read(const std::string& text, int& value) {
@@ -101,7 +105,7 @@ bool read(const std::string& text, bool& value) {
 }
 
 bool read(const std::string& text, double& value) {
-    const std::string taken = real_characters(text);
+    const std::string taken = leading_real_characters(text);
     char* end = nullptr;
     const double v = strtod_l(taken.c_str(), &end, c_locale());
     if (end == taken.c_str() || *end != '\0' || std::isinf(v))
@@ -111,7 +115,7 @@ bool read(const std::string& text, double& value) {
 }
 
 bool read(const std::string& text, float& value) {
-    const std::string taken = real_characters(text);
+    const std::string taken = leading_real_characters(text);
     char* end = nullptr;
     const float v = strtof_l(taken.c_str(), &end, c_locale());
     if (end == taken.c_str() || *end != '\0' || std::isinf(v))

@@ -29,6 +29,20 @@ template <class Test> int fewest_not_ruled_out(int low, int high, const Test &ru
     return low;
 }
 
+// The box of the targets that have a finite place; false when none has.
+bool finite_box(const point_list &target, double &x0, double &x1, double &y0, double &y1) {
+    bool any = false;
+    for (int k = 0; k < target.size(); ++k) {
+        const double x = target.x[k], y = target.y[k];
+        if (!std::isfinite(x) || !std::isfinite(y))
+            continue;
+        x0 = any ? std::min(x0, x) : x, x1 = any ? std::max(x1, x) : x;
+        y0 = any ? std::min(y0, y) : y, y1 = any ? std::max(y1, y) : y;
+        any = true;
+    }
+    return any;
+}
+
 } // namespace
 
 void poly_map_apply(double x, double y, coefficients cx, coefficients cy, int t, double &xo,
@@ -156,18 +170,9 @@ void pairing_work::prepare(const point_list &target, double limit) {
 }
 
 void residual_frame::fit(const point_list &target, double limit) {
-    const int m = target.size();
-    double x0 = 0, x1 = 0, y0 = 0, y1 = 0, size = 0;
-    bool any = false;
-    for (int k = 0; k < m; ++k) {
-        const double x = target.x[k], y = target.y[k];
-        if (!std::isfinite(x) || !std::isfinite(y))
-            continue;
-        x0 = any ? std::min(x0, x) : x, x1 = any ? std::max(x1, x) : x;
-        y0 = any ? std::min(y0, y) : y, y1 = any ? std::max(y1, y) : y;
-        size = std::max({size, std::fabs(x), std::fabs(y)});
-        any = true;
-    }
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    finite_box(target, x0, x1, y0, y1);
+    const double size = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)});
     this->x0 = (x0 + x1) / 2;
     this->y0 = (y0 + y1) / 2;
     per = 1 / std::max({x1 - x0, y1 - y0, 1.0});
@@ -184,17 +189,8 @@ void reach_cells::build(const point_list &target, double limit) {
     if (!(limit > 0) || !std::isfinite(r) || m == 0)
         return;
     double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    bool any = false;
-    for (int k = 0; k < m; ++k) {
-        const double x = target.x[k], y = target.y[k];
-        // A target of no finite place never lies within the limit.
-        if (!std::isfinite(x) || !std::isfinite(y))
-            continue;
-        x0 = any ? std::min(x0, x) : x, x1 = any ? std::max(x1, x) : x;
-        y0 = any ? std::min(y0, y) : y, y1 = any ? std::max(y1, y) : y;
-        any = true;
-    }
-    if (!any)
+    // A target of no finite place never lies within the limit.
+    if (!finite_box(target, x0, x1, y0, y1))
         return;
     const double extent = std::max(x1 - x0, y1 - y0) + 2 * r;
     const double size =

@@ -35,6 +35,10 @@ bool read(const std::string& text, int& value);
 bool read(const std::string& text, bool& value);
 bool read(const std::string& text, double& value);
 bool read(const std::string& text, float& value);
+// The characters a classic-locale stream takes for a floating-point number
+// from text[i] on, i past them: a sign, digits with one decimal point, an
+// exponent after a digit with its sign. comma_point takes ',' for the point.
+std::string real_characters(const std::string& text, std::size_t& i, bool comma_point);
 // to_precision for p from 1 to 40.
 double round_trip(double value, int p);
 float round_trip(float value, int p);
