@@ -4,6 +4,8 @@
 #include "algorithms/camera/match.h"
 #include "algorithms/core/row_workers.h"
 
+#include "../tests/found_separately.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,36 +25,11 @@ struct found_sets {
     triangle_limits limits;
 };
 
-// markers spaced 36 px apart; each image keeps about 70 % of them and a few strays.
+// The matcher's test sets: each image keeps about two thirds of a spaced set
+// and a few strays.
 found_sets found_separately(int markers, unsigned seed) {
     found_sets f;
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> unit(0, 1), jitter(-6, 6), noise(-1.5, 1.5);
-    const int side = int(std::ceil(std::sqrt(markers)));
-    const double c = std::cos(0.005), s = std::sin(0.005), mid = 18.0 * side;
-    for (int k = 0; k < markers + markers / 10; ++k) {
-        const bool stray = k >= markers;
-        const double x = stray ? unit(rng) * 36 * side : k % side * 36 + 18 + jitter(rng),
-                     y = stray ? unit(rng) * 36 * side : k / side * 36 + 18 + jitter(rng);
-        if (unit(rng) < (stray ? 0.5 : 0.7))
-            f.ref.x.push_back(x), f.ref.y.push_back(y);
-        if (unit(rng) < (stray ? 0.5 : 0.7)) {
-            const double far = unit(rng) < 0.05 ? 8 : 1;
-            f.image.x.push_back(mid + c * (x - mid) - s * (y - mid) + 2 + far * noise(rng));
-            f.image.y.push_back(mid + s * (x - mid) + c * (y - mid) - 1.5 + far * noise(rng));
-        }
-    }
-    std::vector<double> xs = f.ref.x, ys = f.ref.y;
-    const int k = f.ref.size() / 2;
-    int ix0 = 0, iy0 = 0, ix1 = 0, iy1 = 0;
-    for (int j = 1; j < k; ++j) {
-        ix0 = xs[j] < xs[ix0] ? j : ix0, iy0 = ys[j] < ys[iy0] ? j : iy0;
-        ix1 = xs[j] > xs[ix1] ? j : ix1, iy1 = ys[j] > ys[iy1] ? j : iy1;
-    }
-    const bool tall = ys[iy1] - ys[iy0] > xs[ix1] - xs[ix0];
-    f.p1 = tall ? point2{xs[ix0], ys[ix0]} : point2{xs[iy0], ys[iy0]};
-    f.p2 = tall ? point2{xs[ix1], ys[ix1]} : point2{xs[iy1], ys[iy1]};
-    farthest_from_line(f.p1, f.p2, xs, ys, k, f.p3);
+    ::found_separately(markers, seed, f.ref, f.image, f.p1, f.p2, f.p3);
     const triangle_shape_t t = triangle_shape(f.p1, f.p2, f.p3);
     f.limits = {std::min({t.c1, t.c2, t.c3}) / 2, t.perimeter / 2, 2 * t.perimeter, t.orientation};
     return f;
