@@ -402,8 +402,9 @@ TEST(Match_Triangles, residual_floor_stays_under_the_refit) {
             EXPECT_GE(floor, 0) << c.pairs << " " << p;
             EXPECT_FALSE(floor > refit) << c.pairs << " " << p << ": " << floor << " > " << refit;
             if (!c.bad && c.squash == 1 && c.noise >= 0.5 && c.extent <= 4096 && p == c.pairs &&
-                p > 20)
+                p > 20) {
                 EXPECT_GT(floor, 0.99 * refit) << c.pairs;
+            }
         }
     }
 }
@@ -458,8 +459,9 @@ TEST(Match_Triangles, reach_cells_never_rule_out_a_partner) {
             }
         }
         EXPECT_GT(near, 0) << c.targets;
-        if (c.targets < 100 && c.limit < 1000)
+        if (c.targets < 100 && c.limit < 1000) {
             EXPECT_GT(out, 2000) << c.targets;
+        }
         EXPECT_TRUE(reach.may_pair(std::nan(""), 3));
         EXPECT_FALSE(reach.may_pair(INFINITY, 3));
     }
