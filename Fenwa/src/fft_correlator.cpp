@@ -183,9 +183,13 @@ template <bool Phase> void fft_correlator::multiply_spectra(int w, double floor)
         for (int i = 0; i < h2_; ++i) {
             const qor::fftw_complex *fa = store_fa.row(i);
             const qor::fftw_complex *fb = store_fb.row(i);
-            for (int j = 0; j < w2_; ++j)
-                sum += std::hypot(double(fa[j].re), double(fa[j].im)) *
-                       std::hypot(double(fb[j].re), double(fb[j].im));
+            // Squares of floats are exact in double and cannot overflow it,
+            // so one root of the product serves for two hypot calls.
+            for (int j = 0; j < w2_; ++j) {
+                const double a2 = double(fa[j].re) * fa[j].re + double(fa[j].im) * fa[j].im;
+                const double b2 = double(fb[j].re) * fb[j].re + double(fb[j].im) * fb[j].im;
+                sum += std::sqrt(a2 * b2);
+            }
         }
         added = floor * sum * s * s;
     }
