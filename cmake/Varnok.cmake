@@ -122,12 +122,12 @@ function(varnok_tests)
     set(env VARNOK_HOME=${home} ${VARNOK_TEST_ENVIRONMENT})
     list(FIND A_DISPLAY ${stem} shown)
     if(shown GREATER -1)
-      add_test(NAME ${folder}/${stem} COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${exe}>)
+      add_test(NAME ${folder}/${stem} COMMAND ${VARNOK_TEST_LAUNCHER} ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${exe}>)
       set_tests_properties(${folder}/${stem} PROPERTIES LABELS "${folder};display"
         RESOURCE_LOCK display TIMEOUT 300
         ENVIRONMENT "${env}")
     else()
-      add_test(NAME ${folder}/${stem} COMMAND $<TARGET_FILE:${exe}>)
+      add_test(NAME ${folder}/${stem} COMMAND ${VARNOK_TEST_LAUNCHER} $<TARGET_FILE:${exe}>)
       set_tests_properties(${folder}/${stem} PROPERTIES LABELS "${folder}" TIMEOUT 300
         ENVIRONMENT "${env};VARNOK_HEADLESS=1")
     endif()
