@@ -1,5 +1,6 @@
 // Alignment to the standard markers with a cubic map, beside a bicubic remap
 // through the same map (built outside the timed loop).
+#include "../src/match_internal.h"
 #include "algorithms/camera/align_image_to_standard.h"
 
 #include "peer.h"
@@ -40,11 +41,13 @@ void BM_align_image_to_standard(benchmark::State &state) {
         }
     qor::connect_options opt;
     opt.alignment_order = 3;
-    // The copy of the input is made outside the timed call.
+    // The copy of the input is made outside the timed call; each call matches
+    // afresh, as the first alignment of a conversion does.
     qor::image img;
     auto prepare = [&] {
         img = base;
         img.data().name = "bench";
+        matching::detail::forget_kept_matches();
     };
     auto ours = [&] { align_image_to_standard(img, standard, opt, false); };
 #ifdef VARNOK_HAVE_OPENCV

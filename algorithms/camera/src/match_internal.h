@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace matching::detail {
@@ -35,6 +36,16 @@ void fixed_pairing(kept_sets &sets);
 bool finish_matching(kept_sets &sets, std::vector<int> &match, qor::markersArray &matched);
 
 bool target_used_twice(const kept_sets &sets);
+
+// match_markers keeps its last few answers, keyed by every field of every
+// marker of both sets and by the options: a conversion pairs the same
+// standard and image markers once per result, and the triangle search is the
+// costly part. Sets of more than kept_match_markers markers in all are not kept.
+constexpr std::size_t kept_match_answers = 4;
+constexpr std::size_t kept_match_markers = 1 << 14;
+// Answers given from the kept ones since the start.
+std::uint64_t kept_match_hits();
+void forget_kept_matches();
 
 // refine_match once work.prepare(target, limit) has been called for the same
 // targets and limit (the candidates of one search share them).

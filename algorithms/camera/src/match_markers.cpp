@@ -2,7 +2,11 @@
 #include "match_internal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <deque>
+#include <mutex>
 
 namespace matching {
 
@@ -27,7 +31,106 @@ void keep_set(const qor::markersArray &set, point_list &points, std::vector<char
     }
 }
 
+struct kept_match {
+    std::vector<marker> reference, image;
+    qor::connect_options options;
+    std::vector<marker> matched;
+    match_result result;
+};
+
+struct kept_matches {
+    std::mutex lock;
+    std::deque<kept_match> answers; // the latest first
+    std::uint64_t hits = 0;
+};
+
+kept_matches &kept() {
+    static kept_matches store;
+    return store;
+}
+
+// Bits, not values: -0 and 0 are different inputs, and a NaN equals itself.
+bool same_bits(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool same_markers(const std::vector<marker> &a, const std::vector<marker> &b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const marker &p, const marker &q) {
+               return same_bits(p.x, q.x) && same_bits(p.y, q.y) && same_bits(p.z, q.z) &&
+                      same_bits(p.f, q.f) && p.active == q.active && p.id == q.id;
+           });
+}
+
+bool same_options(const qor::connect_options &a, const qor::connect_options &b) {
+    return a.connect_method == b.connect_method && a.connect_box_size == b.connect_box_size &&
+           a.fix_first == b.fix_first && a.alignment_order == b.alignment_order;
+}
+
+bool keepable(const qor::markersArray &reference, const qor::markersArray &image) {
+    return reference.markers.size() + image.markers.size() <= kept_match_markers;
+}
+
+std::deque<kept_match>::iterator find_kept(kept_matches &store, const qor::markersArray &reference,
+                                           const qor::markersArray &image,
+                                           const qor::connect_options &options) {
+    return std::find_if(store.answers.begin(), store.answers.end(), [&](const kept_match &k) {
+        return same_options(k.options, options) && same_markers(k.reference, reference.markers) &&
+               same_markers(k.image, image.markers);
+    });
+}
+
+bool recall_match(const qor::markersArray &reference, const qor::markersArray &image,
+                  const qor::connect_options &options, qor::markersArray &matched,
+                  match_result &result) {
+    if (!keepable(reference, image))
+        return false;
+    kept_matches &store = kept();
+    const std::lock_guard<std::mutex> hold(store.lock);
+    const auto it = find_kept(store, reference, image, options);
+    if (it == store.answers.end())
+        return false;
+    // The matching sets only the markers; the array's names and flags stay.
+    matched.markers = it->matched;
+    result = it->result;
+    ++store.hits;
+    if (it != store.answers.begin()) {
+        kept_match moved = std::move(*it);
+        store.answers.erase(it);
+        store.answers.push_front(std::move(moved));
+    }
+    return true;
+}
+
+void keep_match(const qor::markersArray &reference, const qor::markersArray &image,
+                const qor::connect_options &options, const qor::markersArray &matched,
+                const match_result &result) {
+    if (!keepable(reference, image))
+        return;
+    kept_match answer{reference.markers, image.markers, options, matched.markers, result};
+    kept_matches &store = kept();
+    const std::lock_guard<std::mutex> hold(store.lock);
+    // Another thread may have kept the same answer meanwhile.
+    if (find_kept(store, reference, image, options) != store.answers.end())
+        return;
+    store.answers.push_front(std::move(answer));
+    if (store.answers.size() > kept_match_answers)
+        store.answers.pop_back();
+}
+
 } // namespace
+
+std::uint64_t kept_match_hits() {
+    kept_matches &store = kept();
+    const std::lock_guard<std::mutex> hold(store.lock);
+    return store.hits;
+}
+
+void forget_kept_matches() {
+    kept_matches &store = kept();
+    const std::lock_guard<std::mutex> hold(store.lock);
+    store.answers.clear();
+}
 
 bool keep_markers(const qor::markersArray &reference, const qor::markersArray &image, int w, int f,
                   int t, std::vector<int> &match, kept_sets &sets) {
@@ -210,9 +313,11 @@ bool match_by_search(const qor::markersArray &reference, const qor::markersArray
     return detail::finish_matching(sets, match, matched);
 }
 
-bool match_markers(const qor::markersArray &reference, const qor::markersArray &image,
-                   const qor::connect_options &options, qor::markersArray &matched,
-                   match_result &result) {
+namespace {
+
+bool match_afresh(const qor::markersArray &reference, const qor::markersArray &image,
+                  const qor::connect_options &options, qor::markersArray &matched,
+                  match_result &result) {
     const int w = 2 * options.connect_box_size + 1;
     static constexpr int order_terms[] = {1, 3, 6, 10};
     const int t = (options.alignment_order >= 0 && options.alignment_order <= 3)
@@ -264,6 +369,20 @@ bool match_markers(const qor::markersArray &reference, const qor::markersArray &
     result.rms = stats.rms;
     result.max = stats.max;
     result.max_index = stats.index;
+    return true;
+}
+
+} // namespace
+
+bool match_markers(const qor::markersArray &reference, const qor::markersArray &image,
+                   const qor::connect_options &options, qor::markersArray &matched,
+                   match_result &result) {
+    // Failures are not kept: they are cheap or rare, and leave `matched` undefined.
+    if (detail::recall_match(reference, image, options, matched, result))
+        return true;
+    if (!match_afresh(reference, image, options, matched, result))
+        return false;
+    detail::keep_match(reference, image, options, matched, result);
     return true;
 }
 

@@ -218,6 +218,7 @@ int nearest_point_grid::nearest_within(double px, double py, double limit, doubl
 
 void nearest_within_grid::build(const double *rx, const double *ry, int m, double limit) {
     _on = false;
+    _lists = false;
     _limit = limit;
     if (!(limit >= 0) || !(limit < far_away) || m <= 0)
         return;
@@ -266,11 +267,97 @@ void nearest_within_grid::build(const double *rx, const double *ry, int m, doubl
         _cell_start[c] = _cell_start[c - 1];
     _cell_start[0] = 0;
     _on = true;
+    build_lists(rx, ry, m, x0, x1, y0, y1);
+}
+
+void nearest_within_grid::build_lists(const double *rx, const double *ry, int m, double x0,
+                                      double x1, double y0, double y1) {
+    _lists = false;
+    // _reach already holds the margin for rounding in the cell positions.
+    const double reach = _reach;
+    const double extent = std::max(x1 - x0, y1 - y0) + 2 * reach;
+    const double most_cells = std::max(4096.0, 16.0 * m);
+    const double cell = std::max({reach / 2, extent / std::sqrt(most_cells), 1e-300});
+    _list_x0 = x0 - reach;
+    _list_y0 = y0 - reach;
+    _list_per_cell = 1 / cell;
+    const double columns = std::floor((x1 + reach - _list_x0) * _list_per_cell) + 1,
+                 rows = std::floor((y1 + reach - _list_y0) * _list_per_cell) + 1;
+    if (!(columns * rows <= 4 * most_cells))
+        return;
+    _list_columns = int(columns);
+    _list_rows = int(rows);
+    const auto index = [&](double v, double origin, int count) {
+        return std::clamp(int(std::floor((v - origin) * _list_per_cell)), 0, count - 1);
+    };
+    // The cells whose rectangle lies within the reach of point j.
+    const auto reached = [&](int j, auto visit) {
+        if (!std::isfinite(rx[j]) || !std::isfinite(ry[j]))
+            return;
+        const double x = rx[j], y = ry[j];
+        const int i0 = index(x - reach, _list_x0, _list_columns),
+                  i1 = index(x + reach, _list_x0, _list_columns);
+        const int k0 = index(y - reach, _list_y0, _list_rows),
+                  k1 = index(y + reach, _list_y0, _list_rows);
+        for (int k = k0; k <= k1; ++k) {
+            const double top = _list_y0 + k * cell;
+            const double ay = std::max({top - y, y - (top + cell), 0.0});
+            for (int i = i0; i <= i1; ++i) {
+                const double left = _list_x0 + i * cell;
+                const double ax = std::max({left - x, x - (left + cell), 0.0});
+                if (ax * ax + ay * ay <= reach * reach)
+                    visit(std::size_t(k) * std::size_t(_list_columns) + std::size_t(i));
+            }
+        }
+    };
+    const std::size_t cells = std::size_t(_list_columns) * std::size_t(_list_rows);
+    _list_start.assign(cells + 1, 0);
+    std::int64_t items = 0;
+    for (int j = 0; j < m; ++j)
+        reached(j, [&](std::size_t c) { ++_list_start[c + 1], ++items; });
+    // Lists longer than about 64 points each on average cost more than the 2 x 2 cells.
+    if (items > 64 * std::int64_t(m) + 4096)
+        return;
+    for (std::size_t c = 0; c < cells; ++c)
+        _list_start[c + 1] += _list_start[c];
+    _list_items.resize(std::size_t(items));
+    _list_x.resize(std::size_t(items));
+    _list_y.resize(std::size_t(items));
+    std::vector<int> fill(_list_start.begin(), _list_start.end() - 1);
+    for (int j = 0; j < m; ++j)
+        reached(j, [&](std::size_t c) {
+            const std::size_t at = std::size_t(fill[c]++);
+            _list_items[at] = j;
+            _list_x[at] = rx[j];
+            _list_y[at] = ry[j];
+        });
+    _lists = true;
 }
 
 int nearest_within_grid::nearest(double px, double py, double &d2) const {
     d2 = far_away;
     int found = -1;
+    if (_lists) {
+        // NaN and places off the raster (no point within reach) fail here.
+        const double fx = (px - _list_x0) * _list_per_cell, fy = (py - _list_y0) * _list_per_cell;
+        if (!(fx >= 0 && fx < _list_columns && fy >= 0 && fy < _list_rows))
+            return found;
+        const std::size_t cell =
+            std::size_t(int(fy)) * std::size_t(_list_columns) + std::size_t(int(fx));
+        double best = _limit;
+        // In index order: the first of equal distances stays.
+        for (int s = _list_start[cell], end = _list_start[cell + 1]; s < end; ++s) {
+            const double d =
+                squared_distance(px, py, _list_x[std::size_t(s)], _list_y[std::size_t(s)]);
+            if (d < best || (d == best && found < 0)) {
+                best = d;
+                found = _list_items[std::size_t(s)];
+            }
+        }
+        if (found >= 0)
+            d2 = best;
+        return found;
+    }
     if (!std::isfinite(px) || !std::isfinite(py))
         return found;
     // Every point within the limit lies in the cells that the square of

@@ -1,8 +1,8 @@
 #include "../src/match_internal.h"
 #include "algorithms/camera/match.h"
 #include "algorithms/core/row_workers.h"
-#include "found_separately.h"
 #include "daxo/messages.h"
+#include "found_separately.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace matching;
@@ -100,6 +103,126 @@ TEST(Match_Markers, cases) {
     // Every marker dropped.
     EXPECT_FALSE(match_markers(set_of({{1, 1}, {1, 1.005}}), r, options(0, 0, 1), o, res));
     EXPECT_FALSE(match_markers(set_of({{7, 7}}), r, options(0, 0, 0), o, res));
+}
+
+namespace {
+
+struct answer {
+    bool ok = false;
+    qor::markersArray matched;
+    match_result result;
+};
+
+// The matched array starts with a name and flags of its own: they stay.
+answer matched_by(const qor::markersArray &r, const qor::markersArray &i,
+                  const qor::connect_options &opt) {
+    answer a;
+    a.matched.function_name = "Cp";
+    a.matched.f_present = true;
+    a.ok = match_markers(r, i, opt, a.matched, a.result);
+    return a;
+}
+
+answer matched_afresh(const qor::markersArray &r, const qor::markersArray &i,
+                      const qor::connect_options &opt) {
+    detail::forget_kept_matches();
+    return matched_by(r, i, opt);
+}
+
+void expect_same(const answer &a, const answer &b, const std::string &what) {
+    auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    EXPECT_EQ(a.ok, b.ok) << what;
+    EXPECT_EQ(b.matched.function_name, "Cp") << what;
+    EXPECT_TRUE(b.matched.f_present && !b.matched.x_present) << what;
+    ASSERT_EQ(a.matched.size(), b.matched.size()) << what;
+    for (int k = 0; k < a.matched.size(); ++k) {
+        const marker &p = a.matched.markers[k], &q = b.matched.markers[k];
+        EXPECT_TRUE(bits(p.x) == bits(q.x) && bits(p.y) == bits(q.y) && bits(p.z) == bits(q.z) &&
+                    bits(p.f) == bits(q.f) && p.active == q.active && p.id == q.id)
+            << what << " marker " << k;
+    }
+    EXPECT_EQ(a.result.pairs, b.result.pairs) << what;
+    EXPECT_EQ(bits(a.result.mean), bits(b.result.mean)) << what;
+    EXPECT_EQ(bits(a.result.rms), bits(b.result.rms)) << what;
+    EXPECT_EQ(bits(a.result.max), bits(b.result.max)) << what;
+    EXPECT_EQ(a.result.max_index, b.result.max_index) << what;
+}
+
+} // namespace
+
+// A repeat of the same inputs is answered from the kept answers, equal to a
+// fresh matching; a change of any marker's field (by one ulp, -0 for 0) or of
+// any option is a new input. A NaN equals itself.
+TEST(Match_Markers, kept_answer_equals_a_fresh_one_and_any_change_misses) {
+    const qor::markersArray r = spaced(40, 21);
+    qor::markersArray base = moved(r, 5, -3, 2);
+    base.markers.erase(base.markers.begin() + 7);
+    base.add_xy(0.0, 700, true, 0);    // a stray, for the -0 case
+    base.markers[10].z = std::nan(""); // the key holds it; the pairing does not read z
+    using change = void (*)(qor::markersArray &, qor::markersArray &, qor::connect_options &);
+    const std::vector<std::pair<const char *, change>> changes = {
+        {"image x up one ulp",
+         [](auto &, auto &i, auto &) { i.markers[3].x = std::nextafter(i.markers[3].x, 1e9); }},
+        {"image y down one ulp",
+         [](auto &, auto &i, auto &) { i.markers[3].y = std::nextafter(i.markers[3].y, -1e9); }},
+        {"reference x up one ulp",
+         [](auto &r, auto &, auto &) { r.markers[0].x = std::nextafter(r.markers[0].x, 1e9); }},
+        {"stray at -0", [](auto &, auto &i, auto &) { i.markers[i.size() - 2].x = -0.0; }},
+        {"image inactive", [](auto &, auto &i, auto &) { i.markers[5].active = false; }},
+        {"image z", [](auto &, auto &i, auto &) { i.markers[5].z = 1e-300; }},
+        {"reference f", [](auto &r, auto &, auto &) { r.markers[5].f = 1; }},
+        {"image id", [](auto &, auto &i, auto &) { i.markers[5].id = 999; }},
+        {"one image marker more", [](auto &, auto &i, auto &) { i.add_xy(300, 300, true, 0); }},
+        {"one reference marker fewer", [](auto &r, auto &, auto &) { r.markers.pop_back(); }},
+        {"box", [](auto &, auto &, auto &o) { o.connect_box_size = 23; }},
+        {"order", [](auto &, auto &, auto &o) { o.alignment_order = 3; }},
+        {"fixed first", [](auto &, auto &, auto &o) { o.fix_first = 1; }},
+        {"method", [](auto &, auto &, auto &o) { o.connect_method = 1 - o.connect_method; }},
+    };
+    for (int method : {0, 1}) {
+        const qor::connect_options opt = options(method, 0, 2);
+        const std::string m = "method " + std::to_string(method) + ": ";
+        const answer first = matched_afresh(r, base, opt);
+        ASSERT_TRUE(first.ok) << m;
+        ASSERT_GE(first.result.pairs, 35) << m;
+        std::uint64_t hits = detail::kept_match_hits();
+        qor::markersArray nan_copy = base; // a NaN field of a copy still hits
+        expect_same(first, matched_by(r, nan_copy, opt), m + "kept");
+        EXPECT_EQ(detail::kept_match_hits(), ++hits) << m;
+
+        for (const auto &[name, apply] : changes) {
+            qor::markersArray cr = r, ci = base;
+            qor::connect_options co = opt;
+            apply(cr, ci, co);
+            matched_by(r, base, opt); // kept again, and the latest
+            hits = detail::kept_match_hits();
+            const answer changed = matched_by(cr, ci, co);
+            EXPECT_EQ(detail::kept_match_hits(), hits) << m << name << " was answered as kept";
+            expect_same(matched_afresh(cr, ci, co), changed, m + name);
+        }
+
+        // Bounded: the oldest answer goes once as many others are kept.
+        for (std::size_t others : {detail::kept_match_answers - 1, detail::kept_match_answers}) {
+            matched_afresh(r, base, opt);
+            for (std::size_t k = 1; k <= others; ++k)
+                matched_by(r, base, options(method, 0, 2, 24 + int(k)));
+            hits = detail::kept_match_hits();
+            expect_same(first, matched_by(r, base, opt), m + "after others");
+            EXPECT_EQ(detail::kept_match_hits(), hits + (others < detail::kept_match_answers))
+                << m << others << " others";
+        }
+
+        // Threads asking at once all get the fresh answer.
+        detail::forget_kept_matches();
+        std::vector<answer> got(4);
+        std::vector<std::thread> threads;
+        for (answer &a : got)
+            threads.emplace_back([&] { a = matched_by(r, base, opt); });
+        for (std::thread &t : threads)
+            t.join();
+        for (const answer &a : got)
+            expect_same(first, a, m + "threads");
+    }
 }
 
 TEST(Match_Markers, box_limit_49_pixels) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -252,15 +253,17 @@ TEST(Algorithms_MatchNearestPoints, fast_search_equals_the_plain_scan) {
 TEST(Algorithms_NearestPointGrid, search_within_a_limit_equals_the_nearest_point_within_it) {
     // Random sets with ties, duplicates and odd values; queries inside, beside
     // and far outside the set.
-    // nearest_within_grid, built for one limit, gives the same answers.
-    const double limits[] = {0.0, 0.25, 2.0, 16.0, 30.0, 144.0, 1e12, -1.0};
-    for (int m : {1, 3, 10, 40, 700}) {
+    // nearest_within_grid, built for one limit, gives the same answers, also
+    // for queries on the limit's circle about a point and for sets far from 0.
+    const double limits[] = {0.0, 0.25, 2.0, 16.0, 30.0, 144.0, 529.0, 1e12, -1.0};
+    for (auto [m, offset] :
+         {std::pair{1, 0.0}, {3, 0.0}, {10, 0.0}, {40, 0.0}, {700, 0.0}, {200, 0.0}, {200, 1e6}}) {
         std::mt19937 rng(m);
-        std::uniform_int_distribution<int> pos(0, 80);
+        std::uniform_int_distribution<int> pos(0, m == 200 ? 1000 : 80);
         coords rx(m), ry(m);
         for (int j = 0; j < m; ++j) {
-            rx[j] = pos(rng) * 0.5;
-            ry[j] = pos(rng) * 0.25;
+            rx[j] = offset + pos(rng) * 0.5;
+            ry[j] = offset + pos(rng) * 0.25;
         }
         rx[m / 2] = NAN;
         ry[m / 3] = INFINITY;
@@ -271,10 +274,20 @@ TEST(Algorithms_NearestPointGrid, search_within_a_limit_equals_the_nearest_point
         std::vector<nearest_within_grid> fixed(std::size(limits));
         for (std::size_t l = 0; l < fixed.size(); ++l)
             fixed[l].build(rx.data(), ry.data(), m, limits[l]);
-        std::uniform_real_distribution<double> query(-30, 70);
-        for (int q = 0; q < 3000; ++q) {
-            const double px = q % 7 == 0 ? std::round(query(rng)) * 0.5 : query(rng);
-            const double py = q == 5 ? NAN : q == 6 ? 1e200 : query(rng) * 0.5;
+        std::uniform_real_distribution<double> query(-30, m == 200 ? 520 : 70), turn(0, 6.3),
+            ulps(-1e-12, 1e-12);
+        std::uniform_int_distribution<int> point(0, m - 1);
+        for (int q = 0; q < 6000; ++q) {
+            double px = offset + (q % 7 == 0 ? std::round(query(rng)) * 0.5 : query(rng));
+            double py = q == 5 ? NAN : q == 6 ? 1e200 : offset + query(rng) * 0.5;
+            if (q >= 3000) {
+                // On the circle of radius sqrt(limit) about a point, to a few ulps.
+                const int j = point(rng);
+                const double r = std::sqrt(limits[q % std::size(limits)]) * (1 + ulps(rng)),
+                             a = turn(rng);
+                px = rx[j] + r * std::cos(a);
+                py = ry[j] + r * std::sin(a);
+            }
             double plain_d2 = 0;
             const int plain = grid.nearest(px, py, plain_d2);
             for (std::size_t l = 0; l < fixed.size(); ++l) {

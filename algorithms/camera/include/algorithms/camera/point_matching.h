@@ -47,8 +47,10 @@ class nearest_point_grid {
 };
 
 // nearest_point_grid::nearest_within() for one limit fixed at build, with the
-// same answers: the cells are at least twice the limit's reach, so a query
-// looks at 2 x 2 cells at most and needs no square root or division. Limits
+// same answers. A query reads one list: per cell of about half the limit's
+// reach, the points within reach of some point of the cell. Where those lists
+// would grow too long, cells at least twice the reach serve, so a query looks
+// at 2 x 2 cells at most. Neither needs a square root or division. Limits
 // that are negative, not finite or not below 1e10 leave it off.
 class nearest_within_grid {
   public:
@@ -64,6 +66,14 @@ class nearest_within_grid {
     // Points of each cell, with their coordinates beside their indices.
     std::vector<int> _cell_start, _items;
     std::vector<double> _item_x, _item_y;
+    // The lists per small cell, in index order, with their coordinates.
+    bool _lists = false;
+    double _list_x0 = 0, _list_y0 = 0, _list_per_cell = 1;
+    int _list_columns = 0, _list_rows = 0;
+    std::vector<int> _list_start, _list_items;
+    std::vector<double> _list_x, _list_y;
+    void build_lists(const double *rx, const double *ry, int m, double x0, double x1, double y0,
+                     double y1);
 };
 
 // Work arrays of match_nearest_points, owned by the caller and reused from
