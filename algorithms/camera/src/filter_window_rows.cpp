@@ -429,18 +429,44 @@ class gauss3d_rows : public by_rows<filter_gauss3d> {
                 }
                 return;
             }
-            r.sums.resize(2 * row);
+            const int rows_in_band = y1 - y0;
+            r.sums.resize(2 * row * std::size_t(rows_in_band));
             r.flags.resize(std::size_t(height));
             r.wide_rows.resize(std::size_t(height));
-            double *ns = r.sums.data(), *ss = ns + row;
-            // The band's window rows as doubles.
+            const auto sums_of = [&](int y) {
+                return r.sums.data() + 2 * row * std::size_t(y - y0);
+            };
             const int top = std::max(0, y0 - hh), bottom = std::min(ny, y1 + hh);
-            r.wide.resize(std::size_t(bottom - top) * row);
-            for (int v = top; v < bottom; ++v) {
-                const float *p = values_->row(v);
-                std::copy(p, p + nx, r.wide.data() + std::size_t(v - top) * row);
+            // The whole-column windows in strips of target columns, each with
+            // its window rows as doubles: a strip's rows stay in the cache
+            // for the band, and the copy stays near the window's size however
+            // wide the image.
+            constexpr int strip = 512;
+            const int stride = strip + 2 * hw;
+            r.wide.resize(std::size_t(bottom - top) * std::size_t(stride));
+            const auto wide_row = [&](int v) {
+                return r.wide.data() + std::size_t(v - top) * std::size_t(stride);
+            };
+            for (int xs = hw; xs < nx - hw; xs += strip) {
+                const int xe = std::min(nx - hw, xs + strip), span = xe - xs + 2 * hw;
+                for (int v = top; v < bottom; ++v) {
+                    const float *p = values_->row(v) + (xs - hw);
+                    std::copy(p, p + span, wide_row(v));
+                }
+                for (int y = y0; y < y1; ++y) {
+                    const int first = std::max(0, y - hh), last = std::min(ny - 1, y + hh);
+                    for (int v = first; v <= last; ++v) {
+                        r.wide_rows[std::size_t(v - first)] = wide_row(v);
+                        r.flags[std::size_t(v - first)] = background_->row(v) + (xs - hw);
+                    }
+                    // Strip column x is image column xs - hw + x.
+                    double *ns = sums_of(y) + (xs - hw), *ss = ns + row;
+                    k.gauss3d_sums(r.wide_rows.data(),
+                                   all_clean(first, last + 1) ? nullptr : r.flags.data(),
+                                   wide_row(y), hw, hw + xe - xs, width, last - first + 1,
+                                   weights_.data(), ns, ss);
+                }
             }
-            const auto wide_row = [&](int v) { return r.wide.data() + std::size_t(v - top) * row; };
             // The windows with cut columns but whole rows (target rows d0 ..
             // d1 - 1), a column at a time: 2 hw columns on each side, stored
             // down the image in slots, the left ones first.
@@ -460,7 +486,7 @@ class gauss3d_rows : public by_rows<filter_gauss3d> {
                     bool *out_b = r.down_flags.get() + slot * length;
                     for (int t = 0; t < m; ++t) {
                         const int v = d0 - hh + t;
-                        out[t] = wide_row(v)[column];
+                        out[t] = (*values_)(column, v);
                         out_b[t] = (*background_)(column, v);
                     }
                 }
@@ -485,14 +511,7 @@ class gauss3d_rows : public by_rows<filter_gauss3d> {
                 }
             }
             for (int y = y0; y < y1; ++y) {
-                const int first = std::max(0, y - hh), last = std::min(ny - 1, y + hh);
-                for (int v = first; v <= last; ++v) {
-                    r.wide_rows[std::size_t(v - first)] = wide_row(v);
-                    r.flags[std::size_t(v - first)] = background_->row(v);
-                }
-                const bool clean = all_clean(first, last + 1);
-                k.gauss3d_sums(r.wide_rows.data(), clean ? nullptr : r.flags.data(), wide_row(y),
-                               hw, nx - hw, width, last - first + 1, weights_.data(), ns, ss);
+                double *ns = sums_of(y), *ss = ns + row;
                 // Windows with cut columns: summed down the image above, or
                 // (rows cut too) the per-pixel sums.
                 for (int e = 0; e < across; ++e) {

@@ -507,7 +507,7 @@ TEST(FilterImage, row_passes_stay_within_the_bound_of_the_per_pixel_filters) {
         {40, 35, 4, 6, 30, 30, 5, 60},    {3, 57, 3, 11, 50, 0, 5, 0},
         {129, 7, 2, 5, 0, 0, 0, 0},       {51, 49, 15, 7, 1, 0, 0, 10},
         {151, 11, 67, 3, 10, 5, 5, 20},   {83, 21, 11, 7, 0, 3, 8, 0},
-        {45, 49, 31, 31, 3, 2, 2, 10},
+        {45, 49, 31, 31, 3, 2, 2, 10},    {1201, 13, 5, 3, 5, 2, 0, 10},
     };
     int checked = 0;
     double worst = 0; // the largest difference as a share of its bound
