@@ -492,7 +492,9 @@ TEST(FilterImage, wide_medians_equal_the_plain_selection) {
 // set of lanes the processor has runs the cases.
 TEST(FilterImage, row_passes_stay_within_the_bound_of_the_per_pixel_filters) {
     std::mt19937 rng(31);
-    std::uniform_real_distribution<float> value(-50, 50), huge(-3.3e38f, 3.3e38f);
+    std::uniform_real_distribution<float> value(-50, 50);
+    // Drawn in doubles: the float width of this range overflows to infinity.
+    std::uniform_real_distribution<double> huge(-3.3e38, 3.3e38);
     std::uniform_int_distribution<int> special(0, 999);
     constexpr float inf = std::numeric_limits<float>::infinity();
     struct Case {
@@ -526,12 +528,13 @@ TEST(FilterImage, row_passes_stay_within_the_bound_of_the_per_pixel_filters) {
                                                : o == 1 ? inf
                                                : o == 2 ? -inf
                                                : o == 3 ? -0.0f
-                                               : o == 4 ? huge(rng)
+                                               : o == 4 ? float(huge(rng))
                                                         : value(rng);
                             img.bkgr()(x, y) = special(rng) < c.bad;
                             img.roi()(x, y) = special(rng) >= c.out;
-                            // An infinity inside the ROI leaves the 3-D Gauss no scale.
-                            if (method == 3 && (o == 1 || o == 2))
+                            // A NaN or an infinity inside the ROI leaves the 3-D Gauss
+                            // no scale (outside it, windows still read them).
+                            if (method == 3 && o >= 0 && o <= 2)
                                 img.roi()(x, y) = false;
                         }
                     qor::filter_options o = options(method, c.w, c.h, int(c.darning));
