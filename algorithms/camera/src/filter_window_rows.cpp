@@ -442,7 +442,7 @@ class gauss3d_rows : public by_rows<filter_gauss3d> {
             // for the band, and the copy stays near the window's size however
             // wide the image.
             constexpr int strip = 512;
-            const int stride = strip + 2 * hw;
+            const int stride = std::min(strip, nx - 2 * hw) + 2 * hw;
             r.wide.resize(std::size_t(bottom - top) * std::size_t(stride));
             const auto wide_row = [&](int v) {
                 return r.wide.data() + std::size_t(v - top) * std::size_t(stride);
