@@ -399,12 +399,14 @@ class gauss_rows : public by_rows<filter_gauss> {
 // The fast 3-D Gaussian's weights hang on the centre value, so its windows
 // do not factor; they are summed tap by tap in the per-pixel filter's order,
 // each pixel in its own lane, with background taps adding +0 (as skipping
-// them would, both sums starting at +0): the same values bit for bit. Rows
-// cut at the top or bottom take the weights from the first row on, as the
-// per-pixel filter visits them. Windows with cut columns have one tap order
-// per column: there the lanes hold pixels one below the other (a scalar pass
-// over them took a quarter of the time at 31 x 31); where rows are cut too,
-// the per-pixel sums.
+// them would, both sums starting at +0): the same values bit for bit. The
+// window rows are read as doubles, converted once per band and strip (a
+// conversion per tap cost a fifth of the loop); the conversion is exact, as
+// the per-pixel filter's own. Rows cut at the top or bottom take the weights
+// from the first row on, as the per-pixel filter visits them. Windows with
+// cut columns have one tap order per column: there the lanes hold pixels one
+// below the other (a scalar pass over them took a quarter of the time at
+// 31 x 31); where rows are cut too, the per-pixel sums.
 class gauss3d_rows : public by_rows<filter_gauss3d> {
   public:
     using by_rows::by_rows;
