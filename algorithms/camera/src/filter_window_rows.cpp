@@ -25,9 +25,11 @@ struct row_kernels {
                         const double *g, int n, double *out_a, double *out_c);
     void (*add_arrays)(const double *x, const double *y, double *out, int n);
     void (*row_taps)(const double *in, double *out, int n, int w, const double *weight);
-    void (*gauss3d_sums)(const float *const *rows, const bool *const *bg, const float *centre,
+    void (*gauss3d_sums)(const double *const *rows, const bool *const *bg, const double *centre,
                          int x0, int x1, int width, int height, const double *w, double *ns,
                          double *ss);
+    void (*gauss3d_down)(const double *const *cols, const bool *const *bg, const double *centre,
+                         int count, int cw, int height, const double *w, double *ns, double *ss);
     void (*ratios)(const double *s, const double *n, int count, double scale, double limit,
                    float *value, double *counts);
     bool (*take_values)(const double *n, const float *v, float *dr, int count);
@@ -136,6 +138,13 @@ struct row_buffers {
     std::vector<float> value;
     std::vector<const float *> rows;
     std::vector<const bool *> flags;
+    // The 3-D Gauss: the band's window rows as doubles, and the columns of
+    // its cut windows stored down the image, with their flags.
+    std::vector<double> wide, down, down_sums;
+    std::unique_ptr<bool[]> down_flags;
+    std::size_t down_flags_size = 0;
+    std::vector<const double *> wide_rows, down_cols;
+    std::vector<const bool *> down_bg;
 };
 
 // The window sums of a padded row: out[x] = in[x] + ... + in[x + w - 1] for
@@ -390,9 +399,14 @@ class gauss_rows : public by_rows<filter_gauss> {
 // The fast 3-D Gaussian's weights hang on the centre value, so its windows
 // do not factor; they are summed tap by tap in the per-pixel filter's order,
 // each pixel in its own lane, with background taps adding +0 (as skipping
-// them would, both sums starting at +0): the same values bit for bit. Rows
-// cut at the top or bottom take the weights from the first row on, as the
-// per-pixel filter visits them; windows with cut columns take its sums.
+// them would, both sums starting at +0): the same values bit for bit. The
+// window rows are read as doubles, converted once per band and strip (a
+// conversion per tap cost a fifth of the loop); the conversion is exact, as
+// the per-pixel filter's own. Rows cut at the top or bottom take the weights
+// from the first row on, as the per-pixel filter visits them. Windows with
+// cut columns have one tap order per column: there the lanes hold pixels one
+// below the other (a scalar pass over them took a quarter of the time at
+// 31 x 31); where rows are cut too, the per-pixel sums.
 class gauss3d_rows : public by_rows<filter_gauss3d> {
   public:
     using by_rows::by_rows;
@@ -403,31 +417,117 @@ class gauss3d_rows : public by_rows<filter_gauss3d> {
         const double s_scale = scale();
         const std::size_t row = std::size_t(nx);
         const row_kernels &k = kernels();
+        const auto all_clean = [&](int from, int to) { // rows from .. to - 1
+            for (int v = from; v < to; ++v)
+                if (!clean_rows[v])
+                    return false;
+            return true;
+        };
         run_bands(target, 8, [&](int y0, int y1, row_buffers &r, auto settle) {
-            r.sums.resize(2 * row);
-            r.rows.resize(std::size_t(height));
+            if (nx < width) { // every window cut: the per-pixel filter
+                for (int y = y0; y < y1; ++y) {
+                    std::fill(r.n.begin(), r.n.end(), ask_plain);
+                    settle(y);
+                }
+                return;
+            }
+            const int rows_in_band = y1 - y0;
+            r.sums.resize(2 * row * std::size_t(rows_in_band));
             r.flags.resize(std::size_t(height));
-            double *ns = r.sums.data(), *ss = ns + row;
-            for (int y = y0; y < y1; ++y) {
-                std::fill(r.n.begin(), r.n.end(), ask_plain);
-                if (nx >= width) {
+            r.wide_rows.resize(std::size_t(height));
+            const auto sums_of = [&](int y) {
+                return r.sums.data() + 2 * row * std::size_t(y - y0);
+            };
+            const int top = std::max(0, y0 - hh), bottom = std::min(ny, y1 + hh);
+            // The whole-column windows in strips of target columns, each with
+            // its window rows as doubles: a strip's rows stay in the cache
+            // for the band, and the copy stays near the window's size however
+            // wide the image.
+            constexpr int strip = 512;
+            const int stride = std::min(strip, nx - 2 * hw) + 2 * hw;
+            r.wide.resize(std::size_t(bottom - top) * std::size_t(stride));
+            const auto wide_row = [&](int v) {
+                return r.wide.data() + std::size_t(v - top) * std::size_t(stride);
+            };
+            for (int xs = hw; xs < nx - hw; xs += strip) {
+                const int xe = std::min(nx - hw, xs + strip), span = xe - xs + 2 * hw;
+                for (int v = top; v < bottom; ++v) {
+                    const float *p = values_->row(v) + (xs - hw);
+                    std::copy(p, p + span, wide_row(v));
+                }
+                for (int y = y0; y < y1; ++y) {
                     const int first = std::max(0, y - hh), last = std::min(ny - 1, y + hh);
-                    bool clean = true;
                     for (int v = first; v <= last; ++v) {
-                        r.rows[std::size_t(v - first)] = values_->row(v);
-                        r.flags[std::size_t(v - first)] = background_->row(v);
-                        clean = clean && clean_rows[v];
+                        r.wide_rows[std::size_t(v - first)] = wide_row(v);
+                        r.flags[std::size_t(v - first)] = background_->row(v) + (xs - hw);
                     }
-                    k.gauss3d_sums(r.rows.data(), clean ? nullptr : r.flags.data(), values_->row(y),
-                                   hw, nx - hw, width, last - first + 1, weights_.data(), ns, ss);
-                    // Windows with cut columns: the per-pixel sums.
-                    for (int x = 0; x < nx; ++x) {
-                        if (x == hw && nx - hw > hw)
-                            x = nx - hw;
+                    // Strip column x is image column xs - hw + x.
+                    double *ns = sums_of(y) + (xs - hw), *ss = ns + row;
+                    k.gauss3d_sums(r.wide_rows.data(),
+                                   all_clean(first, last + 1) ? nullptr : r.flags.data(),
+                                   wide_row(y), hw, hw + xe - xs, width, last - first + 1,
+                                   weights_.data(), ns, ss);
+                }
+            }
+            // The windows with cut columns but whole rows (target rows d0 ..
+            // d1 - 1), a column at a time: 2 hw columns on each side, stored
+            // down the image in slots, the left ones first.
+            const int d0 = std::max(y0, hh), d1 = std::min(y1, ny - hh), across = 2 * hw;
+            const int m = d1 - d0 + 2 * hh, nd = d1 - d0;
+            if (d0 < d1) {
+                const std::size_t slots = 2 * std::size_t(across), length = std::size_t(m);
+                r.down.resize(slots * length);
+                if (r.down_flags_size < slots * length) {
+                    r.down_flags = std::make_unique<bool[]>(slots * length);
+                    r.down_flags_size = slots * length;
+                }
+                for (std::size_t slot = 0; slot < slots; ++slot) {
+                    const int column =
+                        slot < std::size_t(across) ? int(slot) : nx - 2 * across + int(slot);
+                    double *out = r.down.data() + slot * length;
+                    bool *out_b = r.down_flags.get() + slot * length;
+                    for (int t = 0; t < m; ++t) {
+                        const int v = d0 - hh + t;
+                        out[t] = (*values_)(column, v);
+                        out_b[t] = (*background_)(column, v);
+                    }
+                }
+                const bool clean = all_clean(d0 - hh, d1 + hh);
+                r.down_sums.resize(2 * std::size_t(across) * std::size_t(nd));
+                r.down_cols.resize(std::size_t(width));
+                r.down_bg.resize(std::size_t(width));
+                for (int e = 0; e < across; ++e) { // e: the border column's index
+                    const int x = e < hw ? e : nx - across + e;
+                    const int x0 = std::max(0, x - hw), cw = std::min(nx - 1, x + hw) - x0 + 1;
+                    const int first_slot = x < hw ? 0 : x0 - (nx - 2 * across);
+                    for (int j = 0; j < cw; ++j) {
+                        const std::size_t at = std::size_t(first_slot + j) * length;
+                        r.down_cols[std::size_t(j)] = r.down.data() + at;
+                        r.down_bg[std::size_t(j)] = r.down_flags.get() + at;
+                    }
+                    const int centre_slot = x < hw ? x : x - (nx - 2 * across);
+                    double *out = r.down_sums.data() + 2 * std::size_t(e) * std::size_t(nd);
+                    k.gauss3d_down(r.down_cols.data(), clean ? nullptr : r.down_bg.data(),
+                                   r.down.data() + std::size_t(centre_slot) * length + hh, nd, cw,
+                                   height, weights_.data(), out, out + nd);
+                }
+            }
+            for (int y = y0; y < y1; ++y) {
+                double *ns = sums_of(y), *ss = ns + row;
+                // Windows with cut columns: summed down the image above, or
+                // (rows cut too) the per-pixel sums.
+                for (int e = 0; e < across; ++e) {
+                    const int x = e < hw ? e : nx - across + e;
+                    if (y >= d0 && y < d1) {
+                        const double *sums =
+                            r.down_sums.data() + 2 * std::size_t(e) * std::size_t(nd);
+                        ns[x] = sums[y - d0];
+                        ss[x] = sums[nd + y - d0];
+                    } else {
                         window_sums(x, y, ns[x], ss[x]);
                     }
-                    k.ratios(ss, ns, nx, s_scale, inf, r.value.data(), r.n.data());
                 }
+                k.ratios(ss, ns, nx, s_scale, inf, r.value.data(), r.n.data());
                 settle(y);
             }
         });

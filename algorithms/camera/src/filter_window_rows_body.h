@@ -215,8 +215,9 @@ void row_taps(const double *in, double *out, int n, int w, const double *weight)
 // of the window (rows rows[ii], their background flags bg[ii], column offset
 // jj - hw), g = w[k] max(1, 10 - (v - c)^2) with c the centre value; good
 // taps add g to ns[x] and g v to ss[x], in tap order from +0. bg null: rows
-// without background, no flags to read.
-void gauss3d_sums(const float *const *rows, const bool *const *bg, const float *centre, int x0,
+// without background, no flags to read. The rows hold the values as doubles
+// (made once per band: a conversion per tap costs a fifth of the loop).
+void gauss3d_sums(const double *const *rows, const bool *const *bg, const double *centre, int x0,
                   int x1, int width, int height, const double *w, double *ns, double *ss) {
     const int hw = width / 2;
     const V one = splat(1.0), ten = splat(10.0);
@@ -225,16 +226,16 @@ void gauss3d_sums(const float *const *rows, const bool *const *bg, const float *
         for (; x + 4 * L <= x1; x += 4 * L) {
             V c[4], n[4], s[4];
             for (int i = 0; i < 4; ++i) {
-                c[i] = load_floats(centre + x + i * L);
+                c[i] = load(centre + x + i * L);
                 n[i] = s[i] = splat(0.0);
             }
             const double *wk = w;
             for (int ii = 0; ii < height; ++ii) {
-                const float *dr = rows[ii] + x - hw;
+                const double *dr = rows[ii] + x - hw;
                 for (int jj = 0; jj < width; ++jj, ++wk) {
                     const V wv = splat(*wk);
                     for (int i = 0; i < 4; ++i) {
-                        const V v = load_floats(dr + jj + i * L), d = v - c[i];
+                        const V v = load(dr + jj + i * L), d = v - c[i];
                         const V g = wv * max_one(ten - d * d, one);
                         n[i] += g;
                         s[i] += g * v;
@@ -247,15 +248,15 @@ void gauss3d_sums(const float *const *rows, const bool *const *bg, const float *
             }
         }
     for (; x + 2 * L <= x1; x += 2 * L) {
-        const V c0 = load_floats(centre + x), c1 = load_floats(centre + x + L);
+        const V c0 = load(centre + x), c1 = load(centre + x + L);
         V n0 = splat(0.0), n1 = n0, s0 = n0, s1 = n0;
         const double *wk = w;
         for (int ii = 0; ii < height; ++ii) {
-            const float *dr = rows[ii] + x - hw;
+            const double *dr = rows[ii] + x - hw;
             const bool *br = bg ? bg[ii] + x - hw : nullptr;
             for (int jj = 0; jj < width; ++jj, ++wk) {
                 const V wv = splat(*wk);
-                const V v0 = load_floats(dr + jj), v1 = load_floats(dr + jj + L);
+                const V v0 = load(dr + jj), v1 = load(dr + jj + L);
                 const V d0 = v0 - c0, d1 = v1 - c1;
                 V g0 = wv * max_one(ten - d0 * d0, one), g1 = wv * max_one(ten - d1 * d1, one);
                 V p0 = g0 * v0, p1 = g1 * v1;
@@ -291,6 +292,53 @@ void gauss3d_sums(const float *const *rows, const bool *const *bg, const float *
             }
         ns[x] = n;
         ss[x] = s;
+    }
+}
+
+// The same sums for windows with cut columns, one window column set for
+// count pixels that lie one below the other: pixel i has the centre value
+// centre[i] and its tap (ii, j) the value cols[j][i + ii] (the window's
+// columns, stored down the image) with the flag bg[j][i + ii] (bg null: no
+// background) and the weight w[ii * cw + j], the visiting order of a window
+// of cw columns. Each pixel in its own lane, the taps in the per-pixel order.
+void gauss3d_down(const double *const *cols, const bool *const *bg, const double *centre, int count,
+                  int cw, int height, const double *w, double *ns, double *ss) {
+    const V one = splat(1.0), ten = splat(10.0);
+    int i = 0;
+    for (; i + L <= count; i += L) {
+        const V c = load(centre + i);
+        V n = splat(0.0), s = n;
+        const double *wk = w;
+        for (int ii = 0; ii < height; ++ii)
+            for (int j = 0; j < cw; ++j, ++wk) {
+                const V v = load(cols[j] + i + ii), d = v - c;
+                V g = splat(*wk) * max_one(ten - d * d, one);
+                V p = g * v;
+                if (bg) {
+                    const I good = ~load_flags(bg[j] + i + ii);
+                    g = keep(good, g);
+                    p = keep(good, p);
+                }
+                n += g;
+                s += p;
+            }
+        store(ns + i, n);
+        store(ss + i, s);
+    }
+    for (; i < count; ++i) {
+        const double c = centre[i];
+        double n = 0.0, s = 0.0;
+        const double *wk = w;
+        for (int ii = 0; ii < height; ++ii)
+            for (int j = 0; j < cw; ++j, ++wk) {
+                const double v = cols[j][i + ii], dv = v - c;
+                const double g = *wk * std::max(1.0, 10.0 - dv * dv);
+                const bool bad = bg && bg[j][i + ii];
+                n += bad ? 0.0 : g;
+                s += bad ? 0.0 : g * v;
+            }
+        ns[i] = n;
+        ss[i] = s;
     }
 }
 
@@ -345,5 +393,5 @@ bool take_values(const double *n, const float *v, float *dr, int count) {
     return any;
 }
 
-const row_kernels kernels = {add_flat_row, column_taps, add_arrays,  row_taps,
-                             gauss3d_sums, ratios,      take_values, window_dot};
+const row_kernels kernels = {add_flat_row, column_taps, add_arrays,  row_taps,  gauss3d_sums,
+                             gauss3d_down, ratios,      take_values, window_dot};

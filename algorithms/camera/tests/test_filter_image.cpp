@@ -492,7 +492,9 @@ TEST(FilterImage, wide_medians_equal_the_plain_selection) {
 // set of lanes the processor has runs the cases.
 TEST(FilterImage, row_passes_stay_within_the_bound_of_the_per_pixel_filters) {
     std::mt19937 rng(31);
-    std::uniform_real_distribution<float> value(-50, 50), huge(-3.3e38f, 3.3e38f);
+    std::uniform_real_distribution<float> value(-50, 50);
+    // Drawn in doubles: the float width of this range overflows to infinity.
+    std::uniform_real_distribution<double> huge(-3.3e38, 3.3e38);
     std::uniform_int_distribution<int> special(0, 999);
     constexpr float inf = std::numeric_limits<float>::infinity();
     struct Case {
@@ -507,6 +509,7 @@ TEST(FilterImage, row_passes_stay_within_the_bound_of_the_per_pixel_filters) {
         {40, 35, 4, 6, 30, 30, 5, 60},    {3, 57, 3, 11, 50, 0, 5, 0},
         {129, 7, 2, 5, 0, 0, 0, 0},       {51, 49, 15, 7, 1, 0, 0, 10},
         {151, 11, 67, 3, 10, 5, 5, 20},   {83, 21, 11, 7, 0, 3, 8, 0},
+        {45, 49, 31, 31, 3, 2, 2, 10},    {1201, 13, 5, 3, 5, 2, 0, 10},
     };
     int checked = 0;
     double worst = 0; // the largest difference as a share of its bound
@@ -525,12 +528,13 @@ TEST(FilterImage, row_passes_stay_within_the_bound_of_the_per_pixel_filters) {
                                                : o == 1 ? inf
                                                : o == 2 ? -inf
                                                : o == 3 ? -0.0f
-                                               : o == 4 ? huge(rng)
+                                               : o == 4 ? float(huge(rng))
                                                         : value(rng);
                             img.bkgr()(x, y) = special(rng) < c.bad;
                             img.roi()(x, y) = special(rng) >= c.out;
-                            // An infinity inside the ROI leaves the 3-D Gauss no scale.
-                            if (method == 3 && (o == 1 || o == 2))
+                            // A NaN or an infinity inside the ROI leaves the 3-D Gauss
+                            // no scale (outside it, windows still read them).
+                            if (method == 3 && o >= 0 && o <= 2)
                                 img.roi()(x, y) = false;
                         }
                     qor::filter_options o = options(method, c.w, c.h, int(c.darning));
