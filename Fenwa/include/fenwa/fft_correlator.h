@@ -44,7 +44,7 @@ class fft_correlator {
     bool load_masked_window(complex_store &store, const float_store &source,
                             const qor::arrayStore<bool, 2> &mask, int x0, int y0, bool normalise);
 
-    // Both loaded cells times a Hann window over their W x H places. The
+    // Both loaded cells times a sine window over their W x H places. The
     // whitened spectra of untapered cells are ruled by the edges where the
     // cells meet their padding, whose correlation peaks at no shift.
     void taper_cells();
