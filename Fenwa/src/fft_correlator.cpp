@@ -37,13 +37,14 @@ void normalise_quarter(complex_store &s, int w, int h, const window_sums &sums) 
     }
 }
 
-// One arch of a sine over the n places, symmetric and nowhere zero. Not its
-// square (a Hann window): that one's own correlation falls faster with the
-// shift and pulls the peaks of shifts of pixels towards no shift.
-std::vector<float> sine_taper(int n) {
+// A Hann window on a pedestal: p + (1 - p) sin^2 over the n places,
+// symmetric and nowhere zero.
+std::vector<float> raised_hann(int n, double p) {
     std::vector<float> t(std::size_t(std::max(n, 0)));
-    for (int m = 0; m < n; ++m)
-        t[std::size_t(m)] = float(std::sin(M_PI * (m + 0.5) / n));
+    for (int m = 0; m < n; ++m) {
+        const double s = std::sin(M_PI * (m + 0.5) / n);
+        t[std::size_t(m)] = float(p + (1.0 - p) * s * s);
+    }
     return t;
 }
 
@@ -75,8 +76,8 @@ void fft_correlator::build() {
     store_b.resize(w2_, h2_);
     store_fa.resize(w2_, h2_);
     store_fb.resize(w2_, h2_);
-    taper_x_ = sine_taper(w_);
-    taper_y_ = sine_taper(h_);
+    taper_x_ = raised_hann(w_, cell_taper_pedestal);
+    taper_y_ = raised_hann(h_, cell_taper_pedestal);
     if (w_ <= 0 || h_ <= 0)
         return;
     // All three estimated, so that equal inputs give equal results on every run.

@@ -275,8 +275,8 @@ TEST(Fenwa_CellAligner, a_sub_pixel_shift_is_found_within_five_hundredths_at_eve
 // the program run: untapered, the whitened spectra of the padded cells peak at
 // no shift, and the one linearised step from there cannot make up a shift of
 // pixels. Tapered, the integer peak lies within a pixel of the shift and the
-// step holds at every cell; the square of the sine taper (a Hann window),
-// whose own correlation falls faster, left cells of 2.4 px up to 1 px off.
+// step holds at every cell; a Hann window down to 0 (no pedestal), whose own
+// correlation falls faster, left cells of 2.4 px up to 1 px off.
 TEST(Fenwa_CellAligner, phase_correlation_of_cells_finds_a_shift_of_pixels) {
     struct shift_case {
         double sx, sy;

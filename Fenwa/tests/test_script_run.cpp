@@ -232,7 +232,7 @@ TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
     struct paint_seeds {
         unsigned texture, noise;
     };
-    const paint_seeds paints[] = {{17, 3}, {107, 207}, {117, 217}, {127, 227}};
+    const paint_seeds paints[] = {{17, 3}, {207, 307}, {217, 317}, {227, 327}};
     struct run_case {
         double amplitude;
         int iterations;
