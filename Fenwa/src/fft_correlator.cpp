@@ -37,12 +37,13 @@ void normalise_quarter(complex_store &s, int w, int h, const window_sums &sums) 
     }
 }
 
-// sin^2 over the n places, symmetric and nowhere zero.
-std::vector<float> hann(int n) {
+// A Hann window on a pedestal: p + (1 - p) sin^2 over the n places,
+// symmetric and nowhere zero.
+std::vector<float> raised_hann(int n, double p) {
     std::vector<float> t(std::size_t(std::max(n, 0)));
     for (int m = 0; m < n; ++m) {
         const double s = std::sin(M_PI * (m + 0.5) / n);
-        t[std::size_t(m)] = float(s * s);
+        t[std::size_t(m)] = float(p + (1.0 - p) * s * s);
     }
     return t;
 }
@@ -75,8 +76,8 @@ void fft_correlator::build() {
     store_b.resize(w2_, h2_);
     store_fa.resize(w2_, h2_);
     store_fb.resize(w2_, h2_);
-    taper_x_ = hann(w_);
-    taper_y_ = hann(h_);
+    taper_x_ = raised_hann(w_, cell_taper_pedestal);
+    taper_y_ = raised_hann(h_, cell_taper_pedestal);
     if (w_ <= 0 || h_ <= 0)
         return;
     // All three estimated, so that equal inputs give equal results on every run.

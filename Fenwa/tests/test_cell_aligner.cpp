@@ -274,8 +274,9 @@ TEST(Fenwa_CellAligner, a_sub_pixel_shift_is_found_within_five_hundredths_at_eve
 // With the window's defaults (phase, high pass, optical flow) on the paint of
 // the program run: untapered, the whitened spectra of the padded cells peak at
 // no shift, and the one linearised step from there cannot make up a shift of
-// pixels. Tapered, the integer peak lies within a pixel of the shift (the
-// taper's own correlation pulls it towards no shift) and the step holds.
+// pixels. Tapered, the integer peak lies within a pixel of the shift and the
+// step holds at every cell; a Hann window down to 0 (no pedestal), whose own
+// correlation falls faster, left cells of 2.4 px up to 1 px off.
 TEST(Fenwa_CellAligner, phase_correlation_of_cells_finds_a_shift_of_pixels) {
     struct shift_case {
         double sx, sy;
@@ -320,7 +321,7 @@ TEST(Fenwa_CellAligner, phase_correlation_of_cells_finds_a_shift_of_pixels) {
                 continue; // for comparison only
             EXPECT_GE(near, n * 19 / 20) << c.sx << "," << c.sy;
             EXPECT_LT(rms, 0.15) << c.sx << "," << c.sy;
-            EXPECT_LE(far, n / 50) << c.sx << "," << c.sy;
+            EXPECT_EQ(far, 0) << c.sx << "," << c.sy;
         }
 }
 

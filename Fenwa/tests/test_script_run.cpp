@@ -145,7 +145,7 @@ TEST_F(Fenwa_Script, the_choosers_answer_and_a_failed_list_fails_the_run) {
 // smooth field, through the program as a user would run them.
 struct Fenwa_EndToEnd : Fenwa_Script {
     static constexpr int w = 768, h = 512;
-    const texture fine{17, 2.0, 150};
+    texture fine{17, 2.0, 150};
     double range = 800;
 
     // The paint moved through the motion, written under the name.
@@ -163,9 +163,9 @@ struct Fenwa_EndToEnd : Fenwa_Script {
         im->data().name = name;
         write_image(*im, root / (name + ".imp"), "", true);
     }
-    void write_pair(const motion &u) {
-        write_moved(constant_shift(0, 0), "a_off_sens", 3);
-        write_moved(u, "b_on_sens", 4);
+    void write_pair(const motion &u, unsigned noise = 3) {
+        write_moved(constant_shift(0, 0), "a_off_sens", noise);
+        write_moved(u, "b_on_sens", noise + 1);
     }
     varnok_test::run_result align(bool ratio, int iterations, bool phase) {
         return run(std::string("window Fenwa\n  check \"Calculate ratio\" ") + (ratio ? "1" : "0") +
@@ -226,7 +226,13 @@ TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
     // last measured vectors outwards; the finest level measures what that
     // left, and keeping those cells (no outlier rejection on a level that
     // measures a residual) brings 8 px within 0.3 px there. 64 px from the
-    // border three levels hold 0.1 px rms and 0.3 px at worst.
+    // border three levels hold 0.1 px rms and 0.3 px at worst. The phase
+    // cases hold on paints other than the first too; plain mode's worst node
+    // at one level varies more with the paint and is held on the first.
+    struct paint_seeds {
+        unsigned texture, noise;
+    };
+    const paint_seeds paints[] = {{17, 3}, {207, 307}, {217, 317}, {227, 327}};
     struct run_case {
         double amplitude;
         int iterations;
@@ -237,32 +243,41 @@ TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
         {3.0, 1, false, true, 0.1, 0.3, 0.02},   {3.0, 3, false, true, 0.06, 0.3, 0.02},
         {3.0, 3, true, true, 0.06, 0.3, 0.02},   {8.0, 3, false, true, 0.1, 0.3, 0.02},
         {3.0, 1, false, false, 0.06, 0.2, 0.02}, {8.0, 3, false, false, 0.1, 0.3, 0.02}};
-    for (const run_case &c : cases) {
-        const motion u = wavy(c.amplitude, 900.0);
-        write_pair(u);
-        const varnok_test::run_result r = align(c.ratio, c.iterations, c.phase);
-        ASSERT_EQ(r.status, 0) << r.err;
-        double rms = 0, worst = 0;
-        int nodes = 0;
-        field_errors(u, rms, worst, nodes);
-        double inner_rms = 0, inner_worst = 0;
-        int inner_nodes = 0;
-        field_errors(u, inner_rms, inner_worst, inner_nodes, 64);
-        const double image = result_rms(c.ratio);
-        std::printf("program, field of %.0f px, iterations %d%s%s: %d nodes, rms error %.4f px, "
-                    "worst %.4f px (64 px from the border: %.4f, %.4f); result rms %.4f %s\n",
-                    c.amplitude, c.iterations, c.ratio ? ", ratio" : "",
-                    c.phase ? ", phase" : ", plain", nodes, rms, worst, inner_rms, inner_worst,
-                    image, c.ratio ? "from 1" : "of the range");
-        EXPECT_GT(nodes, 4000);
-        EXPECT_LT(rms, c.field_rms);
-        EXPECT_LT(worst, c.field_worst);
-        EXPECT_LT(image, c.image_rms);
-        if (c.iterations == 3) {
-            EXPECT_LT(inner_rms, 0.1);
-            EXPECT_LT(inner_worst, 0.3);
+    for (const paint_seeds &s : paints)
+        for (const run_case &c : cases) {
+            if (!c.phase && &s != paints)
+                continue;
+            SCOPED_TRACE("paint " + std::to_string(s.texture) + ", field of " +
+                         std::to_string(int(c.amplitude)) + " px, iterations " +
+                         std::to_string(c.iterations));
+            fine = texture(s.texture, 2.0, 150);
+            const motion u = wavy(c.amplitude, 900.0);
+            write_pair(u, s.noise);
+            const varnok_test::run_result r = align(c.ratio, c.iterations, c.phase);
+            ASSERT_EQ(r.status, 0) << r.err;
+            double rms = 0, worst = 0;
+            int nodes = 0;
+            field_errors(u, rms, worst, nodes);
+            double inner_rms = 0, inner_worst = 0;
+            int inner_nodes = 0;
+            field_errors(u, inner_rms, inner_worst, inner_nodes, 64);
+            const double image = result_rms(c.ratio);
+            std::printf(
+                "program, paint %u, field of %.0f px, iterations %d%s%s: %d nodes, rms error "
+                "%.4f px, worst %.4f px (64 px from the border: %.4f, %.4f); result rms %.4f "
+                "%s\n",
+                s.texture, c.amplitude, c.iterations, c.ratio ? ", ratio" : "",
+                c.phase ? ", phase" : ", plain", nodes, rms, worst, inner_rms, inner_worst, image,
+                c.ratio ? "from 1" : "of the range");
+            EXPECT_GT(nodes, 4000);
+            EXPECT_LT(rms, c.field_rms);
+            EXPECT_LT(worst, c.field_worst);
+            EXPECT_LT(image, c.image_rms);
+            if (c.iterations == 3) {
+                EXPECT_LT(inner_rms, 0.1);
+                EXPECT_LT(inner_worst, 0.3);
+            }
         }
-    }
 }
 
 // The list of the reference and three copies moved through different fields.

@@ -31,8 +31,10 @@ class optical_flow_fit {
 };
 
 // The grid cells' whitening floor, a fraction of the product spectrum's mean
-// modulus: without it a 16 px cell's noise-only bands blur the peak.
-inline constexpr double cell_whitening_floor = 0.5;
+// modulus: without it a 16 px cell's noise-only bands blur the peak. On the
+// taper's pedestal 0.5 still left some paints' 3 px shifts 0.3 px short at one
+// level.
+inline constexpr double cell_whitening_floor = 1.0;
 
 class cell_aligner {
   public:

@@ -18,6 +18,12 @@ using bitmap = masked_map<float>;
 // Square-root guard of the window statistics and gradient tests: 10 x 2^-23.
 inline constexpr double flat_limit = 1.1920929e-6;
 
+// The floor of the grid cells' taper. A Hann window down to 0 at the edges
+// has an own correlation that falls fast with the shift and pulls the peaks of
+// shifts of pixels towards no shift; on this pedestal the pull is small and
+// the edge step that is left too weak to hold the peak.
+inline constexpr double cell_taper_pedestal = 0.2;
+
 class fft_correlator {
   public:
     fft_correlator() = default;
@@ -44,9 +50,10 @@ class fft_correlator {
     bool load_masked_window(complex_store &store, const float_store &source,
                             const qor::arrayStore<bool, 2> &mask, int x0, int y0, bool normalise);
 
-    // Both loaded cells times a Hann window over their W x H places. The
-    // whitened spectra of untapered cells are ruled by the edges where the
-    // cells meet their padding, whose correlation peaks at no shift.
+    // Both loaded cells times a Hann window on cell_taper_pedestal over their
+    // W x H places. The whitened spectra of untapered cells are ruled by the
+    // edges where the cells meet their padding, whose correlation peaks at no
+    // shift.
     void taper_cells();
 
     // floor > 0 (phase only) whitens by |P| + floor x the mean |P| of the
