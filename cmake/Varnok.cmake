@@ -135,6 +135,22 @@ function(varnok_tests)
   endforeach()
 endfunction()
 
+# A test of the folder run in COUNT shards, side by side: for programs of many
+# long cases. The first shard keeps the test's name.
+function(varnok_test_shards stem count)
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" tag ${folder})
+  get_test_property(${folder}/${stem} ENVIRONMENT env)
+  set_tests_properties(${folder}/${stem} PROPERTIES TIMEOUT 900
+    ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=0")
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE 1 ${last})
+    add_test(NAME ${folder}/${stem}_${i} COMMAND ${VARNOK_TEST_LAUNCHER} $<TARGET_FILE:${tag}_${stem}>)
+    set_tests_properties(${folder}/${stem}_${i} PROPERTIES LABELS ${folder} TIMEOUT 900
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${i}")
+  endforeach()
+endfunction()
+
 function(varnok_benchmarks)
   cmake_parse_arguments(A "" "TAG" "LINK" ${ARGN})
   file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})

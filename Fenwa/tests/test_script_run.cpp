@@ -218,7 +218,16 @@ struct Fenwa_EndToEnd : Fenwa_Script {
     }
 };
 
-TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
+// A paint: the seeds of its texture and of the noise of its two images.
+struct paint_seeds {
+    unsigned texture, noise;
+};
+
+constexpr paint_seeds first_paint{17, 3};
+
+struct Fenwa_EndToEndPaint : Fenwa_EndToEnd, testing::WithParamInterface<paint_seeds> {};
+
+TEST_P(Fenwa_EndToEndPaint, a_smooth_field_is_recovered_through_the_program) {
     // The first case is the window's defaults ("Phase convolve", one level):
     // its cells are tapered before the whitening, else their padded edges
     // hold the peak at no shift and one level misses shifts of pixels. Near
@@ -229,10 +238,6 @@ TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
     // border three levels hold 0.1 px rms and 0.3 px at worst. The phase
     // cases hold on paints other than the first too; plain mode's worst node
     // at one level varies more with the paint and is held on the first.
-    struct paint_seeds {
-        unsigned texture, noise;
-    };
-    const paint_seeds paints[] = {{17, 3}, {207, 307}, {217, 317}, {227, 327}};
     struct run_case {
         double amplitude;
         int iterations;
@@ -243,42 +248,49 @@ TEST_F(Fenwa_EndToEnd, a_smooth_field_is_recovered_through_the_program) {
         {3.0, 1, false, true, 0.1, 0.3, 0.02},   {3.0, 3, false, true, 0.06, 0.3, 0.02},
         {3.0, 3, true, true, 0.06, 0.3, 0.02},   {8.0, 3, false, true, 0.1, 0.3, 0.02},
         {3.0, 1, false, false, 0.06, 0.2, 0.02}, {8.0, 3, false, false, 0.1, 0.3, 0.02}};
-    for (const paint_seeds &s : paints)
-        for (const run_case &c : cases) {
-            if (!c.phase && &s != paints)
-                continue;
-            SCOPED_TRACE("paint " + std::to_string(s.texture) + ", field of " +
-                         std::to_string(int(c.amplitude)) + " px, iterations " +
-                         std::to_string(c.iterations));
-            fine = texture(s.texture, 2.0, 150);
-            const motion u = wavy(c.amplitude, 900.0);
-            write_pair(u, s.noise);
-            const varnok_test::run_result r = align(c.ratio, c.iterations, c.phase);
-            ASSERT_EQ(r.status, 0) << r.err;
-            double rms = 0, worst = 0;
-            int nodes = 0;
-            field_errors(u, rms, worst, nodes);
-            double inner_rms = 0, inner_worst = 0;
-            int inner_nodes = 0;
-            field_errors(u, inner_rms, inner_worst, inner_nodes, 64);
-            const double image = result_rms(c.ratio);
-            std::printf(
-                "program, paint %u, field of %.0f px, iterations %d%s%s: %d nodes, rms error "
-                "%.4f px, worst %.4f px (64 px from the border: %.4f, %.4f); result rms %.4f "
-                "%s\n",
-                s.texture, c.amplitude, c.iterations, c.ratio ? ", ratio" : "",
-                c.phase ? ", phase" : ", plain", nodes, rms, worst, inner_rms, inner_worst, image,
-                c.ratio ? "from 1" : "of the range");
-            EXPECT_GT(nodes, 4000);
-            EXPECT_LT(rms, c.field_rms);
-            EXPECT_LT(worst, c.field_worst);
-            EXPECT_LT(image, c.image_rms);
-            if (c.iterations == 3) {
-                EXPECT_LT(inner_rms, 0.1);
-                EXPECT_LT(inner_worst, 0.3);
-            }
+    const paint_seeds s = GetParam();
+    for (const run_case &c : cases) {
+        if (!c.phase && s.texture != first_paint.texture)
+            continue;
+        SCOPED_TRACE("paint " + std::to_string(s.texture) + ", field of " +
+                     std::to_string(int(c.amplitude)) + " px, iterations " +
+                     std::to_string(c.iterations));
+        fine = texture(s.texture, 2.0, 150);
+        const motion u = wavy(c.amplitude, 900.0);
+        write_pair(u, s.noise);
+        const varnok_test::run_result r = align(c.ratio, c.iterations, c.phase);
+        ASSERT_EQ(r.status, 0) << r.err;
+        double rms = 0, worst = 0;
+        int nodes = 0;
+        field_errors(u, rms, worst, nodes);
+        double inner_rms = 0, inner_worst = 0;
+        int inner_nodes = 0;
+        field_errors(u, inner_rms, inner_worst, inner_nodes, 64);
+        const double image = result_rms(c.ratio);
+        std::printf("program, paint %u, field of %.0f px, iterations %d%s%s: %d nodes, rms error "
+                    "%.4f px, worst %.4f px (64 px from the border: %.4f, %.4f); result rms %.4f "
+                    "%s\n",
+                    s.texture, c.amplitude, c.iterations, c.ratio ? ", ratio" : "",
+                    c.phase ? ", phase" : ", plain", nodes, rms, worst, inner_rms, inner_worst,
+                    image, c.ratio ? "from 1" : "of the range");
+        EXPECT_GT(nodes, 4000);
+        EXPECT_LT(rms, c.field_rms);
+        EXPECT_LT(worst, c.field_worst);
+        EXPECT_LT(image, c.image_rms);
+        if (c.iterations == 3) {
+            EXPECT_LT(inner_rms, 0.1);
+            EXPECT_LT(inner_worst, 0.3);
         }
+    }
 }
+
+// The first paint runs every case; the others, one test each, the phase cases.
+INSTANTIATE_TEST_SUITE_P(Paints, Fenwa_EndToEndPaint,
+                         testing::Values(first_paint, paint_seeds{207, 307}, paint_seeds{217, 317},
+                                         paint_seeds{227, 327}),
+                         [](const testing::TestParamInfo<paint_seeds> &p) {
+                             return "paint_" + std::to_string(p.param.texture);
+                         });
 
 // The list of the reference and three copies moved through different fields.
 TEST_F(Fenwa_EndToEnd, fenwa_massive_averages_a_list_into_the_reference) {
