@@ -626,6 +626,288 @@ __attribute__((target("avx2"))) void values_avx2(const float *wide, std::size_t 
 }
 #endif
 
+#ifdef VARNOK_X86_HAND_LANES
+// Sixteen lanes of AVX-512 where the processor has them and no test caps the
+// width. Each lane makes the same operations in the same order as a lane of
+// values_avx2, so both give the same bits; here the steep lanes' bookkeeping
+// goes through mask registers (compressed out, expanded back) without a
+// branch per lane.
+constexpr int W = 16;
+
+// gcc 12's intrinsics start several results from an undefined vector.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+bool sixteen_lanes() {
+    return cpu_has_avx512() && lane_width_cap() >= 16;
+}
+
+__attribute__((target("avx512f"))) inline __m512 centre_value_avx512(__m512 v, __m512 b, __m512 c,
+                                                                     __m512 d, __m512 t) {
+    const __m512 t2 = _mm512_mul_ps(t, t), t3 = _mm512_mul_ps(t2, t);
+    return _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(v, _mm512_mul_ps(b, t)), _mm512_mul_ps(c, t2)),
+                         _mm512_mul_ps(d, t3));
+}
+
+// fit_lanes_avx2 in sixteen lanes.
+__attribute__((target("avx512f"))) inline void
+fit_lanes_avx512(const __m512 (&y)[5], const __m512 (&q)[3], __m512 &bo, __m512 &co, __m512 &dout) {
+    const __m512 two = _mm512_set1_ps(2.0f), three = _mm512_set1_ps(3.0f);
+    __m512 e[4], r[4];
+    e[0] = _mm512_set1_ps(-0.5f);
+    r[0] = _mm512_mul_ps(_mm512_set1_ps(1.5f), _mm512_sub_ps(y[1], y[0]));
+    for (int j = 1; j <= 3; ++j) {
+        const __m512 dL = _mm512_sub_ps(y[j], y[j - 1]), dR = _mm512_sub_ps(y[j + 1], y[j]);
+        e[j] = _mm512_div_ps(
+            _mm512_set1_ps(-1.0f),
+            _mm512_add_ps(_mm512_mul_ps(_mm512_add_ps(e[j - 1], two), q[j - 1]), two));
+        r[j] = _mm512_mul_ps(
+            _mm512_sub_ps(_mm512_mul_ps(q[j - 1], r[j - 1]),
+                          _mm512_mul_ps(three, _mm512_add_ps(_mm512_mul_ps(q[j - 1], dL), dR))),
+            e[j]);
+    }
+    const __m512 m4 =
+        _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(three, _mm512_sub_ps(y[4], y[3])), r[3]),
+                      _mm512_add_ps(e[3], two));
+    const __m512 m3 = _mm512_add_ps(_mm512_mul_ps(e[3], m4), r[3]);
+    const __m512 m2 = _mm512_add_ps(_mm512_mul_ps(e[2], m3), r[2]);
+    const __m512 D = _mm512_sub_ps(y[3], y[2]);
+    bo = m2;
+    co = _mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(three, D), _mm512_mul_ps(two, m2)), m3);
+    dout = _mm512_sub_ps(_mm512_add_ps(m2, m3), _mm512_mul_ps(two, D));
+}
+
+// squares_avx2 over eight lanes of double: the lanes whose square stands.
+__attribute__((target("avx512f"))) inline __mmask8 exact_squares_avx512(__m512d g) {
+    const __m512i off = _mm512_sub_epi64(
+        _mm512_and_si512(_mm512_castpd_si512(g), _mm512_set1_epi64((std::int64_t(1) << 29) - 1)),
+        _mm512_set1_epi64(square_halfway));
+    const __mmask8 away = _mm512_cmpgt_epi64_mask(off, _mm512_set1_epi64(square_margin)) |
+                          _mm512_cmpgt_epi64_mask(_mm512_set1_epi64(-square_margin), off);
+    const __mmask8 normal =
+        _mm512_cmp_pd_mask(g, _mm512_set1_pd(0x1p-126), _CMP_GE_OQ) &
+        _mm512_cmp_pd_mask(g, _mm512_set1_pd(double(std::numeric_limits<float>::max())),
+                           _CMP_LE_OQ);
+    return away & normal;
+}
+
+// q with the lanes of `none` replaced by library_square(q).
+__attribute__((target("avx512f"))) inline __m512 squared_lanes_avx512(__m512 q, __mmask16 none) {
+    const __m256 qlo = _mm512_castps512_ps256(q),
+                 qhi = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(q), 1));
+    const __m512d lo = _mm512_cvtps_pd(qlo), hi = _mm512_cvtps_pd(qhi);
+    const __m512d glo = _mm512_mul_pd(lo, lo), ghi = _mm512_mul_pd(hi, hi);
+    const __mmask16 exact =
+        __mmask16(exact_squares_avx512(glo) | unsigned(exact_squares_avx512(ghi)) << 8);
+    const __m512 sq = _mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm512_cvtpd_ps(glo))),
+                           _mm256_castps_pd(_mm512_cvtpd_ps(ghi)), 1));
+    __m512 out = _mm512_mask_blend_ps(none, q, sq);
+    if (const unsigned rest = unsigned(none) & ~unsigned(exact)) {
+        alignas(64) float v[W], base[W];
+        _mm512_store_ps(v, out);
+        _mm512_store_ps(base, q);
+        for (unsigned m = rest; m; m &= m - 1) {
+            const int l = __builtin_ctz(m);
+            v[l] = std::pow(base[l], missing_chord_exponent());
+        }
+        out = _mm512_load_ps(v);
+    }
+    return out;
+}
+
+// The damping powers of a row, compressed out of the lanes that want one.
+struct wide_requests {
+    std::vector<float> q, e, value;
+    std::size_t n = 0;
+
+    void start(std::size_t most) {
+        if (q.size() < most)
+            q.resize(most), e.resize(most), value.resize(most);
+        n = 0;
+    }
+    __attribute__((target("avx512f"))) void add(__m512 base, __m512 exponent, __mmask16 lanes) {
+        _mm512_mask_compressstoreu_ps(q.data() + n, lanes, base);
+        _mm512_mask_compressstoreu_ps(e.data() + n, lanes, exponent);
+        n += std::size_t(__builtin_popcount(unsigned(lanes)));
+    }
+    void take() { library_pows(q.data(), e.data(), int(n), value.data()); }
+};
+
+// One block of sixteen points: the values its two splines go through, their
+// fractions, their chord ratios (squared where a chord is missing) and the
+// lanes whose ratio a power replaces.
+struct wide_block {
+    float y[2][5][W], t[2][W], q[2][3][W];
+    __mmask16 chord[2][3];
+};
+
+// ratios_avx2 in sixteen lanes, the powers of the lanes in `valid` put off.
+__attribute__((target("avx512f"))) inline void ratios_avx512(const __m512 (&y)[5], __mmask16 valid,
+                                                             float (&q)[3][W],
+                                                             __mmask16 (&chord)[3],
+                                                             wide_requests &later) {
+    const __m512 one = _mm512_set1_ps(1.0f);
+    for (int j = 1; j <= 3; ++j) {
+        const __m512 dL = _mm512_sub_ps(y[j], y[j - 1]), dR = _mm512_sub_ps(y[j + 1], y[j]);
+        __m512 r = _mm512_sqrt_ps(_mm512_div_ps(_mm512_add_ps(_mm512_mul_ps(dR, dR), one),
+                                                _mm512_add_ps(_mm512_mul_ps(dL, dL), one)));
+        const __mmask16 low = _mm512_cmp_ps_mask(r, _mm512_set1_ps(1.0f / 3.0f), _CMP_LT_OQ),
+                        high = _mm512_cmp_ps_mask(r, _mm512_set1_ps(3.0f), _CMP_GE_OQ);
+        // The first inner node has no chord before it, the last none after.
+        __mmask16 powered;
+        __m512 d;
+        if (j == 1) {
+            powered = low, d = _mm512_sub_ps(y[3], y[2]);
+            r = squared_lanes_avx512(r, high);
+        } else if (j == 2) {
+            powered = low | high;
+            d = _mm512_mask_blend_ps(high, _mm512_sub_ps(y[4], y[3]), _mm512_sub_ps(y[1], y[0]));
+        } else {
+            powered = high, d = _mm512_sub_ps(y[2], y[1]);
+            r = squared_lanes_avx512(r, low);
+        }
+        powered &= valid;
+        _mm512_storeu_ps(q[j - 1], r);
+        chord[j - 1] = powered;
+        const __m512 e =
+            _mm512_div_ps(_mm512_set1_ps(2.0f), _mm512_add_ps(_mm512_mul_ps(d, d), one));
+        later.add(r, e, powered);
+    }
+}
+
+// The first n lanes.
+inline __mmask16 first_lanes(std::ptrdiff_t n) {
+    return n >= W ? __mmask16(0xffff) : n <= 0 ? __mmask16(0) : __mmask16((1u << n) - 1);
+}
+
+// p[rel] lane by lane for rel in 0 .. 31, reading no further than p[avail - 1]
+// (nor past p[15] unless `two`).
+__attribute__((target("avx512f"))) inline __m512 pick_avx512(const float *p, __m512i rel,
+                                                             std::ptrdiff_t avail, bool two) {
+    const __m512 low = _mm512_maskz_loadu_ps(first_lanes(avail), p);
+    const __m512 high =
+        two ? _mm512_maskz_loadu_ps(first_lanes(avail - W), p + W) : _mm512_setzero_ps();
+    return _mm512_permutex2var_ps(low, rel, high);
+}
+
+// values_avx2 in sixteen lanes. Blocks whose points lie in up to three
+// neighbouring source rows within 32 columns read their pieces with plain
+// loads and a per-lane pick, row by row; others gather them.
+__attribute__((target("avx512f"))) void values_avx512(const float *wide, std::size_t ws,
+                                                      const float *planes, std::size_t w,
+                                                      std::size_t plane,
+                                                      const spline_points &points, float *value) {
+    const std::size_t n = points.at.size();
+    thread_local std::vector<wide_block> row_blocks;
+    thread_local wide_requests later;
+    row_blocks.resize((n + W - 1) / W);
+    later.start(row_blocks.size() * 2 * 3 * W);
+    const std::ptrdiff_t row_end = std::ptrdiff_t(w);
+    for (std::size_t first = 0, b = 0; first < n; first += W, ++b) {
+        wide_block &blk = row_blocks[b];
+        const int count = int(std::min<std::size_t>(W, n - first));
+        const __mmask16 valid = first_lanes(count);
+        // A short block repeats its last point.
+        const std::size_t last = first + std::size_t(count - 1);
+        const __m512i three = _mm512_set1_epi32(3);
+        const __m512i i = _mm512_add_epi32(
+            _mm512_mask_loadu_epi32(_mm512_set1_epi32(points.i[last]), valid, &points.i[first]),
+            three);
+        const __m512i j = _mm512_add_epi32(
+            _mm512_mask_loadu_epi32(_mm512_set1_epi32(points.j[last]), valid, &points.j[first]),
+            three);
+        const __m512 x =
+            _mm512_mask_loadu_ps(_mm512_set1_ps(points.tx[last]), valid, &points.tx[first]);
+        const __m512 y =
+            _mm512_mask_loadu_ps(_mm512_set1_ps(points.ty[last]), valid, &points.ty[first]);
+        __m512 across[5], down[5];
+        const int i0 = _mm512_reduce_min_epi32(i), i1 = _mm512_reduce_max_epi32(i);
+        const int j0 = _mm512_reduce_min_epi32(j), j1 = _mm512_reduce_max_epi32(j);
+        if (i1 - i0 < 2 * W && j1 - j0 <= 2) {
+            const __m512i rel = _mm512_sub_epi32(i, _mm512_set1_epi32(i0));
+            const bool two = i1 - i0 >= W;
+            for (int r = j0; r <= j1; ++r) {
+                const __mmask16 in = _mm512_cmpeq_epi32_mask(j, _mm512_set1_epi32(r));
+                if (!in)
+                    continue;
+                const float *v = wide + std::size_t(r) * ws + std::size_t(i0 - 2);
+                const float *p = planes + std::size_t(r) * w + std::size_t(i0 - 2);
+                for (int m = 0; m < 5; ++m) {
+                    const std::ptrdiff_t avail = row_end - (i0 - 2 + m);
+                    const __m512 a = centre_value_avx512(
+                        pick_avx512(v + m, rel, avail, two), pick_avx512(p + m, rel, avail, two),
+                        pick_avx512(p + plane + m, rel, avail, two),
+                        pick_avx512(p + 2 * plane + m, rel, avail, two), y);
+                    across[m] = r == j0 ? a : _mm512_mask_mov_ps(across[m], in, a);
+                }
+                for (int m = 0; m < 5; ++m) {
+                    const std::size_t rr = std::size_t(r + m - 2);
+                    const float *vd = wide + rr * ws + std::size_t(i0);
+                    const float *pd = planes + 3 * plane + rr * w + std::size_t(i0);
+                    const std::ptrdiff_t avail = row_end - i0;
+                    const __m512 d = centre_value_avx512(
+                        pick_avx512(vd, rel, avail, two), pick_avx512(pd, rel, avail, two),
+                        pick_avx512(pd + plane, rel, avail, two),
+                        pick_avx512(pd + 2 * plane, rel, avail, two), x);
+                    down[m] = r == j0 ? d : _mm512_mask_mov_ps(down[m], in, d);
+                }
+            }
+        } else {
+            const __m512i wi = _mm512_set1_epi32(int(w)), wsi = _mm512_set1_epi32(int(ws));
+            for (int m = 0; m < 5; ++m) {
+                const __m512i c = _mm512_add_epi32(i, _mm512_set1_epi32(m - 2));
+                const __m512i at = _mm512_add_epi32(_mm512_mullo_epi32(j, wi), c);
+                const __m512i atw = _mm512_add_epi32(_mm512_mullo_epi32(j, wsi), c);
+                across[m] = centre_value_avx512(_mm512_i32gather_ps(atw, wide, 4),
+                                                _mm512_i32gather_ps(at, planes, 4),
+                                                _mm512_i32gather_ps(at, planes + plane, 4),
+                                                _mm512_i32gather_ps(at, planes + 2 * plane, 4), y);
+                const __m512i r = _mm512_add_epi32(j, _mm512_set1_epi32(m - 2));
+                const __m512i dt = _mm512_add_epi32(_mm512_mullo_epi32(r, wi), i);
+                const __m512i dtw = _mm512_add_epi32(_mm512_mullo_epi32(r, wsi), i);
+                down[m] = centre_value_avx512(_mm512_i32gather_ps(dtw, wide, 4),
+                                              _mm512_i32gather_ps(dt, planes + 3 * plane, 4),
+                                              _mm512_i32gather_ps(dt, planes + 4 * plane, 4),
+                                              _mm512_i32gather_ps(dt, planes + 5 * plane, 4), x);
+            }
+        }
+        for (int m = 0; m < 5; ++m) {
+            _mm512_storeu_ps(blk.y[0][m], across[m]);
+            _mm512_storeu_ps(blk.y[1][m], down[m]);
+        }
+        _mm512_storeu_ps(blk.t[0], x);
+        _mm512_storeu_ps(blk.t[1], y);
+        ratios_avx512(across, valid, blk.q[0], blk.chord[0], later);
+        ratios_avx512(down, valid, blk.q[1], blk.chord[1], later);
+    }
+    later.take();
+    const float *power = later.value.data();
+    for (std::size_t first = 0, b = 0; first < n; first += W, ++b) {
+        const wide_block &blk = row_blocks[b];
+        const int count = int(std::min<std::size_t>(W, n - first));
+        __m512 v[2];
+        for (int s = 0; s < 2; ++s) {
+            __m512 yv[5], q[3], bv, cv, dv;
+            for (int k = 0; k < 5; ++k)
+                yv[k] = _mm512_loadu_ps(blk.y[s][k]);
+            for (int k = 0; k < 3; ++k) {
+                const __mmask16 c = blk.chord[s][k];
+                q[k] = _mm512_mask_expandloadu_ps(_mm512_loadu_ps(blk.q[s][k]), c, power);
+                power += __builtin_popcount(unsigned(c));
+            }
+            fit_lanes_avx512(yv, q, bv, cv, dv);
+            v[s] = centre_value_avx512(yv[2], bv, cv, dv, _mm512_loadu_ps(blk.t[s]));
+        }
+        alignas(64) float out[W];
+        _mm512_store_ps(out, _mm512_div_ps(_mm512_add_ps(v[0], v[1]), _mm512_set1_ps(2.0f)));
+        for (int l = 0; l < count; ++l)
+            value[points.at[first + std::size_t(l)]] = out[l];
+    }
+}
+#pragma GCC diagnostic pop
+#endif
+
 // node_ratio for n nodes side by side.
 void node_ratios(const float *const (&y)[5], int n, float *first, float *mid, float *last) {
 #ifdef VARNOK_X86_HAND_LANES
@@ -759,9 +1041,13 @@ void centre_splines::values(const spline_points &points, float *value) const {
 #ifdef VARNOK_X86_HAND_LANES
     // Gathers take 32-bit offsets.
     const std::size_t ws = std::size_t(_wide->stride[1]);
-    if (eight_lanes() && _plane <= std::size_t(INT32_MAX) &&
-        ws * std::size_t(_wide->size[1]) <= std::size_t(INT32_MAX))
-        return values_avx2(_wide->data, ws, _planes, _w, _plane, points, value);
+    if (_plane <= std::size_t(INT32_MAX) &&
+        ws * std::size_t(_wide->size[1]) <= std::size_t(INT32_MAX)) {
+        if (sixteen_lanes())
+            return values_avx512(_wide->data, ws, _planes, _w, _plane, points, value);
+        if (eight_lanes())
+            return values_avx2(_wide->data, ws, _planes, _w, _plane, points, value);
+    }
 #endif
     const std::size_t n = points.at.size();
     for (std::size_t first = 0; first < n; first += L) {

@@ -198,10 +198,11 @@ TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) 
     int checked_nans = 0;
     for (const shape_case sh : shapes)
         for (const int terms : {3, 10})
-            for (const int workers : {1, 3})
+            for (const int workers : {1, 2, 3})
                 for (const bool near : {false, true}) {
-                    // Lanes where the processor has them, and the portable course.
-                    const int width = workers == 1 ? 16 : 4;
+                    // The widest lanes the processor has, eight lanes, and the
+                    // portable course.
+                    const int width = workers == 1 ? 16 : workers == 2 ? 8 : 4;
                     SCOPED_TRACE(testing::Message()
                                  << sh.nx << "x" << sh.ny << " terms " << terms << " workers "
                                  << workers << " width " << width << " near " << near);
@@ -254,9 +255,9 @@ TEST_F(Algorithms_PolyMap, damped_splines_in_lanes_take_the_library_pow) {
                            0x1.6a63b2p+1f};
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> pick(0, 49);
-    for (const int width : {16, 4}) {
+    for (const int width : {16, 8, 4}) {
         SCOPED_TRACE(width);
-        const row_workers_force split(width == 16 ? 1 : 4);
+        const row_workers_force split(width == 16 ? 1 : width == 8 ? 2 : 4);
         const lane_width_limit lanes(width);
         image im = random_image(61, 37, rng, 1.0);
         for (std::uint64_t k = 0; k < im.data.count; ++k) {
