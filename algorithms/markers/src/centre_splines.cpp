@@ -263,40 +263,19 @@ __attribute__((target("avx2,fma"))) inline __m128 pows_avx2(__m128 q, __m128 e, 
     return _mm256_cvtpd_ps(g);
 }
 
-// The library's pow(q, e) into the lanes of `wanted` in out. A half of four
-// lanes goes through pows_avx2 where two or more of its lanes want a power (it
-// costs about two of the library's calls), else lane by lane.
-__attribute__((target("avx2,fma"))) void pow_lanes_avx2(__m256 q, __m256 e, int wanted,
-                                                        float (&out)[L]) {
-    alignas(32) float qs[L], es[L], pw[4];
-    _mm256_store_ps(qs, q);
-    _mm256_store_ps(es, e);
-    for (int h = 0; h < 2; ++h) {
-        int rest = wanted >> 4 * h & 15;
-        if (__builtin_popcount(unsigned(rest)) >= 2) {
-            int settled = 0;
-            _mm_store_ps(pw, pows_avx2(_mm_load_ps(qs + 4 * h), _mm_load_ps(es + 4 * h), settled));
-            for (int m = rest & settled; m; m &= m - 1) {
-                const int l = __builtin_ctz(unsigned(m));
-                out[4 * h + l] = pw[l];
-            }
-            rest &= ~settled;
-        }
-        for (int m = rest; m; m &= m - 1) {
-            const int l = 4 * h + __builtin_ctz(unsigned(m));
-            out[l] = std::pow(qs[l], es[l]);
-        }
-    }
-}
-
-// library_pows over whole blocks of eight; returns how many it did.
+// library_pows over whole blocks of four, each lane's value stored as it
+// comes and the few unsettled ones redone by the library's pow; returns how
+// many it did.
 __attribute__((target("avx2,fma"))) int library_pows_avx2(const float *q, const float *e, int n,
                                                           float *out) {
     int k = 0;
-    for (; k + L <= n; k += L) {
-        float v[L];
-        pow_lanes_avx2(_mm256_loadu_ps(q + k), _mm256_loadu_ps(e + k), (1 << L) - 1, v);
-        std::copy_n(v, L, out + k);
+    for (; k + 4 <= n; k += 4) {
+        int settled = 0;
+        _mm_storeu_ps(out + k, pows_avx2(_mm_loadu_ps(q + k), _mm_loadu_ps(e + k), settled));
+        for (int m = ~settled & 15; m; m &= m - 1) {
+            const int l = k + __builtin_ctz(unsigned(m));
+            out[l] = std::pow(q[l], e[l]);
+        }
     }
     return k;
 }
@@ -637,6 +616,7 @@ constexpr int W = 16;
 // gcc 12's intrinsics start several results from an undefined vector.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 
 bool sixteen_lanes() {
     return cpu_has_avx512() && lane_width_cap() >= 16;
@@ -908,9 +888,93 @@ __attribute__((target("avx512f"))) void values_avx512(const float *wide, std::si
 #pragma GCC diagnostic pop
 #endif
 
-// node_ratio for n nodes side by side.
-void node_ratios(const float *const (&y)[5], int n, float *first, float *mid, float *last) {
+// The damping powers of node ratios put off until a band's (or a row's)
+// nodes are all known, so that full lanes take them: each with the offset of
+// its node, complemented where the ratio was low (the window before it takes
+// the power too; else the window after).
+struct node_powers {
+    std::vector<float> q, e, value;
+    std::vector<int> at;
+    std::size_t n = 0;
+
+    void start(std::size_t most) {
+        if (q.size() < most)
+            q.resize(most), e.resize(most), value.resize(most), at.resize(most);
+        n = 0;
+    }
+    // The powers into mid and into first or last.
+    void finish(float *first, float *mid, float *last) {
+        library_pows(q.data(), e.data(), int(n), value.data());
+        for (std::size_t k = 0; k < n; ++k) {
+            const int a = at[k];
+            const float v = value[k];
+            if (a < 0)
+                first[~a] = v, mid[~a] = v;
+            else
+                last[a] = v, mid[a] = v;
+        }
+    }
+};
+
 #ifdef VARNOK_X86_HAND_LANES
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// node_ratios_avx2 for sixteen nodes side by side at offset `at`, the powers
+// put off into `later`.
+__attribute__((target("avx512f"))) void node_ratios_avx512(const float *const (&y)[5], float *first,
+                                                           float *mid, float *last, int at,
+                                                           node_powers &later) {
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 ym = _mm512_loadu_ps(y[1]), y0 = _mm512_loadu_ps(y[2]), yp = _mm512_loadu_ps(y[3]);
+    const __m512 dL = _mm512_sub_ps(y0, ym), dR = _mm512_sub_ps(yp, y0);
+    const __m512 q = _mm512_sqrt_ps(_mm512_div_ps(_mm512_add_ps(_mm512_mul_ps(dR, dR), one),
+                                                  _mm512_add_ps(_mm512_mul_ps(dL, dL), one)));
+    const __mmask16 low = _mm512_cmp_ps_mask(q, _mm512_set1_ps(1.0f / 3.0f), _CMP_LT_OQ),
+                    high = _mm512_cmp_ps_mask(q, _mm512_set1_ps(3.0f), _CMP_GE_OQ),
+                    steep = low | high;
+    _mm512_storeu_ps(mid, q);
+    if (!steep) {
+        _mm512_storeu_ps(first, q);
+        _mm512_storeu_ps(last, q);
+        return;
+    }
+    const __m512 without = squared_lanes_avx512(q, steep);
+    _mm512_storeu_ps(first, _mm512_mask_blend_ps(high, q, without));
+    _mm512_storeu_ps(last, _mm512_mask_blend_ps(low, q, without));
+    const __m512 d =
+        _mm512_mask_blend_ps(high, _mm512_sub_ps(_mm512_loadu_ps(y[4]), _mm512_loadu_ps(y[3])),
+                             _mm512_sub_ps(_mm512_loadu_ps(y[1]), _mm512_loadu_ps(y[0])));
+    const __m512 e = _mm512_div_ps(_mm512_set1_ps(2.0f), _mm512_add_ps(_mm512_mul_ps(d, d), one));
+    const __m512i node =
+        _mm512_add_epi32(_mm512_set1_epi32(at),
+                         _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m512i coded = _mm512_mask_xor_epi32(node, low, node, _mm512_set1_epi32(-1));
+    const std::size_t n = later.n;
+    _mm512_mask_compressstoreu_ps(later.q.data() + n, steep, q);
+    _mm512_mask_compressstoreu_ps(later.e.data() + n, steep, e);
+    _mm512_mask_compressstoreu_epi32(later.at.data() + n, steep, coded);
+    later.n = n + std::size_t(__builtin_popcount(unsigned(steep)));
+}
+#pragma GCC diagnostic pop
+#endif
+
+// Node powers are put off where sixteen lanes take the node ratios.
+bool put_off_node_powers() {
+#ifdef VARNOK_X86_HAND_LANES
+    return sixteen_lanes();
+#else
+    return false;
+#endif
+}
+
+// node_ratio for n nodes side by side.
+// With `later`, blocks of sixteen put their powers off into it (offset `at`).
+void node_ratios(const float *const (&y)[5], int n, float *first, float *mid, float *last,
+                 node_powers *later = nullptr, int at = 0) {
+#ifdef VARNOK_X86_HAND_LANES
+    if (later && n == W)
+        return node_ratios_avx512(y, first, mid, last, at, *later);
     if (n == L && eight_lanes())
         return node_ratios_avx2(y, first, mid, last);
 #endif
@@ -935,17 +999,17 @@ void fits_with_ratios(const float *const (&y)[5], const float *const (&q)[3], in
     }
 }
 
-// Calls fit(k, count) over first .. last in blocks of eight; a short last
-// block ends at the last one (overlapping fits give the same values), and a
-// run too short for a block takes one at a time.
-template <class Fit> void blocks(int first, int last, Fit &&fit) {
-    if (last - first + 1 < L) {
+// Calls fit(k, count) over first .. last in blocks of `width` (eight unless
+// given); a short last block ends at the last one (overlapping fits give the
+// same values), and a run too short for a block takes one at a time.
+template <class Fit> void blocks(int first, int last, Fit &&fit, int width = L) {
+    if (last - first + 1 < width) {
         for (int k = first; k <= last; ++k)
             fit(k, 1);
         return;
     }
-    for (int k = first; k <= last; k += L)
-        fit(std::min(k, last - L + 1), L);
+    for (int k = first; k <= last; k += width)
+        fit(std::min(k, last - width + 1), width);
 }
 
 // Rows of the widened image whose pieces one pass of the row workers fits.
@@ -979,6 +1043,9 @@ centre_splines::centre_splines(const float_store &wide, int nx, int ny)
     // Each node's chord ratio is read by the three windows around it: it is
     // found once per node, into per-worker rows of ratios.
     std::vector<std::vector<float>> scratch(static_cast<std::size_t>(row_workers()));
+    const bool put_off = put_off_node_powers();
+    std::vector<node_powers> pending(put_off ? scratch.size() : 0);
+    const int width = put_off ? 16 : L;
     for_rows((h + band_rows - 1) / band_rows, std::int64_t(w) * 200 * band_rows,
              [&](int worker, int band) {
                  const int r0 = band * band_rows, r1 = std::min(h, r0 + band_rows);
@@ -989,17 +1056,25 @@ centre_splines::centre_splines(const float_store &wide, int nx, int ny)
                  std::vector<float> &s = scratch[std::size_t(worker)];
                  s.resize(3 * (nodes + 1) * _w); // and one row's across
                  float *first = s.data(), *mid = first + nodes * _w, *last = mid + nodes * _w;
+                 node_powers *later = put_off ? &pending[std::size_t(worker)] : nullptr;
+                 if (later) // overlapping blocks may ask twice
+                     later->start(nodes * (_w + std::size_t(width)));
                  for (std::size_t k = 0; k < nodes; ++k) {
                      const int p = c0 - 1 + int(k);
-                     blocks(0, w - 1, [&](int i, int n) {
-                         // Row p - 2 gives the chord before node 1, which no window reads.
-                         const float *y[5];
-                         for (int m = 0; m < 5; ++m)
-                             y[m] = wide.row(std::max(p - 2 + m, 0)) + i;
-                         const std::size_t at = k * _w + std::size_t(i);
-                         node_ratios(y, n, first + at, mid + at, last + at);
-                     });
+                     blocks(
+                         0, w - 1,
+                         [&](int i, int n) {
+                             // Row p - 2 gives the chord before node 1, which no window reads.
+                             const float *y[5];
+                             for (int m = 0; m < 5; ++m)
+                                 y[m] = wide.row(std::max(p - 2 + m, 0)) + i;
+                             const std::size_t at = k * _w + std::size_t(i);
+                             node_ratios(y, n, first + at, mid + at, last + at, later, int(at));
+                         },
+                         width);
                  }
+                 if (later)
+                     later->finish(first, mid, last);
                  for (int c = c0; c <= c1; ++c)
                      blocks(0, w - 1, [&](int i, int n) {
                          const float *y[5];
@@ -1018,12 +1093,19 @@ centre_splines::centre_splines(const float_store &wide, int nx, int ny)
                      // reads that one.
                      const float one[5] = {p[0], p[0], p[1], p[2], p[3]};
                      node_ratio(one, rf + 1, rm + 1, rl + 1);
-                     blocks(2, nx + 3, [&](int i, int n) {
-                         const float *y[5];
-                         for (int m = 0; m < 5; ++m)
-                             y[m] = p + i - 2 + m;
-                         node_ratios(y, n, rf + i, rm + i, rl + i);
-                     });
+                     if (later)
+                         later->start(_w + std::size_t(width));
+                     blocks(
+                         2, nx + 3,
+                         [&](int i, int n) {
+                             const float *y[5];
+                             for (int m = 0; m < 5; ++m)
+                                 y[m] = p + i - 2 + m;
+                             node_ratios(y, n, rf + i, rm + i, rl + i, later, i);
+                         },
+                         width);
+                     if (later)
+                         later->finish(rf, rm, rl);
                      blocks(2, nx + 2, [&](int c, int n) {
                          const float *y[5];
                          for (int m = 0; m < 5; ++m)
