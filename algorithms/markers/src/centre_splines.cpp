@@ -280,6 +280,87 @@ __attribute__((target("avx2,fma"))) int library_pows_avx2(const float *q, const 
     return k;
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// pow_pd_avx2 and pows_avx2 in eight lanes of double: the same operations in
+// the same order, so the same values and the same settled lanes.
+__attribute__((target("avx512f"))) inline __m512d c8(double v) {
+    return _mm512_set1_pd(v);
+}
+__attribute__((target("avx512f"))) inline __m512d fma8(__m512d x, __m512d y, __m512d z) {
+    return _mm512_fmadd_pd(x, y, z);
+}
+
+__attribute__((target("avx512f"))) inline __m512d pow_pd_avx512(__m512d q, __m512d e, __m512d &t) {
+    const __m512d one = c8(1.0), two52 = c8(0x1p52);
+    const __m512d ln2_hi = c8(0x1.62e42fee00000p-1), ln2_lo = c8(0x1.a39ef35793c76p-33);
+    const __m512i bits = _mm512_castpd_si512(q);
+    __m512d m = _mm512_castsi512_pd(_mm512_or_si512(
+        _mm512_and_si512(bits, _mm512_set1_epi64(0x000fffffffffffffLL)), _mm512_castpd_si512(one)));
+    __m512d k = _mm512_sub_pd(_mm512_castsi512_pd(_mm512_or_si512(_mm512_srli_epi64(bits, 52),
+                                                                  _mm512_castpd_si512(two52))),
+                              c8(0x1p52 + 1023));
+    const __mmask8 above = _mm512_cmp_pd_mask(m, c8(0x1.6a09e667f3bcdp0), _CMP_GT_OQ);
+    m = _mm512_mask_mul_pd(m, above, m, c8(0.5));
+    k = _mm512_mask_add_pd(k, above, k, one);
+    const __m512d s = _mm512_div_pd(_mm512_sub_pd(m, one), _mm512_add_pd(m, one));
+    const __m512d z = _mm512_mul_pd(s, s), z2 = _mm512_mul_pd(z, z), z4 = _mm512_mul_pd(z2, z2);
+    const __m512d p =
+        fma8(fma8(c8(1.0 / 13), z, c8(1.0 / 11)), z4,
+             fma8(fma8(c8(1.0 / 9), z, c8(1.0 / 7)), z2, fma8(c8(1.0 / 5), z, c8(1.0 / 3))));
+    const __m512d s2 = _mm512_add_pd(s, s);
+    const __m512d lnm = fma8(_mm512_mul_pd(s2, z), p, s2);
+    t = _mm512_mul_pd(e, fma8(k, ln2_hi, fma8(k, ln2_lo, lnm)));
+    const __m512d n = _mm512_roundscale_pd(_mm512_mul_pd(t, c8(0x1.71547652b82fep0)),
+                                           _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m512d r = _mm512_fnmadd_pd(n, ln2_lo, _mm512_fnmadd_pd(n, ln2_hi, t));
+    const __m512d r2 = _mm512_mul_pd(r, r), r4 = _mm512_mul_pd(r2, r2), r8 = _mm512_mul_pd(r4, r4);
+    const __m512d low = fma8(fma8(c8(1.0 / 6), r, c8(1.0 / 2)), r2, fma8(r, one, one));
+    const __m512d mid =
+        fma8(fma8(c8(1.0 / 5040), r, c8(1.0 / 720)), r2, fma8(c8(1.0 / 120), r, c8(1.0 / 24)));
+    const __m512d high = fma8(c8(1.0 / 3628800), r2, fma8(c8(1.0 / 362880), r, c8(1.0 / 40320)));
+    const __m512d x = fma8(high, r8, fma8(mid, r4, low));
+    const __m512i scale =
+        _mm512_slli_epi64(_mm512_castpd_si512(_mm512_add_pd(n, c8(0x1p52 + 1023))), 52);
+    return _mm512_mul_pd(x, _mm512_castsi512_pd(scale));
+}
+
+__attribute__((target("avx512f"))) inline __m256 pows_avx512(__m256 q, __m256 e,
+                                                             unsigned &settled) {
+    const __m512d qd = _mm512_cvtps_pd(q), ed = _mm512_cvtps_pd(e);
+    __m512d t;
+    const __m512d g = pow_pd_avx512(qd, ed, t);
+    const __m512d size = _mm512_abs_pd(t);
+    const __m512d low = _mm512_castsi512_pd(_mm512_or_si512(
+        _mm512_and_si512(_mm512_castpd_si512(g), _mm512_set1_epi64((std::int64_t(1) << 29) - 1)),
+        _mm512_castpd_si512(c8(0x1p52))));
+    const __m512d off = _mm512_abs_pd(_mm512_sub_pd(low, c8(0x1p52 + double(square_halfway))));
+    const __m512d margin = _mm512_add_pd(c8(0x1p23), _mm512_mul_pd(size, c8(0x1p24)));
+    settled = _mm512_cmp_pd_mask(qd, _mm512_setzero_pd(), _CMP_GT_OQ) &
+              _mm512_cmp_pd_mask(qd, c8(double(std::numeric_limits<float>::max())), _CMP_LE_OQ) &
+              _mm512_cmp_pd_mask(size, c8(8.0), _CMP_LE_OQ) &
+              _mm512_cmp_pd_mask(off, margin, _CMP_GT_OQ);
+    return _mm512_cvtpd_ps(g);
+}
+
+// library_pows over whole blocks of eight in lanes of AVX-512.
+__attribute__((target("avx512f"))) int library_pows_avx512(const float *q, const float *e, int n,
+                                                           float *out) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        unsigned settled = 0;
+        _mm256_storeu_ps(out + k,
+                         pows_avx512(_mm256_loadu_ps(q + k), _mm256_loadu_ps(e + k), settled));
+        for (unsigned m = ~settled & 255; m; m &= m - 1) {
+            const int l = k + __builtin_ctz(m);
+            out[l] = std::pow(q[l], e[l]);
+        }
+    }
+    return k;
+}
+#pragma GCC diagnostic pop
+
 // Powers of chord ratios put off until a whole row's are known, so that the
 // lanes that take them are full: each with the ratio it replaces.
 struct pow_requests {
@@ -1020,8 +1101,10 @@ constexpr int band_rows = 16;
 void library_pows(const float *q, const float *e, int n, float *out) {
     int k = 0;
 #ifdef VARNOK_X86_HAND_LANES
+    if (cpu_has_avx512() && lane_width_cap() >= 16)
+        k = library_pows_avx512(q, e, n, out);
     if (fused_lanes())
-        k = library_pows_avx2(q, e, n, out);
+        k += library_pows_avx2(q + k, e + k, n - k, out + k);
 #endif
     for (; k < n; ++k)
         out[k] = std::pow(q[k], e[k]);

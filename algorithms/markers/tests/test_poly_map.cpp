@@ -296,7 +296,7 @@ TEST_F(Algorithms_PolyMap, damping_powers_in_lanes_equal_the_library_pow) {
         q.push_back(float(base));
         e.push_back(k % 7 == 0 ? float(4 * u(rng) - 2) : 2.0f / (d * d + 1.0f));
     }
-    for (const int width : {16, 4}) {
+    for (const int width : {16, 8, 4}) {
         SCOPED_TRACE(width);
         const lane_width_limit lanes(width);
         std::vector<float> out(q.size());
