@@ -1040,6 +1040,23 @@ __attribute__((target("avx512f"))) void node_ratios_avx512(const float *const (&
 #pragma GCC diagnostic pop
 #endif
 
+#ifdef VARNOK_X86_HAND_LANES
+// fit_with_ratios_avx2 for sixteen windows side by side.
+__attribute__((target("avx512f"))) void fit_with_ratios_avx512(const float *const (&y)[5],
+                                                               const float *const (&q)[3], float *b,
+                                                               float *c, float *d) {
+    __m512 yv[5], qv[3], bv, cv, dv;
+    for (int k = 0; k < 5; ++k)
+        yv[k] = _mm512_loadu_ps(y[k]);
+    for (int k = 0; k < 3; ++k)
+        qv[k] = _mm512_loadu_ps(q[k]);
+    fit_lanes_avx512(yv, qv, bv, cv, dv);
+    _mm512_storeu_ps(b, bv);
+    _mm512_storeu_ps(c, cv);
+    _mm512_storeu_ps(d, dv);
+}
+#endif
+
 // Node powers are put off where sixteen lanes take the node ratios.
 bool put_off_node_powers() {
 #ifdef VARNOK_X86_HAND_LANES
@@ -1054,7 +1071,7 @@ bool put_off_node_powers() {
 void node_ratios(const float *const (&y)[5], int n, float *first, float *mid, float *last,
                  node_powers *later = nullptr, int at = 0) {
 #ifdef VARNOK_X86_HAND_LANES
-    if (later && n == W)
+    if (later && n == W && sixteen_lanes())
         return node_ratios_avx512(y, first, mid, last, at, *later);
     if (n == L && eight_lanes())
         return node_ratios_avx2(y, first, mid, last);
@@ -1070,6 +1087,8 @@ void node_ratios(const float *const (&y)[5], int n, float *first, float *mid, fl
 void fits_with_ratios(const float *const (&y)[5], const float *const (&q)[3], int n, float *b,
                       float *c, float *d) {
 #ifdef VARNOK_X86_HAND_LANES
+    if (n == W && sixteen_lanes())
+        return fit_with_ratios_avx512(y, q, b, c, d);
     if (n == L && eight_lanes())
         return fit_with_ratios_avx2(y, q, b, c, d);
 #endif
@@ -1159,15 +1178,18 @@ centre_splines::centre_splines(const float_store &wide, int nx, int ny)
                  if (later)
                      later->finish(first, mid, last);
                  for (int c = c0; c <= c1; ++c)
-                     blocks(0, w - 1, [&](int i, int n) {
-                         const float *y[5];
-                         for (int m = 0; m < 5; ++m)
-                             y[m] = wide.row(c - 2 + m) + i;
-                         const std::size_t at = std::size_t(c - c0) * _w + std::size_t(i);
-                         const float *q[3] = {first + at, mid + at + _w, last + at + 2 * _w};
-                         float *b = _planes + std::size_t(c) * _w + std::size_t(i);
-                         fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
-                     });
+                     blocks(
+                         0, w - 1,
+                         [&](int i, int n) {
+                             const float *y[5];
+                             for (int m = 0; m < 5; ++m)
+                                 y[m] = wide.row(c - 2 + m) + i;
+                             const std::size_t at = std::size_t(c - c0) * _w + std::size_t(i);
+                             const float *q[3] = {first + at, mid + at + _w, last + at + 2 * _w};
+                             float *b = _planes + std::size_t(c) * _w + std::size_t(i);
+                             fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
+                         },
+                         width);
                  // Across the rows: windows centred on columns -1 .. nx - 1.
                  float *rf = last + nodes * _w, *rm = rf + _w, *rl = rm + _w;
                  for (int row = r0; row < r1; ++row) {
@@ -1189,14 +1211,18 @@ centre_splines::centre_splines(const float_store &wide, int nx, int ny)
                          width);
                      if (later)
                          later->finish(rf, rm, rl);
-                     blocks(2, nx + 2, [&](int c, int n) {
-                         const float *y[5];
-                         for (int m = 0; m < 5; ++m)
-                             y[m] = p + c - 2 + m;
-                         const float *q[3] = {rf + c - 1, rm + c, rl + c + 1};
-                         float *b = _planes + 3 * _plane + std::size_t(row) * _w + std::size_t(c);
-                         fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
-                     });
+                     blocks(
+                         2, nx + 2,
+                         [&](int c, int n) {
+                             const float *y[5];
+                             for (int m = 0; m < 5; ++m)
+                                 y[m] = p + c - 2 + m;
+                             const float *q[3] = {rf + c - 1, rm + c, rl + c + 1};
+                             float *b =
+                                 _planes + 3 * _plane + std::size_t(row) * _w + std::size_t(c);
+                             fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
+                         },
+                         width);
                  }
              },
              [](int) {});
