@@ -587,7 +587,7 @@ __attribute__((target("avx2"))) void values_avx2(const float *wide, std::size_t 
                                                  const float *planes, std::size_t w,
                                                  std::size_t plane, const spline_points &points,
                                                  float *value) {
-    const std::size_t n = points.at.size();
+    const std::size_t n = points.size();
     thread_local std::vector<lane_block> row_blocks;
     thread_local pow_requests later;
     row_blocks.resize((n + L - 1) / L);
@@ -859,7 +859,7 @@ __attribute__((target("avx512f"))) void values_avx512(const float *wide, std::si
                                                       const float *planes, std::size_t w,
                                                       std::size_t plane,
                                                       const spline_points &points, float *value) {
-    const std::size_t n = points.at.size();
+    const std::size_t n = points.size();
     thread_local std::vector<wide_block> row_blocks;
     thread_local wide_requests later;
     row_blocks.resize((n + W - 1) / W);
@@ -1240,7 +1240,7 @@ void centre_splines::values(const spline_points &points, float *value) const {
             return values_avx2(_wide->data, ws, _planes, _w, _plane, points, value);
     }
 #endif
-    const std::size_t n = points.at.size();
+    const std::size_t n = points.size();
     for (std::size_t first = 0; first < n; first += L) {
         const int count = int(std::min<std::size_t>(L, n - first));
         float across[5][L] = {}, down[5][L] = {}, tx[L] = {}, ty[L] = {};

@@ -28,11 +28,19 @@ void centre_pieces(const float (&y)[5][spline_lanes], float (&b)[spline_lanes],
 struct spline_points {
     std::vector<int> at, i, j;
     std::vector<float> tx, ty;
+    std::size_t n = 0;
 
-    void clear() { at.clear(), i.clear(), j.clear(), tx.clear(), ty.clear(); }
-    void add(int x, int pi, int pj, float fx, float fy) {
-        at.push_back(x), i.push_back(pi), j.push_back(pj), tx.push_back(fx), ty.push_back(fy);
+    // Room for `most` points, none added yet.
+    void start(std::size_t most) {
+        if (at.size() < most)
+            at.resize(most), i.resize(most), j.resize(most), tx.resize(most), ty.resize(most);
+        n = 0;
     }
+    void add(int x, int pi, int pj, float fx, float fy) {
+        at[n] = x, i[n] = pi, j[n] = pj, tx[n] = fx, ty[n] = fy;
+        ++n;
+    }
+    std::size_t size() const { return n; }
 };
 
 class centre_splines {

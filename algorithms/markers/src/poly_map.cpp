@@ -836,14 +836,11 @@ class spline_sampler {
     int cost() const { return _mode == 2 ? 2000 : 40; }
 
     void row(int worker, const double *sx, const double *sy, out_row out) {
+        if (_centres)
+            return centre_row(worker, sx, sy, out);
         const int nx = _nx, ny = _ny;
         lane_groups &groups = _groups[std::size_t(worker)];
         groups.any = false;
-        algo::detail::spline_points *points = nullptr;
-        if (_centres) {
-            points = &_points[std::size_t(worker)];
-            points->clear();
-        }
         if (_mode == 1) // positions in (-1, nx - 1) x (-1, ny - 1) are inside by either test
             bilinear_groups(_src->data, _src->stride[1], nx, ny, sx, sy, nx, out,
                             {nullptr, _near, nx, true, _outside_roi}, groups);
@@ -868,18 +865,34 @@ class spline_sampler {
             }
             const int ri = int(ax), rj = int(ay);
             _near.at(std::size_t(rj) * std::size_t(nx) + std::size_t(ri), out.bkgr[x], out.roi[x]);
-            if (_centres) {
-                const int i = int(px), j = int(py);
-                points->add(x, i, j, float(px - i), float(py - j));
-                continue;
-            }
             out.value[x] = value(worker, px, py, ri, rj);
         }
-        if (_centres)
-            _centres->values(*points, out.value);
     }
 
   private:
+    // Mode 2 outside the variant: the row's points inside are collected, then
+    // valued together.
+    void centre_row(int worker, const double *sx, const double *sy, out_row out) {
+        const int nx = _nx, ny = _ny;
+        algo::detail::spline_points &points = _points[std::size_t(worker)];
+        points.start(std::size_t(nx));
+        for (int x = 0; x < nx; ++x) {
+            const double px = sx[x], py = sy[x];
+            const double ax = px + 0.5, ay = py + 0.5;
+            if (!truncates_inside(ax, ay, nx, ny)) {
+                out.value[x] = 0;
+                out.bkgr[x] = true;
+                out.roi[x] = _outside_roi;
+                continue;
+            }
+            const int ri = int(ax), rj = int(ay);
+            _near.at(std::size_t(rj) * std::size_t(nx) + std::size_t(ri), out.bkgr[x], out.roi[x]);
+            const int i = int(px), j = int(py);
+            points.add(x, i, j, float(px - i), float(py - j));
+        }
+        _centres->values(points, out.value);
+    }
+
     // Pixel (i, j) of the image, the indices clamped to it.
     float pixel(int i, int j) const {
         return _src->row(std::clamp(j, 0, _ny - 1))[std::clamp(i, 0, _nx - 1)];
