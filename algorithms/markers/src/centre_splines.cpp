@@ -986,13 +986,13 @@ struct node_powers {
     // The powers into mid and into first or last.
     void finish(float *first, float *mid, float *last) {
         library_pows(q.data(), e.data(), int(n), value.data());
+        // Low and high ratios alternate at random: a pick, not a branch.
+        float *const sides[2] = {last, first};
         for (std::size_t k = 0; k < n; ++k) {
-            const int a = at[k];
+            const int a = at[k], low = a >> 31, node = a ^ low;
             const float v = value[k];
-            if (a < 0)
-                first[~a] = v, mid[~a] = v;
-            else
-                last[a] = v, mid[a] = v;
+            sides[low & 1][node] = v;
+            mid[node] = v;
         }
     }
 };
