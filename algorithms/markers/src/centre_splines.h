@@ -3,8 +3,8 @@
 // (or across a row) through the five pixels centred on a source pixel is the
 // same for every output pixel that reads it, so its middle piece is fitted
 // once per source pixel. Only the two splines through the interpolated values
-// are fitted per output pixel, eight output pixels at a time in vector lanes.
-// Every sum and product is the one the per-pixel fit makes, in the same
+// are fitted per output pixel, eight or sixteen output pixels at a time in
+// vector lanes. Every sum and product is the one the per-pixel fit makes, in the same
 // order, so the values are the same bit for bit.
 
 #include "algorithms/core/mask_arithmetic.h"
