@@ -855,19 +855,18 @@ __attribute__((target("avx512f"))) inline __m512 pick_avx512(const float *p, __m
 // values_avx2 in sixteen lanes. Blocks whose points lie in up to three
 // neighbouring source rows within 32 columns read their pieces with plain
 // loads and a per-lane pick, row by row; others gather them.
-__attribute__((target("avx512f"))) void values_avx512(const float *wide, std::size_t ws,
-                                                      const float *planes, std::size_t w,
-                                                      std::size_t plane,
-                                                      const spline_points &points, float *value) {
-    const std::size_t n = points.size();
+__attribute__((target("avx512f"))) void
+values_part_avx512(const float *wide, std::size_t ws, const float *planes, std::size_t w,
+                   std::size_t plane, const spline_points &points, std::size_t begin,
+                   std::size_t end, float *value) {
     thread_local std::vector<wide_block> row_blocks;
     thread_local wide_requests later;
-    row_blocks.resize((n + W - 1) / W);
+    row_blocks.resize((end - begin + W - 1) / W);
     later.start(row_blocks.size() * 2 * 3 * W);
     const std::ptrdiff_t row_end = std::ptrdiff_t(w);
-    for (std::size_t first = 0, b = 0; first < n; first += W, ++b) {
+    for (std::size_t first = begin, b = 0; first < end; first += W, ++b) {
         wide_block &blk = row_blocks[b];
-        const int count = int(std::min<std::size_t>(W, n - first));
+        const int count = int(std::min<std::size_t>(W, end - first));
         const __mmask16 valid = first_lanes(count);
         // A short block repeats its last point.
         const std::size_t last = first + std::size_t(count - 1);
@@ -944,9 +943,9 @@ __attribute__((target("avx512f"))) void values_avx512(const float *wide, std::si
     }
     later.take();
     const float *power = later.value.data();
-    for (std::size_t first = 0, b = 0; first < n; first += W, ++b) {
+    for (std::size_t first = begin, b = 0; first < end; first += W, ++b) {
         const wide_block &blk = row_blocks[b];
-        const int count = int(std::min<std::size_t>(W, n - first));
+        const int count = int(std::min<std::size_t>(W, end - first));
         __m512 v[2];
         for (int s = 0; s < 2; ++s) {
             __m512 yv[5], q[3], bv, cv, dv;
@@ -965,6 +964,17 @@ __attribute__((target("avx512f"))) void values_avx512(const float *wide, std::si
         for (int l = 0; l < count; ++l)
             value[points.at[first + std::size_t(l)]] = out[l];
     }
+}
+// values_part_avx512 over the row in parts whose blocks stay in the nearest
+// cache between the passes; a part's powers still fill the lanes.
+__attribute__((target("avx512f"))) void values_avx512(const float *wide, std::size_t ws,
+                                                      const float *planes, std::size_t w,
+                                                      std::size_t plane,
+                                                      const spline_points &points, float *value) {
+    constexpr std::size_t part = 16 * W;
+    for (std::size_t begin = 0; begin < points.size(); begin += part)
+        values_part_avx512(wide, ws, planes, w, plane, points, begin,
+                           std::min(points.size(), begin + part), value);
 }
 #pragma GCC diagnostic pop
 #endif

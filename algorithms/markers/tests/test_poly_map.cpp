@@ -181,9 +181,10 @@ TEST_F(Algorithms_PolyMap, rows_shared_among_workers_give_the_plain_warps) {
 // Mode 2 fits the splines through the source pixels once and the rest in
 // lanes: images with NaN, infinities, -0, flat runs (equal chords), steps that
 // the chord weighting damps and values near the float limit, on rows short
-// and long enough for whole and partial blocks of lanes, split or not. Values
-// are compared bit for bit, except that a NaN matches any NaN: which sign a NaN
-// keeps where two meet depends on the operand order the compiler picks.
+// and long enough for whole and partial blocks of lanes (and rows valued in
+// parts), split or not. Values are compared bit for bit, except that a NaN
+// matches any NaN: which sign a NaN keeps where two meet depends on the
+// operand order the compiler picks.
 TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) {
     std::mt19937 rng(21);
     const float inf = std::numeric_limits<float>::infinity();
@@ -192,8 +193,8 @@ TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) 
     struct shape_case {
         int nx, ny;
     };
-    const shape_case shapes[] = {{1, 1},   {2, 9},   {7, 3},   {8, 5},
-                                 {13, 11}, {67, 23}, {131, 7}, {203, 19}};
+    const shape_case shapes[] = {{1, 1},   {2, 9},   {7, 3},    {8, 5},   {13, 11},
+                                 {67, 23}, {131, 7}, {203, 19}, {517, 29}};
     std::uniform_int_distribution<int> pick(0, 99);
     int checked_nans = 0;
     for (const shape_case sh : shapes)
