@@ -263,43 +263,103 @@ __attribute__((target("avx2,fma"))) inline __m128 pows_avx2(__m128 q, __m128 e, 
     return _mm256_cvtpd_ps(g);
 }
 
-// The library's pow(q, e) into the lanes of `wanted` in out. A half of four
-// lanes goes through pows_avx2 where two or more of its lanes want a power (it
-// costs about two of the library's calls), else lane by lane.
-__attribute__((target("avx2,fma"))) void pow_lanes_avx2(__m256 q, __m256 e, int wanted,
-                                                        float (&out)[L]) {
-    alignas(32) float qs[L], es[L], pw[4];
-    _mm256_store_ps(qs, q);
-    _mm256_store_ps(es, e);
-    for (int h = 0; h < 2; ++h) {
-        int rest = wanted >> 4 * h & 15;
-        if (__builtin_popcount(unsigned(rest)) >= 2) {
-            int settled = 0;
-            _mm_store_ps(pw, pows_avx2(_mm_load_ps(qs + 4 * h), _mm_load_ps(es + 4 * h), settled));
-            for (int m = rest & settled; m; m &= m - 1) {
-                const int l = __builtin_ctz(unsigned(m));
-                out[4 * h + l] = pw[l];
-            }
-            rest &= ~settled;
-        }
-        for (int m = rest; m; m &= m - 1) {
-            const int l = 4 * h + __builtin_ctz(unsigned(m));
-            out[l] = std::pow(qs[l], es[l]);
-        }
-    }
-}
-
-// library_pows over whole blocks of eight; returns how many it did.
+// library_pows over whole blocks of four, each lane's value stored as it
+// comes and the few unsettled ones redone by the library's pow; returns how
+// many it did.
 __attribute__((target("avx2,fma"))) int library_pows_avx2(const float *q, const float *e, int n,
                                                           float *out) {
     int k = 0;
-    for (; k + L <= n; k += L) {
-        float v[L];
-        pow_lanes_avx2(_mm256_loadu_ps(q + k), _mm256_loadu_ps(e + k), (1 << L) - 1, v);
-        std::copy_n(v, L, out + k);
+    for (; k + 4 <= n; k += 4) {
+        int settled = 0;
+        _mm_storeu_ps(out + k, pows_avx2(_mm_loadu_ps(q + k), _mm_loadu_ps(e + k), settled));
+        for (int m = ~settled & 15; m; m &= m - 1) {
+            const int l = k + __builtin_ctz(unsigned(m));
+            out[l] = std::pow(q[l], e[l]);
+        }
     }
     return k;
 }
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// pow_pd_avx2 and pows_avx2 in eight lanes of double: the same operations in
+// the same order, so the same values and the same settled lanes.
+__attribute__((target("avx512f"))) inline __m512d c8(double v) {
+    return _mm512_set1_pd(v);
+}
+__attribute__((target("avx512f"))) inline __m512d fma8(__m512d x, __m512d y, __m512d z) {
+    return _mm512_fmadd_pd(x, y, z);
+}
+
+__attribute__((target("avx512f"))) inline __m512d pow_pd_avx512(__m512d q, __m512d e, __m512d &t) {
+    const __m512d one = c8(1.0), two52 = c8(0x1p52);
+    const __m512d ln2_hi = c8(0x1.62e42fee00000p-1), ln2_lo = c8(0x1.a39ef35793c76p-33);
+    const __m512i bits = _mm512_castpd_si512(q);
+    __m512d m = _mm512_castsi512_pd(_mm512_or_si512(
+        _mm512_and_si512(bits, _mm512_set1_epi64(0x000fffffffffffffLL)), _mm512_castpd_si512(one)));
+    __m512d k = _mm512_sub_pd(_mm512_castsi512_pd(_mm512_or_si512(_mm512_srli_epi64(bits, 52),
+                                                                  _mm512_castpd_si512(two52))),
+                              c8(0x1p52 + 1023));
+    const __mmask8 above = _mm512_cmp_pd_mask(m, c8(0x1.6a09e667f3bcdp0), _CMP_GT_OQ);
+    m = _mm512_mask_mul_pd(m, above, m, c8(0.5));
+    k = _mm512_mask_add_pd(k, above, k, one);
+    const __m512d s = _mm512_div_pd(_mm512_sub_pd(m, one), _mm512_add_pd(m, one));
+    const __m512d z = _mm512_mul_pd(s, s), z2 = _mm512_mul_pd(z, z), z4 = _mm512_mul_pd(z2, z2);
+    const __m512d p =
+        fma8(fma8(c8(1.0 / 13), z, c8(1.0 / 11)), z4,
+             fma8(fma8(c8(1.0 / 9), z, c8(1.0 / 7)), z2, fma8(c8(1.0 / 5), z, c8(1.0 / 3))));
+    const __m512d s2 = _mm512_add_pd(s, s);
+    const __m512d lnm = fma8(_mm512_mul_pd(s2, z), p, s2);
+    t = _mm512_mul_pd(e, fma8(k, ln2_hi, fma8(k, ln2_lo, lnm)));
+    const __m512d n = _mm512_roundscale_pd(_mm512_mul_pd(t, c8(0x1.71547652b82fep0)),
+                                           _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m512d r = _mm512_fnmadd_pd(n, ln2_lo, _mm512_fnmadd_pd(n, ln2_hi, t));
+    const __m512d r2 = _mm512_mul_pd(r, r), r4 = _mm512_mul_pd(r2, r2), r8 = _mm512_mul_pd(r4, r4);
+    const __m512d low = fma8(fma8(c8(1.0 / 6), r, c8(1.0 / 2)), r2, fma8(r, one, one));
+    const __m512d mid =
+        fma8(fma8(c8(1.0 / 5040), r, c8(1.0 / 720)), r2, fma8(c8(1.0 / 120), r, c8(1.0 / 24)));
+    const __m512d high = fma8(c8(1.0 / 3628800), r2, fma8(c8(1.0 / 362880), r, c8(1.0 / 40320)));
+    const __m512d x = fma8(high, r8, fma8(mid, r4, low));
+    const __m512i scale =
+        _mm512_slli_epi64(_mm512_castpd_si512(_mm512_add_pd(n, c8(0x1p52 + 1023))), 52);
+    return _mm512_mul_pd(x, _mm512_castsi512_pd(scale));
+}
+
+__attribute__((target("avx512f"))) inline __m256 pows_avx512(__m256 q, __m256 e,
+                                                             unsigned &settled) {
+    const __m512d qd = _mm512_cvtps_pd(q), ed = _mm512_cvtps_pd(e);
+    __m512d t;
+    const __m512d g = pow_pd_avx512(qd, ed, t);
+    const __m512d size = _mm512_abs_pd(t);
+    const __m512d low = _mm512_castsi512_pd(_mm512_or_si512(
+        _mm512_and_si512(_mm512_castpd_si512(g), _mm512_set1_epi64((std::int64_t(1) << 29) - 1)),
+        _mm512_castpd_si512(c8(0x1p52))));
+    const __m512d off = _mm512_abs_pd(_mm512_sub_pd(low, c8(0x1p52 + double(square_halfway))));
+    const __m512d margin = _mm512_add_pd(c8(0x1p23), _mm512_mul_pd(size, c8(0x1p24)));
+    settled = _mm512_cmp_pd_mask(qd, _mm512_setzero_pd(), _CMP_GT_OQ) &
+              _mm512_cmp_pd_mask(qd, c8(double(std::numeric_limits<float>::max())), _CMP_LE_OQ) &
+              _mm512_cmp_pd_mask(size, c8(8.0), _CMP_LE_OQ) &
+              _mm512_cmp_pd_mask(off, margin, _CMP_GT_OQ);
+    return _mm512_cvtpd_ps(g);
+}
+
+// library_pows over whole blocks of eight in lanes of AVX-512.
+__attribute__((target("avx512f"))) int library_pows_avx512(const float *q, const float *e, int n,
+                                                           float *out) {
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        unsigned settled = 0;
+        _mm256_storeu_ps(out + k,
+                         pows_avx512(_mm256_loadu_ps(q + k), _mm256_loadu_ps(e + k), settled));
+        for (unsigned m = ~settled & 255; m; m &= m - 1) {
+            const int l = k + __builtin_ctz(m);
+            out[l] = std::pow(q[l], e[l]);
+        }
+    }
+    return k;
+}
+#pragma GCC diagnostic pop
 
 // Powers of chord ratios put off until a whole row's are known, so that the
 // lanes that take them are full: each with the ratio it replaces.
@@ -527,7 +587,7 @@ __attribute__((target("avx2"))) void values_avx2(const float *wide, std::size_t 
                                                  const float *planes, std::size_t w,
                                                  std::size_t plane, const spline_points &points,
                                                  float *value) {
-    const std::size_t n = points.at.size();
+    const std::size_t n = points.size();
     thread_local std::vector<lane_block> row_blocks;
     thread_local pow_requests later;
     row_blocks.resize((n + L - 1) / L);
@@ -626,9 +686,403 @@ __attribute__((target("avx2"))) void values_avx2(const float *wide, std::size_t 
 }
 #endif
 
-// node_ratio for n nodes side by side.
-void node_ratios(const float *const (&y)[5], int n, float *first, float *mid, float *last) {
 #ifdef VARNOK_X86_HAND_LANES
+// Sixteen lanes of AVX-512 where the processor has them and no test caps the
+// width. Each lane makes the same operations in the same order as a lane of
+// values_avx2, so both give the same bits; here the steep lanes' bookkeeping
+// goes through mask registers (compressed out, expanded back) without a
+// branch per lane.
+constexpr int W = 16;
+
+// gcc 12's intrinsics start several results from an undefined vector.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+bool sixteen_lanes() {
+    return cpu_has_avx512() && lane_width_cap() >= 16;
+}
+
+__attribute__((target("avx512f"))) inline __m512 centre_value_avx512(__m512 v, __m512 b, __m512 c,
+                                                                     __m512 d, __m512 t) {
+    const __m512 t2 = _mm512_mul_ps(t, t), t3 = _mm512_mul_ps(t2, t);
+    return _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(v, _mm512_mul_ps(b, t)), _mm512_mul_ps(c, t2)),
+                         _mm512_mul_ps(d, t3));
+}
+
+// fit_lanes_avx2 in sixteen lanes.
+__attribute__((target("avx512f"))) inline void
+fit_lanes_avx512(const __m512 (&y)[5], const __m512 (&q)[3], __m512 &bo, __m512 &co, __m512 &dout) {
+    const __m512 two = _mm512_set1_ps(2.0f), three = _mm512_set1_ps(3.0f);
+    __m512 e[4], r[4];
+    e[0] = _mm512_set1_ps(-0.5f);
+    r[0] = _mm512_mul_ps(_mm512_set1_ps(1.5f), _mm512_sub_ps(y[1], y[0]));
+    for (int j = 1; j <= 3; ++j) {
+        const __m512 dL = _mm512_sub_ps(y[j], y[j - 1]), dR = _mm512_sub_ps(y[j + 1], y[j]);
+        e[j] = _mm512_div_ps(
+            _mm512_set1_ps(-1.0f),
+            _mm512_add_ps(_mm512_mul_ps(_mm512_add_ps(e[j - 1], two), q[j - 1]), two));
+        r[j] = _mm512_mul_ps(
+            _mm512_sub_ps(_mm512_mul_ps(q[j - 1], r[j - 1]),
+                          _mm512_mul_ps(three, _mm512_add_ps(_mm512_mul_ps(q[j - 1], dL), dR))),
+            e[j]);
+    }
+    const __m512 m4 =
+        _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(three, _mm512_sub_ps(y[4], y[3])), r[3]),
+                      _mm512_add_ps(e[3], two));
+    const __m512 m3 = _mm512_add_ps(_mm512_mul_ps(e[3], m4), r[3]);
+    const __m512 m2 = _mm512_add_ps(_mm512_mul_ps(e[2], m3), r[2]);
+    const __m512 D = _mm512_sub_ps(y[3], y[2]);
+    bo = m2;
+    co = _mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(three, D), _mm512_mul_ps(two, m2)), m3);
+    dout = _mm512_sub_ps(_mm512_add_ps(m2, m3), _mm512_mul_ps(two, D));
+}
+
+// squares_avx2 over eight lanes of double: the lanes whose square stands.
+__attribute__((target("avx512f"))) inline __mmask8 exact_squares_avx512(__m512d g) {
+    const __m512i off = _mm512_sub_epi64(
+        _mm512_and_si512(_mm512_castpd_si512(g), _mm512_set1_epi64((std::int64_t(1) << 29) - 1)),
+        _mm512_set1_epi64(square_halfway));
+    const __mmask8 away = _mm512_cmpgt_epi64_mask(off, _mm512_set1_epi64(square_margin)) |
+                          _mm512_cmpgt_epi64_mask(_mm512_set1_epi64(-square_margin), off);
+    const __mmask8 normal =
+        _mm512_cmp_pd_mask(g, _mm512_set1_pd(0x1p-126), _CMP_GE_OQ) &
+        _mm512_cmp_pd_mask(g, _mm512_set1_pd(double(std::numeric_limits<float>::max())),
+                           _CMP_LE_OQ);
+    return away & normal;
+}
+
+// q with the lanes of `none` replaced by library_square(q).
+__attribute__((target("avx512f"))) inline __m512 squared_lanes_avx512(__m512 q, __mmask16 none) {
+    const __m256 qlo = _mm512_castps512_ps256(q),
+                 qhi = _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(q), 1));
+    const __m512d lo = _mm512_cvtps_pd(qlo), hi = _mm512_cvtps_pd(qhi);
+    const __m512d glo = _mm512_mul_pd(lo, lo), ghi = _mm512_mul_pd(hi, hi);
+    const __mmask16 exact =
+        __mmask16(exact_squares_avx512(glo) | unsigned(exact_squares_avx512(ghi)) << 8);
+    const __m512 sq = _mm512_castpd_ps(
+        _mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(_mm512_cvtpd_ps(glo))),
+                           _mm256_castps_pd(_mm512_cvtpd_ps(ghi)), 1));
+    __m512 out = _mm512_mask_blend_ps(none, q, sq);
+    if (const unsigned rest = unsigned(none) & ~unsigned(exact)) {
+        alignas(64) float v[W], base[W];
+        _mm512_store_ps(v, out);
+        _mm512_store_ps(base, q);
+        for (unsigned m = rest; m; m &= m - 1) {
+            const int l = __builtin_ctz(m);
+            v[l] = std::pow(base[l], missing_chord_exponent());
+        }
+        out = _mm512_load_ps(v);
+    }
+    return out;
+}
+
+// The damping powers of a row, compressed out of the lanes that want one.
+struct wide_requests {
+    std::vector<float> q, e, value;
+    std::size_t n = 0;
+
+    void start(std::size_t most) {
+        if (q.size() < most)
+            q.resize(most), e.resize(most), value.resize(most);
+        n = 0;
+    }
+    __attribute__((target("avx512f"))) void add(__m512 base, __m512 exponent, __mmask16 lanes) {
+        _mm512_mask_compressstoreu_ps(q.data() + n, lanes, base);
+        _mm512_mask_compressstoreu_ps(e.data() + n, lanes, exponent);
+        n += std::size_t(__builtin_popcount(unsigned(lanes)));
+    }
+    void take() { library_pows(q.data(), e.data(), int(n), value.data()); }
+};
+
+// One block of sixteen points: the values its two splines go through, their
+// fractions, their chord ratios (squared where a chord is missing) and the
+// lanes whose ratio a power replaces.
+struct wide_block {
+    float y[2][5][W], t[2][W], q[2][3][W];
+    __mmask16 chord[2][3];
+};
+
+// ratios_avx2 in sixteen lanes, the powers of the lanes in `valid` put off.
+__attribute__((target("avx512f"))) inline void ratios_avx512(const __m512 (&y)[5], __mmask16 valid,
+                                                             float (&q)[3][W],
+                                                             __mmask16 (&chord)[3],
+                                                             wide_requests &later) {
+    const __m512 one = _mm512_set1_ps(1.0f);
+    for (int j = 1; j <= 3; ++j) {
+        const __m512 dL = _mm512_sub_ps(y[j], y[j - 1]), dR = _mm512_sub_ps(y[j + 1], y[j]);
+        __m512 r = _mm512_sqrt_ps(_mm512_div_ps(_mm512_add_ps(_mm512_mul_ps(dR, dR), one),
+                                                _mm512_add_ps(_mm512_mul_ps(dL, dL), one)));
+        const __mmask16 low = _mm512_cmp_ps_mask(r, _mm512_set1_ps(1.0f / 3.0f), _CMP_LT_OQ),
+                        high = _mm512_cmp_ps_mask(r, _mm512_set1_ps(3.0f), _CMP_GE_OQ);
+        // The first inner node has no chord before it, the last none after.
+        __mmask16 powered;
+        __m512 d;
+        if (j == 1) {
+            powered = low, d = _mm512_sub_ps(y[3], y[2]);
+            r = squared_lanes_avx512(r, high);
+        } else if (j == 2) {
+            powered = low | high;
+            d = _mm512_mask_blend_ps(high, _mm512_sub_ps(y[4], y[3]), _mm512_sub_ps(y[1], y[0]));
+        } else {
+            powered = high, d = _mm512_sub_ps(y[2], y[1]);
+            r = squared_lanes_avx512(r, low);
+        }
+        powered &= valid;
+        _mm512_storeu_ps(q[j - 1], r);
+        chord[j - 1] = powered;
+        const __m512 e =
+            _mm512_div_ps(_mm512_set1_ps(2.0f), _mm512_add_ps(_mm512_mul_ps(d, d), one));
+        later.add(r, e, powered);
+    }
+}
+
+// The first n lanes.
+inline __mmask16 first_lanes(std::ptrdiff_t n) {
+    return n >= W ? __mmask16(0xffff) : n <= 0 ? __mmask16(0) : __mmask16((1u << n) - 1);
+}
+
+// p[rel] lane by lane for rel in 0 .. 31, reading no further than p[avail - 1]
+// (nor past p[15] unless `two`).
+__attribute__((target("avx512f"))) inline __m512 pick_avx512(const float *p, __m512i rel,
+                                                             std::ptrdiff_t avail, bool two) {
+    const __m512 low = _mm512_maskz_loadu_ps(first_lanes(avail), p);
+    const __m512 high =
+        two ? _mm512_maskz_loadu_ps(first_lanes(avail - W), p + W) : _mm512_setzero_ps();
+    return _mm512_permutex2var_ps(low, rel, high);
+}
+
+// values_avx2 in sixteen lanes. Blocks whose points lie in up to three
+// neighbouring source rows within 32 columns read their pieces with plain
+// loads and a per-lane pick, row by row; others gather them.
+__attribute__((target("avx512f"))) void
+values_part_avx512(const float *wide, std::size_t ws, const float *planes, std::size_t w,
+                   std::size_t plane, const spline_points &points, std::size_t begin,
+                   std::size_t end, float *value) {
+    thread_local std::vector<wide_block> row_blocks;
+    thread_local wide_requests later;
+    row_blocks.resize((end - begin + W - 1) / W);
+    later.start(row_blocks.size() * 2 * 3 * W);
+    const std::ptrdiff_t row_end = std::ptrdiff_t(w);
+    for (std::size_t first = begin, b = 0; first < end; first += W, ++b) {
+        wide_block &blk = row_blocks[b];
+        const int count = int(std::min<std::size_t>(W, end - first));
+        const __mmask16 valid = first_lanes(count);
+        // A short block repeats its last point.
+        const std::size_t last = first + std::size_t(count - 1);
+        const __m512i three = _mm512_set1_epi32(3);
+        const __m512i i = _mm512_add_epi32(
+            _mm512_mask_loadu_epi32(_mm512_set1_epi32(points.i[last]), valid, &points.i[first]),
+            three);
+        const __m512i j = _mm512_add_epi32(
+            _mm512_mask_loadu_epi32(_mm512_set1_epi32(points.j[last]), valid, &points.j[first]),
+            three);
+        const __m512 x =
+            _mm512_mask_loadu_ps(_mm512_set1_ps(points.tx[last]), valid, &points.tx[first]);
+        const __m512 y =
+            _mm512_mask_loadu_ps(_mm512_set1_ps(points.ty[last]), valid, &points.ty[first]);
+        __m512 across[5], down[5];
+        const int i0 = _mm512_reduce_min_epi32(i), i1 = _mm512_reduce_max_epi32(i);
+        const int j0 = _mm512_reduce_min_epi32(j), j1 = _mm512_reduce_max_epi32(j);
+        if (i1 - i0 < 2 * W && j1 - j0 <= 2) {
+            const __m512i rel = _mm512_sub_epi32(i, _mm512_set1_epi32(i0));
+            const bool two = i1 - i0 >= W;
+            for (int r = j0; r <= j1; ++r) {
+                const __mmask16 in = _mm512_cmpeq_epi32_mask(j, _mm512_set1_epi32(r));
+                if (!in)
+                    continue;
+                const float *v = wide + std::size_t(r) * ws + std::size_t(i0 - 2);
+                const float *p = planes + std::size_t(r) * w + std::size_t(i0 - 2);
+                for (int m = 0; m < 5; ++m) {
+                    const std::ptrdiff_t avail = row_end - (i0 - 2 + m);
+                    const __m512 a = centre_value_avx512(
+                        pick_avx512(v + m, rel, avail, two), pick_avx512(p + m, rel, avail, two),
+                        pick_avx512(p + plane + m, rel, avail, two),
+                        pick_avx512(p + 2 * plane + m, rel, avail, two), y);
+                    across[m] = r == j0 ? a : _mm512_mask_mov_ps(across[m], in, a);
+                }
+                for (int m = 0; m < 5; ++m) {
+                    const std::size_t rr = std::size_t(r + m - 2);
+                    const float *vd = wide + rr * ws + std::size_t(i0);
+                    const float *pd = planes + 3 * plane + rr * w + std::size_t(i0);
+                    const std::ptrdiff_t avail = row_end - i0;
+                    const __m512 d = centre_value_avx512(
+                        pick_avx512(vd, rel, avail, two), pick_avx512(pd, rel, avail, two),
+                        pick_avx512(pd + plane, rel, avail, two),
+                        pick_avx512(pd + 2 * plane, rel, avail, two), x);
+                    down[m] = r == j0 ? d : _mm512_mask_mov_ps(down[m], in, d);
+                }
+            }
+        } else {
+            const __m512i wi = _mm512_set1_epi32(int(w)), wsi = _mm512_set1_epi32(int(ws));
+            for (int m = 0; m < 5; ++m) {
+                const __m512i c = _mm512_add_epi32(i, _mm512_set1_epi32(m - 2));
+                const __m512i at = _mm512_add_epi32(_mm512_mullo_epi32(j, wi), c);
+                const __m512i atw = _mm512_add_epi32(_mm512_mullo_epi32(j, wsi), c);
+                across[m] = centre_value_avx512(_mm512_i32gather_ps(atw, wide, 4),
+                                                _mm512_i32gather_ps(at, planes, 4),
+                                                _mm512_i32gather_ps(at, planes + plane, 4),
+                                                _mm512_i32gather_ps(at, planes + 2 * plane, 4), y);
+                const __m512i r = _mm512_add_epi32(j, _mm512_set1_epi32(m - 2));
+                const __m512i dt = _mm512_add_epi32(_mm512_mullo_epi32(r, wi), i);
+                const __m512i dtw = _mm512_add_epi32(_mm512_mullo_epi32(r, wsi), i);
+                down[m] = centre_value_avx512(_mm512_i32gather_ps(dtw, wide, 4),
+                                              _mm512_i32gather_ps(dt, planes + 3 * plane, 4),
+                                              _mm512_i32gather_ps(dt, planes + 4 * plane, 4),
+                                              _mm512_i32gather_ps(dt, planes + 5 * plane, 4), x);
+            }
+        }
+        for (int m = 0; m < 5; ++m) {
+            _mm512_storeu_ps(blk.y[0][m], across[m]);
+            _mm512_storeu_ps(blk.y[1][m], down[m]);
+        }
+        _mm512_storeu_ps(blk.t[0], x);
+        _mm512_storeu_ps(blk.t[1], y);
+        ratios_avx512(across, valid, blk.q[0], blk.chord[0], later);
+        ratios_avx512(down, valid, blk.q[1], blk.chord[1], later);
+    }
+    later.take();
+    const float *power = later.value.data();
+    for (std::size_t first = begin, b = 0; first < end; first += W, ++b) {
+        const wide_block &blk = row_blocks[b];
+        const int count = int(std::min<std::size_t>(W, end - first));
+        __m512 v[2];
+        for (int s = 0; s < 2; ++s) {
+            __m512 yv[5], q[3], bv, cv, dv;
+            for (int k = 0; k < 5; ++k)
+                yv[k] = _mm512_loadu_ps(blk.y[s][k]);
+            for (int k = 0; k < 3; ++k) {
+                const __mmask16 c = blk.chord[s][k];
+                q[k] = _mm512_mask_expandloadu_ps(_mm512_loadu_ps(blk.q[s][k]), c, power);
+                power += __builtin_popcount(unsigned(c));
+            }
+            fit_lanes_avx512(yv, q, bv, cv, dv);
+            v[s] = centre_value_avx512(yv[2], bv, cv, dv, _mm512_loadu_ps(blk.t[s]));
+        }
+        alignas(64) float out[W];
+        _mm512_store_ps(out, _mm512_div_ps(_mm512_add_ps(v[0], v[1]), _mm512_set1_ps(2.0f)));
+        for (int l = 0; l < count; ++l)
+            value[points.at[first + std::size_t(l)]] = out[l];
+    }
+}
+// values_part_avx512 over the row in parts whose blocks stay in the nearest
+// cache between the passes; a part's powers still fill the lanes.
+__attribute__((target("avx512f"))) void values_avx512(const float *wide, std::size_t ws,
+                                                      const float *planes, std::size_t w,
+                                                      std::size_t plane,
+                                                      const spline_points &points, float *value) {
+    constexpr std::size_t part = 16 * W;
+    for (std::size_t begin = 0; begin < points.size(); begin += part)
+        values_part_avx512(wide, ws, planes, w, plane, points, begin,
+                           std::min(points.size(), begin + part), value);
+}
+#pragma GCC diagnostic pop
+#endif
+
+// The damping powers of node ratios put off until a band's (or a row's)
+// nodes are all known, so that full lanes take them: each with the offset of
+// its node, complemented where the ratio was low (the window before it takes
+// the power too; else the window after).
+struct node_powers {
+    std::vector<float> q, e, value;
+    std::vector<int> at;
+    std::size_t n = 0;
+
+    void start(std::size_t most) {
+        if (q.size() < most)
+            q.resize(most), e.resize(most), value.resize(most), at.resize(most);
+        n = 0;
+    }
+    // The powers into mid and into first or last.
+    void finish(float *first, float *mid, float *last) {
+        library_pows(q.data(), e.data(), int(n), value.data());
+        // Low and high ratios alternate at random: a pick, not a branch.
+        float *const sides[2] = {last, first};
+        for (std::size_t k = 0; k < n; ++k) {
+            const int a = at[k], low = a >> 31, node = a ^ low;
+            const float v = value[k];
+            sides[low & 1][node] = v;
+            mid[node] = v;
+        }
+    }
+};
+
+#ifdef VARNOK_X86_HAND_LANES
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// node_ratios_avx2 for sixteen nodes side by side at offset `at`, the powers
+// put off into `later`.
+__attribute__((target("avx512f"))) void node_ratios_avx512(const float *const (&y)[5], float *first,
+                                                           float *mid, float *last, int at,
+                                                           node_powers &later) {
+    const __m512 one = _mm512_set1_ps(1.0f);
+    const __m512 ym = _mm512_loadu_ps(y[1]), y0 = _mm512_loadu_ps(y[2]), yp = _mm512_loadu_ps(y[3]);
+    const __m512 dL = _mm512_sub_ps(y0, ym), dR = _mm512_sub_ps(yp, y0);
+    const __m512 q = _mm512_sqrt_ps(_mm512_div_ps(_mm512_add_ps(_mm512_mul_ps(dR, dR), one),
+                                                  _mm512_add_ps(_mm512_mul_ps(dL, dL), one)));
+    const __mmask16 low = _mm512_cmp_ps_mask(q, _mm512_set1_ps(1.0f / 3.0f), _CMP_LT_OQ),
+                    high = _mm512_cmp_ps_mask(q, _mm512_set1_ps(3.0f), _CMP_GE_OQ),
+                    steep = low | high;
+    _mm512_storeu_ps(mid, q);
+    if (!steep) {
+        _mm512_storeu_ps(first, q);
+        _mm512_storeu_ps(last, q);
+        return;
+    }
+    const __m512 without = squared_lanes_avx512(q, steep);
+    _mm512_storeu_ps(first, _mm512_mask_blend_ps(high, q, without));
+    _mm512_storeu_ps(last, _mm512_mask_blend_ps(low, q, without));
+    const __m512 d =
+        _mm512_mask_blend_ps(high, _mm512_sub_ps(_mm512_loadu_ps(y[4]), _mm512_loadu_ps(y[3])),
+                             _mm512_sub_ps(_mm512_loadu_ps(y[1]), _mm512_loadu_ps(y[0])));
+    const __m512 e = _mm512_div_ps(_mm512_set1_ps(2.0f), _mm512_add_ps(_mm512_mul_ps(d, d), one));
+    const __m512i node =
+        _mm512_add_epi32(_mm512_set1_epi32(at),
+                         _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m512i coded = _mm512_mask_xor_epi32(node, low, node, _mm512_set1_epi32(-1));
+    const std::size_t n = later.n;
+    _mm512_mask_compressstoreu_ps(later.q.data() + n, steep, q);
+    _mm512_mask_compressstoreu_ps(later.e.data() + n, steep, e);
+    _mm512_mask_compressstoreu_epi32(later.at.data() + n, steep, coded);
+    later.n = n + std::size_t(__builtin_popcount(unsigned(steep)));
+}
+#pragma GCC diagnostic pop
+#endif
+
+#ifdef VARNOK_X86_HAND_LANES
+// fit_with_ratios_avx2 for sixteen windows side by side.
+__attribute__((target("avx512f"))) void fit_with_ratios_avx512(const float *const (&y)[5],
+                                                               const float *const (&q)[3], float *b,
+                                                               float *c, float *d) {
+    __m512 yv[5], qv[3], bv, cv, dv;
+    for (int k = 0; k < 5; ++k)
+        yv[k] = _mm512_loadu_ps(y[k]);
+    for (int k = 0; k < 3; ++k)
+        qv[k] = _mm512_loadu_ps(q[k]);
+    fit_lanes_avx512(yv, qv, bv, cv, dv);
+    _mm512_storeu_ps(b, bv);
+    _mm512_storeu_ps(c, cv);
+    _mm512_storeu_ps(d, dv);
+}
+#endif
+
+// Node powers are put off where sixteen lanes take the node ratios.
+bool put_off_node_powers() {
+#ifdef VARNOK_X86_HAND_LANES
+    return sixteen_lanes();
+#else
+    return false;
+#endif
+}
+
+// node_ratio for n nodes side by side.
+// With `later`, blocks of sixteen put their powers off into it (offset `at`).
+void node_ratios(const float *const (&y)[5], int n, float *first, float *mid, float *last,
+                 node_powers *later = nullptr, int at = 0) {
+#ifdef VARNOK_X86_HAND_LANES
+    if (later && n == W && sixteen_lanes())
+        return node_ratios_avx512(y, first, mid, last, at, *later);
     if (n == L && eight_lanes())
         return node_ratios_avx2(y, first, mid, last);
 #endif
@@ -643,6 +1097,8 @@ void node_ratios(const float *const (&y)[5], int n, float *first, float *mid, fl
 void fits_with_ratios(const float *const (&y)[5], const float *const (&q)[3], int n, float *b,
                       float *c, float *d) {
 #ifdef VARNOK_X86_HAND_LANES
+    if (n == W && sixteen_lanes())
+        return fit_with_ratios_avx512(y, q, b, c, d);
     if (n == L && eight_lanes())
         return fit_with_ratios_avx2(y, q, b, c, d);
 #endif
@@ -653,17 +1109,17 @@ void fits_with_ratios(const float *const (&y)[5], const float *const (&q)[3], in
     }
 }
 
-// Calls fit(k, count) over first .. last in blocks of eight; a short last
-// block ends at the last one (overlapping fits give the same values), and a
-// run too short for a block takes one at a time.
-template <class Fit> void blocks(int first, int last, Fit &&fit) {
-    if (last - first + 1 < L) {
+// Calls fit(k, count) over first .. last in blocks of `width` (eight unless
+// given); a short last block ends at the last one (overlapping fits give the
+// same values), and a run too short for a block takes one at a time.
+template <class Fit> void blocks(int first, int last, Fit &&fit, int width = L) {
+    if (last - first + 1 < width) {
         for (int k = first; k <= last; ++k)
             fit(k, 1);
         return;
     }
-    for (int k = first; k <= last; k += L)
-        fit(std::min(k, last - L + 1), L);
+    for (int k = first; k <= last; k += width)
+        fit(std::min(k, last - width + 1), width);
 }
 
 // Rows of the widened image whose pieces one pass of the row workers fits.
@@ -674,8 +1130,10 @@ constexpr int band_rows = 16;
 void library_pows(const float *q, const float *e, int n, float *out) {
     int k = 0;
 #ifdef VARNOK_X86_HAND_LANES
+    if (cpu_has_avx512() && lane_width_cap() >= 16)
+        k = library_pows_avx512(q, e, n, out);
     if (fused_lanes())
-        k = library_pows_avx2(q, e, n, out);
+        k += library_pows_avx2(q + k, e + k, n - k, out + k);
 #endif
     for (; k < n; ++k)
         out[k] = std::pow(q[k], e[k]);
@@ -697,6 +1155,9 @@ centre_splines::centre_splines(const float_store &wide, int nx, int ny)
     // Each node's chord ratio is read by the three windows around it: it is
     // found once per node, into per-worker rows of ratios.
     std::vector<std::vector<float>> scratch(static_cast<std::size_t>(row_workers()));
+    const bool put_off = put_off_node_powers();
+    std::vector<node_powers> pending(put_off ? scratch.size() : 0);
+    const int width = put_off ? 16 : L;
     for_rows((h + band_rows - 1) / band_rows, std::int64_t(w) * 200 * band_rows,
              [&](int worker, int band) {
                  const int r0 = band * band_rows, r1 = std::min(h, r0 + band_rows);
@@ -707,27 +1168,38 @@ centre_splines::centre_splines(const float_store &wide, int nx, int ny)
                  std::vector<float> &s = scratch[std::size_t(worker)];
                  s.resize(3 * (nodes + 1) * _w); // and one row's across
                  float *first = s.data(), *mid = first + nodes * _w, *last = mid + nodes * _w;
+                 node_powers *later = put_off ? &pending[std::size_t(worker)] : nullptr;
+                 if (later) // overlapping blocks may ask twice
+                     later->start(nodes * (_w + std::size_t(width)));
                  for (std::size_t k = 0; k < nodes; ++k) {
                      const int p = c0 - 1 + int(k);
-                     blocks(0, w - 1, [&](int i, int n) {
-                         // Row p - 2 gives the chord before node 1, which no window reads.
-                         const float *y[5];
-                         for (int m = 0; m < 5; ++m)
-                             y[m] = wide.row(std::max(p - 2 + m, 0)) + i;
-                         const std::size_t at = k * _w + std::size_t(i);
-                         node_ratios(y, n, first + at, mid + at, last + at);
-                     });
+                     blocks(
+                         0, w - 1,
+                         [&](int i, int n) {
+                             // Row p - 2 gives the chord before node 1, which no window reads.
+                             const float *y[5];
+                             for (int m = 0; m < 5; ++m)
+                                 y[m] = wide.row(std::max(p - 2 + m, 0)) + i;
+                             const std::size_t at = k * _w + std::size_t(i);
+                             node_ratios(y, n, first + at, mid + at, last + at, later, int(at));
+                         },
+                         width);
                  }
+                 if (later)
+                     later->finish(first, mid, last);
                  for (int c = c0; c <= c1; ++c)
-                     blocks(0, w - 1, [&](int i, int n) {
-                         const float *y[5];
-                         for (int m = 0; m < 5; ++m)
-                             y[m] = wide.row(c - 2 + m) + i;
-                         const std::size_t at = std::size_t(c - c0) * _w + std::size_t(i);
-                         const float *q[3] = {first + at, mid + at + _w, last + at + 2 * _w};
-                         float *b = _planes + std::size_t(c) * _w + std::size_t(i);
-                         fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
-                     });
+                     blocks(
+                         0, w - 1,
+                         [&](int i, int n) {
+                             const float *y[5];
+                             for (int m = 0; m < 5; ++m)
+                                 y[m] = wide.row(c - 2 + m) + i;
+                             const std::size_t at = std::size_t(c - c0) * _w + std::size_t(i);
+                             const float *q[3] = {first + at, mid + at + _w, last + at + 2 * _w};
+                             float *b = _planes + std::size_t(c) * _w + std::size_t(i);
+                             fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
+                         },
+                         width);
                  // Across the rows: windows centred on columns -1 .. nx - 1.
                  float *rf = last + nodes * _w, *rm = rf + _w, *rl = rm + _w;
                  for (int row = r0; row < r1; ++row) {
@@ -736,20 +1208,31 @@ centre_splines::centre_splines(const float_store &wide, int nx, int ny)
                      // reads that one.
                      const float one[5] = {p[0], p[0], p[1], p[2], p[3]};
                      node_ratio(one, rf + 1, rm + 1, rl + 1);
-                     blocks(2, nx + 3, [&](int i, int n) {
-                         const float *y[5];
-                         for (int m = 0; m < 5; ++m)
-                             y[m] = p + i - 2 + m;
-                         node_ratios(y, n, rf + i, rm + i, rl + i);
-                     });
-                     blocks(2, nx + 2, [&](int c, int n) {
-                         const float *y[5];
-                         for (int m = 0; m < 5; ++m)
-                             y[m] = p + c - 2 + m;
-                         const float *q[3] = {rf + c - 1, rm + c, rl + c + 1};
-                         float *b = _planes + 3 * _plane + std::size_t(row) * _w + std::size_t(c);
-                         fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
-                     });
+                     if (later)
+                         later->start(_w + std::size_t(width));
+                     blocks(
+                         2, nx + 3,
+                         [&](int i, int n) {
+                             const float *y[5];
+                             for (int m = 0; m < 5; ++m)
+                                 y[m] = p + i - 2 + m;
+                             node_ratios(y, n, rf + i, rm + i, rl + i, later, i);
+                         },
+                         width);
+                     if (later)
+                         later->finish(rf, rm, rl);
+                     blocks(
+                         2, nx + 2,
+                         [&](int c, int n) {
+                             const float *y[5];
+                             for (int m = 0; m < 5; ++m)
+                                 y[m] = p + c - 2 + m;
+                             const float *q[3] = {rf + c - 1, rm + c, rl + c + 1};
+                             float *b =
+                                 _planes + 3 * _plane + std::size_t(row) * _w + std::size_t(c);
+                             fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
+                         },
+                         width);
                  }
              },
              [](int) {});
@@ -759,11 +1242,15 @@ void centre_splines::values(const spline_points &points, float *value) const {
 #ifdef VARNOK_X86_HAND_LANES
     // Gathers take 32-bit offsets.
     const std::size_t ws = std::size_t(_wide->stride[1]);
-    if (eight_lanes() && _plane <= std::size_t(INT32_MAX) &&
-        ws * std::size_t(_wide->size[1]) <= std::size_t(INT32_MAX))
-        return values_avx2(_wide->data, ws, _planes, _w, _plane, points, value);
+    if (_plane <= std::size_t(INT32_MAX) &&
+        ws * std::size_t(_wide->size[1]) <= std::size_t(INT32_MAX)) {
+        if (sixteen_lanes())
+            return values_avx512(_wide->data, ws, _planes, _w, _plane, points, value);
+        if (eight_lanes())
+            return values_avx2(_wide->data, ws, _planes, _w, _plane, points, value);
+    }
 #endif
-    const std::size_t n = points.at.size();
+    const std::size_t n = points.size();
     for (std::size_t first = 0; first < n; first += L) {
         const int count = int(std::min<std::size_t>(L, n - first));
         float across[5][L] = {}, down[5][L] = {}, tx[L] = {}, ty[L] = {};

@@ -3,8 +3,8 @@
 // (or across a row) through the five pixels centred on a source pixel is the
 // same for every output pixel that reads it, so its middle piece is fitted
 // once per source pixel. Only the two splines through the interpolated values
-// are fitted per output pixel, eight output pixels at a time in vector lanes.
-// Every sum and product is the one the per-pixel fit makes, in the same
+// are fitted per output pixel, eight or sixteen output pixels at a time in
+// vector lanes. Every sum and product is the one the per-pixel fit makes, in the same
 // order, so the values are the same bit for bit.
 
 #include "algorithms/core/mask_arithmetic.h"
@@ -28,11 +28,19 @@ void centre_pieces(const float (&y)[5][spline_lanes], float (&b)[spline_lanes],
 struct spline_points {
     std::vector<int> at, i, j;
     std::vector<float> tx, ty;
+    std::size_t n = 0;
 
-    void clear() { at.clear(), i.clear(), j.clear(), tx.clear(), ty.clear(); }
-    void add(int x, int pi, int pj, float fx, float fy) {
-        at.push_back(x), i.push_back(pi), j.push_back(pj), tx.push_back(fx), ty.push_back(fy);
+    // Room for `most` points, none added yet.
+    void start(std::size_t most) {
+        if (at.size() < most)
+            at.resize(most), i.resize(most), j.resize(most), tx.resize(most), ty.resize(most);
+        n = 0;
     }
+    void add(int x, int pi, int pj, float fx, float fy) {
+        at[n] = x, i[n] = pi, j[n] = pj, tx[n] = fx, ty[n] = fy;
+        ++n;
+    }
+    std::size_t size() const { return n; }
 };
 
 class centre_splines {

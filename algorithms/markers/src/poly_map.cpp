@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "lane_kernels.h"
 #include "x86_lanes.h"
 
 namespace {
@@ -805,6 +806,45 @@ byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi, bool &roi_cl
     return bits;
 }
 
+#ifdef VARNOK_X86_HAND_LANES
+// gcc 12's intrinsics start several results from an undefined vector.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// Eight positions of a row at x into points when all of them lie inside (as
+// truncates_inside has it), with the offsets of their nearest pixels in cell;
+// false (and nothing added) otherwise.
+__attribute__((target("avx512f"))) bool inside_points_avx512(const double *sx, const double *sy,
+                                                             int nx, int ny, int x,
+                                                             algo::detail::spline_points &points,
+                                                             int (&cell)[8]) {
+    const __m512d px = _mm512_loadu_pd(sx), py = _mm512_loadu_pd(sy);
+    const __m512d half = _mm512_set1_pd(0.5), low = _mm512_set1_pd(-1.0);
+    const __m512d ax = _mm512_add_pd(px, half), ay = _mm512_add_pd(py, half);
+    const __mmask8 inside = _mm512_cmp_pd_mask(ax, low, _CMP_GT_OQ) &
+                            _mm512_cmp_pd_mask(ax, _mm512_set1_pd(double(nx)), _CMP_LT_OQ) &
+                            _mm512_cmp_pd_mask(ay, low, _CMP_GT_OQ) &
+                            _mm512_cmp_pd_mask(ay, _mm512_set1_pd(double(ny)), _CMP_LT_OQ);
+    if (inside != 0xff)
+        return false;
+    const __m256i ri = _mm512_cvttpd_epi32(ax), rj = _mm512_cvttpd_epi32(ay);
+    const __m256i i = _mm512_cvttpd_epi32(px), j = _mm512_cvttpd_epi32(py);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(cell),
+                        _mm256_add_epi32(_mm256_mullo_epi32(rj, _mm256_set1_epi32(nx)), ri));
+    const std::size_t n = points.n;
+    _mm256_storeu_si256(
+        reinterpret_cast<__m256i *>(&points.at[n]),
+        _mm256_add_epi32(_mm256_set1_epi32(x), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(&points.i[n]), i);
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(&points.j[n]), j);
+    _mm256_storeu_ps(&points.tx[n], _mm512_cvtpd_ps(_mm512_sub_pd(px, _mm512_cvtepi32_pd(i))));
+    _mm256_storeu_ps(&points.ty[n], _mm512_cvtpd_ps(_mm512_sub_pd(py, _mm512_cvtepi32_pd(j))));
+    points.n = n + 8;
+    return true;
+}
+#pragma GCC diagnostic pop
+#endif
+
 // Modes 0 and 1 read the image (or its copy) with indices clamped to it, which
 // is what repeating the border gives; mode 2 reads a widened copy, and
 // outside the variant shares its splines through centre_splines.
@@ -836,14 +876,11 @@ class spline_sampler {
     int cost() const { return _mode == 2 ? 2000 : 40; }
 
     void row(int worker, const double *sx, const double *sy, out_row out) {
+        if (_centres)
+            return centre_row(worker, sx, sy, out);
         const int nx = _nx, ny = _ny;
         lane_groups &groups = _groups[std::size_t(worker)];
         groups.any = false;
-        algo::detail::spline_points *points = nullptr;
-        if (_centres) {
-            points = &_points[std::size_t(worker)];
-            points->clear();
-        }
         if (_mode == 1) // positions in (-1, nx - 1) x (-1, ny - 1) are inside by either test
             bilinear_groups(_src->data, _src->stride[1], nx, ny, sx, sy, nx, out,
                             {nullptr, _near, nx, true, _outside_roi}, groups);
@@ -868,18 +905,52 @@ class spline_sampler {
             }
             const int ri = int(ax), rj = int(ay);
             _near.at(std::size_t(rj) * std::size_t(nx) + std::size_t(ri), out.bkgr[x], out.roi[x]);
-            if (_centres) {
-                const int i = int(px), j = int(py);
-                points->add(x, i, j, float(px - i), float(py - j));
-                continue;
-            }
             out.value[x] = value(worker, px, py, ri, rj);
         }
-        if (_centres)
-            _centres->values(*points, out.value);
     }
 
   private:
+    // Mode 2 outside the variant: the row's points inside are collected, then
+    // valued together.
+    void centre_row(int worker, const double *sx, const double *sy, out_row out) {
+        const int nx = _nx, ny = _ny;
+        algo::detail::spline_points &points = _points[std::size_t(worker)];
+        points.start(std::size_t(nx));
+        const auto one = [&](int x) {
+            const double px = sx[x], py = sy[x];
+            const double ax = px + 0.5, ay = py + 0.5;
+            if (!truncates_inside(ax, ay, nx, ny)) {
+                out.value[x] = 0;
+                out.bkgr[x] = true;
+                out.roi[x] = _outside_roi;
+                return;
+            }
+            const int ri = int(ax), rj = int(ay);
+            _near.at(std::size_t(rj) * std::size_t(nx) + std::size_t(ri), out.bkgr[x], out.roi[x]);
+            const int i = int(px), j = int(py);
+            points.add(x, i, j, float(px - i), float(py - j));
+        };
+        int x = 0;
+#ifdef VARNOK_X86_HAND_LANES
+        // Eight at a time where the mask offsets fit an int; a group not
+        // wholly inside goes one by one.
+        if (algo::detail::cpu_has_avx512() && algo::detail::lane_width_cap() >= 16 &&
+            std::int64_t(nx) * ny <= INT32_MAX)
+            for (; x + 8 <= nx; x += 8) {
+                int cell[8];
+                if (inside_points_avx512(sx + x, sy + x, nx, ny, x, points, cell))
+                    for (int k = 0; k < 8; ++k)
+                        _near.at(std::size_t(cell[k]), out.bkgr[x + k], out.roi[x + k]);
+                else
+                    for (int k = 0; k < 8; ++k)
+                        one(x + k);
+            }
+#endif
+        for (; x < nx; ++x)
+            one(x);
+        _centres->values(points, out.value);
+    }
+
     // Pixel (i, j) of the image, the indices clamped to it.
     float pixel(int i, int j) const {
         return _src->row(std::clamp(j, 0, _ny - 1))[std::clamp(i, 0, _nx - 1)];

@@ -181,9 +181,10 @@ TEST_F(Algorithms_PolyMap, rows_shared_among_workers_give_the_plain_warps) {
 // Mode 2 fits the splines through the source pixels once and the rest in
 // lanes: images with NaN, infinities, -0, flat runs (equal chords), steps that
 // the chord weighting damps and values near the float limit, on rows short
-// and long enough for whole and partial blocks of lanes, split or not. Values
-// are compared bit for bit, except that a NaN matches any NaN: which sign a NaN
-// keeps where two meet depends on the operand order the compiler picks.
+// and long enough for whole and partial blocks of lanes (and rows valued in
+// parts), split or not. Values are compared bit for bit, except that a NaN
+// matches any NaN: which sign a NaN keeps where two meet depends on the
+// operand order the compiler picks.
 TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) {
     std::mt19937 rng(21);
     const float inf = std::numeric_limits<float>::infinity();
@@ -192,16 +193,17 @@ TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) 
     struct shape_case {
         int nx, ny;
     };
-    const shape_case shapes[] = {{1, 1},   {2, 9},   {7, 3},   {8, 5},
-                                 {13, 11}, {67, 23}, {131, 7}, {203, 19}};
+    const shape_case shapes[] = {{1, 1},   {2, 9},   {7, 3},    {8, 5},   {13, 11},
+                                 {67, 23}, {131, 7}, {203, 19}, {517, 29}};
     std::uniform_int_distribution<int> pick(0, 99);
     int checked_nans = 0;
     for (const shape_case sh : shapes)
         for (const int terms : {3, 10})
-            for (const int workers : {1, 3})
+            for (const int workers : {1, 2, 3})
                 for (const bool near : {false, true}) {
-                    // Lanes where the processor has them, and the portable course.
-                    const int width = workers == 1 ? 16 : 4;
+                    // The widest lanes the processor has, eight lanes, and the
+                    // portable course.
+                    const int width = workers == 1 ? 16 : workers == 2 ? 8 : 4;
                     SCOPED_TRACE(testing::Message()
                                  << sh.nx << "x" << sh.ny << " terms " << terms << " workers "
                                  << workers << " width " << width << " near " << near);
@@ -254,9 +256,9 @@ TEST_F(Algorithms_PolyMap, damped_splines_in_lanes_take_the_library_pow) {
                            0x1.6a63b2p+1f};
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> pick(0, 49);
-    for (const int width : {16, 4}) {
+    for (const int width : {16, 8, 4}) {
         SCOPED_TRACE(width);
-        const row_workers_force split(width == 16 ? 1 : 4);
+        const row_workers_force split(width == 16 ? 1 : width == 8 ? 2 : 4);
         const lane_width_limit lanes(width);
         image im = random_image(61, 37, rng, 1.0);
         for (std::uint64_t k = 0; k < im.data.count; ++k) {
@@ -295,7 +297,7 @@ TEST_F(Algorithms_PolyMap, damping_powers_in_lanes_equal_the_library_pow) {
         q.push_back(float(base));
         e.push_back(k % 7 == 0 ? float(4 * u(rng) - 2) : 2.0f / (d * d + 1.0f));
     }
-    for (const int width : {16, 4}) {
+    for (const int width : {16, 8, 4}) {
         SCOPED_TRACE(width);
         const lane_width_limit lanes(width);
         std::vector<float> out(q.size());
