@@ -106,52 +106,32 @@ inline void lane_values(const float *const (&y)[5], int l, float (&v)[5]) {
 }
 
 // b[2], c[2] and d[2] of spline_coefficients(1, y, 5, ...) given the damped
-// ratios at its three inner nodes.
-void fit_with_ratios(const float (&y)[5], const float (&q)[3], float &b, float &c, float &d) {
-    float e = -0.5f, r = 1.5f * (y[1] - y[0]), es[4], rs[4];
+// ratios at its three inner nodes. T is float or a vector of floats, whose
+// lanes run the same operations in the same order (the divisions by the
+// step, and its square, are left out: dividing a value by 1 gives it back).
+template <class T>
+__attribute__((always_inline)) inline void fit_with_ratios(const T (&y)[5], const T (&q)[3], T &b,
+                                                           T &c, T &d) {
+    T e = T{} - 0.5f, r = 1.5f * (y[1] - y[0]), es[4], rs[4];
     es[0] = e, rs[0] = r;
     for (int j = 1; j <= 3; ++j) {
-        const float dL = y[j] - y[j - 1], dR = y[j + 1] - y[j];
+        const T dL = y[j] - y[j - 1], dR = y[j + 1] - y[j];
         e = -1.0f / ((e + 2.0f) * q[j - 1] + 2.0f);
         r = (q[j - 1] * r - 3.0f * (q[j - 1] * dL + dR)) * e;
         es[j] = e, rs[j] = r;
     }
-    const float m4 = (3.0f * (y[4] - y[3]) - rs[3]) / (es[3] + 2.0f);
-    const float m3 = es[3] * m4 + rs[3], m2 = es[2] * m3 + rs[2];
-    const float D = y[3] - y[2];
+    const T m4 = (3.0f * (y[4] - y[3]) - rs[3]) / (es[3] + 2.0f);
+    const T m3 = es[3] * m4 + rs[3], m2 = es[2] * m3 + rs[2];
+    const T D = y[3] - y[2];
     b = m2;
     c = 3.0f * D - 2.0f * m2 - m3;
     d = m2 + m3 - 2.0f * D;
 }
 
 #ifdef VARNOK_X86_HAND_LANES
-// fit_with_ratios in eight lanes. The divisions by the step (and its square)
-// are left out: dividing a computed value by 1 gives it back unchanged.
 __attribute__((target("avx2"))) inline void
 fit_lanes_avx2(const __m256 (&y)[5], const __m256 (&q)[3], __m256 &bo, __m256 &co, __m256 &dout) {
-    const __m256 two = _mm256_set1_ps(2.0f), three = _mm256_set1_ps(3.0f);
-    __m256 e[4], r[4];
-    e[0] = _mm256_set1_ps(-0.5f);
-    r[0] = _mm256_mul_ps(_mm256_set1_ps(1.5f), _mm256_sub_ps(y[1], y[0]));
-    for (int j = 1; j <= 3; ++j) {
-        const __m256 dL = _mm256_sub_ps(y[j], y[j - 1]), dR = _mm256_sub_ps(y[j + 1], y[j]);
-        e[j] = _mm256_div_ps(
-            _mm256_set1_ps(-1.0f),
-            _mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(e[j - 1], two), q[j - 1]), two));
-        r[j] = _mm256_mul_ps(
-            _mm256_sub_ps(_mm256_mul_ps(q[j - 1], r[j - 1]),
-                          _mm256_mul_ps(three, _mm256_add_ps(_mm256_mul_ps(q[j - 1], dL), dR))),
-            e[j]);
-    }
-    const __m256 m4 =
-        _mm256_div_ps(_mm256_sub_ps(_mm256_mul_ps(three, _mm256_sub_ps(y[4], y[3])), r[3]),
-                      _mm256_add_ps(e[3], two));
-    const __m256 m3 = _mm256_add_ps(_mm256_mul_ps(e[3], m4), r[3]);
-    const __m256 m2 = _mm256_add_ps(_mm256_mul_ps(e[2], m3), r[2]);
-    const __m256 D = _mm256_sub_ps(y[3], y[2]);
-    bo = m2;
-    co = _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(three, D), _mm256_mul_ps(two, m2)), m3);
-    dout = _mm256_sub_ps(_mm256_add_ps(m2, m3), _mm256_mul_ps(two, D));
+    fit_with_ratios(y, q, bo, co, dout);
 }
 
 // sqrt((dR^2 + 1) / (dL^2 + 1)) and the lanes that need damping.
@@ -710,32 +690,9 @@ __attribute__((target("avx512f"))) inline __m512 centre_value_avx512(__m512 v, _
                          _mm512_mul_ps(d, t3));
 }
 
-// fit_lanes_avx2 in sixteen lanes.
 __attribute__((target("avx512f"))) inline void
 fit_lanes_avx512(const __m512 (&y)[5], const __m512 (&q)[3], __m512 &bo, __m512 &co, __m512 &dout) {
-    const __m512 two = _mm512_set1_ps(2.0f), three = _mm512_set1_ps(3.0f);
-    __m512 e[4], r[4];
-    e[0] = _mm512_set1_ps(-0.5f);
-    r[0] = _mm512_mul_ps(_mm512_set1_ps(1.5f), _mm512_sub_ps(y[1], y[0]));
-    for (int j = 1; j <= 3; ++j) {
-        const __m512 dL = _mm512_sub_ps(y[j], y[j - 1]), dR = _mm512_sub_ps(y[j + 1], y[j]);
-        e[j] = _mm512_div_ps(
-            _mm512_set1_ps(-1.0f),
-            _mm512_add_ps(_mm512_mul_ps(_mm512_add_ps(e[j - 1], two), q[j - 1]), two));
-        r[j] = _mm512_mul_ps(
-            _mm512_sub_ps(_mm512_mul_ps(q[j - 1], r[j - 1]),
-                          _mm512_mul_ps(three, _mm512_add_ps(_mm512_mul_ps(q[j - 1], dL), dR))),
-            e[j]);
-    }
-    const __m512 m4 =
-        _mm512_div_ps(_mm512_sub_ps(_mm512_mul_ps(three, _mm512_sub_ps(y[4], y[3])), r[3]),
-                      _mm512_add_ps(e[3], two));
-    const __m512 m3 = _mm512_add_ps(_mm512_mul_ps(e[3], m4), r[3]);
-    const __m512 m2 = _mm512_add_ps(_mm512_mul_ps(e[2], m3), r[2]);
-    const __m512 D = _mm512_sub_ps(y[3], y[2]);
-    bo = m2;
-    co = _mm512_sub_ps(_mm512_sub_ps(_mm512_mul_ps(three, D), _mm512_mul_ps(two, m2)), m3);
-    dout = _mm512_sub_ps(_mm512_add_ps(m2, m3), _mm512_mul_ps(two, D));
+    fit_with_ratios(y, q, bo, co, dout);
 }
 
 // squares_avx2 over eight lanes of double: the lanes whose square stands.
