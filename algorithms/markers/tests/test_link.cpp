@@ -508,6 +508,7 @@ TEST_F(Link, random_sets_on_any_number_of_workers_equal_the_plain_form) {
         int lost, outliers, window;
         bool unrelated;
         double jitter = -1; // >= 0: a grid jittered this much, weighed as the alignment weighs
+        double area = 0;    // > 0: markers 20 px apart in a square this wide, outliers in it too
     };
     // The last ones: exact copies, where the best pairing leaves only a few
     // markers to spare; then markers found again with a residual of a few
@@ -515,30 +516,49 @@ TEST_F(Link, random_sets_on_any_number_of_workers_equal_the_plain_form) {
     // best pairing leaves room for pairings of far fewer pairs and the
     // markers that cannot pair are what rules those out.
     const Case cases[] = {
-        {11, 0, 15, 0.5, 1, 2, 3, false},       {23, 0, -70, 1, 3, 5, 4, false},
-        {37, 0, 130, 0.2, 4, 9, 3, false},      {57, 0, 5, 2, 5, 3, 6, false},
-        {29, 0, 0, 0, 0, 6, 40, true},          {13, 1, 40, 0.5, 2, 1, 3, false},
-        {61, 1, -20, 1, 6, 11, 4, false},       {101, 1, 200, 0.3, 9, 13, 3, false},
-        {47, 1, 0, 0, 0, 4, 30, true},          {17, 2, 90, 0.5, 2, 2, 3, false},
-        {151, 2, 33, 1, 11, 17, 4, false},      {299, 2, -125, 0.4, 21, 31, 3, false},
-        {10, 0, 3, 0.1, 0, 0, 2, false},        {71, 0, -160, 0.5, 7, 12, 3, false},
-        {163, 1, 75, 0.3, 13, 19, 3, false},    {25, 0, 4, 0.3, 0, 0, 5, false, 0.25},
-        {49, 0, -8, 0.3, 0, 3, 5, false, 0.25}, {35, 1, 2, 0.2, 0, 2, 4, false, 0.25},
-        {25, 0, 3, 0.3, 0, 1, 5, false, 0},     {83, 0, 35, 0, 4, 6, 3, false},
-        {45, 1, -50, 0, 3, 5, 3, false},        {61, 0, 0.3, 3, 14, 20, 25, false},
-        {53, 1, -0.5, 3, 12, 17, 25, false},    {71, 0, 2, 3, 16, 24, 40, false},
+        {11, 0, 15, 0.5, 1, 2, 3, false},
+        {23, 0, -70, 1, 3, 5, 4, false},
+        {37, 0, 130, 0.2, 4, 9, 3, false},
+        {57, 0, 5, 2, 5, 3, 6, false},
+        {29, 0, 0, 0, 0, 6, 40, true},
+        {13, 1, 40, 0.5, 2, 1, 3, false},
+        {61, 1, -20, 1, 6, 11, 4, false},
+        {101, 1, 200, 0.3, 9, 13, 3, false},
+        {47, 1, 0, 0, 0, 4, 30, true},
+        {17, 2, 90, 0.5, 2, 2, 3, false},
+        {151, 2, 33, 1, 11, 17, 4, false},
+        {299, 2, -125, 0.4, 21, 31, 3, false},
+        {10, 0, 3, 0.1, 0, 0, 2, false},
+        {71, 0, -160, 0.5, 7, 12, 3, false},
+        {163, 1, 75, 0.3, 13, 19, 3, false},
+        {25, 0, 4, 0.3, 0, 0, 5, false, 0.25},
+        {49, 0, -8, 0.3, 0, 3, 5, false, 0.25},
+        {35, 1, 2, 0.2, 0, 2, 4, false, 0.25},
+        {25, 0, 3, 0.3, 0, 1, 5, false, 0},
+        {83, 0, 35, 0, 4, 6, 3, false},
+        {45, 1, -50, 0, 3, 5, 3, false},
+        {61, 0, 0.3, 3, 14, 20, 25, false},
+        {53, 1, -0.5, 3, 12, 17, 25, false},
+        {71, 0, 2, 3, 16, 24, 40, false},
+        // As the conversion aligns its images: dense markers, a third of them
+        // found on one image only, residuals up to the window.
+        {83, 0, 0.3, 6, 21, 28, 9, false, -1, 260},
+        {79, 0, -0.4, 9.5, 20, 26, 14, false, -1, 250},
+        {67, 1, 0.2, 6, 17, 22, 9, false, -1, 230},
     };
     for (const Case &c : cases) {
         const unsigned seed = unsigned(c.markers * 31 + c.fixed);
         const std::string name = "markers " + std::to_string(c.markers) + ", fixed " +
                                  std::to_string(c.fixed) + ", seed " + std::to_string(seed);
-        const double spacing = 900 / std::sqrt(double(c.markers));
+        const double spacing = c.area > 0 ? 20 : 900 / std::sqrt(double(c.markers));
+        const double top = c.area > 0 ? 100 + c.area : 1900;
         const marker_set p = c.jitter >= 0 ? jittered_grid(c.markers, seed, c.jitter)
-                                           : irregular_set(c.markers, seed, 100, 1900, spacing);
+                                           : irregular_set(c.markers, seed, 100, top, spacing);
         std::mt19937 rng(seed);
         marker_set q = c.unrelated ? irregular_set(c.markers, seed + 1, 100, 1900, spacing)
                                    : turned(p, c.degrees, 1000, 1000, 17.5, -8.25);
-        std::uniform_real_distribution<double> noise(-c.noise, c.noise), pos(50, 1950);
+        std::uniform_real_distribution<double> noise(-c.noise, c.noise),
+            pos(c.area > 0 ? 100 : 50, c.area > 0 ? top : 1950);
         for (int k = 0; k < q.size(); ++k) {
             q.x[k] += noise(rng);
             q.y[k] += noise(rng);
