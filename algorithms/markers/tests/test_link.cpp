@@ -1,5 +1,6 @@
 #include "algorithms/markers/link.h"
 
+#include "../src/link_search.h"
 #include "algorithms/core/polynomial_map.h"
 #include "algorithms/core/quiet_mode.h"
 #include "algorithms/core/triangle_geometry.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <future>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -336,6 +338,83 @@ TEST_F(Link, score_pairs_takes_the_nearest_marker_only) {
     EXPECT_NEAR(forward_map.cx[1], 1, 1e-12);
     EXPECT_LT(s.rms, 1e-9);
     EXPECT_DOUBLE_EQ(s.best_score, std::pow(7, 4) / 0.01);
+}
+
+// The pairings' running residual sum of squares against the least-squares
+// affine fit solved afresh in long double after every pair: sets of odd
+// sizes whose first pairs lie on one line (no residual until they spread),
+// repeated positions, large and tiny displacements, far from the frame's
+// middle. Unless three pairs or more lie on one line, the sum stays within
+// 1e-11 of the plain one (relative to it and to the displacements' own
+// squares); the floor taken from it never exceeds the plain sum, so the floor
+// rules out nothing that could still win.
+TEST(Link_AffineResiduals, running_sum_equals_a_fresh_fit_and_its_floor_stays_below) {
+    struct Case {
+        int pairs, on_line;
+        double spread, shift, residual;
+    };
+    const Case cases[] = {{7, 0, 200, 0, 3},         {31, 5, 500, 0, 9},  {97, 12, 40, 1e4, 14},
+                          {211, 0, 900, -300, 0.01}, {13, 13, 300, 0, 5}, {63, 2, 1, 0, 1e3},
+                          {45, 9, 250, 2e6, 2}};
+    using algo::link_detail::affine_residuals;
+    using algo::link_detail::residual_frame;
+    for (const Case &c : cases) {
+        std::mt19937 rng(unsigned(c.pairs * 7 + c.on_line));
+        std::uniform_real_distribution<double> pos(-c.spread, c.spread), off(-1, 1);
+        residual_frame frame;
+        frame.x0 = c.shift + 10;
+        frame.y0 = -20;
+        frame.scale = 2 * c.spread;
+        frame.rounding = 1e-12 * (1 + std::fabs(c.shift) + c.spread + c.residual);
+        affine_residuals r;
+        r.start(frame.x0, frame.y0, frame.scale);
+        std::vector<long double> xs, ys, us, vs;
+        double squares = 0;
+        for (int k = 0; k < c.pairs; ++k) {
+            double x = c.shift + pos(rng), y = pos(rng);
+            if (k < c.on_line)
+                y = 0.5 * (x - c.shift) + 3; // along one line
+            if (k % 11 == 10)
+                x = double(xs[0]), y = double(ys[0]); // a repeated position
+            const double dx = 2 + 0.01 * x + c.residual * off(rng),
+                         dy = -1 - 0.02 * y + c.residual * off(rng);
+            r.add(x, y, dx, dy);
+            squares += dx * dx + dy * dy;
+            xs.push_back((x - frame.x0) / frame.scale), ys.push_back((y - frame.y0) / frame.scale);
+            us.push_back(dx), vs.push_back(dy);
+            // Normal equations in long double; eliminating each position
+            // column in turn takes its share off the displacements' sum.
+            long double m[3][5] = {};
+            long double plain = 0;
+            for (std::size_t t = 0; t < xs.size(); ++t) {
+                const long double row[5] = {1, xs[t], ys[t], us[t], vs[t]};
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 5; ++j)
+                        m[i][j] += row[i] * row[j];
+                plain += us[t] * us[t] + vs[t] * vs[t];
+            }
+            for (int col = 0; col < 3; ++col) {
+                const long double pivot = m[col][col];
+                if (!(pivot > 1e-12L * (1 + xs.size())))
+                    continue; // no spread in this direction yet
+                for (int i = col + 1; i < 3; ++i) {
+                    const long double f = m[i][col] / pivot;
+                    for (int j = col; j < 5; ++j)
+                        m[i][j] -= f * m[col][j];
+                }
+                for (int rhs = 3; rhs < 5; ++rhs)
+                    plain -= m[col][rhs] * m[col][rhs] / pivot;
+            }
+            plain = std::max(plain, 0.0L);
+            const std::string at = std::to_string(c.pairs) + " pairs, pair " + std::to_string(k);
+            // Three pairs or more on one line look spread by a rounding
+            // error and fit exactly: the sum then keeps under the plain one.
+            if (c.on_line < 3)
+                EXPECT_NEAR(r.sum(), double(plain), 1e-11 * (double(plain) + squares)) << at;
+            EXPECT_LE(frame.floor_of(r), double(plain)) << at;
+            EXPECT_DOUBLE_EQ(r.squares(), squares) << at;
+        }
+    }
 }
 
 TEST_F(Link, score_pairs_keeps_the_best_unless_beaten) {
