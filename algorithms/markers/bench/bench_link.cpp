@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -251,6 +253,35 @@ BENCHMARK(BM_link_refound_markers)
     ->ArgName("one_core")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// A marker set saved from a run, named by VARNOK_LINK_SET: a line
+// "pattern_count image_count window fixed", then x y weight per marker,
+// the pattern's first. One core.
+void BM_link_saved_set(benchmark::State &state) {
+    const char *path = std::getenv("VARNOK_LINK_SET");
+    std::FILE *f = path ? std::fopen(path, "r") : nullptr;
+    if (!f) {
+        state.SkipWithError("VARNOK_LINK_SET names no readable file");
+        return;
+    }
+    marker_sets s(0, 0);
+    int n = 0, m = 0, window = 0, fixed = 0;
+    bool ok = std::fscanf(f, "%d %d %d %d", &n, &m, &window, &fixed) == 4 && n > 0 && n <= 100000 &&
+              m > 0 && m <= 100000 && fixed == 0;
+    for (int k = 0; ok && k < n + m; ++k) {
+        double x = 0, y = 0, w = 0;
+        ok = std::fscanf(f, "%lf %lf %lf", &x, &y, &w) == 3;
+        auto &tx = k < n ? s.px : s.qx, &ty = k < n ? s.py : s.qy, &tw = k < n ? s.pw : s.qw;
+        tx.push_back(x), ty.push_back(y), tw.push_back(w);
+    }
+    std::fclose(f);
+    if (!ok) {
+        state.SkipWithError("the saved set is not in the expected form");
+        return;
+    }
+    run_sets(state, LINK, s, window, true);
+}
+BENCHMARK(BM_link_saved_set)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_link_move_rotate(benchmark::State &state) {
     run_search(state, link_move_rotate, 12);

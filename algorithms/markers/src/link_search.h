@@ -189,7 +189,9 @@ class image_lookup {
 
 // The residual sum of squares of the least-squares affine map of positions
 // onto displacements, pairs added one at a time: a triangle of three rows
-// rotated onto each new pair (Givens), whose leftover is the pair's share.
+// rotated onto each new pair, whose leftover is the pair's share. The
+// rotations keep their scales apart (unit rows, weights _d), so an add takes
+// one division per row and no root.
 class affine_residuals {
   public:
     // Positions are taken relative to (x0, y0) over `scale`.
@@ -199,6 +201,8 @@ class affine_residuals {
         for (auto &row : _r)
             for (double &v : row)
                 v = 0;
+        for (double &d : _d)
+            d = 0;
     }
     void add(double x, double y, double dx, double dy);
     // The sum of squares, and that of the displacements themselves.
@@ -206,7 +210,8 @@ class affine_residuals {
     double squares() const { return _squares; }
 
   private:
-    double _r[3][5] = {};
+    double _r[3][5] = {}; // unit diagonal: only the columns right of it are read
+    double _d[3] = {};
     double _x0 = 0, _y0 = 0, _per = 1, _sum = 0, _squares = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "algorithms/markers/link.h"
 
+#include "../src/link_search.h"
 #include "algorithms/core/polynomial_map.h"
 #include "algorithms/core/quiet_mode.h"
 #include "algorithms/core/triangle_geometry.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <future>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -338,6 +340,83 @@ TEST_F(Link, score_pairs_takes_the_nearest_marker_only) {
     EXPECT_DOUBLE_EQ(s.best_score, std::pow(7, 4) / 0.01);
 }
 
+// The pairings' running residual sum of squares against the least-squares
+// affine fit solved afresh in long double after every pair: sets of odd
+// sizes whose first pairs lie on one line (no residual until they spread),
+// repeated positions, large and tiny displacements, far from the frame's
+// middle. Unless three pairs or more lie on one line, the sum stays within
+// 1e-11 of the plain one (relative to it and to the displacements' own
+// squares); the floor taken from it never exceeds the plain sum, so the floor
+// rules out nothing that could still win.
+TEST(Link_AffineResiduals, running_sum_equals_a_fresh_fit_and_its_floor_stays_below) {
+    struct Case {
+        int pairs, on_line;
+        double spread, shift, residual;
+    };
+    const Case cases[] = {{7, 0, 200, 0, 3},         {31, 5, 500, 0, 9},  {97, 12, 40, 1e4, 14},
+                          {211, 0, 900, -300, 0.01}, {13, 13, 300, 0, 5}, {63, 2, 1, 0, 1e3},
+                          {45, 9, 250, 2e6, 2}};
+    using algo::link_detail::affine_residuals;
+    using algo::link_detail::residual_frame;
+    for (const Case &c : cases) {
+        std::mt19937 rng(unsigned(c.pairs * 7 + c.on_line));
+        std::uniform_real_distribution<double> pos(-c.spread, c.spread), off(-1, 1);
+        residual_frame frame;
+        frame.x0 = c.shift + 10;
+        frame.y0 = -20;
+        frame.scale = 2 * c.spread;
+        frame.rounding = 1e-12 * (1 + std::fabs(c.shift) + c.spread + c.residual);
+        affine_residuals r;
+        r.start(frame.x0, frame.y0, frame.scale);
+        std::vector<long double> xs, ys, us, vs;
+        double squares = 0;
+        for (int k = 0; k < c.pairs; ++k) {
+            double x = c.shift + pos(rng), y = pos(rng);
+            if (k < c.on_line)
+                y = 0.5 * (x - c.shift) + 3; // along one line
+            if (k % 11 == 10)
+                x = double(xs[0]), y = double(ys[0]); // a repeated position
+            const double dx = 2 + 0.01 * x + c.residual * off(rng),
+                         dy = -1 - 0.02 * y + c.residual * off(rng);
+            r.add(x, y, dx, dy);
+            squares += dx * dx + dy * dy;
+            xs.push_back((x - frame.x0) / frame.scale), ys.push_back((y - frame.y0) / frame.scale);
+            us.push_back(dx), vs.push_back(dy);
+            // Normal equations in long double; eliminating each position
+            // column in turn takes its share off the displacements' sum.
+            long double m[3][5] = {};
+            long double plain = 0;
+            for (std::size_t t = 0; t < xs.size(); ++t) {
+                const long double row[5] = {1, xs[t], ys[t], us[t], vs[t]};
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 5; ++j)
+                        m[i][j] += row[i] * row[j];
+                plain += us[t] * us[t] + vs[t] * vs[t];
+            }
+            for (int col = 0; col < 3; ++col) {
+                const long double pivot = m[col][col];
+                if (!(pivot > 1e-12L * (1 + xs.size())))
+                    continue; // no spread in this direction yet
+                for (int i = col + 1; i < 3; ++i) {
+                    const long double f = m[i][col] / pivot;
+                    for (int j = col; j < 5; ++j)
+                        m[i][j] -= f * m[col][j];
+                }
+                for (int rhs = 3; rhs < 5; ++rhs)
+                    plain -= m[col][rhs] * m[col][rhs] / pivot;
+            }
+            plain = std::max(plain, 0.0L);
+            const std::string at = std::to_string(c.pairs) + " pairs, pair " + std::to_string(k);
+            // Three pairs or more on one line look spread by a rounding
+            // error and fit exactly: the sum then keeps under the plain one.
+            if (c.on_line < 3)
+                EXPECT_NEAR(r.sum(), double(plain), 1e-11 * (double(plain) + squares)) << at;
+            EXPECT_LE(frame.floor_of(r), double(plain)) << at;
+            EXPECT_DOUBLE_EQ(r.squares(), squares) << at;
+        }
+    }
+}
+
 TEST_F(Link, score_pairs_keeps_the_best_unless_beaten) {
     scoring s;
     for (int k = 0; k < 7; ++k) {
@@ -508,6 +587,7 @@ TEST_F(Link, random_sets_on_any_number_of_workers_equal_the_plain_form) {
         int lost, outliers, window;
         bool unrelated;
         double jitter = -1; // >= 0: a grid jittered this much, weighed as the alignment weighs
+        double area = 0;    // > 0: markers 20 px apart in a square this wide, outliers in it too
     };
     // The last ones: exact copies, where the best pairing leaves only a few
     // markers to spare; then markers found again with a residual of a few
@@ -515,30 +595,49 @@ TEST_F(Link, random_sets_on_any_number_of_workers_equal_the_plain_form) {
     // best pairing leaves room for pairings of far fewer pairs and the
     // markers that cannot pair are what rules those out.
     const Case cases[] = {
-        {11, 0, 15, 0.5, 1, 2, 3, false},       {23, 0, -70, 1, 3, 5, 4, false},
-        {37, 0, 130, 0.2, 4, 9, 3, false},      {57, 0, 5, 2, 5, 3, 6, false},
-        {29, 0, 0, 0, 0, 6, 40, true},          {13, 1, 40, 0.5, 2, 1, 3, false},
-        {61, 1, -20, 1, 6, 11, 4, false},       {101, 1, 200, 0.3, 9, 13, 3, false},
-        {47, 1, 0, 0, 0, 4, 30, true},          {17, 2, 90, 0.5, 2, 2, 3, false},
-        {151, 2, 33, 1, 11, 17, 4, false},      {299, 2, -125, 0.4, 21, 31, 3, false},
-        {10, 0, 3, 0.1, 0, 0, 2, false},        {71, 0, -160, 0.5, 7, 12, 3, false},
-        {163, 1, 75, 0.3, 13, 19, 3, false},    {25, 0, 4, 0.3, 0, 0, 5, false, 0.25},
-        {49, 0, -8, 0.3, 0, 3, 5, false, 0.25}, {35, 1, 2, 0.2, 0, 2, 4, false, 0.25},
-        {25, 0, 3, 0.3, 0, 1, 5, false, 0},     {83, 0, 35, 0, 4, 6, 3, false},
-        {45, 1, -50, 0, 3, 5, 3, false},        {61, 0, 0.3, 3, 14, 20, 25, false},
-        {53, 1, -0.5, 3, 12, 17, 25, false},    {71, 0, 2, 3, 16, 24, 40, false},
+        {11, 0, 15, 0.5, 1, 2, 3, false},
+        {23, 0, -70, 1, 3, 5, 4, false},
+        {37, 0, 130, 0.2, 4, 9, 3, false},
+        {57, 0, 5, 2, 5, 3, 6, false},
+        {29, 0, 0, 0, 0, 6, 40, true},
+        {13, 1, 40, 0.5, 2, 1, 3, false},
+        {61, 1, -20, 1, 6, 11, 4, false},
+        {101, 1, 200, 0.3, 9, 13, 3, false},
+        {47, 1, 0, 0, 0, 4, 30, true},
+        {17, 2, 90, 0.5, 2, 2, 3, false},
+        {151, 2, 33, 1, 11, 17, 4, false},
+        {299, 2, -125, 0.4, 21, 31, 3, false},
+        {10, 0, 3, 0.1, 0, 0, 2, false},
+        {71, 0, -160, 0.5, 7, 12, 3, false},
+        {163, 1, 75, 0.3, 13, 19, 3, false},
+        {25, 0, 4, 0.3, 0, 0, 5, false, 0.25},
+        {49, 0, -8, 0.3, 0, 3, 5, false, 0.25},
+        {35, 1, 2, 0.2, 0, 2, 4, false, 0.25},
+        {25, 0, 3, 0.3, 0, 1, 5, false, 0},
+        {83, 0, 35, 0, 4, 6, 3, false},
+        {45, 1, -50, 0, 3, 5, 3, false},
+        {61, 0, 0.3, 3, 14, 20, 25, false},
+        {53, 1, -0.5, 3, 12, 17, 25, false},
+        {71, 0, 2, 3, 16, 24, 40, false},
+        // As the conversion aligns its images: dense markers, a third of them
+        // found on one image only, residuals up to the window.
+        {83, 0, 0.3, 6, 21, 28, 9, false, -1, 260},
+        {79, 0, -0.4, 9.5, 20, 26, 14, false, -1, 250},
+        {67, 1, 0.2, 6, 17, 22, 9, false, -1, 230},
     };
     for (const Case &c : cases) {
         const unsigned seed = unsigned(c.markers * 31 + c.fixed);
         const std::string name = "markers " + std::to_string(c.markers) + ", fixed " +
                                  std::to_string(c.fixed) + ", seed " + std::to_string(seed);
-        const double spacing = 900 / std::sqrt(double(c.markers));
+        const double spacing = c.area > 0 ? 20 : 900 / std::sqrt(double(c.markers));
+        const double top = c.area > 0 ? 100 + c.area : 1900;
         const marker_set p = c.jitter >= 0 ? jittered_grid(c.markers, seed, c.jitter)
-                                           : irregular_set(c.markers, seed, 100, 1900, spacing);
+                                           : irregular_set(c.markers, seed, 100, top, spacing);
         std::mt19937 rng(seed);
         marker_set q = c.unrelated ? irregular_set(c.markers, seed + 1, 100, 1900, spacing)
                                    : turned(p, c.degrees, 1000, 1000, 17.5, -8.25);
-        std::uniform_real_distribution<double> noise(-c.noise, c.noise), pos(50, 1950);
+        std::uniform_real_distribution<double> noise(-c.noise, c.noise),
+            pos(c.area > 0 ? 100 : 50, c.area > 0 ? top : 1950);
         for (int k = 0; k < q.size(); ++k) {
             q.x[k] += noise(rng);
             q.y[k] += noise(rng);
