@@ -409,8 +409,9 @@ TEST(Link_AffineResiduals, running_sum_equals_a_fresh_fit_and_its_floor_stays_be
             const std::string at = std::to_string(c.pairs) + " pairs, pair " + std::to_string(k);
             // Three pairs or more on one line look spread by a rounding
             // error and fit exactly: the sum then keeps under the plain one.
-            if (c.on_line < 3)
+            if (c.on_line < 3) {
                 EXPECT_NEAR(r.sum(), double(plain), 1e-11 * (double(plain) + squares)) << at;
+            }
             EXPECT_LE(frame.floor_of(r), double(plain)) << at;
             EXPECT_DOUBLE_EQ(r.squares(), squares) << at;
         }
