@@ -30,12 +30,32 @@ struct bounds {
     }
 };
 
+} // namespace
+
 // The largest score a pairing can still reach with at most `most` pairs
 // whose affine fit leaves at least `floor` as its sum of squares.
 bool may_matter(const prune_rule &rule, int most, double floor) {
     const double rms = most > 1 ? std::sqrt(floor / (most - 1)) : 0;
     const double bound = pairing_score(most, rms);
     return bound > rule.best && !(bound < rule.floor);
+}
+
+namespace {
+
+// A floor that passes the rule with `most` pairs, near the largest that
+// does, or -inf for none. Each step of may_matter keeps the order of the
+// floors, so every smaller floor passes as well.
+double pass_mark(const prune_rule &rule, int most) {
+    if (most <= 1) // no residual counts
+        return may_matter(rule, most, 0) ? INFINITY : -INFINITY;
+    const double p = most, p4 = p * p * p * p, bar = std::max(rule.best, rule.floor);
+    double mark = std::numeric_limits<double>::max();
+    if (bar > 0) {
+        // score > bar while (floor / (p - 1))^(1/4) < p^4 / bar.
+        const double r = p4 / bar, r2 = r * r;
+        mark = std::min((p - 1) * r2 * r2 * (1 - 1e-9), mark);
+    }
+    return mark > 0 && may_matter(rule, most, mark) ? mark : -INFINITY;
 }
 
 } // namespace
@@ -273,6 +293,31 @@ void pairing_scratch::prepare(int most_pairs, int image_count) {
         v->resize(most);
 }
 
+bool pairing_scratch::may_matter_slow(const prune_rule &rule, int most, double ss, double squares,
+                                      const residual_frame &frame) {
+    if (most >= 0 && most <= (1 << 20) && !std::isnan(rule.best) && !std::isnan(rule.floor)) {
+        if (rule.best != _pass_rule.best || rule.floor != _pass_rule.floor) {
+            _pass_rule = rule;
+            if (++_rule_serial == 0) {
+                std::fill(_pass_at.begin(), _pass_at.end(), 0u);
+                _rule_serial = 1;
+            }
+        }
+        const std::size_t at = std::size_t(most);
+        if (at >= _pass_below.size()) {
+            _pass_below.resize(at + 1, 0);
+            _pass_at.resize(at + 1, 0);
+        }
+        if (_pass_at[at] != _rule_serial) {
+            _pass_below[at] = pass_mark(rule, most);
+            _pass_at[at] = _rule_serial;
+            if (ss < _pass_below[at])
+                return true;
+        }
+    }
+    return link_detail::may_matter(rule, most, frame.floor_of(ss, squares));
+}
+
 void pairing_scratch::next_pairing() {
     if (++_pairing == 0) {
         std::fill(_taken.begin(), _taken.end(), 0u);
@@ -416,12 +461,12 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
             if (!fit_bound)
                 continue;
             const double dx = qx[j] - cx, dy = qy[j] - cy;
-            double floor = 0;
+            double ss = 0, own = 0; // the floor's sums
             if (!seeded) {
                 w.residuals.add(cx, cy, dx, dy);
                 if (pairs < 4)
                     continue;
-                floor = frame.floor_of(w.residuals);
+                ss = w.residuals.sum(), own = w.residuals.squares();
             } else if (k == base->index[0] || k == base->index[1] || k == base->index[2]) {
                 continue;
             } else if (++others == 1) {
@@ -430,8 +475,9 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
                 // coordinates (alpha, beta of the base frame).
                 first_other = pairs - 1;
                 const double a = (*base->alpha)[std::size_t(k)], b = (*base->beta)[std::size_t(k)];
-                const double c = 1 - a - b, squares = dx * dx + dy * dy;
-                floor = frame.floor_of(squares / (1 + a * a + b * b + c * c), squares);
+                const double c = 1 - a - b;
+                own = dx * dx + dy * dy;
+                ss = own / (1 + a * a + b * b + c * c);
             } else {
                 if (others == 2) {
                     w.residuals.start(frame.x0, frame.y0, frame.scale);
@@ -445,10 +491,10 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
                                     w.image_y[f] - w.carried_y[f]);
                 }
                 w.residuals.add(cx, cy, dx, dy);
-                floor = frame.floor_of(w.residuals);
+                ss = w.residuals.sum(), own = w.residuals.squares();
             }
             const int still = open_after ? open_after[k] : n - 1 - k;
-            if (!may_matter(*prune, pairs + still, floor))
+            if (!w.may_matter(*prune, pairs + still, ss, own, frame))
                 return -1;
             continue;
         }

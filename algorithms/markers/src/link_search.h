@@ -215,6 +215,12 @@ class affine_residuals {
     double _x0 = 0, _y0 = 0, _per = 1, _sum = 0, _squares = 0;
 };
 
+struct residual_frame;
+
+// Whether a pairing with at most `most` pairs whose affine fit leaves at
+// least `floor` as its sum of squares can still pass the rule.
+bool may_matter(const prune_rule &rule, int most, double floor);
+
 // The pairs of one pairing and its marks, per thread.
 class pairing_scratch {
   public:
@@ -230,16 +236,38 @@ class pairing_scratch {
     }
     // The fewest pairs whose best possible score the rule lets pass.
     int pairs_needed(const prune_rule &rule, int most);
+    // Whether a pairing of at most `most` pairs whose fit so far leaves the
+    // sum of squares ss (squares: the displacements' own) may still matter
+    // under the rule: may_matter of frame.floor_of(ss, squares).
+    bool may_matter(const prune_rule &rule, int most, double ss, double squares,
+                    const residual_frame &frame) {
+        // The floor never exceeds ss, and the test passes every floor below
+        // one that passes: a sum under the pass mark needs no floor.
+        const std::size_t at = std::size_t(most);
+        if (rule.best == _pass_rule.best && rule.floor == _pass_rule.floor && most >= 0 &&
+            at < _pass_below.size() && _pass_at[at] == _rule_serial && ss < _pass_below[at])
+            return true;
+        return may_matter_slow(rule, most, ss, squares, frame);
+    }
 
     std::vector<int> pattern_index, image_index;
     std::vector<double> carried_x, carried_y, image_x, image_y;
     affine_residuals residuals;
 
   private:
+    bool may_matter_slow(const prune_rule &rule, int most, double ss, double squares,
+                         const residual_frame &frame);
+
     std::vector<unsigned> _taken;
     unsigned _pairing = 0;
     prune_rule _rule{-1, -1}; // the question pairs_needed last answered
     int _most = -1, _needed = 0;
+    // Per pair count, a sum of squares below which every floor passes
+    // _pass_rule, valid where _pass_at holds _rule_serial.
+    std::vector<double> _pass_below;
+    std::vector<unsigned> _pass_at;
+    prune_rule _pass_rule{NAN, NAN};
+    unsigned _rule_serial = 0;
 };
 
 // Where the affine pairings measure the residuals of their pairs from: the

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -416,6 +417,62 @@ TEST(Link_AffineResiduals, running_sum_equals_a_fresh_fit_and_its_floor_stays_be
             EXPECT_DOUBLE_EQ(r.squares(), squares) << at;
         }
     }
+}
+
+TEST(Link_PairingScratch, pass_marks_answer_as_the_floor_does) {
+    using algo::link_detail::prune_rule;
+    const prune_rule rules[] = {{0, -1},       {-1, -1},   {1e3, 0},   {4e7, 0},
+                                {4e7, 9e7},    {1e9, 1e9}, {1e12, 0},  {3e10, 3.1e10},
+                                {INFINITY, 0}, {NAN, 0},   {2e8, NAN}, {-0.0, 1e8}};
+    const int counts[] = {0, 1, 2, 6, 29, 66, 132, 198, 250};
+    algo::link_detail::residual_frame frame;
+    frame.rounding = 1e-10;
+    algo::link_detail::pairing_scratch scratch;
+    scratch.prepare(200, 200);
+    const auto plain = [&](const prune_rule &r, int most, double ss, double own) {
+        return algo::link_detail::may_matter(r, most, frame.floor_of(ss, own));
+    };
+    std::mt19937 rng(78);
+    std::uniform_real_distribution<double> exponent(-12, 12);
+    const std::size_t n = std::size(rules);
+    // Twice through, each question asked under two rules in turn: a pass mark
+    // kept for another rule or another count must not answer.
+    for (int round = 0; round < 2; ++round)
+        for (std::size_t a = 0; a < n; ++a)
+            for (int most : counts) {
+                const prune_rule &r = rules[a], &other = rules[(a + 1 + round) % n];
+                // The sum at which the plain answer turns (the bits of
+                // positive doubles keep their order).
+                std::uint64_t lo = 0, hi = 0x7fefffffffffffffULL;
+                const auto bits = [](std::uint64_t b) { return std::bit_cast<double>(b); };
+                if (plain(r, most, bits(hi), bits(hi)) || !plain(r, most, 0, 0))
+                    lo = hi;
+                while (hi - lo > 1) {
+                    const std::uint64_t mid = lo + (hi - lo) / 2;
+                    (plain(r, most, bits(mid), bits(mid)) ? lo : hi) = mid;
+                }
+                const double turn = bits(lo);
+                std::vector<double> sums = {0,
+                                            -0.0,
+                                            INFINITY,
+                                            NAN,
+                                            turn,
+                                            bits(hi),
+                                            bits(lo - 1),
+                                            turn * (1 - 1e-9),
+                                            turn * (1 - 2e-9),
+                                            turn * (1 + 1e-12)};
+                for (int k = 0; k < 40; ++k)
+                    sums.push_back(turn * std::pow(10.0, exponent(rng) / (k < 20 ? 1e3 : 1)));
+                for (double ss : sums)
+                    for (double own : {ss, 3 * ss + 1, 1e6 * ss})
+                        for (const prune_rule *q : {&r, &other, &r}) {
+                            EXPECT_EQ(scratch.may_matter(*q, most, ss, own, frame),
+                                      plain(*q, most, ss, own))
+                                << "rule " << q->best << ", " << q->floor << "; most " << most
+                                << "; ss " << ss << "; own " << own;
+                        }
+            }
 }
 
 TEST_F(Link, score_pairs_keeps_the_best_unless_beaten) {
