@@ -238,7 +238,7 @@ bool corner_bound::probe(int i, int j, int needed, double farthest, disc &out) c
 }
 
 bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int needed,
-                             std::vector<int> &open_after, bool &counted) const {
+                             std::vector<int> &open_from, bool &counted) const {
     counted = false;
     const int n = p.size(), left = n - needed;
     if (!_on || left < 0)
@@ -254,7 +254,7 @@ bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int ne
     if (!count && 4 * left >= n)
         return false;
     if (count)
-        open_after.resize(std::size_t(n));
+        open_from.resize(std::size_t(n) + 1);
     // The raster's own frame where no carried marker can leave the finite
     // numbers: the same look-ups, in cells.
     const distance_raster::frame f =
@@ -279,16 +279,13 @@ bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int ne
                 return false;
             continue;
         }
-        open_after[std::size_t(k)] = !out;
+        open_from[std::size_t(k)] = !out;
     }
     if (!count)
         return false;
-    int open = 0;
-    for (int k = n - 1; k >= 0; --k) {
-        const int here = open_after[std::size_t(k)];
-        open_after[std::size_t(k)] = open;
-        open += here;
-    }
+    open_from[std::size_t(n)] = 0;
+    for (int k = n - 1; k >= 0; --k)
+        open_from[std::size_t(k)] += open_from[std::size_t(k) + 1];
     counted = true;
     return false;
 }

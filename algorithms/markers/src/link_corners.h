@@ -47,10 +47,11 @@ class corner_bound {
     // Whether the map carries so many pattern markers where no image
     // marker lies within the pairing radius that fewer than `needed` pair:
     // a raster look-up per marker, cheaper than the pairing's own. When not
-    // and `counted`, open_after[k] (n entries) takes how many markers after
-    // k may pair.
+    // and `counted`, open_from[k] (n + 1 entries) takes how many markers from
+    // k on may pair; a marker k with open_from[k] == open_from[k + 1] has no
+    // image marker within the pairing radius.
     bool rules_out(const poly_map2d &map, const marker_list &pattern, int needed,
-                   std::vector<int> &open_after, bool &counted) const;
+                   std::vector<int> &open_from, bool &counted) const;
 
   private:
     // The disc where Q3 - Q1 must lie (radius infinite: anywhere) and the

@@ -427,7 +427,7 @@ int affine_pairs_at_most(const poly_map2d &map, const image_lookup &image, const
 template <int Terms>
 int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
                     const image_lookup &image, const residual_frame &frame, pairing_scratch &w,
-                    const prune_rule *prune, const base_pairs *base, const int *open_after) {
+                    const prune_rule *prune, const base_pairs *base, const int *open_from) {
     if (Terms)
         terms = Terms;
     w.next_pairing();
@@ -447,6 +447,14 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
     int pairs = 0, others = 0, first_other = -1;
     const double *qx = image.x(), *qy = image.y();
     for (int k = 0; k < n; ++k) {
+        // How many markers after k may still pair.
+        const int still = open_from ? open_from[k + 1] : n - 1 - k;
+        if (open_from && open_from[k] == still) {
+            // Carried where no image marker is within reach: no partner.
+            if (pairs + still < needed)
+                return -1;
+            continue;
+        }
         double cx = p.rx[k], cy = p.ry[k];
         map.eval(terms, p.rx[k], p.ry[k], cx, cy);
         const int j = image.partner(cx, cy);
@@ -493,12 +501,11 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
                 w.residuals.add(cx, cy, dx, dy);
                 ss = w.residuals.sum(), own = w.residuals.squares();
             }
-            const int still = open_after ? open_after[k] : n - 1 - k;
             if (!w.may_matter(*prune, pairs + still, ss, own, frame))
                 return -1;
             continue;
         }
-        if (pairs + (open_after ? open_after[k] : n - 1 - k) < needed)
+        if (pairs + still < needed)
             return -1;
     }
     return pairs;
@@ -508,11 +515,11 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
 
 int pair_through_map(const poly_map2d &map, int terms, const marker_list &p,
                      const image_lookup &image, const residual_frame &frame, pairing_scratch &w,
-                     const prune_rule *prune, const base_pairs *base, const int *open_after) {
+                     const prune_rule *prune, const base_pairs *base, const int *open_from) {
     // The triangle maps of the searches with their form known.
     if (terms == 3)
-        return pair_with_terms<3>(map, terms, p, image, frame, w, prune, base, open_after);
-    return pair_with_terms<0>(map, terms, p, image, frame, w, prune, base, open_after);
+        return pair_with_terms<3>(map, terms, p, image, frame, w, prune, base, open_from);
+    return pair_with_terms<0>(map, terms, p, image, frame, w, prune, base, open_from);
 }
 
 double fit_pairs(int terms, int pairs, pairing_scratch &w, poly_map2d &map, double &rms,

@@ -116,10 +116,11 @@ class partner_cells {
             const double dx = px - _item_x[std::size_t(s)], dy = py - _item_y[std::size_t(s)];
             const double d = dx * dx + dy * dy;
             // The first of equal distances stays: the list is in index order.
-            if (d < d2 || (d == d2 && found < 0)) {
-                d2 = d;
-                found = _item[std::size_t(s)];
-            }
+            // Selected without a branch: whether a listed marker is nearer
+            // follows no pattern.
+            const bool nearer = (d < d2) | ((d == d2) & (found < 0));
+            d2 = nearer ? d : d2;
+            found = nearer ? _item[std::size_t(s)] : found;
         }
         return found;
     }
@@ -328,12 +329,13 @@ struct base_pairs {
 // the residuals of the pairs so far count too: an affine fit of all pairs
 // cannot do better than one of some of them.
 // With `base` (a triangle's map) the base markers count as pairs from the
-// start when they surely are. With open_after, per pattern marker, at most
-// how many markers after it may still pair (see corner_bound::rules_out).
+// start when they surely are. With open_from, per pattern marker k and one
+// past the last, at most how many markers from k on may still pair; a marker
+// that adds none has no partner (see corner_bound::rules_out).
 int pair_through_map(const poly_map2d &map, int terms, const marker_list &pattern,
                      const image_lookup &image, const residual_frame &frame, pairing_scratch &w,
                      const prune_rule *prune, const base_pairs *base = nullptr,
-                     const int *open_after = nullptr);
+                     const int *open_from = nullptr);
 
 // Fits `map` to the pairs of the last pairing and returns its score; rms takes
 // the root-mean-square residual when it can be measured.

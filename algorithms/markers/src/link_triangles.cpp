@@ -128,7 +128,7 @@ struct search_context {
 struct worker {
     pairing_scratch scratch;
     poly_map2d map{};
-    std::vector<int> third, open, open_after, best_pattern, best_image;
+    std::vector<int> third, open, open_from, best_pattern, best_image;
     std::vector<double> from_first; // distances from the first corner
     double farthest = 0;            // the largest of them, up to the longest side
     double best_score = 0;
@@ -151,17 +151,17 @@ double try_triangle(const search_context &c, worker &w, int i, int j, int k, con
     const double tx[3] = {c.q.rx[i], c.q.rx[j], c.q.rx[k]};
     const double ty[3] = {c.q.ry[i], c.q.ry[j], c.q.ry[k]};
     c.base.map_onto(tx, ty, w.map);
-    const int *open_after = nullptr;
+    const int *open_from = nullptr;
     if (c.corners) {
         bool counted = false;
-        if (c.corners->rules_out(w.map, c.p, w.scratch.pairs_needed(rule, c.p.size()), w.open_after,
+        if (c.corners->rules_out(w.map, c.p, w.scratch.pairs_needed(rule, c.p.size()), w.open_from,
                                  counted))
             return -1;
         if (counted)
-            open_after = w.open_after.data();
+            open_from = w.open_from.data();
     }
     pairs = pair_through_map(w.map, 3, c.p, c.lookup, c.frame, w.scratch, &rule, &c.pairs_of_base,
-                             open_after);
+                             open_from);
     if (pairs < 6)
         return -1;
     double rms = 0;
