@@ -1105,94 +1105,131 @@ void centre_pieces(const float (&y)[5][L], float (&b)[L], float (&c)[L], float (
         centre_piece_plain(y, l, b[l], c[l], d[l]);
 }
 
+// A worker's rows of node ratios and its put-off powers. Each node's chord
+// ratio is read by the three windows around it: it is found once per node.
+struct centre_splines::band_scratch {
+    std::vector<float> ratios;
+    node_powers powers;
+    bool put_off = put_off_node_powers();
+};
+
+centre_splines::~centre_splines() = default;
+
 centre_splines::centre_splines(const float_store &wide, int nx, int ny)
-    : _wide(&wide), _w(std::size_t(nx) + 6), _plane(_w * (std::size_t(ny) + 6)),
+    : _wide(&wide), _nx(nx), _ny(ny), _w(std::size_t(nx) + 6), _plane(_w * (std::size_t(ny) + 6)),
       _buffer(6 * _plane * sizeof(float)), _planes(static_cast<float *>(_buffer.data())) {
-    const int w = int(_w), h = ny + 6;
-    // Each node's chord ratio is read by the three windows around it: it is
-    // found once per node, into per-worker rows of ratios.
-    std::vector<std::vector<float>> scratch(static_cast<std::size_t>(row_workers()));
-    const bool put_off = put_off_node_powers();
-    std::vector<node_powers> pending(put_off ? scratch.size() : 0);
-    const int width = put_off ? 16 : L;
-    for_rows((h + band_rows - 1) / band_rows, std::int64_t(w) * 200 * band_rows,
-             [&](int worker, int band) {
-                 const int r0 = band * band_rows, r1 = std::min(h, r0 + band_rows);
-                 // Down the columns: windows centred on rows -1 .. ny - 1 of the
-                 // image, their inner nodes one row either side.
-                 const int c0 = std::max(r0, 2), c1 = std::min(r1 - 1, ny + 2);
-                 const std::size_t nodes = c1 >= c0 ? std::size_t(c1 - c0 + 3) : 0;
-                 std::vector<float> &s = scratch[std::size_t(worker)];
-                 s.resize(3 * (nodes + 1) * _w); // and one row's across
-                 float *first = s.data(), *mid = first + nodes * _w, *last = mid + nodes * _w;
-                 node_powers *later = put_off ? &pending[std::size_t(worker)] : nullptr;
-                 if (later) // overlapping blocks may ask twice
-                     later->start(nodes * (_w + std::size_t(width)));
-                 for (std::size_t k = 0; k < nodes; ++k) {
-                     const int p = c0 - 1 + int(k);
-                     blocks(
-                         0, w - 1,
-                         [&](int i, int n) {
-                             // Row p - 2 gives the chord before node 1, which no window reads.
-                             const float *y[5];
-                             for (int m = 0; m < 5; ++m)
-                                 y[m] = wide.row(std::max(p - 2 + m, 0)) + i;
-                             const std::size_t at = k * _w + std::size_t(i);
-                             node_ratios(y, n, first + at, mid + at, last + at, later, int(at));
-                         },
-                         width);
-                 }
-                 if (later)
-                     later->finish(first, mid, last);
-                 for (int c = c0; c <= c1; ++c)
-                     blocks(
-                         0, w - 1,
-                         [&](int i, int n) {
-                             const float *y[5];
-                             for (int m = 0; m < 5; ++m)
-                                 y[m] = wide.row(c - 2 + m) + i;
-                             const std::size_t at = std::size_t(c - c0) * _w + std::size_t(i);
-                             const float *q[3] = {first + at, mid + at + _w, last + at + 2 * _w};
-                             float *b = _planes + std::size_t(c) * _w + std::size_t(i);
-                             fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
-                         },
-                         width);
-                 // Across the rows: windows centred on columns -1 .. nx - 1.
-                 float *rf = last + nodes * _w, *rm = rf + _w, *rl = rm + _w;
-                 for (int row = r0; row < r1; ++row) {
-                     const float *p = wide.row(row);
-                     // Node 1 has no chord before it inside the row; no window
-                     // reads that one.
-                     const float one[5] = {p[0], p[0], p[1], p[2], p[3]};
-                     node_ratio(one, rf + 1, rm + 1, rl + 1);
-                     if (later)
-                         later->start(_w + std::size_t(width));
-                     blocks(
-                         2, nx + 3,
-                         [&](int i, int n) {
-                             const float *y[5];
-                             for (int m = 0; m < 5; ++m)
-                                 y[m] = p + i - 2 + m;
-                             node_ratios(y, n, rf + i, rm + i, rl + i, later, i);
-                         },
-                         width);
-                     if (later)
-                         later->finish(rf, rm, rl);
-                     blocks(
-                         2, nx + 2,
-                         [&](int c, int n) {
-                             const float *y[5];
-                             for (int m = 0; m < 5; ++m)
-                                 y[m] = p + c - 2 + m;
-                             const float *q[3] = {rf + c - 1, rm + c, rl + c + 1};
-                             float *b =
-                                 _planes + 3 * _plane + std::size_t(row) * _w + std::size_t(c);
-                             fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
-                         },
-                         width);
-                 }
-             },
-             [](int) {});
+    const int h = ny + 6, bands = (h + band_rows - 1) / band_rows;
+    if (row_workers() == 1) {
+        // One worker: each band is fitted just before the first row that
+        // reads it, so its pieces are still in cache when read.
+        _fitted = std::make_unique<std::atomic<bool>[]>(std::size_t(bands));
+        _lazy = std::make_unique<band_scratch>();
+        return;
+    }
+    std::vector<band_scratch> scratch(static_cast<std::size_t>(row_workers()));
+    for_rows(
+        bands, std::int64_t(_w) * 200 * band_rows,
+        [&](int worker, int band) { fit_band(band, scratch[std::size_t(worker)]); }, [](int) {});
+}
+
+void centre_splines::ready(const spline_points &points) {
+    if (!_lazy || points.size() == 0)
+        return;
+    const auto [lo, hi] =
+        std::minmax_element(points.j.begin(), points.j.begin() + std::ptrdiff_t(points.size()));
+    // A point at row j reads the pieces of rows j + 1 .. j + 5 of the planes.
+    const int h = _ny + 6;
+    const int first = std::clamp(*lo + 1, 0, h - 1) / band_rows,
+              last = std::clamp(*hi + 5, 0, h - 1) / band_rows;
+    for (int band = first; band <= last; ++band) {
+        std::atomic<bool> &done = _fitted[std::size_t(band)];
+        if (done.load(std::memory_order_acquire))
+            continue;
+        const std::lock_guard<std::mutex> hold(_lazy_fit);
+        if (!done.load(std::memory_order_relaxed)) {
+            fit_band(band, *_lazy);
+            done.store(true, std::memory_order_release);
+        }
+    }
+}
+
+void centre_splines::fit_band(int band, band_scratch &scratch) {
+    const float_store &wide = *_wide;
+    const int nx = _nx, ny = _ny, w = int(_w), h = ny + 6;
+    const int width = scratch.put_off ? 16 : L;
+    const int r0 = band * band_rows, r1 = std::min(h, r0 + band_rows);
+    // Down the columns: windows centred on rows -1 .. ny - 1 of the
+    // image, their inner nodes one row either side.
+    const int c0 = std::max(r0, 2), c1 = std::min(r1 - 1, ny + 2);
+    const std::size_t nodes = c1 >= c0 ? std::size_t(c1 - c0 + 3) : 0;
+    std::vector<float> &s = scratch.ratios;
+    s.resize(3 * (nodes + 1) * _w); // and one row's across
+    float *first = s.data(), *mid = first + nodes * _w, *last = mid + nodes * _w;
+    node_powers *later = scratch.put_off ? &scratch.powers : nullptr;
+    if (later) // overlapping blocks may ask twice
+        later->start(nodes * (_w + std::size_t(width)));
+    for (std::size_t k = 0; k < nodes; ++k) {
+        const int p = c0 - 1 + int(k);
+        blocks(
+            0, w - 1,
+            [&](int i, int n) {
+                // Row p - 2 gives the chord before node 1, which no window reads.
+                const float *y[5];
+                for (int m = 0; m < 5; ++m)
+                    y[m] = wide.row(std::max(p - 2 + m, 0)) + i;
+                const std::size_t at = k * _w + std::size_t(i);
+                node_ratios(y, n, first + at, mid + at, last + at, later, int(at));
+            },
+            width);
+    }
+    if (later)
+        later->finish(first, mid, last);
+    for (int c = c0; c <= c1; ++c)
+        blocks(
+            0, w - 1,
+            [&](int i, int n) {
+                const float *y[5];
+                for (int m = 0; m < 5; ++m)
+                    y[m] = wide.row(c - 2 + m) + i;
+                const std::size_t at = std::size_t(c - c0) * _w + std::size_t(i);
+                const float *q[3] = {first + at, mid + at + _w, last + at + 2 * _w};
+                float *b = _planes + std::size_t(c) * _w + std::size_t(i);
+                fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
+            },
+            width);
+    // Across the rows: windows centred on columns -1 .. nx - 1.
+    float *rf = last + nodes * _w, *rm = rf + _w, *rl = rm + _w;
+    for (int row = r0; row < r1; ++row) {
+        const float *p = wide.row(row);
+        // Node 1 has no chord before it inside the row; no window
+        // reads that one.
+        const float one[5] = {p[0], p[0], p[1], p[2], p[3]};
+        node_ratio(one, rf + 1, rm + 1, rl + 1);
+        if (later)
+            later->start(_w + std::size_t(width));
+        blocks(
+            2, nx + 3,
+            [&](int i, int n) {
+                const float *y[5];
+                for (int m = 0; m < 5; ++m)
+                    y[m] = p + i - 2 + m;
+                node_ratios(y, n, rf + i, rm + i, rl + i, later, i);
+            },
+            width);
+        if (later)
+            later->finish(rf, rm, rl);
+        blocks(
+            2, nx + 2,
+            [&](int c, int n) {
+                const float *y[5];
+                for (int m = 0; m < 5; ++m)
+                    y[m] = p + c - 2 + m;
+                const float *q[3] = {rf + c - 1, rm + c, rl + c + 1};
+                float *b = _planes + 3 * _plane + std::size_t(row) * _w + std::size_t(c);
+                fits_with_ratios(y, q, n, b, b + _plane, b + 2 * _plane);
+            },
+            width);
+    }
 }
 
 void centre_splines::values(const spline_points &points, float *value) const {

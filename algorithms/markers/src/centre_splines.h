@@ -11,7 +11,10 @@
 #include "kept_buffers.h"
 #include "library_pows.h"
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace algo::detail {
@@ -46,23 +49,35 @@ struct spline_points {
 class centre_splines {
   public:
     // wide: the nx x ny image widened by three pixels on every side, the
-    // border repeated. The pieces are fitted on the row workers.
+    // border repeated. The pieces are fitted on the row workers; with one
+    // worker, a band of rows at a time as ready() finds them read.
     centre_splines(const float_store &wide, int nx, int ny);
+    ~centre_splines();
+
+    // Fits the pieces the points will read, where not yet done.
+    void ready(const spline_points &points);
 
     // The mean of the two orders of splines over the 5 x 5 pixels around
     // (i, j) at fractions (tx, ty), for each point, into value[at].
     void values(const spline_points &points, float *value) const;
 
   private:
+    struct band_scratch;
+    void fit_band(int band, band_scratch &scratch);
+
     float piece(int plane, int i, int j) const {
         return _planes[std::size_t(plane) * _plane + std::size_t(j) * _w + std::size_t(i)];
     }
     float wide(int i, int j) const { return _wide->row(j)[i]; }
 
     const float_store *_wide;
+    int _nx, _ny;
     std::size_t _w, _plane;
     kept_buffer _buffer;
     float *_planes; // b, c, d down the columns, then b, c, d across the rows
+    std::unique_ptr<std::atomic<bool>[]> _fitted; // per band, where fitted as read
+    std::unique_ptr<band_scratch> _lazy;
+    std::mutex _lazy_fit;
 };
 
 } // namespace algo::detail

@@ -948,6 +948,7 @@ class spline_sampler {
 #endif
         for (; x < nx; ++x)
             one(x);
+        _centres->ready(points);
         _centres->values(points, out.value);
     }
 

@@ -182,8 +182,10 @@ TEST_F(Algorithms_PolyMap, rows_shared_among_workers_give_the_plain_warps) {
 // lanes: images with NaN, infinities, -0, flat runs (equal chords), steps that
 // the chord weighting damps and values near the float limit, on rows short
 // and long enough for whole and partial blocks of lanes (and rows valued in
-// parts), split or not. Values are compared bit for bit, except that a NaN
-// matches any NaN: which sign a NaN keeps where two meet depends on the
+// parts), split or not, on maps that read the source rows in order, from the
+// bottom up, or all in the first output row (one worker fits the pieces a
+// band of rows at a time as they are read). Values are compared bit for bit,
+// except that a NaN matches any NaN: which sign a NaN keeps where two meet depends on the
 // operand order the compiler picks.
 TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) {
     std::mt19937 rng(21);
@@ -193,20 +195,21 @@ TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) 
     struct shape_case {
         int nx, ny;
     };
-    const shape_case shapes[] = {{1, 1},   {2, 9},   {7, 3},    {8, 5},   {13, 11},
-                                 {67, 23}, {131, 7}, {203, 19}, {517, 29}};
+    const shape_case shapes[] = {{1, 1},   {2, 9},   {7, 3},    {8, 5},    {13, 11},
+                                 {67, 23}, {131, 7}, {203, 19}, {517, 29}, {37, 101}};
+    enum map_kind { loose, near, flipped, turned };
     std::uniform_int_distribution<int> pick(0, 99);
     int checked_nans = 0;
     for (const shape_case sh : shapes)
         for (const int terms : {3, 10})
             for (const int workers : {1, 2, 3})
-                for (const bool near : {false, true}) {
+                for (const map_kind kind : {loose, near, flipped, turned}) {
                     // The widest lanes the processor has, eight lanes, and the
                     // portable course.
                     const int width = workers == 1 ? 16 : workers == 2 ? 8 : 4;
                     SCOPED_TRACE(testing::Message()
                                  << sh.nx << "x" << sh.ny << " terms " << terms << " workers "
-                                 << workers << " width " << width << " near " << near);
+                                 << workers << " width " << width << " map " << kind);
                     const row_workers_force split(workers);
                     const lane_width_limit lanes(width);
                     image im = random_image(sh.nx, sh.ny, rng);
@@ -222,7 +225,7 @@ TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) 
                     // Near-identity maps put most blocks of eight points side by
                     // side in one source row; the others mix them with the rest.
                     poly_map2d fwd = random_map(terms, sh.nx, sh.ny, rng);
-                    if (near) {
+                    if (kind == near) {
                         std::uniform_real_distribution<double> u(-1, 1);
                         fwd = shift(2.5 * u(rng), 2.5 * u(rng));
                         // Steps across from 0 to 2.4 pixels: blocks of eight
@@ -230,7 +233,17 @@ TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) 
                         fwd.cx[1] += 1.4 * u(rng);
                         fwd.cx[2] = 0.02 * u(rng), fwd.cy[1] = 0.02 * u(rng);
                     }
-                    set_maps(fwd, random_map(terms, sh.nx, sh.ny, rng), terms);
+                    poly_map2d inv = random_map(terms, sh.nx, sh.ny, rng);
+                    if (kind == flipped || kind == turned) {
+                        // Upside down, or a quarter turn stretched over the image.
+                        const double w = std::max(sh.nx - 1, 1), h = std::max(sh.ny - 1, 1);
+                        fwd = identity;
+                        fwd.cy[0] = sh.ny - 1, fwd.cy[2] = -1;
+                        if (kind == turned)
+                            fwd.cx[1] = 0, fwd.cx[2] = w / h, fwd.cy[1] = -h / w, fwd.cy[2] = 0;
+                        inv = fwd;
+                    }
+                    set_maps(fwd, inv, terms);
                     image fast = im.copy(), slow = im.copy();
                     run(fast, false, {2, false});
                     plain::warp(slow.data, slow.bkgr, slow.roi, slow.markers, false, {2, false});
