@@ -122,6 +122,8 @@ void partner_regions::build(const std::vector<double> &x, const std::vector<doub
     _x0 = b.x0 - reach - 2 * cell;
     _y0 = b.y0 - reach - 2 * cell;
     _per_cell = 1 / cell;
+    _margin_cells = margin * _per_cell;
+    _origin = (std::fabs(_x0) + std::fabs(_y0)) * _per_cell;
     const int columns = int((b.x1 + reach + 2 * cell - _x0) * _per_cell) + 1;
     const int rows = int((b.y1 + reach + 2 * cell - _y0) * _per_cell) + 1;
     if (!(double(columns) * rows <= double(1 << 21)))
@@ -177,6 +179,7 @@ void partner_regions::build(const std::vector<double> &x, const std::vector<doub
         if (id[r] < 0) {
             id[r] = int(_group_size.size());
             _group_size.push_back(0);
+            _group_of = group;
         }
         group[k] = id[r];
     }
@@ -185,6 +188,7 @@ void partner_regions::build(const std::vector<double> &x, const std::vector<doub
         if (group[k] >= 0)
             ++_group_size[std::size_t(group[k])];
     _group_size.push_back(0);
+    _group_of = group;
     // Per cell, the markers within reach of it grown by the margin, in
     // index order.
     const auto reached = [&](std::size_t k, auto visit) {

@@ -114,9 +114,9 @@ class partner_regions {
                double margin);
     bool on() const { return _on; }
 
-    // Positions x + alpha dx + beta ux, y + alpha dy + beta uy in cells, for
-    // alpha and beta up to `size`; not usable where the rounding of that
-    // could leave the margin.
+    // The map's positions x + alpha dx + beta ux, y + alpha dy + beta uy in
+    // cells, for alpha and beta up to `size`; not usable where the rounding
+    // of these or of the map's own positions could exceed the margin.
     struct frame {
         double x, dx, ux, y, dy, uy;
         bool usable;
@@ -129,12 +129,16 @@ class partner_regions {
                 cy[1] * _per_cell,
                 cy[2] * _per_cell,
                 false};
-        const double most = 1e6;
-        f.usable = _on && std::fabs(f.x) + (std::fabs(f.dx) + std::fabs(f.ux)) * size < most &&
-                   std::fabs(f.y) + (std::fabs(f.dy) + std::fabs(f.uy)) * size < most;
+        // A few roundings of the largest term each, and the origin's.
+        const double most = _margin_cells / (16 * 2.3e-16);
+        f.usable = _on &&
+                   std::fabs(f.x) + (std::fabs(f.dx) + std::fabs(f.ux)) * size + _origin < most &&
+                   std::fabs(f.y) + (std::fabs(f.dy) + std::fabs(f.uy)) * size + _origin < most;
         return f;
     }
     int groups() const { return int(_group_size.size()) - 1; }
+    // The group of image marker k, -1 for none.
+    int group_of(int k) const { return _group_of[std::size_t(k)]; }
     // Per group its marker count (1 to 4), and a 0 past the last.
     const std::uint8_t *group_sizes() const { return _group_size.data(); }
     // The cells as read, to be copied where a loop reads them: its stores
@@ -158,9 +162,11 @@ class partner_regions {
   private:
     bool _on = false;
     double _x0 = 0, _y0 = 0, _per_cell = 1, _last_column = 0, _last_row = 0;
+    double _margin_cells = 0, _origin = 0; // the margin, and |x0| + |y0|, in cells
     int _columns = 0;
     std::vector<std::uint16_t> _cells;
     std::vector<std::uint8_t> _group_size;
+    std::vector<int> _group_of;
 };
 
 // The image markers by cells about half the pairing radius across: each cell
