@@ -598,7 +598,10 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
     if (needed > std::min(n, image.size()))
         return -1;
     const bool fit_bound = prune && terms == 3;
-    if (fit_bound && base && affine_pairs_at_most(map, image, *base) < needed)
+    // most_from[0] bounds the pairs more closely than the boxes do.
+    if (most_from && most_from[0] < needed)
+        return -1;
+    if (fit_bound && base && !most_from && affine_pairs_at_most(map, image, *base) < needed)
         return -1;
     // With the base markers sure pairs, the first other pair already leaves a
     // residual; else the fourth pair does.
