@@ -216,7 +216,8 @@ void partner_regions::build(const std::vector<double> &x, const std::vector<doub
         reached(k, [&](std::size_t c) { ++start[c + 1]; });
     for (std::size_t c = 0; c < cells; ++c)
         start[c + 1] += start[c];
-    std::vector<int> item(std::size_t(start[cells])), fill(start.begin(), start.end() - 1);
+    std::vector<int> item(static_cast<std::size_t>(start[cells])),
+        fill(start.begin(), start.end() - 1);
     for (std::size_t k = 0; k < x.size(); ++k)
         reached(k, [&](std::size_t c) { item[std::size_t(fill[c]++)] = int(k); });
     // The group of the nearest to the cell's middle stands for the cell
