@@ -119,6 +119,7 @@ corner_bound::corner_bound(const marker_list &p, const marker_list &q, const bas
     const double cell = std::max(std::max(x1 - x0, y1 - y0) / std::sqrt(double(m)), 1e-9);
     // Near the line the probes' discs are small: a raster answers for them.
     _near.build(q.rx, q.ry, window + probe_reach);
+    _regions.build(q.rx, q.ry, window, _margin);
     _x0 = x0;
     _y0 = y0;
     _per_cell = 1 / cell;
@@ -238,8 +239,9 @@ bool corner_bound::probe(int i, int j, int needed, double farthest, disc &out) c
 }
 
 bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int needed,
-                             std::vector<int> &open_from, bool &counted) const {
-    counted = false;
+                             open_markers &open) const {
+    open.counted = open.bounded = false;
+    std::vector<int> &open_from = open.open_from;
     const int n = p.size(), left = n - needed;
     if (!_on || left < 0)
         return false;
@@ -255,6 +257,11 @@ bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int ne
         return false;
     if (count)
         open_from.resize(std::size_t(n) + 1);
+    if (count && _regions.on()) {
+        const partner_regions::frame g = _regions.frame_of(map.cx, map.cy, _size);
+        if (g.usable)
+            return count_partners(g, p, needed, open);
+    }
     // The raster's own frame where no carried marker can leave the finite
     // numbers: the same look-ups, in cells.
     const distance_raster::frame f =
@@ -286,7 +293,59 @@ bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int ne
     open_from[std::size_t(n)] = 0;
     for (int k = n - 1; k >= 0; --k)
         open_from[std::size_t(k)] += open_from[std::size_t(k) + 1];
-    counted = true;
+    open.counted = true;
+    return false;
+}
+
+bool corner_bound::count_partners(const partner_regions::frame &g, const marker_list &p, int needed,
+                                  open_markers &open) const {
+    const int n = p.size();
+    const std::size_t groups = std::size_t(_regions.groups());
+    open.most_from.resize(std::size_t(n) + 1);
+    open.only.resize(std::size_t(n));
+    // Per group, the serial of the last map that met it and how many of its
+    // markers that map met; then spare entries for markers of no group, in
+    // turn, so that their stores make no chain.
+    constexpr std::size_t spares = 8;
+    if (open.met.size() != groups + spares) {
+        open.met.assign(groups + spares, 0);
+        open.serial = 0;
+    }
+    if (++open.serial >= 1u << 28) {
+        std::fill(open.met.begin(), open.met.end(), 0u);
+        open.serial = 1;
+    }
+    const unsigned tag = open.serial << 3;
+    unsigned *met = open.met.data();
+    const std::uint8_t *size = _regions.group_sizes();
+    int *open_from = open.open_from.data(), *most_from = open.most_from.data();
+    // From the last marker back: a marker adds a pair of its own while its
+    // group has markers left for it, or when its group is not known.
+    int may = 0, most = 0;
+    open_from[n] = most_from[n] = 0;
+    const partner_regions::reader cells = _regions.read();
+    const partner_regions::frame f = g;
+    const double *x = p.rx.data(), *y = p.ry.data();
+    std::uint16_t *only = open.only.data();
+    for (int k = 0; k < n; ++k)
+        only[k] = cells.only(f, x[k], y[k]);
+    for (int k = n - 1; k >= 0; --k) {
+        const std::uint16_t v = only[k];
+        const bool known = v < partner_regions::unknown;
+        const std::size_t at = known ? std::size_t(v) : groups + std::size_t(k) % spares;
+        const unsigned state = met[at];
+        const unsigned count = (state & ~7u) == tag ? state & 7u : 0u;
+        const bool adds =
+            known ? count < size[std::min(at, groups)] : v == partner_regions::unknown;
+        met[at] = tag | (count + adds);
+        may += v != partner_regions::none;
+        most += adds;
+        open_from[k] = may;
+        most_from[k] = most;
+    }
+    if (most < needed)
+        return true;
+    open.counted = open.bounded = true;
     return false;
 }
 

@@ -16,9 +16,21 @@
 #include "link_base.h"
 #include "link_search.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace algo::link_detail {
+
+// What corner_bound::rules_out leaves for the pairing of one map, per
+// worker.
+struct open_markers {
+    bool counted = false; // open_from filled
+    bool bounded = false; // most_from filled too
+    std::vector<int> open_from, most_from;
+    std::vector<std::uint16_t> only; // per pattern marker: its group, none or unknown
+    std::vector<unsigned> met;       // per group of image markers (see count_partners)
+    unsigned serial = 0;
+};
 
 class corner_bound {
   public:
@@ -47,11 +59,15 @@ class corner_bound {
     // Whether the map carries so many pattern markers where no image
     // marker lies within the pairing radius that fewer than `needed` pair:
     // a raster look-up per marker, cheaper than the pairing's own. When not
-    // and `counted`, open_from[k] (n + 1 entries) takes how many markers from
-    // k on may pair; a marker k with open_from[k] == open_from[k + 1] has no
-    // image marker within the pairing radius.
+    // and open.counted, open.open_from[k] (n + 1 entries) takes how many
+    // markers from k on may pair; a marker k with open_from[k] ==
+    // open_from[k + 1] has no image marker within the pairing radius. When
+    // open.bounded, open.most_from[k] takes at most how many pairs the
+    // markers from k on add: the markers carried where one group of close
+    // image markers holds any partner they have add no more pairs than the
+    // group has markers (see partner_regions).
     bool rules_out(const poly_map2d &map, const marker_list &pattern, int needed,
-                   std::vector<int> &open_from, bool &counted) const;
+                   open_markers &open) const;
 
   private:
     // The disc where Q3 - Q1 must lie (radius infinite: anywhere) and the
@@ -65,6 +81,9 @@ class corner_bound {
     template <class Found> bool within(double x, double y, double r, Found found) const;
     // Whether an image marker lies within r of (x, y) (NaN: as if one did).
     bool any_within(double x, double y, double r) const;
+    // rules_out's count through _regions.
+    bool count_partners(const partner_regions::frame &g, const marker_list &pattern, int needed,
+                        open_markers &open) const;
 
     const marker_list &_q;
     bool _on = false;
@@ -79,6 +98,7 @@ class corner_bound {
     // Pattern markers near the line P1 P2, by |beta| ascending.
     std::vector<double> _probe_alpha, _probe_beta;
     distance_raster _near;
+    partner_regions _regions; // for the pairing radius
     // The image markers by cells, ascending in each.
     double _x0 = 0, _y0 = 0, _per_cell = 1;
     int _columns = 0, _rows = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace algo::link_detail {
 
@@ -104,6 +105,166 @@ void distance_raster::build(const std::vector<double> &x, const std::vector<doub
             }
         }
     }
+    _on = true;
+}
+
+void partner_regions::build(const std::vector<double> &x, const std::vector<double> &y,
+                            double window, double margin) {
+    _on = false;
+    const bounds b(x, y);
+    if (!b.usable() || x.size() > 65533 || !(window >= 0) || !std::isfinite(window) ||
+        !(margin >= 0) || !std::isfinite(margin))
+        return;
+    const double reach = window * (1 + 1e-9) + margin;
+    // Cells of an eighth of the radius: few straddle the line between two
+    // markers' regions. Two cells of room on each side keep the edge empty.
+    const double cell = std::max({window / 8, (b.extent() + 2 * reach) / 2048, 1e-9});
+    _x0 = b.x0 - reach - 2 * cell;
+    _y0 = b.y0 - reach - 2 * cell;
+    _per_cell = 1 / cell;
+    _margin_cells = margin * _per_cell;
+    _origin = (std::fabs(_x0) + std::fabs(_y0)) * _per_cell;
+    const int columns = int((b.x1 + reach + 2 * cell - _x0) * _per_cell) + 1;
+    const int rows = int((b.y1 + reach + 2 * cell - _y0) * _per_cell) + 1;
+    if (!(double(columns) * rows <= double(1 << 21)))
+        return;
+    _columns = columns;
+    _last_column = columns - 1;
+    _last_row = rows - 1;
+    const std::size_t cells = std::size_t(columns) * std::size_t(rows);
+    // The groups: markers within a quarter of the radius, joined up to four
+    // to a group; markers at the place of an earlier one left out.
+    const std::size_t m = x.size();
+    std::vector<int> group(m, -1), order;
+    for (std::size_t k = 0; k < m; ++k)
+        if (std::isfinite(x[k]) && std::isfinite(y[k]))
+            order.push_back(int(k));
+    std::stable_sort(order.begin(), order.end(), [&](int a, int c) {
+        return x[std::size_t(a)] < x[std::size_t(c)] ||
+               (x[std::size_t(a)] == x[std::size_t(c)] && y[std::size_t(a)] < y[std::size_t(c)]);
+    });
+    std::vector<int> root(m), size(m, 1);
+    std::iota(root.begin(), root.end(), 0);
+    std::vector<unsigned char> twin(m, 0);
+    const auto find = [&](int k) {
+        while (root[std::size_t(k)] != k)
+            k = root[std::size_t(k)] = root[std::size_t(root[std::size_t(k)])];
+        return k;
+    };
+    const double close = window / 4;
+    for (std::size_t a = 0; a < order.size(); ++a) {
+        const std::size_t ka = std::size_t(order[a]);
+        for (std::size_t c = a + 1; c < order.size() && x[std::size_t(order[c])] - x[ka] <= close;
+             ++c) {
+            const std::size_t kc = std::size_t(order[c]);
+            if (x[kc] == x[ka] && y[kc] == y[ka]) {
+                twin[std::max(ka, kc)] = 1; // the later of the two is never nearest
+                continue;
+            }
+            if (std::hypot(x[kc] - x[ka], y[kc] - y[ka]) > close)
+                continue;
+            const int ra = find(int(ka)), rc = find(int(kc));
+            if (ra != rc && size[std::size_t(ra)] + size[std::size_t(rc)] <= 4) {
+                root[std::size_t(rc)] = ra;
+                size[std::size_t(ra)] += size[std::size_t(rc)];
+            }
+        }
+    }
+    _group_size.clear();
+    std::vector<int> id(m, -1);
+    for (std::size_t k = 0; k < m; ++k) {
+        if (!std::isfinite(x[k]) || !std::isfinite(y[k]) || twin[k])
+            continue;
+        const std::size_t r = std::size_t(find(int(k)));
+        if (id[r] < 0) {
+            id[r] = int(_group_size.size());
+            _group_size.push_back(0);
+            _group_of = group;
+        }
+        group[k] = id[r];
+    }
+    // Twins may have joined a group before they were known: count members last.
+    for (std::size_t k = 0; k < m; ++k)
+        if (group[k] >= 0)
+            ++_group_size[std::size_t(group[k])];
+    _group_size.push_back(0);
+    _group_of = group;
+    // Per cell, the markers within reach of it grown by the margin, in
+    // index order.
+    const auto reached = [&](std::size_t k, auto visit) {
+        if (group[k] < 0)
+            return;
+        const double r = reach + margin;
+        const auto index = [&](double v, double origin, int count) {
+            return std::clamp(int(std::floor((v - origin) * _per_cell)), 0, count - 1);
+        };
+        const int i0 = index(x[k] - r, _x0, columns), i1 = index(x[k] + r, _x0, columns);
+        const int j0 = index(y[k] - r, _y0, rows), j1 = index(y[k] + r, _y0, rows);
+        for (int j = j0; j <= j1; ++j) {
+            const double top = _y0 + j * cell - margin;
+            const double ay = std::max({top - y[k], y[k] - (top + cell + 2 * margin), 0.0});
+            for (int i = i0; i <= i1; ++i) {
+                const double left = _x0 + i * cell - margin;
+                const double ax = std::max({left - x[k], x[k] - (left + cell + 2 * margin), 0.0});
+                if (ax * ax + ay * ay <= reach * reach)
+                    visit(std::size_t(j) * std::size_t(columns) + std::size_t(i));
+            }
+        }
+    };
+    std::vector<int> start(cells + 1, 0);
+    for (std::size_t k = 0; k < x.size(); ++k)
+        reached(k, [&](std::size_t c) { ++start[c + 1]; });
+    for (std::size_t c = 0; c < cells; ++c)
+        start[c + 1] += start[c];
+    std::vector<int> item(static_cast<std::size_t>(start[cells])),
+        fill(start.begin(), start.end() - 1);
+    for (std::size_t k = 0; k < x.size(); ++k)
+        reached(k, [&](std::size_t c) { item[std::size_t(fill[c]++)] = int(k); });
+    // The group of the nearest to the cell's middle stands for the cell
+    // when every marker of another group is farther from each corner of the
+    // grown cell, by more than the squared distances' rounding: the
+    // difference of two squared distances is affine in the point, least at a
+    // corner.
+    const double tol = 1e-9 * (1 + b.size() + reach) * (1 + reach);
+    _cells.assign(cells, none);
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const std::size_t c = std::size_t(j) * std::size_t(columns) + std::size_t(i);
+            const int from = start[c], to = start[c + 1];
+            if (from == to)
+                continue;
+            const double left = _x0 + i * cell - margin, top = _y0 + j * cell - margin;
+            const double right = left + cell + 2 * margin, bottom = top + cell + 2 * margin;
+            const double mx = (left + right) / 2, my = (top + bottom) / 2;
+            int best = item[std::size_t(from)];
+            double nearest = INFINITY;
+            for (int t = from; t < to; ++t) {
+                const std::size_t k = std::size_t(item[std::size_t(t)]);
+                const double d = (x[k] - mx) * (x[k] - mx) + (y[k] - my) * (y[k] - my);
+                if (d < nearest)
+                    nearest = d, best = int(k);
+            }
+            const double bx = x[std::size_t(best)], by = y[std::size_t(best)];
+            bool sole = true;
+            for (int t = from; t < to && sole; ++t) {
+                const std::size_t k = std::size_t(item[std::size_t(t)]);
+                if (group[k] == group[std::size_t(best)])
+                    continue;
+                for (double cx : {left, right})
+                    for (double cy : {top, bottom}) {
+                        const double to_k = (cx - x[k]) * (cx - x[k]) + (cy - y[k]) * (cy - y[k]);
+                        const double to_best = (cx - bx) * (cx - bx) + (cy - by) * (cy - by);
+                        sole = sole && to_k - to_best > tol;
+                    }
+            }
+            _cells[c] = sole ? std::uint16_t(group[std::size_t(best)]) : unknown;
+        }
+    // Points past the edge take an edge cell: those must hold no marker.
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i)
+            if ((i == 0 || j == 0 || i == columns - 1 || j == rows - 1) &&
+                _cells[std::size_t(j) * std::size_t(columns) + std::size_t(i)] != none)
+                return;
     _on = true;
 }
 
@@ -427,7 +588,8 @@ int affine_pairs_at_most(const poly_map2d &map, const image_lookup &image, const
 template <int Terms>
 int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
                     const image_lookup &image, const residual_frame &frame, pairing_scratch &w,
-                    const prune_rule *prune, const base_pairs *base, const int *open_from) {
+                    const prune_rule *prune, const base_pairs *base, const int *open_from,
+                    const int *most_from) {
     if (Terms)
         terms = Terms;
     w.next_pairing();
@@ -437,7 +599,10 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
     if (needed > std::min(n, image.size()))
         return -1;
     const bool fit_bound = prune && terms == 3;
-    if (fit_bound && base && affine_pairs_at_most(map, image, *base) < needed)
+    // most_from[0] bounds the pairs more closely than the boxes do.
+    if (most_from && most_from[0] < needed)
+        return -1;
+    if (fit_bound && base && !most_from && affine_pairs_at_most(map, image, *base) < needed)
         return -1;
     // With the base markers sure pairs, the first other pair already leaves a
     // residual; else the fourth pair does.
@@ -447,11 +612,16 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
     int pairs = 0, others = 0, first_other = -1;
     const double *qx = image.x(), *qy = image.y();
     for (int k = 0; k < n; ++k) {
-        // How many markers after k may still pair.
+        // How many markers after k may still pair, and the most pairs there
+        // can be once k is done.
         const int still = open_from ? open_from[k + 1] : n - 1 - k;
+        const auto most = [&] {
+            return most_from ? std::min({pairs + still, most_from[0], pairs + most_from[k + 1]})
+                             : pairs + still;
+        };
         if (open_from && open_from[k] == still) {
             // Carried where no image marker is within reach: no partner.
-            if (pairs + still < needed)
+            if (most() < needed)
                 return -1;
             continue;
         }
@@ -501,11 +671,11 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
                 w.residuals.add(cx, cy, dx, dy);
                 ss = w.residuals.sum(), own = w.residuals.squares();
             }
-            if (!w.may_matter(*prune, pairs + still, ss, own, frame))
+            if (!w.may_matter(*prune, most(), ss, own, frame))
                 return -1;
             continue;
         }
-        if (pairs + still < needed)
+        if (most() < needed)
             return -1;
     }
     return pairs;
@@ -515,11 +685,13 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
 
 int pair_through_map(const poly_map2d &map, int terms, const marker_list &p,
                      const image_lookup &image, const residual_frame &frame, pairing_scratch &w,
-                     const prune_rule *prune, const base_pairs *base, const int *open_from) {
+                     const prune_rule *prune, const base_pairs *base, const int *open_from,
+                     const int *most_from) {
     // The triangle maps of the searches with their form known.
     if (terms == 3)
-        return pair_with_terms<3>(map, terms, p, image, frame, w, prune, base, open_from);
-    return pair_with_terms<0>(map, terms, p, image, frame, w, prune, base, open_from);
+        return pair_with_terms<3>(map, terms, p, image, frame, w, prune, base, open_from,
+                                  most_from);
+    return pair_with_terms<0>(map, terms, p, image, frame, w, prune, base, open_from, most_from);
 }
 
 double fit_pairs(int terms, int pairs, pairing_scratch &w, poly_map2d &map, double &rms,

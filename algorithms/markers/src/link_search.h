@@ -95,6 +95,80 @@ class distance_raster {
     std::vector<std::uint8_t> _cells; // in units of _unit, rounded down
 };
 
+// The image markers in small groups of close ones, and per cell of a fine
+// raster over them the one group a point of the cell can pair with: every
+// marker of another group lies beyond the pairing radius or farther than a
+// marker of that group, for every point of the cell and a margin about it.
+// A carried marker then pairs with a marker of that group or with none, so
+// a group takes no more pairs than it has markers, takes included. A marker
+// at the very place of an earlier one is never the nearest (the first of
+// equal distances is) and belongs to no group.
+class partner_regions {
+  public:
+    static constexpr std::uint16_t none = 0xFFFF;    // no marker within reach
+    static constexpr std::uint16_t unknown = 0xFFFE; // more than one group may hold the nearest
+    // Off for sets or a radius that are not finite, more than 65533
+    // markers or too many cells. `margin`: how far a carried position may
+    // be from where the cells see it.
+    void build(const std::vector<double> &x, const std::vector<double> &y, double window,
+               double margin);
+    bool on() const { return _on; }
+
+    // The map's positions x + alpha dx + beta ux, y + alpha dy + beta uy in
+    // cells, for alpha and beta up to `size`; not usable where the rounding
+    // of these or of the map's own positions could exceed the margin.
+    struct frame {
+        double x, dx, ux, y, dy, uy;
+        bool usable;
+    };
+    frame frame_of(const double cx[3], const double cy[3], double size) const {
+        frame f{(cx[0] - _x0) * _per_cell,
+                cx[1] * _per_cell,
+                cx[2] * _per_cell,
+                (cy[0] - _y0) * _per_cell,
+                cy[1] * _per_cell,
+                cy[2] * _per_cell,
+                false};
+        // A few roundings of the largest term each, and the origin's.
+        const double most = _margin_cells / (16 * 2.3e-16);
+        f.usable = _on &&
+                   std::fabs(f.x) + (std::fabs(f.dx) + std::fabs(f.ux)) * size + _origin < most &&
+                   std::fabs(f.y) + (std::fabs(f.dy) + std::fabs(f.uy)) * size + _origin < most;
+        return f;
+    }
+    int groups() const { return int(_group_size.size()) - 1; }
+    // The group of image marker k, -1 for none.
+    int group_of(int k) const { return _group_of[std::size_t(k)]; }
+    // Per group its marker count (1 to 4), and a 0 past the last.
+    const std::uint8_t *group_sizes() const { return _group_size.data(); }
+    // The cells as read, to be copied where a loop reads them: its stores
+    // then cannot alias what it reads.
+    struct reader {
+        const std::uint16_t *cells;
+        double last_column, last_row;
+        std::size_t columns;
+        // The cell's group, none or unknown; past the edge, the edge cell's,
+        // which has no marker within reach.
+        std::uint16_t only(const frame &f, double alpha, double beta) const {
+            const double fx = f.x + alpha * f.dx + beta * f.ux,
+                         fy = f.y + alpha * f.dy + beta * f.uy;
+            const std::size_t i = std::size_t(int(std::min(std::max(fx, 0.0), last_column))),
+                              j = std::size_t(int(std::min(std::max(fy, 0.0), last_row)));
+            return cells[j * columns + i];
+        }
+    };
+    reader read() const { return {_cells.data(), _last_column, _last_row, std::size_t(_columns)}; }
+
+  private:
+    bool _on = false;
+    double _x0 = 0, _y0 = 0, _per_cell = 1, _last_column = 0, _last_row = 0;
+    double _margin_cells = 0, _origin = 0; // the margin, and |x0| + |y0|, in cells
+    int _columns = 0;
+    std::vector<std::uint16_t> _cells;
+    std::vector<std::uint8_t> _group_size;
+    std::vector<int> _group_of;
+};
+
 // The image markers by cells about half the pairing radius across: each cell
 // lists, in index order and with their coordinates, the markers within the
 // radius of some point of the cell, so a look-up reads one short list.
@@ -331,11 +405,13 @@ struct base_pairs {
 // With `base` (a triangle's map) the base markers count as pairs from the
 // start when they surely are. With open_from, per pattern marker k and one
 // past the last, at most how many markers from k on may still pair; a marker
-// that adds none has no partner (see corner_bound::rules_out).
+// that adds none has no partner (see corner_bound::rules_out). With
+// most_from, likewise, at most how many pairs the markers from k on add, and
+// most_from[0] at most how many pairs there are.
 int pair_through_map(const poly_map2d &map, int terms, const marker_list &pattern,
                      const image_lookup &image, const residual_frame &frame, pairing_scratch &w,
                      const prune_rule *prune, const base_pairs *base = nullptr,
-                     const int *open_from = nullptr);
+                     const int *open_from = nullptr, const int *most_from = nullptr);
 
 // Fits `map` to the pairs of the last pairing and returns its score; rms takes
 // the root-mean-square residual when it can be measured.

@@ -128,7 +128,8 @@ struct search_context {
 struct worker {
     pairing_scratch scratch;
     poly_map2d map{};
-    std::vector<int> third, open, open_from, best_pattern, best_image;
+    std::vector<int> third, open_second, best_pattern, best_image;
+    open_markers open;
     std::vector<double> from_first; // distances from the first corner
     double farthest = 0;            // the largest of them, up to the longest side
     double best_score = 0;
@@ -151,17 +152,17 @@ double try_triangle(const search_context &c, worker &w, int i, int j, int k, con
     const double tx[3] = {c.q.rx[i], c.q.rx[j], c.q.rx[k]};
     const double ty[3] = {c.q.ry[i], c.q.ry[j], c.q.ry[k]};
     c.base.map_onto(tx, ty, w.map);
-    const int *open_from = nullptr;
+    const int *open_from = nullptr, *most_from = nullptr;
     if (c.corners) {
-        bool counted = false;
-        if (c.corners->rules_out(w.map, c.p, w.scratch.pairs_needed(rule, c.p.size()), w.open_from,
-                                 counted))
+        if (c.corners->rules_out(w.map, c.p, w.scratch.pairs_needed(rule, c.p.size()), w.open))
             return -1;
-        if (counted)
-            open_from = w.open_from.data();
+        if (w.open.counted)
+            open_from = w.open.open_from.data();
+        if (w.open.bounded)
+            most_from = w.open.most_from.data();
     }
     pairs = pair_through_map(w.map, 3, c.p, c.lookup, c.frame, w.scratch, &rule, &c.pairs_of_base,
-                             open_from);
+                             open_from, most_from);
     if (pairs < 6)
         return -1;
     double rms = 0;
@@ -399,13 +400,13 @@ bool triangle_search(search_state &s) {
                 const prune_rule rule{w.best_score,
                                       std::max(floor, reached.load(std::memory_order_relaxed))};
                 const int needed = std::max(6, w.scratch.pairs_needed(rule, s.pattern.size()));
-                w.open.clear();
+                w.open_second.clear();
                 for (int j : corners->close_order())
                     if (j != i && from_first[std::size_t(j)] <= longest &&
                         corners->may_pair(i, j, needed, w.farthest))
-                        w.open.push_back(j);
-                std::sort(w.open.begin(), w.open.end());
-                for (int j : w.open)
+                        w.open_second.push_back(j);
+                std::sort(w.open_second.begin(), w.open_second.end());
+                for (int j : w.open_second)
                     try_corners(c, w, i, j, 0, m, from_first, floor, reached);
             } else if (s.fixed == 0) {
                 for (int j = r.second_begin; j < r.second_end; ++j)

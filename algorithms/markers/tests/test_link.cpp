@@ -1,5 +1,7 @@
 #include "algorithms/markers/link.h"
 
+#include "../src/link_base.h"
+#include "../src/link_corners.h"
 #include "../src/link_search.h"
 #include "algorithms/core/polynomial_map.h"
 #include "algorithms/core/quiet_mode.h"
@@ -475,6 +477,281 @@ TEST(Link_PairingScratch, pass_marks_answer_as_the_floor_does) {
             }
 }
 
+// A carried marker pairs with a marker of the group its cell names, or with
+// none; with none where the cell says so. Checked against the plain nearest
+// marker (the first of equal distances) on sets with markers repeated at the
+// very same place, close markers in clusters, markers far from 0 and
+// non-finite ones, at points carried onto circles of the pairing radius,
+// onto the lines halfway between markers and at random.
+TEST(Link_PartnerRegions, a_carried_marker_pairs_in_its_cells_group_or_not_at_all) {
+    struct Case {
+        const char *name;
+        int markers;
+        double window, spacing, offset;
+        int twins, close; // markers repeated at one place; markers 0.2-2 px from one
+        int cluster;      // > 0: markers in clusters this big, 0.3 px apart
+    };
+    const Case cases[] = {
+        {"grid-like, window 9", 199, 9, 16, 0, 31, 23, 0},
+        {"grid-like, window 14", 151, 14, 16, 0, 17, 29, 0},
+        {"sparse, window 3", 87, 3, 20, 0, 9, 11, 0},
+        {"dense, wide window", 101, 40, 12, 0, 5, 7, 0},
+        {"far from 0", 77, 9, 16, 1e6, 7, 9, 0},
+        {"clusters", 93, 9, 30, 0, 3, 0, 6},
+        {"tiny window", 63, 0.05, 0.04, 0, 5, 5, 0},
+    };
+    long known = 0, asked = 0;
+    for (const Case &c : cases) {
+        const unsigned seed = unsigned(c.markers * 13 + c.twins);
+        std::mt19937 rng(seed);
+        const double side = c.spacing * std::sqrt(double(c.markers)) * 1.3;
+        marker_set q = irregular_set(c.markers, seed, c.offset, c.offset + side, c.spacing * 0.7);
+        std::uniform_real_distribution<double> unit(0, 1);
+        const auto pick = [&] { return int(unit(rng) * q.size()) % q.size(); };
+        for (int t = 0; t < c.close; ++t) {
+            const int k = pick();
+            const double r = 0.2 + 1.8 * unit(rng), a = 6.283185307179586 * unit(rng);
+            q.add(q.x[k] + r * std::cos(a), q.y[k] + r * std::sin(a));
+        }
+        if (c.cluster > 0)
+            for (int k = 0, end = q.size(); k < end; k += 3)
+                for (int t = 1; t < c.cluster; ++t)
+                    q.add(q.x[k] + 0.3 * t, q.y[k] + 0.1 * (t % 2));
+        // Repeats anywhere in the list, before or after the first copy.
+        for (int t = 0; t < c.twins; ++t) {
+            const int k = pick(), at = pick();
+            const double x = q.x[k], y = q.y[k];
+            q.x.insert(q.x.begin() + at, x);
+            q.y.insert(q.y.begin() + at, y);
+            q.w.insert(q.w.begin() + at, 1);
+        }
+        q.add(INFINITY, c.offset);
+        q.add(NAN, c.offset + 5);
+        const int m = q.size();
+        algo::link_detail::marker_list image;
+        image.rx = q.x, image.ry = q.y, image.rw = q.w;
+        const double limit2 = c.window * c.window;
+        algo::link_detail::image_lookup lookup;
+        lookup.build(image, limit2, true);
+        double size = 0;
+        for (int k = 0; k < m; ++k)
+            if (std::isfinite(q.x[k]) && std::isfinite(q.y[k]))
+                size = std::max({size, std::fabs(q.x[k]), std::fabs(q.y[k])});
+        algo::link_detail::partner_regions regions;
+        regions.build(q.x, q.y, c.window, 1e-6 * (1 + size + c.window));
+        ASSERT_TRUE(regions.on()) << c.name;
+        const algo::link_detail::partner_regions::reader cells = regions.read();
+        // The plain form's partner: the nearest marker, the first of equal
+        // distances, within the radius.
+        const auto plain_partner = [&](double x, double y) {
+            double near = 1e300;
+            int j = -1;
+            for (int k = 0; k < m; ++k) {
+                const double dx = x - q.x[k], dy = y - q.y[k];
+                if (dx * dx + dy * dy < near)
+                    near = dx * dx + dy * dy, j = k;
+            }
+            return j >= 0 && near <= limit2 ? j : -1;
+        };
+        // Maps of every kind the triangles give: turned, stretched, sheared.
+        for (int trial = 0; trial < 6; ++trial) {
+            const double a = 6.283185307179586 * unit(rng), s = 0.6 + 0.9 * unit(rng),
+                         shear = 0.3 * (unit(rng) - 0.5);
+            poly_map2d map{};
+            map.cx[1] = s * std::cos(a), map.cx[2] = -s * std::sin(a) + shear;
+            map.cy[1] = s * std::sin(a), map.cy[2] = s * std::cos(a);
+            map.cx[0] = c.offset + side * unit(rng), map.cy[0] = c.offset + side * unit(rng);
+            const double det = map.cx[1] * map.cy[2] - map.cx[2] * map.cy[1];
+            // The pattern position carried onto (x, y), up to rounding.
+            const auto from = [&](double x, double y, double &alpha, double &beta) {
+                const double u = x - map.cx[0], v = y - map.cy[0];
+                alpha = (map.cy[2] * u - map.cx[2] * v) / det;
+                beta = (map.cx[1] * v - map.cy[1] * u) / det;
+            };
+            std::vector<std::pair<double, double>> to;
+            for (int t = 0; t < 600; ++t)
+                to.emplace_back(c.offset - 2 * c.window + (side + 4 * c.window) * unit(rng),
+                                c.offset - 2 * c.window + (side + 4 * c.window) * unit(rng));
+            for (int t = 0; t < 300; ++t) {
+                const int k = pick();
+                if (!std::isfinite(q.x[k]) || !std::isfinite(q.y[k]))
+                    continue;
+                const double r = c.window * (1 + (unit(rng) - 0.5) * 1e-9 * (t % 3)),
+                             b = 6.283185307179586 * unit(rng);
+                to.emplace_back(q.x[k] + r * std::cos(b), q.y[k] + r * std::sin(b));
+                to.emplace_back(q.x[k], q.y[k]);
+                // Halfway to another marker within reach, and along that line.
+                const int j = plain_partner(q.x[k] + 1.5 * c.window * std::cos(b),
+                                            q.y[k] + 1.5 * c.window * std::sin(b));
+                if (j < 0 || j == k)
+                    continue;
+                const double mx = (q.x[k] + q.x[j]) / 2, my = (q.y[k] + q.y[j]) / 2;
+                const double ex = q.y[j] - q.y[k], ey = q.x[k] - q.x[j];
+                const double along = c.window * (unit(rng) - 0.5);
+                to.emplace_back(mx + along * ex / std::hypot(ex, ey),
+                                my + along * ey / std::hypot(ex, ey));
+                to.emplace_back(mx, my);
+            }
+            to.emplace_back(c.offset - 1e3 * c.window, c.offset + 1e3 * c.window);
+            double pattern_size = 0;
+            std::vector<std::pair<double, double>> at;
+            for (const auto &[x, y] : to) {
+                double alpha = 0, beta = 0;
+                from(x, y, alpha, beta);
+                at.emplace_back(alpha, beta);
+                pattern_size = std::max({pattern_size, std::fabs(alpha), std::fabs(beta)});
+            }
+            const algo::link_detail::partner_regions::frame f =
+                regions.frame_of(map.cx, map.cy, std::max(size, pattern_size));
+            ASSERT_TRUE(f.usable) << c.name;
+            for (const auto &[alpha, beta] : at) {
+                double x = 0, y = 0;
+                map.eval(3, alpha, beta, x, y);
+                const int partner = plain_partner(x, y);
+                ASSERT_EQ(partner, lookup.partner(x, y)) << c.name;
+                const std::uint16_t v = cells.only(f, alpha, beta);
+                ++asked;
+                if (v == algo::link_detail::partner_regions::unknown)
+                    continue;
+                ++known;
+                if (v == algo::link_detail::partner_regions::none) {
+                    EXPECT_EQ(partner, -1) << c.name << " at " << x << ", " << y;
+                    continue;
+                }
+                ASSERT_LT(int(v), regions.groups()) << c.name;
+                if (partner >= 0) {
+                    EXPECT_EQ(regions.group_of(partner), int(v))
+                        << c.name << " at " << x << ", " << y << ": marker " << partner;
+                }
+            }
+        }
+        // A group holds one to four markers, never a repeat of an earlier one.
+        std::vector<int> members(std::size_t(regions.groups()), 0);
+        for (int k = 0; k < m; ++k) {
+            const int g = regions.group_of(k);
+            bool repeat = !std::isfinite(q.x[k]) || !std::isfinite(q.y[k]);
+            for (int j = 0; j < k && !repeat; ++j)
+                repeat = q.x[j] == q.x[k] && q.y[j] == q.y[k];
+            EXPECT_EQ(g < 0, repeat) << c.name << ", marker " << k;
+            if (g >= 0)
+                ++members[std::size_t(g)];
+        }
+        for (int g = 0; g < regions.groups(); ++g) {
+            EXPECT_EQ(members[std::size_t(g)], regions.group_sizes()[g]) << c.name;
+            EXPECT_GE(members[std::size_t(g)], 1) << c.name;
+            EXPECT_LE(members[std::size_t(g)], 4) << c.name;
+        }
+    }
+    // Most points get an answer: the regions do bound.
+    EXPECT_GT(known, asked * 3 / 4);
+}
+
+// The bound on the pairs a map can give, against the pairing it bounds: from
+// every pattern marker on, no more pairs than most_from says, and no partner
+// for a marker the count skips. Exact copies leave no slack, so a group of
+// close markers that took fewer pairs than it has markers would show; noisy
+// copies, outliers and the maps of random image triangles add the rest.
+TEST(Link_PartnerRegions, no_map_pairs_more_markers_than_its_bound_from_any_marker_on) {
+    struct Case {
+        int markers;
+        double noise;
+        int close, twins, outliers;
+        double window;
+    };
+    const Case cases[] = {
+        {61, 0, 9, 0, 0, 9},  {73, 0, 7, 5, 11, 9}, {57, 3, 11, 7, 17, 9},
+        {67, 6, 5, 9, 23, 9}, {49, 2, 7, 3, 9, 14}, {59, 1, 9, 5, 13, 4},
+    };
+    for (const Case &c : cases) {
+        const unsigned seed = unsigned(c.markers * 29 + c.close);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> unit(0, 1), noise(-c.noise, c.noise);
+        marker_set p = irregular_set(c.markers, seed, 100, 360, 18);
+        // A wide base: the first three markers.
+        p.x[0] = 100, p.y[0] = 100, p.x[1] = 360, p.y[1] = 130, p.x[2] = 200, p.y[2] = 360;
+        for (int t = 0; t < c.close; ++t) {
+            const int k = 3 + 4 * t;
+            p.add(p.x[k] + 0.8 + 0.15 * t, p.y[k] - 0.4 - 0.1 * t);
+        }
+        marker_set q = turned(p, 0.4, 230, 230, 1.5, -2);
+        for (int k = 0; k < q.size(); ++k) {
+            q.x[k] += noise(rng);
+            q.y[k] += noise(rng);
+        }
+        for (int t = 0; t < c.outliers; ++t)
+            q.add(100 + 260 * unit(rng), 100 + 260 * unit(rng));
+        for (int t = 0; t < c.twins; ++t) {
+            const int k = int(unit(rng) * q.size()) % q.size();
+            const int at = 1 + int(unit(rng) * (q.size() - 1)) % (q.size() - 1);
+            const double x = q.x[k], y = q.y[k];
+            q.x.insert(q.x.begin() + at, x);
+            q.y.insert(q.y.begin() + at, y);
+            q.w.insert(q.w.begin() + at, 1);
+        }
+        algo::link_detail::marker_list pattern, image;
+        pattern.rx = p.x, pattern.ry = p.y, pattern.rw = p.w;
+        image.rx = q.x, image.ry = q.y, image.rw = q.w;
+        const int n = pattern.size(), m = image.size();
+        const double limit2 = c.window * c.window;
+        algo::link_detail::image_lookup lookup;
+        lookup.build(image, limit2, true);
+        const algo::link_detail::residual_frame frame =
+            algo::link_detail::residual_frame::of(pattern, image, limit2);
+        const int base[3] = {0, 1, 2};
+        const algo::link_detail::base_triangle b(pattern, base);
+        ASSERT_TRUE(b.fit_ok);
+        const algo::link_detail::corner_bound bound(pattern, image, b, c.window);
+        ASSERT_TRUE(bound.on());
+        algo::link_detail::pairing_scratch w;
+        w.prepare(std::min(n, m), m);
+        algo::link_detail::open_markers open;
+        long bounded = 0;
+        // The map of the set's own motion, then those of random triangles
+        // near the base's shape.
+        for (int trial = 0; trial < 400; ++trial) {
+            double tx[3], ty[3];
+            for (int t = 0; t < 3; ++t) {
+                const int k = trial == 0 ? t : int(unit(rng) * m) % m;
+                tx[t] = q.x[k], ty[t] = q.y[k];
+            }
+            if (trial > 0 && trial % 2 == 0) // a corner nudged onto a near marker
+                tx[2] = q.x[2] + 10 * (unit(rng) - 0.5), ty[2] = q.y[2] + 10 * (unit(rng) - 0.5);
+            poly_map2d map{};
+            b.map_onto(tx, ty, map);
+            const std::string at = "markers " + std::to_string(c.markers) + ", noise " +
+                                   std::to_string(c.noise) + ", trial " + std::to_string(trial);
+            if (bound.rules_out(map, pattern, 0, open))
+                ADD_FAILURE() << at << ": a bound below no pairs";
+            if (!open.bounded)
+                continue;
+            ++bounded;
+            const int pairs =
+                algo::link_detail::pair_through_map(map, 3, pattern, lookup, frame, w, nullptr);
+            std::vector<int> from(std::size_t(n) + 1, 0), paired(std::size_t(n), 0);
+            for (int t = 0; t < pairs; ++t)
+                paired[std::size_t(w.pattern_index[std::size_t(t)])] = 1;
+            for (int k = n - 1; k >= 0; --k)
+                from[std::size_t(k)] = from[std::size_t(k) + 1] + paired[std::size_t(k)];
+            for (int k = 0; k <= n; ++k) {
+                ASSERT_GE(open.most_from[std::size_t(k)], from[std::size_t(k)])
+                    << at << ", from " << k;
+                ASSERT_GE(open.open_from[std::size_t(k)], open.most_from[std::size_t(k)])
+                    << at << ", from " << k;
+            }
+            for (int k = 0; k < n; ++k)
+                if (open.open_from[std::size_t(k)] == open.open_from[std::size_t(k) + 1]) {
+                    ASSERT_EQ(paired[std::size_t(k)], 0) << at << ", marker " << k;
+                }
+            // The set's own motion: an exact copy leaves the bound no slack.
+            if (trial == 0 && c.noise == 0 && c.outliers == 0 && c.twins == 0) {
+                EXPECT_EQ(pairs, n) << at;
+                EXPECT_EQ(open.most_from[0], n) << at;
+            }
+        }
+        EXPECT_GT(bounded, 300) << "markers " << c.markers;
+    }
+}
+
 TEST_F(Link, score_pairs_keeps_the_best_unless_beaten) {
     scoring s;
     for (int k = 0; k < 7; ++k) {
@@ -755,6 +1032,115 @@ TEST_F(Link, random_sets_on_any_number_of_workers_equal_the_plain_form) {
         if (!c.unrelated) { // the sets are found, not only equal
             EXPECT_GE(paired, c.markers - c.lost - 1) << name;
         }
+        std::printf("%s: %ld of %d paired\n", name.c_str(), paired, c.markers);
+    }
+}
+
+// As the conversion aligns its images, with what makes the groups of close
+// image markers matter: markers found twice at the very same place, markers
+// found again a pixel or two apart, pairs of markers that close on both
+// images, a third lost, outliers, a motion that bends by a fraction of a
+// pixel across the set. The pairs' bound through those groups must keep
+// every pairing the plain form can choose, on one worker and on several.
+TEST_F(Link, repeated_and_close_image_markers_leave_the_search_equal_to_the_plain_form) {
+    struct Case {
+        int markers, fixed;
+        double degrees, noise, bend;
+        int lost, outliers, twins, close, window;
+        double area;
+        int close_on_both = 0; // pattern markers with a companion 1-2 px away
+    };
+    const Case cases[] = {
+        {67, 0, 0.3, 4, 0.6, 19, 13, 9, 7, 9, 250},
+        {59, 0, -0.5, 3, 0.3, 15, 11, 5, 11, 9, 230},
+        {63, 1, 0.2, 4, 0.8, 17, 9, 7, 5, 9, 240},
+        {53, 1, 1.5, 6, 0.4, 13, 12, 4, 9, 14, 220},
+        {61, 0, -0.2, 2, 0.5, 17, 15, 11, 3, 5, 240},
+        {47, 2, 0.4, 4, 0.6, 11, 9, 5, 5, 9, 210},
+        {71, 0, 0.1, 5, 0.9, 21, 7, 3, 13, 9, 260},
+        {57, 0, 0.2, 4, 0.4, 15, 17, 3, 3, 9, 230, 9},
+        {51, 1, -0.3, 5, 0.3, 13, 15, 3, 5, 9, 220, 7},
+    };
+    for (const Case &c : cases) {
+        const unsigned seed = unsigned(c.markers * 17 + c.fixed + c.window);
+        const std::string name = "markers " + std::to_string(c.markers) + ", fixed " +
+                                 std::to_string(c.fixed) + ", window " + std::to_string(c.window);
+        const double top = 100 + c.area;
+        marker_set p = irregular_set(c.markers, seed, 100, top, 20);
+        std::mt19937 rng(seed);
+        for (int t = 0; t < c.close_on_both; ++t) {
+            const int k = 3 + 5 * t;
+            p.add(p.x[k] + 1 + 0.1 * t, p.y[k] - 0.5 - 0.1 * t);
+        }
+        marker_set q = turned(p, c.degrees, 180, 180, 2.5, -1.75);
+        std::uniform_real_distribution<double> noise(-c.noise, c.noise), pos(100, top), unit(0, 1);
+        for (int k = 0; k < q.size(); ++k) {
+            const double x = q.x[k], y = q.y[k];
+            q.x[k] += c.bend * std::sin(y / 37) + noise(rng);
+            q.y[k] += c.bend * std::cos(x / 53) + noise(rng);
+            q.w[k] = 1 + 0.125 * (k % 5);
+        }
+        std::vector<int> light;
+        for (int k = std::max(c.fixed, 3); k < q.size(); ++k)
+            if ((k * 7) % 4 == 0)
+                light.push_back(k);
+        std::shuffle(light.begin(), light.end(), rng);
+        light.resize(std::min(light.size(), std::size_t(c.lost)));
+        std::sort(light.rbegin(), light.rend());
+        for (int k : light)
+            q.erase(k);
+        for (int t = 0; t < c.outliers; ++t)
+            q.add(pos(rng), pos(rng), 0.75);
+        const int found = q.size();
+        for (int t = 0; t < c.close; ++t) {
+            const int k = std::max(c.fixed, int(unit(rng) * found) % found);
+            const double r = 0.3 + 1.7 * unit(rng), a = 6.283185307179586 * unit(rng);
+            q.add(q.x[k] + r * std::cos(a), q.y[k] + r * std::sin(a), 0.5);
+        }
+        // Repeats after the fixed markers, before or after the first copy.
+        for (int t = 0; t < c.twins; ++t) {
+            const int k = int(unit(rng) * found) % found;
+            const int at = c.fixed + int(unit(rng) * (q.size() - c.fixed)) % (q.size() - c.fixed);
+            const double x = q.x[k], y = q.y[k], w = q.w[k];
+            q.x.insert(q.x.begin() + at, x);
+            q.y.insert(q.y.begin() + at, y);
+            q.w.insert(q.w.begin() + at, w);
+        }
+        marker_set pw = p;
+        for (int k = 0; k < pw.size(); ++k)
+            pw.w[k] = 1 + 0.5 * double((k * 7) % 4);
+
+        message_recorder rec;
+        outcome plain;
+        plain.px.assign(std::size_t(pw.size()), -1);
+        plain.py = plain.pw = plain.px;
+        {
+            qor::message_flood_guard one_message;
+            plain.ok = plain_link().run(pw, q, c.window, c.fixed, plain);
+        }
+        const poly_map2d plain_map = forward_map;
+        const std::vector<std::string> plain_texts = rec.texts;
+        for (int workers : {1, 3}) {
+            rec.texts.clear();
+            outcome fast;
+            {
+                const row_workers_force split(workers);
+                fast = run(&LINK, pw, q, c.window, c.fixed);
+            }
+            const std::string at = name + ", workers " + std::to_string(workers);
+            EXPECT_EQ(fast.ok, plain.ok) << at;
+            EXPECT_EQ(fast.paired, plain.paired) << at;
+            EXPECT_EQ(fast.px, plain.px) << at;
+            EXPECT_EQ(fast.py, plain.py) << at;
+            EXPECT_EQ(fast.pw, plain.pw) << at;
+            EXPECT_EQ(rec.texts, plain_texts) << at;
+            for (int k = 0; k < 10; ++k) {
+                EXPECT_EQ(forward_map.cx[k], plain_map.cx[k]) << at << ", x term " << k;
+                EXPECT_EQ(forward_map.cy[k], plain_map.cy[k]) << at << ", y term " << k;
+            }
+        }
+        const long paired = std::count(plain.paired.begin(), plain.paired.end(), 1);
+        EXPECT_GE(paired, c.markers - c.lost - 1) << name; // the sets are found
         std::printf("%s: %ld of %d paired\n", name.c_str(), paired, c.markers);
     }
 }
