@@ -326,18 +326,29 @@ __attribute__((target("avx512f"))) inline __m256 pows_avx512(__m256 q, __m256 e,
     return _mm512_cvtpd_ps(g);
 }
 
-// library_pows over whole blocks of eight in lanes of AVX-512.
+// library_pows over whole blocks of eight in lanes of AVX-512. The offsets of
+// the unsettled lanes are packed into a list and redone after: a branch on
+// each block's lanes, taken at random, would keep the blocks from overlapping.
 __attribute__((target("avx512f"))) int library_pows_avx512(const float *q, const float *e, int n,
                                                            float *out) {
-    int k = 0;
+    thread_local std::vector<int> redo;
+    if (redo.size() < std::size_t(n) + 16)
+        redo.resize(std::size_t(n) + 16);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0);
+    int k = 0, left = 0;
     for (; k + 8 <= n; k += 8) {
         unsigned settled = 0;
         _mm256_storeu_ps(out + k,
                          pows_avx512(_mm256_loadu_ps(q + k), _mm256_loadu_ps(e + k), settled));
-        for (unsigned m = ~settled & 255; m; m &= m - 1) {
-            const int l = k + __builtin_ctz(m);
-            out[l] = std::pow(q[l], e[l]);
-        }
+        const __mmask16 missed = __mmask16(~settled & 255);
+        _mm512_storeu_si512(
+            redo.data() + left,
+            _mm512_maskz_compress_epi32(missed, _mm512_add_epi32(_mm512_set1_epi32(k), lanes)));
+        left += __builtin_popcount(unsigned(missed));
+    }
+    for (int r = 0; r < left; ++r) {
+        const int l = redo[std::size_t(r)];
+        out[l] = std::pow(q[l], e[l]);
     }
     return k;
 }
