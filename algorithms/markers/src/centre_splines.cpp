@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+#include <sched.h>
+
 #include "lane_kernels.h"
 #include "x86_lanes.h"
 
@@ -324,18 +326,29 @@ __attribute__((target("avx512f"))) inline __m256 pows_avx512(__m256 q, __m256 e,
     return _mm512_cvtpd_ps(g);
 }
 
-// library_pows over whole blocks of eight in lanes of AVX-512.
+// library_pows over whole blocks of eight in lanes of AVX-512. The offsets of
+// the unsettled lanes are packed into a list and redone after: a branch on
+// each block's lanes, taken at random, would keep the blocks from overlapping.
 __attribute__((target("avx512f"))) int library_pows_avx512(const float *q, const float *e, int n,
                                                            float *out) {
-    int k = 0;
+    thread_local std::vector<int> redo;
+    if (redo.size() < std::size_t(n) + 16)
+        redo.resize(std::size_t(n) + 16);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0);
+    int k = 0, left = 0;
     for (; k + 8 <= n; k += 8) {
         unsigned settled = 0;
         _mm256_storeu_ps(out + k,
                          pows_avx512(_mm256_loadu_ps(q + k), _mm256_loadu_ps(e + k), settled));
-        for (unsigned m = ~settled & 255; m; m &= m - 1) {
-            const int l = k + __builtin_ctz(m);
-            out[l] = std::pow(q[l], e[l]);
-        }
+        const __mmask16 missed = __mmask16(~settled & 255);
+        _mm512_storeu_si512(
+            redo.data() + left,
+            _mm512_maskz_compress_epi32(missed, _mm512_add_epi32(_mm512_set1_epi32(k), lanes)));
+        left += __builtin_popcount(unsigned(missed));
+    }
+    for (int r = 0; r < left; ++r) {
+        const int l = redo[std::size_t(r)];
+        out[l] = std::pow(q[l], e[l]);
     }
     return k;
 }
@@ -809,6 +822,33 @@ __attribute__((target("avx512f"))) inline __m512 pick_avx512(const float *p, __m
     return _mm512_permutex2var_ps(low, rel, high);
 }
 
+// Points ahead of the block being valued whose lines are asked for.
+constexpr std::size_t fetch_ahead = 4 * W;
+
+// gcc 12 drops the prefetch builtin here at -O3; the instruction itself stays.
+inline void fetch_line(const float *p) {
+    asm volatile("prefetcht0 %0" : : "m"(*reinterpret_cast<const char *>(p)));
+}
+
+// Asks for the lines a block starting at point k will read (from its first
+// point): its row of column pieces and the five rows of row pieces. A map's
+// row of points climbs or falls through the source rows, so each row's run
+// is too short for the hardware to see coming.
+__attribute__((target("avx512f"))) inline void
+fetch_block(const float *wide, std::size_t ws, const float *planes, std::size_t w,
+            std::size_t plane, const spline_points &points, std::size_t k) {
+    const std::size_t i = std::size_t(points.i[k] + 3), j = std::size_t(points.j[k] + 3);
+    const float *p = planes + j * w + i - 2;
+    for (int s = 0; s < 3; ++s)
+        fetch_line(p + std::size_t(s) * plane);
+    for (std::size_t r = j - 2; r <= j + 2; ++r) {
+        fetch_line(wide + r * ws + i);
+        const float *d = planes + 3 * plane + r * w + i;
+        for (int s = 0; s < 3; ++s)
+            fetch_line(d + std::size_t(s) * plane);
+    }
+}
+
 // values_avx2 in sixteen lanes. Blocks whose points lie in up to three
 // neighbouring source rows within 32 columns read their pieces with plain
 // loads and a per-lane pick, row by row; others gather them.
@@ -822,6 +862,8 @@ values_part_avx512(const float *wide, std::size_t ws, const float *planes, std::
     later.start(row_blocks.size() * 2 * 3 * W);
     const std::ptrdiff_t row_end = std::ptrdiff_t(w);
     for (std::size_t first = begin, b = 0; first < end; first += W, ++b) {
+        if (first + fetch_ahead < points.size())
+            fetch_block(wide, ws, planes, w, plane, points, first + fetch_ahead);
         wide_block &blk = row_blocks[b];
         const int count = int(std::min<std::size_t>(W, end - first));
         const __mmask16 valid = first_lanes(count);
@@ -1079,6 +1121,14 @@ template <class Fit> void blocks(int first, int last, Fit &&fit, int width = L) 
         fit(std::min(k, last - width + 1), width);
 }
 
+// Whether the process may run on one processor only (its workers then take
+// turns, and none waits long for a band another is fitting).
+bool one_processor() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1;
+}
+
 // Rows of the widened image whose pieces one pass of the row workers fits.
 constexpr int band_rows = 16;
 
@@ -1119,9 +1169,10 @@ centre_splines::centre_splines(const float_store &wide, int nx, int ny)
     : _wide(&wide), _nx(nx), _ny(ny), _w(std::size_t(nx) + 6), _plane(_w * (std::size_t(ny) + 6)),
       _buffer(6 * _plane * sizeof(float)), _planes(static_cast<float *>(_buffer.data())) {
     const int h = ny + 6, bands = (h + band_rows - 1) / band_rows;
-    if (row_workers() == 1) {
-        // One worker: each band is fitted just before the first row that
-        // reads it, so its pieces are still in cache when read.
+    if (row_workers() == 1 || (!row_workers_forced() && one_processor())) {
+        // One worker, or workers that take turns on one processor: each band
+        // is fitted just before the first row that reads it, so its pieces
+        // are still in cache when read.
         _fitted = std::make_unique<std::atomic<bool>[]>(std::size_t(bands));
         _lazy = std::make_unique<band_scratch>();
         return;

@@ -811,13 +811,12 @@ byte_plane mask_bits(const bool_store &bkgr, const bool_store &roi, bool &roi_cl
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
-// Eight positions of a row at x into points when all of them lie inside (as
-// truncates_inside has it), with the offsets of their nearest pixels in cell;
-// false (and nothing added) otherwise.
-__attribute__((target("avx512f"))) bool inside_points_avx512(const double *sx, const double *sy,
-                                                             int nx, int ny, int x,
-                                                             algo::detail::spline_points &points,
-                                                             int (&cell)[8]) {
+// Which of eight positions of a row at x lie inside (as truncates_inside has
+// it, lane k in bit k). Where all of them do, they go into points, with the
+// offsets of their nearest pixels in cell; otherwise nothing is added.
+__attribute__((target("avx512f"))) unsigned
+inside_points_avx512(const double *sx, const double *sy, int nx, int ny, int x,
+                     algo::detail::spline_points &points, int (&cell)[8]) {
     const __m512d px = _mm512_loadu_pd(sx), py = _mm512_loadu_pd(sy);
     const __m512d half = _mm512_set1_pd(0.5), low = _mm512_set1_pd(-1.0);
     const __m512d ax = _mm512_add_pd(px, half), ay = _mm512_add_pd(py, half);
@@ -826,7 +825,7 @@ __attribute__((target("avx512f"))) bool inside_points_avx512(const double *sx, c
                             _mm512_cmp_pd_mask(ay, low, _CMP_GT_OQ) &
                             _mm512_cmp_pd_mask(ay, _mm512_set1_pd(double(ny)), _CMP_LT_OQ);
     if (inside != 0xff)
-        return false;
+        return inside;
     const __m256i ri = _mm512_cvttpd_epi32(ax), rj = _mm512_cvttpd_epi32(ay);
     const __m256i i = _mm512_cvttpd_epi32(px), j = _mm512_cvttpd_epi32(py);
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(cell),
@@ -840,7 +839,7 @@ __attribute__((target("avx512f"))) bool inside_points_avx512(const double *sx, c
     _mm256_storeu_ps(&points.tx[n], _mm512_cvtpd_ps(_mm512_sub_pd(px, _mm512_cvtepi32_pd(i))));
     _mm256_storeu_ps(&points.ty[n], _mm512_cvtpd_ps(_mm512_sub_pd(py, _mm512_cvtepi32_pd(j))));
     points.n = n + 8;
-    return true;
+    return inside;
 }
 #pragma GCC diagnostic pop
 #endif
@@ -932,16 +931,22 @@ class spline_sampler {
         };
         int x = 0;
 #ifdef VARNOK_X86_HAND_LANES
-        // Eight at a time where the mask offsets fit an int; a group not
-        // wholly inside goes one by one.
+        // Eight at a time where the mask offsets fit an int; a group partly
+        // inside goes one by one.
         if (algo::detail::cpu_has_avx512() && algo::detail::lane_width_cap() >= 16 &&
             std::int64_t(nx) * ny <= INT32_MAX)
             for (; x + 8 <= nx; x += 8) {
                 int cell[8];
-                if (inside_points_avx512(sx + x, sy + x, nx, ny, x, points, cell))
+                const unsigned inside =
+                    inside_points_avx512(sx + x, sy + x, nx, ny, x, points, cell);
+                if (inside == 0xff)
                     for (int k = 0; k < 8; ++k)
                         _near.at(std::size_t(cell[k]), out.bkgr[x + k], out.roi[x + k]);
-                else
+                else if (inside == 0) {
+                    std::fill_n(out.value + x, 8, 0.0f);
+                    std::fill_n(out.bkgr + x, 8, true);
+                    std::fill_n(out.roi + x, 8, _outside_roi);
+                } else
                     for (int k = 0; k < 8; ++k)
                         one(x + k);
             }

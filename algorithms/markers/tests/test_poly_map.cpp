@@ -13,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,6 +100,28 @@ const plain::warp_kind all_kinds[] = {{-1, false}, {0, false}, {1, false}, {2, f
                                       {3, false},  {0, true},  {1, true},  {2, true}};
 
 using Algorithms_PolyMap = MapStateTest;
+
+// Holds the calling thread to the processor it is on while it lives.
+class one_processor_hold {
+  public:
+    one_processor_hold() {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(std::max(sched_getcpu(), 0), &one);
+        _held = sched_getaffinity(0, sizeof _before, &_before) == 0 &&
+                sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~one_processor_hold() {
+        if (_held)
+            sched_setaffinity(0, sizeof _before, &_before);
+    }
+    one_processor_hold(const one_processor_hold &) = delete;
+    one_processor_hold &operator=(const one_processor_hold &) = delete;
+
+  private:
+    cpu_set_t _before;
+    bool _held = false;
+};
 
 // A map of `terms` terms that keeps most of an nx x ny image inside.
 poly_map2d random_map(int terms, int nx, int ny, std::mt19937 &rng) {
@@ -202,15 +227,20 @@ TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) 
     int checked_nans = 0;
     for (const shape_case sh : shapes)
         for (const int terms : {3, 10})
-            for (const int workers : {1, 2, 3})
+            for (const int workers : {1, 2, 3, 0})
                 for (const map_kind kind : {loose, near, flipped, turned}) {
                     // The widest lanes the processor has, eight lanes, and the
-                    // portable course.
-                    const int width = workers == 1 ? 16 : workers == 2 ? 8 : 4;
+                    // portable course; 0: as many workers as the rows ask for,
+                    // the caller held to one processor (the pieces are then
+                    // fitted as read, by whichever worker reads them first).
+                    const int width = workers <= 1 ? 16 : workers == 2 ? 8 : 4;
                     SCOPED_TRACE(testing::Message()
                                  << sh.nx << "x" << sh.ny << " terms " << terms << " workers "
                                  << workers << " width " << width << " map " << kind);
                     const row_workers_force split(workers);
+                    std::optional<one_processor_hold> held;
+                    if (workers == 0)
+                        held.emplace();
                     const lane_width_limit lanes(width);
                     image im = random_image(sh.nx, sh.ny, rng);
                     for (std::uint64_t k = 0; k < im.data.count; ++k) {
