@@ -1,8 +1,8 @@
 // The triangle search on markers found separately on each image, as a
 // conversion finds them (a third unpaired, residuals of a pixel or two, a few
 // outliers), beside the plain loop over every triangle where that is short.
-#include "algorithms/camera/match.h"
 #include "../src/match_internal.h"
+#include "algorithms/camera/match.h"
 #include "algorithms/core/row_workers.h"
 
 #include "../tests/found_separately.h"
@@ -134,10 +134,10 @@ void BM_match_saved_set(benchmark::State &state) {
     }
     int n = 0, m = 0;
     qor::connect_options options;
-    bool ok = std::fscanf(f, "%d %d %d %d %d %d", &n, &m, &options.connect_method,
-                          &options.connect_box_size, &options.fix_first,
-                          &options.alignment_order) == 6 &&
-              n > 0 && n <= 100000 && m > 0 && m <= 100000;
+    bool ok =
+        std::fscanf(f, "%d %d %d %d %d %d", &n, &m, &options.connect_method,
+                    &options.connect_box_size, &options.fix_first, &options.alignment_order) == 6 &&
+        n > 0 && n <= 100000 && m > 0 && m <= 100000;
     qor::markersArray reference, image;
     for (int k = 0; ok && k < n + m; ++k) {
         marker p;

@@ -3,6 +3,7 @@
 // by a candidate offset are paired greedily with their nearest reference
 // points, and the trial's pairing replaces the best one when it scores higher.
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -57,9 +58,57 @@ class nearest_within_grid {
     void build(const double *rx, const double *ry, int m, double limit);
     bool on() const { return _on; }
     // nearest_within(px, py, limit, d2) of the points given to build.
-    int nearest(double px, double py, double &d2) const;
+    int nearest(double px, double py, double &d2) const {
+        return _lists ? listed(px, py, d2) : nearest_in_cells(px, py, d2);
+    }
+    // nearest() without d2.
+    int partner(double px, double py) const {
+        double d2;
+        return nearest(px, py, d2);
+    }
 
   private:
+    // A sub-cell known to hold one answer for all its places gives it (its
+    // slot in the lists, or none); the others read the one list of the
+    // query's small cell, in index order: the first of equal distances
+    // stays. Selected without a branch: whether a listed point is nearer
+    // follows no pattern.
+    int listed(double px, double py, double &d2) const {
+        d2 = 1e10;
+        // NaN and places off the raster (no point within reach) fail here.
+        const double fx = (px - _list_x0) * _list_per_cell, fy = (py - _list_y0) * _list_per_cell;
+        if (!(fx >= 0 && fx < _list_columns && fy >= 0 && fy < _list_rows))
+            return -1;
+        const double *const xs = _list_x.data(), *const ys = _list_y.data();
+        const int *const items = _list_items.data();
+        if (_sure_on) {
+            const int i = std::min(int(fx * _sure_split), _sure_columns - 1),
+                      k = std::min(int(fy * _sure_split), _sure_rows - 1);
+            const int v = _sure[std::size_t(k) * std::size_t(_sure_columns) + std::size_t(i)];
+            if (v >= 0) {
+                const double dx = px - xs[v], dy = py - ys[v];
+                d2 = dx * dx + dy * dy;
+                return items[v];
+            }
+            if (v == sure_none)
+                return -1;
+        }
+        const std::size_t cell =
+            std::size_t(int(fy)) * std::size_t(_list_columns) + std::size_t(int(fx));
+        double best = _limit;
+        int found = -1;
+        for (int s = _list_start[cell], end = _list_start[cell + 1]; s < end; ++s) {
+            const double dx = px - xs[s], dy = py - ys[s];
+            const double d = dx * dx + dy * dy;
+            const bool nearer = (d < best) | ((d == best) & (found < 0));
+            best = nearer ? d : best;
+            found = nearer ? items[s] : found;
+        }
+        d2 = found >= 0 ? best : d2;
+        return found;
+    }
+    int nearest_in_cells(double px, double py, double &d2) const;
+
     bool _on = false;
     double _limit = 0, _reach = 0, _x0 = 0, _y0 = 0, _per_cell = 1;
     int _columns = 0, _rows = 0;
@@ -74,6 +123,14 @@ class nearest_within_grid {
     std::vector<double> _list_x, _list_y;
     void build_lists(const double *rx, const double *ry, int m, double x0, double x1, double y0,
                      double y1);
+    // Sub-cells, _sure_split per small cell along each side, each holding the
+    // slot of the one answer for every place in it, sure_none, or sure_open
+    // (read the list).
+    static constexpr int sure_none = -1, sure_open = -2;
+    bool _sure_on = false;
+    int _sure_split = 1, _sure_columns = 0, _sure_rows = 0;
+    std::vector<int> _sure;
+    void build_sure(double scale);
 };
 
 // Work arrays of match_nearest_points, owned by the caller and reused from
