@@ -322,6 +322,8 @@ void nearest_within_grid::build_lists(const double *rx, const double *ry, int m,
         return;
     for (std::size_t c = 0; c < cells; ++c)
         _list_start[c + 1] += _list_start[c];
+    _point_x.assign(rx, rx + m);
+    _point_y.assign(ry, ry + m);
     _list_items.resize(std::size_t(items));
     _list_x.resize(std::size_t(items));
     _list_y.resize(std::size_t(items));
@@ -411,7 +413,7 @@ void nearest_within_grid::build_sure(double size) {
                 }
             }
             if (ok)
-                _sure[at] = sure;
+                _sure[at] = _list_items[std::size_t(sure)];
         }
     }
     _sure_on = true;

@@ -67,9 +67,27 @@ class nearest_within_grid {
         return nearest(px, py, d2);
     }
 
+    // The sub-cells sure of their answer, for callers that sort places
+    // first: sure_at gives the one answer for (px, py) (>= 0), sure_none
+    // when none lies within the limit (also off the raster and for NaN), or
+    // sure_open when only nearest() knows.
+    static constexpr int sure_none = -1, sure_open = -2;
+    bool sure_on() const { return _sure_on; }
+    int sure_at(double px, double py) const {
+        const double fx = (px - _list_x0) * _list_per_cell, fy = (py - _list_y0) * _list_per_cell;
+        if (!(fx >= 0 && fx < _list_columns && fy >= 0 && fy < _list_rows))
+            return sure_none;
+        return sure_cell(fx, fy);
+    }
+    // The squared distance of point j from (px, py) as nearest() gives it.
+    double sure_distance(int j, double px, double py) const {
+        const double dx = px - _point_x[std::size_t(j)], dy = py - _point_y[std::size_t(j)];
+        return dx * dx + dy * dy;
+    }
+
   private:
-    // A sub-cell known to hold one answer for all its places gives it (its
-    // slot in the lists, or none); the others read the one list of the
+    // A sub-cell known to hold one answer for all its places gives it (a
+    // point or none); the others read the one list of the
     // query's small cell, in index order: the first of equal distances
     // stays. Selected without a branch: whether a listed point is nearer
     // follows no pattern.
@@ -79,16 +97,11 @@ class nearest_within_grid {
         const double fx = (px - _list_x0) * _list_per_cell, fy = (py - _list_y0) * _list_per_cell;
         if (!(fx >= 0 && fx < _list_columns && fy >= 0 && fy < _list_rows))
             return -1;
-        const double *const xs = _list_x.data(), *const ys = _list_y.data();
-        const int *const items = _list_items.data();
         if (_sure_on) {
-            const int i = std::min(int(fx * _sure_split), _sure_columns - 1),
-                      k = std::min(int(fy * _sure_split), _sure_rows - 1);
-            const int v = _sure[std::size_t(k) * std::size_t(_sure_columns) + std::size_t(i)];
+            const int v = sure_cell(fx, fy);
             if (v >= 0) {
-                const double dx = px - xs[v], dy = py - ys[v];
-                d2 = dx * dx + dy * dy;
-                return items[v];
+                d2 = sure_distance(v, px, py);
+                return v;
             }
             if (v == sure_none)
                 return -1;
@@ -97,6 +110,8 @@ class nearest_within_grid {
             std::size_t(int(fy)) * std::size_t(_list_columns) + std::size_t(int(fx));
         double best = _limit;
         int found = -1;
+        const double *const xs = _list_x.data(), *const ys = _list_y.data();
+        const int *const items = _list_items.data();
         for (int s = _list_start[cell], end = _list_start[cell + 1]; s < end; ++s) {
             const double dx = px - xs[s], dy = py - ys[s];
             const double d = dx * dx + dy * dy;
@@ -108,6 +123,12 @@ class nearest_within_grid {
         return found;
     }
     int nearest_in_cells(double px, double py, double &d2) const;
+    // The sub-cell's entry for a place in the lists' raster (in cells).
+    int sure_cell(double fx, double fy) const {
+        const int i = std::min(int(fx * _sure_split), _sure_columns - 1),
+                  k = std::min(int(fy * _sure_split), _sure_rows - 1);
+        return _sure[std::size_t(k) * std::size_t(_sure_columns) + std::size_t(i)];
+    }
 
     bool _on = false;
     double _limit = 0, _reach = 0, _x0 = 0, _y0 = 0, _per_cell = 1;
@@ -124,12 +145,12 @@ class nearest_within_grid {
     void build_lists(const double *rx, const double *ry, int m, double x0, double x1, double y0,
                      double y1);
     // Sub-cells, _sure_split per small cell along each side, each holding the
-    // slot of the one answer for every place in it, sure_none, or sure_open
-    // (read the list).
-    static constexpr int sure_none = -1, sure_open = -2;
+    // one answer for every place in it, sure_none, or sure_open (read the
+    // list); the points' coordinates by index for the answer's distance.
     bool _sure_on = false;
     int _sure_split = 1, _sure_columns = 0, _sure_rows = 0;
     std::vector<int> _sure;
+    std::vector<double> _point_x, _point_y;
     void build_sure(double scale);
 };
 
