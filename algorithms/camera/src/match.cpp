@@ -332,11 +332,11 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
     const unsigned *marks = nullptr;
     unsigned mark = 0;
     if (sure) {
-        if (work.target_mark.size() < std::size_t(m) || ++work.mark == 0) {
-            work.target_mark.assign(std::size_t(m), 0);
+        if (work.target_mark.size() < std::size_t(m) + 8 || ++work.mark == 0) {
+            work.target_mark.assign(std::size_t(m) + 8, 0);
             work.mark = 1;
         }
-        work.last_sure.resize(std::size_t(m));
+        work.last_sure.resize(std::size_t(m) + 8);
         last_of = work.last_sure.data();
         marks = work.target_mark.data();
         mark = work.mark;
@@ -353,6 +353,7 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
         const double *const sx = source.x.data(), *const sy = source.y.data();
         const reach_cells &reach = work.reach;
         unsigned *const marked = work.target_mark.data();
+        const nearest_within_grid::sure_raster raster = near.sure();
         int count = 0;
         open[n] = 0;
         for (int k = n - 1; k >= 0; --k) {
@@ -368,16 +369,17 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
             xs[k] = px;
             ys[k] = py;
             if (sure) {
-                const int v = near.sure_at(px, py);
+                // Without a branch (whether a place is sure follows no
+                // pattern): sources without a sure target mark one of 8
+                // spare entries past the targets, in turn, so that no
+                // store waits for the one before.
+                const int v = raster.at(px, py);
                 sure_of[k] = v;
-                if (v >= 0) {
-                    const bool first = marked[v] != mark;
-                    marked[v] = mark;
-                    last_of[v] = first ? k : last_of[v];
-                    count += first;
-                } else {
-                    count += v == nearest_within_grid::sure_open;
-                }
+                const std::size_t j = v >= 0 ? std::size_t(v) : std::size_t(m + (k & 7));
+                const bool first = marked[j] != mark;
+                marked[j] = mark;
+                last_of[j] = first ? k : last_of[j];
+                count += v >= 0 ? int(first) : int(v == nearest_within_grid::sure_open);
             } else {
                 count += reach.may_pair(px, py);
             }

@@ -351,7 +351,7 @@ void nearest_within_grid::build_sure(double size) {
     _sure_on = false;
     const std::size_t list_cells = std::size_t(_list_columns) * std::size_t(_list_rows);
     // At most about 128 Ki sub-cells, 16 x 16 per cell at most.
-    int split = 16;
+    int split = 8;
     while (split > 1 && list_cells * std::size_t(split) * std::size_t(split) > (1u << 17))
         split /= 2;
     if (split < 2)

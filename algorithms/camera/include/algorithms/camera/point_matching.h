@@ -73,12 +73,28 @@ class nearest_within_grid {
     // sure_open when only nearest() knows.
     static constexpr int sure_none = -1, sure_open = -2;
     bool sure_on() const { return _sure_on; }
-    int sure_at(double px, double py) const {
-        const double fx = (px - _list_x0) * _list_per_cell, fy = (py - _list_y0) * _list_per_cell;
-        if (!(fx >= 0 && fx < _list_columns && fy >= 0 && fy < _list_rows))
-            return sure_none;
-        return sure_cell(fx, fy);
+    // The sub-cells' raster by value: a loop that stores into arrays then
+    // keeps its fields in registers.
+    struct sure_raster {
+        double x0, y0, per, columns, rows;
+        int split, last_column, last_row, stride;
+        const int *cells;
+        // Without a branch: places off the raster (NaN too) read cell 0.
+        int at(double px, double py) const {
+            const double fx = (px - x0) * per, fy = (py - y0) * per;
+            const bool inside = (fx >= 0) & (fx < columns) & (fy >= 0) & (fy < rows);
+            const int i = std::min(int((inside ? fx : 0) * split), last_column),
+                      k = std::min(int((inside ? fy : 0) * split), last_row);
+            const int v = cells[std::size_t(k) * std::size_t(stride) + std::size_t(i)];
+            return inside ? v : sure_none;
+        }
+    };
+    sure_raster sure() const {
+        return {_list_x0,           _list_y0,    _list_per_cell,    double(_list_columns),
+                double(_list_rows), _sure_split, _sure_columns - 1, _sure_rows - 1,
+                _sure_columns,      _sure.data()};
     }
+    int sure_at(double px, double py) const { return sure().at(px, py); }
     // The squared distance of point j from (px, py) as nearest() gives it.
     double sure_distance(int j, double px, double py) const {
         const double dx = px - _point_x[std::size_t(j)], dy = py - _point_y[std::size_t(j)];
