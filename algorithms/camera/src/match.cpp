@@ -356,34 +356,47 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
         const nearest_within_grid::sure_raster raster = near.sure();
         int count = 0;
         open[n] = 0;
-        for (int k = n - 1; k >= 0; --k) {
+        const auto carry = [&](int k, double &px, double &py) {
             // poly_map_apply's sums for three terms.
-            double px = 0;
+            px = 0;
             px += c0;
             px += c1 * sx[k];
             px += c2 * sy[k];
-            double py = 0;
+            py = 0;
             py += d0;
             py += d1 * sx[k];
             py += d2 * sy[k];
             xs[k] = px;
             ys[k] = py;
-            if (sure) {
+        };
+        if (sure) {
+            // The places and their sub-cells first, then the count: the
+            // count's stores per target would hold up the look-ups.
+            for (int k = 0; k < n; ++k) {
+                double px, py;
+                carry(k, px, py);
+                sure_of[k] = raster.at(px, py);
+            }
+            for (int k = n - 1; k >= 0; --k) {
                 // Without a branch (whether a place is sure follows no
                 // pattern): sources without a sure target mark one of 8
                 // spare entries past the targets, in turn, so that no
                 // store waits for the one before.
-                const int v = raster.at(px, py);
-                sure_of[k] = v;
+                const int v = sure_of[k];
                 const std::size_t j = v >= 0 ? std::size_t(v) : std::size_t(m + (k & 7));
                 const bool first = marked[j] != mark;
                 marked[j] = mark;
                 last_of[j] = first ? k : last_of[j];
                 count += v >= 0 ? int(first) : int(v == nearest_within_grid::sure_open);
-            } else {
-                count += reach.may_pair(px, py);
+                open[k] = count;
             }
-            open[k] = count;
+        } else {
+            for (int k = n - 1; k >= 0; --k) {
+                double px, py;
+                carry(k, px, py);
+                count += reach.may_pair(px, py);
+                open[k] = count;
+            }
         }
     }
     // Targets taken while a later source is still sure of them: counted in
