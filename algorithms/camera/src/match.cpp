@@ -382,12 +382,14 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
                 // pattern): sources without a sure target mark one of 8
                 // spare entries past the targets, in turn, so that no
                 // store waits for the one before.
-                const int v = sure_of[k];
-                const std::size_t j = v >= 0 ? std::size_t(v) : std::size_t(m + (k & 7));
-                const bool first = marked[j] != mark;
+                // Masks, not conditions: the compiler would branch on those.
+                const int v = sure_of[k], without = v >> 31; // all ones without a sure target
+                const int j = (v & ~without) | ((m + (k & 7)) & without);
+                const int first = -int(marked[j] != mark);
                 marked[j] = mark;
-                last_of[j] = first ? k : last_of[j];
-                count += v >= 0 ? int(first) : int(v == nearest_within_grid::sure_open);
+                last_of[j] ^= (last_of[j] ^ k) & first;
+                count +=
+                    (1 & first & ~without) + (int(v == nearest_within_grid::sure_open) & without);
                 open[k] = count;
             }
         } else {
