@@ -51,8 +51,10 @@ class nearest_point_grid {
 // same answers. A query reads one list: per cell of about half the limit's
 // reach, the points within reach of some point of the cell. Where those lists
 // would grow too long, cells at least twice the reach serve, so a query looks
-// at 2 x 2 cells at most. Neither needs a square root or division. Limits
-// that are negative, not finite or not below 1e10 leave it off.
+// at 2 x 2 cells at most. Neither needs a square root or division. With the
+// lists, sub-cells known to hold one answer everywhere (a point, or none)
+// give it without reading the list. Limits that are negative, not finite or
+// not below 1e10 leave it off.
 class nearest_within_grid {
   public:
     void build(const double *rx, const double *ry, int m, double limit);
