@@ -1,6 +1,7 @@
 // The triangle search on markers found separately on each image, as a
 // conversion finds them (a third unpaired, residuals of a pixel or two, a few
 // outliers), beside the plain loop over every triangle where that is short.
+#include "../src/match_internal.h"
 #include "algorithms/camera/match.h"
 #include "algorithms/core/row_workers.h"
 
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -116,3 +118,53 @@ BENCHMARK(BM_triangles_search_one_core)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_triangles_search)->Args({265, 0})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+namespace {
+
+// A marker pairing saved from a run, named by VARNOK_MATCH_SET: a line
+// "reference_count image_count method box fix_first order", then
+// "x y z f active id" per marker, the reference's first. The kept answers
+// are forgotten before each pairing. Arg: workers (0: the automatic choice).
+void BM_match_saved_set(benchmark::State &state) {
+    const char *path = std::getenv("VARNOK_MATCH_SET");
+    std::FILE *f = path ? std::fopen(path, "r") : nullptr;
+    if (!f) {
+        state.SkipWithError("VARNOK_MATCH_SET names no readable file");
+        return;
+    }
+    int n = 0, m = 0;
+    qor::connect_options options;
+    bool ok =
+        std::fscanf(f, "%d %d %d %d %d %d", &n, &m, &options.connect_method,
+                    &options.connect_box_size, &options.fix_first, &options.alignment_order) == 6 &&
+        n > 0 && n <= 100000 && m > 0 && m <= 100000;
+    qor::markersArray reference, image;
+    for (int k = 0; ok && k < n + m; ++k) {
+        marker p;
+        int active = 0;
+        ok = std::fscanf(f, "%lf %lf %lf %lf %d %d", &p.x, &p.y, &p.z, &p.f, &active, &p.id) == 6;
+        p.active = active != 0;
+        (k < n ? reference : image).markers.push_back(p);
+    }
+    std::fclose(f);
+    if (!ok) {
+        state.SkipWithError("the saved set is not in the expected form");
+        return;
+    }
+    algo::detail::force_row_workers(int(state.range(0)));
+    qor::markersArray matched;
+    match_result result;
+    bool found = false;
+    for (auto _ : state) {
+        detail::forget_kept_matches();
+        found = match_markers(reference, image, options, matched, result);
+    }
+    algo::detail::force_row_workers(0);
+    state.counters["found"] = found;
+    state.counters["pairs"] = result.pairs;
+    state.counters["rms"] = result.rms;
+}
+
+} // namespace
+
+BENCHMARK(BM_match_saved_set)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1);

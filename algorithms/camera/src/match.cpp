@@ -318,9 +318,29 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
     }
     // With three terms the sources are carried first, and those no target
     // lies near are counted out: open_from[k], the sources from k on that
-    // may still pair, bounds the pairs left more tightly than n - k.
-    const bool carried = t == 3 && work.reach.on();
+    // may still pair, bounds the pairs left more tightly than n - k. Where
+    // the grid's sub-cells are sure of a source's one target, the sources
+    // of one target count once: only the first of them still free pairs.
+    const nearest_within_grid &near = work.within;
+    const bool sure = t == 3 && within && near.sure_on();
+    const bool carried = t == 3 && (sure || work.reach.on());
     std::vector<int> &open_from = work.open_from;
+    int *const sure_of =
+        sure ? (work.sure_of.resize(std::size_t(n)), work.sure_of.data()) : nullptr;
+    // Per target, the last source sure of it, valid where its mark is this pairing's.
+    int *last_of = nullptr;
+    const unsigned *marks = nullptr;
+    unsigned mark = 0;
+    if (sure) {
+        if (work.target_mark.size() < std::size_t(m) + 8 || ++work.mark == 0) {
+            work.target_mark.assign(std::size_t(m) + 8, 0);
+            work.mark = 1;
+        }
+        work.last_sure.resize(std::size_t(m) + 8);
+        last_of = work.last_sure.data();
+        marks = work.target_mark.data();
+        mark = work.mark;
+    }
     if (carried) {
         work.carried_x.resize(std::size_t(n));
         work.carried_y.resize(std::size_t(n));
@@ -332,51 +352,106 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
         const double c0 = cx[0], c1 = cx[1], c2 = cx[2], d0 = cy[0], d1 = cy[1], d2 = cy[2];
         const double *const sx = source.x.data(), *const sy = source.y.data();
         const reach_cells &reach = work.reach;
+        unsigned *const marked = work.target_mark.data();
+        const nearest_within_grid::sure_raster raster = near.sure();
         int count = 0;
         open[n] = 0;
-        for (int k = n - 1; k >= 0; --k) {
+        const auto carry = [&](int k, double &px, double &py) {
             // poly_map_apply's sums for three terms.
-            double px = 0;
+            px = 0;
             px += c0;
             px += c1 * sx[k];
             px += c2 * sy[k];
-            double py = 0;
+            py = 0;
             py += d0;
             py += d1 * sx[k];
             py += d2 * sy[k];
             xs[k] = px;
             ys[k] = py;
-            count += reach.may_pair(px, py);
-            open[k] = count;
+        };
+        if (sure) {
+            // The places and their sub-cells first, then the count: the
+            // count's stores per target would hold up the look-ups.
+            for (int k = 0; k < n; ++k) {
+                double px, py;
+                carry(k, px, py);
+                sure_of[k] = raster.at(px, py);
+            }
+            for (int k = n - 1; k >= 0; --k) {
+                // Without a branch (whether a place is sure follows no
+                // pattern): sources without a sure target mark one of 8
+                // spare entries past the targets, in turn, so that no
+                // store waits for the one before.
+                // Masks, not conditions: the compiler would branch on those.
+                const int v = sure_of[k], without = v >> 31; // all ones without a sure target
+                const int j = (v & ~without) | ((m + (k & 7)) & without);
+                const int first = -int(marked[j] != mark);
+                marked[j] = mark;
+                last_of[j] ^= (last_of[j] ^ k) & first;
+                count +=
+                    (1 & first & ~without) + (int(v == nearest_within_grid::sure_open) & without);
+                open[k] = count;
+            }
+        } else {
+            for (int k = n - 1; k >= 0; --k) {
+                double px, py;
+                carry(k, px, py);
+                count += reach.may_pair(px, py);
+                open[k] = count;
+            }
         }
     }
-    const auto left_from = [&](int k) { return carried ? open_from[k] : n - k; };
+    // Targets taken while a later source is still sure of them: counted in
+    // open_from, they pair no more.
+    int gone = 0;
+    const auto left_from = [&](int k) { return carried ? open_from[k] - gone : n - k; };
     for (int k = 0; k < n; ++k) {
         if (std::min(int(work.source.size()) + left_from(k), m) < need)
             return;
         double px, py, d2;
-        if (carried) {
-            if (open_from[k] == open_from[k + 1])
+        int j;
+        if (sure) {
+            const int v = sure_of[k];
+            if (v == nearest_within_grid::sure_none)
                 continue;
             px = work.carried_x[k];
             py = work.carried_y[k];
-        } else if (t == 3) {
-            // poly_map_apply's sums for three terms.
-            px = 0;
-            px += cx[0];
-            px += cx[1] * source.x[k];
-            px += cx[2] * source.y[k];
-            py = 0;
-            py += cy[0];
-            py += cy[1] * source.x[k];
-            py += cy[2] * source.y[k];
+            if (v >= 0) {
+                j = v;
+                d2 = near.sure_distance(v, px, py);
+                if (work.taken[j]) {
+                    gone -= last_of[j] == k;
+                    continue;
+                }
+            } else {
+                j = near.nearest(px, py, d2);
+            }
         } else {
-            poly_map_apply(source.x[k], source.y[k], cx, cy, t, px, py);
+            if (carried) {
+                if (open_from[k] == open_from[k + 1])
+                    continue;
+                px = work.carried_x[k];
+                py = work.carried_y[k];
+            } else if (t == 3) {
+                // poly_map_apply's sums for three terms.
+                px = 0;
+                px += cx[0];
+                px += cx[1] * source.x[k];
+                px += cx[2] * source.y[k];
+                py = 0;
+                py += cy[0];
+                py += cy[1] * source.x[k];
+                py += cy[2] * source.y[k];
+            } else {
+                poly_map_apply(source.x[k], source.y[k], cx, cy, t, px, py);
+            }
+            j = within ? near.nearest(px, py, d2) : work.grid.nearest(px, py, d2);
         }
-        const int j = within ? work.within.nearest(px, py, d2) : work.grid.nearest(px, py, d2);
         if (j < 0 || work.taken[j] || !(d2 <= limit))
             continue;
         work.taken[j] = 1;
+        if (sure && marks[j] == mark && last_of[j] > k)
+            ++gone;
         work.source.push_back(k);
         work.target.push_back(j);
         placed.x.push_back(px);
@@ -392,19 +467,23 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
                 const double q = most_pairs, rms = std::sqrt(floor / (2.0 * most_pairs - 1));
                 return hopeless_score(q * q * q * q / std::sqrt(std::max(rms, 1e-4)));
             };
-            // need mostly grows by a pair or none: step it up rather than
-            // search for it. Below about (2q - 1) (q^4 / s)^4, the floor at
-            // which q pairs can only reach a score s, q pairs still may
-            // matter: that test, with a wide margin, spares the exact one.
+            // Below about (2q - 1) (q^4 / s)^4, the floor at which q pairs
+            // can only reach a score s, q pairs still may matter: that test,
+            // with a wide margin, spares the exact one. The floor leaves
+            // fewer pairs less reach: when the most pairs left are out of
+            // reach, all fewer are; else need rises to the first count in
+            // reach, found by halving.
             const int most = std::min(p + left_from(k + 1), m);
             if (need != passing_need) {
                 const double q = need, r = q * q * q * q / std::max(best.score, bar.score);
                 passing_need = need;
                 passing_floor = (1 - 1e-6) * (2 * q - 1) * (r * r) * (r * r);
             }
-            if (floor > 0 && !(floor < passing_floor))
-                while (need <= most && out_of_reach(need))
-                    ++need;
+            if (floor > 0 && !(floor < passing_floor) && need <= most && out_of_reach(need)) {
+                if (out_of_reach(most))
+                    return;
+                need = fewest_not_ruled_out(need + 1, most, out_of_reach);
+            }
             if (need > most)
                 return;
         }

@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace matching {
 
@@ -288,6 +290,27 @@ void seed_known_best(point2 p1, point2 p2, point2 p3, const detail::triangle_fit
     }
 }
 
+// Per image marker, the first marker at the same place, bit for bit.
+std::vector<int> first_at_place(const point_list &image) {
+    const int n = image.size();
+    const auto bits = [&](int i) {
+        return std::pair{std::bit_cast<std::uint64_t>(image.x[std::size_t(i)]),
+                         std::bit_cast<std::uint64_t>(image.y[std::size_t(i)])};
+    };
+    std::vector<int> order(static_cast<std::size_t>(n)), first(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[std::size_t(i)] = i;
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const auto pa = bits(a), pb = bits(b);
+        return pa < pb || (pa == pb && a < b);
+    });
+    for (std::size_t k = 0; k < order.size(); ++k)
+        first[std::size_t(order[k])] = k > 0 && bits(order[k]) == bits(order[k - 1])
+                                           ? first[std::size_t(order[k - 1])]
+                                           : order[k];
+    return first;
+}
+
 } // namespace
 
 void search_triangles(point2 p1, point2 p2, point2 p3, const triangle_limits &limits,
@@ -305,6 +328,14 @@ void search_triangles(point2 p1, point2 p2, point2 p3, const triangle_limits &li
     seed_known_best(p1, p2, p3, fit, limits, reference, image, limit, f, length, best_out, works[0],
                     known);
     const double top = pairing_score(std::min(reference.size(), ni), 0);
+    // A marker at the place of an earlier one that is not in the triangle
+    // gives the map of an earlier candidate, bit for bit: the same pairing
+    // and score, which from later in the loop never wins.
+    const std::vector<int> first_at = first_at_place(image);
+    const auto earlier_copy = [&](int i, int a, int b) {
+        const int o = first_at[std::size_t(i)];
+        return o != i && o != a && o != b;
+    };
     // The candidates of each first image marker are paired against a
     // best of their own, on the row workers; the bests are then taken in
     // the loop's order, a later one only when strictly better. That is
@@ -335,7 +366,8 @@ void search_triangles(point2 p1, point2 p2, point2 p3, const triangle_limits &li
                 const point2 q2{image.x[i2], image.y[i2]};
                 const double l12 = length(i1, i2);
                 for (int i3 = f == 2 ? 2 : 0; i3 < ni; ++i3) {
-                    if (i1 == i3 || i2 == i3)
+                    if (i1 == i3 || i2 == i3 || earlier_copy(i1, i2, i3) ||
+                        earlier_copy(i2, i1, i3) || earlier_copy(i3, i1, i2))
                         continue;
                     const point2 q3{image.x[i3], image.y[i3]};
                     // triangle_matches's shape test, its cheap parts first.

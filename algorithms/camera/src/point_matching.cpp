@@ -219,6 +219,7 @@ int nearest_point_grid::nearest_within(double px, double py, double limit, doubl
 void nearest_within_grid::build(const double *rx, const double *ry, int m, double limit) {
     _on = false;
     _lists = false;
+    _sure_on = false;
     _limit = limit;
     if (!(limit >= 0) || !(limit < far_away) || m <= 0)
         return;
@@ -273,6 +274,7 @@ void nearest_within_grid::build(const double *rx, const double *ry, int m, doubl
 void nearest_within_grid::build_lists(const double *rx, const double *ry, int m, double x0,
                                       double x1, double y0, double y1) {
     _lists = false;
+    _sure_on = false;
     // _reach already holds the margin for rounding in the cell positions.
     const double reach = _reach;
     const double extent = std::max(x1 - x0, y1 - y0) + 2 * reach;
@@ -320,6 +322,8 @@ void nearest_within_grid::build_lists(const double *rx, const double *ry, int m,
         return;
     for (std::size_t c = 0; c < cells; ++c)
         _list_start[c + 1] += _list_start[c];
+    _point_x.assign(rx, rx + m);
+    _point_y.assign(ry, ry + m);
     _list_items.resize(std::size_t(items));
     _list_x.resize(std::size_t(items));
     _list_y.resize(std::size_t(items));
@@ -332,32 +336,92 @@ void nearest_within_grid::build_lists(const double *rx, const double *ry, int m,
             _list_y[at] = ry[j];
         });
     _lists = true;
+    const double scale =
+        std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1), 1.0});
+    build_sure(scale + reach + std::max(x1 - x0, y1 - y0));
 }
 
-int nearest_within_grid::nearest(double px, double py, double &d2) const {
+// A sub-cell is sure of point j when, over the sub-cell grown by a pad for
+// the rounding of the query's cell and of the corners here, j lies within
+// the limit and every other listed point is a later copy of j or farther by
+// a wide margin for the rounding of the squared distances; sure of none when every listed point
+// lies beyond the limit. Points not listed lie beyond the limit from the
+// grown sub-cell too: the pad is far below the reach's own margin.
+void nearest_within_grid::build_sure(double size) {
+    _sure_on = false;
+    const std::size_t list_cells = std::size_t(_list_columns) * std::size_t(_list_rows);
+    // At most about 128 Ki sub-cells, 16 x 16 per cell at most.
+    int split = 8;
+    while (split > 1 && list_cells * std::size_t(split) * std::size_t(split) > (1u << 17))
+        split /= 2;
+    if (split < 2)
+        return;
+    _sure_split = split;
+    _sure_columns = _list_columns * split;
+    _sure_rows = _list_rows * split;
+    _sure.assign(std::size_t(_sure_columns) * std::size_t(_sure_rows), sure_open);
+    const double side = 1 / (_list_per_cell * split);
+    const double pad = 1e-9 * (size + std::fabs(_list_x0) + std::fabs(_list_y0) +
+                               (_list_columns + _list_rows) / _list_per_cell);
+    const double limit = _limit, near = limit * (1 - 1e-9), far = limit * (1 + 1e-9);
+    for (int k = 0; k < _sure_rows; ++k) {
+        const double y0 = _list_y0 + k * side - pad, y1 = _list_y0 + (k + 1) * side + pad;
+        for (int i = 0; i < _sure_columns; ++i) {
+            const double x0 = _list_x0 + i * side - pad, x1 = _list_x0 + (i + 1) * side + pad;
+            const std::size_t cell =
+                std::size_t(k / split) * std::size_t(_list_columns) + std::size_t(i / split);
+            const int s0 = _list_start[cell], s1 = _list_start[cell + 1];
+            const double cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
+            // The listed point nearest the middle, then the proof that it
+            // answers everywhere in the sub-cell.
+            const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+            int sure = -1;
+            bool none = true;
+            double best = INFINITY;
+            for (int t = s0; t < s1; ++t) {
+                const double x = _list_x[std::size_t(t)], y = _list_y[std::size_t(t)];
+                const double ax = std::max({x0 - x, x - x1, 0.0}),
+                             ay = std::max({y0 - y, y - y1, 0.0});
+                none = none && ax * ax + ay * ay > far;
+                const double d = squared_distance(mx, my, x, y);
+                if (d < best) {
+                    best = d;
+                    sure = t;
+                }
+            }
+            std::size_t at = std::size_t(k) * std::size_t(_sure_columns) + std::size_t(i);
+            if (none) {
+                _sure[at] = sure_none;
+                continue;
+            }
+            const double jx = _list_x[std::size_t(sure)], jy = _list_y[std::size_t(sure)];
+            double dj[4];
+            bool ok = true;
+            for (int c = 0; c < 4; ++c) {
+                dj[c] = squared_distance(cx[c], cy[c], jx, jy);
+                ok = ok && dj[c] <= near;
+            }
+            for (int t = s0; ok && t < s1; ++t) {
+                const double x = _list_x[std::size_t(t)], y = _list_y[std::size_t(t)];
+                // A copy of j lies later in index order (the first of equal
+                // distances was taken) and loses every tie to it.
+                if (t == sure || (x == jx && y == jy))
+                    continue;
+                for (int c = 0; ok && c < 4; ++c) {
+                    const double di = squared_distance(cx[c], cy[c], x, y);
+                    ok = di - dj[c] > 1e-9 * (limit + di + dj[c]);
+                }
+            }
+            if (ok)
+                _sure[at] = _list_items[std::size_t(sure)];
+        }
+    }
+    _sure_on = true;
+}
+
+int nearest_within_grid::nearest_in_cells(double px, double py, double &d2) const {
     d2 = far_away;
     int found = -1;
-    if (_lists) {
-        // NaN and places off the raster (no point within reach) fail here.
-        const double fx = (px - _list_x0) * _list_per_cell, fy = (py - _list_y0) * _list_per_cell;
-        if (!(fx >= 0 && fx < _list_columns && fy >= 0 && fy < _list_rows))
-            return found;
-        const std::size_t cell =
-            std::size_t(int(fy)) * std::size_t(_list_columns) + std::size_t(int(fx));
-        double best = _limit;
-        // In index order: the first of equal distances stays.
-        for (int s = _list_start[cell], end = _list_start[cell + 1]; s < end; ++s) {
-            const double d =
-                squared_distance(px, py, _list_x[std::size_t(s)], _list_y[std::size_t(s)]);
-            if (d < best || (d == best && found < 0)) {
-                best = d;
-                found = _list_items[std::size_t(s)];
-            }
-        }
-        if (found >= 0)
-            d2 = best;
-        return found;
-    }
     if (!std::isfinite(px) || !std::isfinite(py))
         return found;
     // Every point within the limit lies in the cells that the square of

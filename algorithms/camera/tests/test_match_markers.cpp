@@ -386,7 +386,9 @@ TEST(Match_Triangles, search_equals_the_plain_loop) {
     // score), 2 the mirror image (no candidate passes), 3 spaced markers with
     // pixel noise under a wide window (most candidates pair most markers), 4
     // markers found separately on each image (found_separately: nr markers
-    // before the losses, seed ni; a third unpaired, residuals of pixels).
+    // before the losses, seed ni; a third unpaired, residuals of pixels),
+    // 5 the same moved by a sub-pixel warp, with a quarter of the image
+    // markers found twice (the copies last, as a conversion's are).
     const struct {
         int kind, nr, ni, f, workers;
         bool exact;
@@ -399,13 +401,25 @@ TEST(Match_Triangles, search_equals_the_plain_loop) {
                  {3, 30, 30, 0, 1, false, 2401}, {3, 30, 33, 0, 4, false, 2401},
                  {3, 25, 25, 1, 2, false, 2401}, {4, 64, 1, 0, 1, false, 529},
                  {4, 81, 2, 0, 4, false, 529},   {4, 90, 3, 0, 3, false, 529},
-                 {4, 49, 4, 1, 3, false, 529}};
+                 {4, 49, 4, 1, 3, false, 529},   {5, 70, 5, 0, 1, false, 529},
+                 {5, 83, 6, 0, 4, false, 529},   {5, 57, 7, 0, 3, false, 81},
+                 {5, 66, 8, 1, 2, false, 196}};
     for (const auto &c : cases) {
         point_list ref, image;
         point2 p1, p2, p3;
-        if (c.kind == 4)
+        const bool found = c.kind >= 4;
+        if (found)
             found_separately(c.nr, unsigned(c.ni), ref, image, p1, p2, p3);
-        for (int k = 0; k < c.nr && c.kind != 4; ++k) {
+        if (c.kind == 5) {
+            const int n = image.size();
+            for (int k = 0; k < n; ++k) {
+                const double x = image.x[k], y = image.y[k];
+                image.x[k] = x + 0.4 * std::sin(y / 37), image.y[k] = y + 0.3 * std::cos(x / 29);
+            }
+            for (int k = 0; k < n / 4; ++k)
+                image.x.push_back(image.x[k * 3 % n]), image.y.push_back(image.y[k * 3 % n]);
+        }
+        for (int k = 0; k < c.nr && !found; ++k) {
             if (c.kind == 1)
                 ref.x.push_back(k % 5 * 20), ref.y.push_back(k / 5 % 5 * 20 + k / 25 * 7);
             else if (c.kind == 3)
@@ -413,12 +427,12 @@ TEST(Match_Triangles, search_equals_the_plain_loop) {
             else
                 ref.x.push_back(coord(rng) * 4), ref.y.push_back(coord(rng) * 4);
         }
-        std::vector<int> from(std::size_t(c.kind == 4 ? 0 : c.ni));
-        for (int k = 0; k < c.ni && c.kind != 4; ++k)
+        std::vector<int> from(std::size_t(found ? 0 : c.ni));
+        for (int k = 0; k < c.ni && !found; ++k)
             from[k] = c.kind == 1 ? k % c.nr : (k * 5) % c.nr;
         if (c.kind == 1)
             std::shuffle(from.begin(), from.end(), rng);
-        for (int k = 0; k < c.ni && c.kind != 4; ++k) {
+        for (int k = 0; k < c.ni && !found; ++k) {
             const bool extra = k >= c.nr - 1 && c.kind == 0;
             const double e = c.exact ? 0 : c.kind == 3 ? wide(rng) : noise(rng);
             const double x = ref.x[from[k]], y = ref.y[from[k]];
@@ -435,7 +449,7 @@ TEST(Match_Triangles, search_equals_the_plain_loop) {
         }
         // The reference triangle of the first three image markers' sources
         // (on the lattice three corners).
-        if (c.kind != 4) {
+        if (!found) {
             const int a = c.kind == 1 ? 0 : from[0], b = c.kind == 1 ? 4 : from[1],
                       d = c.kind == 1 ? 22 % c.nr : from[2];
             p1 = {ref.x[a], ref.y[a]}, p2 = {ref.x[b], ref.y[b]}, p3 = {ref.x[d], ref.y[d]};

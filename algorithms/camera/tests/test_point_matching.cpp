@@ -312,4 +312,109 @@ TEST(Algorithms_NearestPointGrid, search_within_a_limit_equals_the_nearest_point
     }
 }
 
+// The sub-cells sure of one answer against a full scan (the nearest point
+// within the limit, the first of equal distances), on sets of odd sizes:
+// copies of points far apart in index order, sub-pixel scatter, a lattice
+// (bisectors everywhere), sets far from 0; queries at random, beside the
+// bisector of two points and the limit's circle (1e-3 to a few ulps off),
+// on the points themselves, NaN and infinite.
+TEST(Algorithms_NearestWithinGrid, sure_sub_cells_give_the_scans_answer) {
+    const struct {
+        const char *name;
+        int m;
+        int layout; // 0 random sub-pixel, 1 lattice, 2 clusters
+        double spacing, offset, limit;
+        int copies; // points repeated later in index order
+    } cases[] = {
+        {"sub-pixel, wide limit, copies", 149, 0, 9, 0, 529, 37},
+        {"sub-pixel, narrow limit", 211, 0, 14, 0, 20.25, 0},
+        {"lattice, copies", 97, 1, 6, 0, 50, 13},
+        {"lattice far from 0", 64, 1, 0.5, 1e6, 0.3, 5},
+        {"clusters, copies", 123, 2, 30, 0, 81, 40},
+        {"three points", 3, 0, 4, 0, 16, 1},
+    };
+    for (const auto &c : cases) {
+        std::mt19937 rng(unsigned(c.m));
+        std::uniform_real_distribution<double> unit(0, 1), jitter(-0.5, 0.5), ulps(-4e-16, 4e-16);
+        const int side = int(std::ceil(std::sqrt(double(c.m))));
+        coords rx, ry;
+        for (int k = 0; k < c.m - c.copies; ++k) {
+            double x = 0, y = 0;
+            if (c.layout == 0)
+                x = unit(rng) * side * c.spacing, y = unit(rng) * side * c.spacing;
+            else if (c.layout == 1)
+                x = k % side * c.spacing, y = k / side * c.spacing;
+            else
+                x = (k % 5) * c.spacing + 3 * jitter(rng),
+                y = (k / 5 % 5) * c.spacing + 3 * jitter(rng);
+            rx.push_back(c.offset + x), ry.push_back(c.offset + y);
+        }
+        for (int k = 0; k < c.copies; ++k) {
+            const std::size_t from = std::size_t(k * 7 % int(rx.size()));
+            rx.push_back(rx[from]), ry.push_back(ry[from]);
+        }
+        const int m = int(rx.size());
+        nearest_within_grid grid;
+        grid.build(rx.data(), ry.data(), m, c.limit);
+        ASSERT_TRUE(grid.on() && grid.sure_on()) << c.name;
+        const auto scan = [&](double px, double py, double &d2) {
+            d2 = 1e10;
+            int found = -1;
+            for (int j = 0; j < m; ++j) {
+                const double dx = px - rx[j], dy = py - ry[j], d = dx * dx + dy * dy;
+                if (d <= c.limit && (found < 0 || d < d2))
+                    d2 = d, found = j;
+            }
+            return found;
+        };
+        std::uniform_int_distribution<int> point(0, m - 1);
+        const double lo = c.offset - 2 * std::sqrt(c.limit),
+                     hi = c.offset + side * c.spacing + 2 * std::sqrt(c.limit);
+        int sure = 0;
+        for (int q = 0; q < 40000; ++q) {
+            // b: the nearest other place to a, so that the bisector is an edge.
+            const int a = point(rng);
+            int b = a == 0 ? 1 : 0;
+            for (int j = 0; j < m; ++j) {
+                const double dj = std::hypot(rx[j] - rx[a], ry[j] - ry[a]);
+                if (dj > 0 && dj < std::hypot(rx[b] - rx[a], ry[b] - ry[a]))
+                    b = j;
+            }
+            double px = lo + unit(rng) * (hi - lo), py = lo + unit(rng) * (hi - lo);
+            // Off the bisector of a and b, or the limit's circle about a, by
+            // 1e-3 to a few ulps of the distances either way.
+            const double off = std::pow(10.0, -3 - 13 * unit(rng)) * (q % 8 < 4 ? 1 : -1);
+            if (q % 4 == 1) {
+                const double ex = rx[b] - rx[a], ey = ry[b] - ry[a];
+                px = (rx[a] + rx[b]) / 2 + off * ex * (1 + ulps(rng));
+                py = (ry[a] + ry[b]) / 2 + off * ey * (1 + ulps(rng));
+            } else if (q % 4 == 2) {
+                const double r = std::sqrt(c.limit) * (1 + off), t = unit(rng) * 6.3;
+                px = rx[a] + r * std::cos(t), py = ry[a] + r * std::sin(t);
+            } else if (q % 97 == 3) {
+                px = rx[a], py = ry[a];
+            } else if (q == 7) {
+                px = NAN;
+            } else if (q == 11) {
+                py = -INFINITY;
+            }
+            double want_d2 = 0, d2 = 0;
+            const int want = scan(px, py, want_d2);
+            ASSERT_EQ(grid.nearest(px, py, d2), want) << c.name << ", query " << px << ", " << py;
+            if (want >= 0) {
+                ASSERT_EQ(d2, want_d2) << c.name;
+            }
+            const int v = grid.sure_at(px, py);
+            if (v >= 0) {
+                ++sure;
+                ASSERT_EQ(v, want) << c.name << ", sure of the query " << px << ", " << py;
+                ASSERT_EQ(grid.sure_distance(v, px, py), want_d2) << c.name;
+            } else if (v == nearest_within_grid::sure_none) {
+                ASSERT_EQ(want, -1) << c.name << ", sure of none at " << px << ", " << py;
+            }
+        }
+        EXPECT_GT(sure, 4000) << c.name << ": the sub-cells answer most queries";
+    }
+}
+
 } // namespace

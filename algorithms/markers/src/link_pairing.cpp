@@ -268,67 +268,6 @@ void partner_regions::build(const std::vector<double> &x, const std::vector<doub
     _on = true;
 }
 
-void partner_cells::build(const std::vector<double> &x, const std::vector<double> &y,
-                          double limit2) {
-    _on = false;
-    const bounds b(x, y);
-    if (!(limit2 >= 0) || !std::isfinite(limit2) || !b.usable())
-        return;
-    // The margin covers rounding in the cell positions.
-    const double window = std::sqrt(limit2);
-    const double reach = window + 1e-6 * (1 + window + b.extent() + b.size());
-    const double extent = b.extent() + 2 * reach;
-    const double most_cells = std::max(4096.0, 16.0 * double(x.size()));
-    const double cell = std::max({reach / 2, extent / std::sqrt(most_cells), 1e-9});
-    _limit2 = limit2;
-    _x0 = b.x0 - reach;
-    _y0 = b.y0 - reach;
-    _per_cell = 1 / cell;
-    _columns = int((b.x1 + reach - _x0) * _per_cell) + 1;
-    _rows = int((b.y1 + reach - _y0) * _per_cell) + 1;
-    if (double(_columns) * _rows > 4 * most_cells)
-        return;
-    const std::size_t cells = std::size_t(_columns) * std::size_t(_rows);
-    // The cells each marker reaches, counted and then filled in index order.
-    const auto reached = [&](std::size_t k, auto visit) {
-        if (!std::isfinite(x[k]) || !std::isfinite(y[k]))
-            return;
-        const auto index = [&](double v, double origin, int count) {
-            return std::clamp(int(std::floor((v - origin) * _per_cell)), 0, count - 1);
-        };
-        const int i0 = index(x[k] - reach, _x0, _columns), i1 = index(x[k] + reach, _x0, _columns);
-        const int j0 = index(y[k] - reach, _y0, _rows), j1 = index(y[k] + reach, _y0, _rows);
-        for (int j = j0; j <= j1; ++j) {
-            const double top = _y0 + j * cell;
-            const double ay = std::max({top - y[k], y[k] - (top + cell), 0.0});
-            for (int i = i0; i <= i1; ++i) {
-                const double left = _x0 + i * cell;
-                const double ax = std::max({left - x[k], x[k] - (left + cell), 0.0});
-                if (ax * ax + ay * ay <= reach * reach)
-                    visit(std::size_t(j) * std::size_t(_columns) + std::size_t(i));
-            }
-        }
-    };
-    _start.assign(cells + 1, 0);
-    for (std::size_t k = 0; k < x.size(); ++k)
-        reached(k, [&](std::size_t c) { ++_start[c + 1]; });
-    for (std::size_t c = 0; c < cells; ++c)
-        _start[c + 1] += _start[c];
-    const std::size_t items = std::size_t(_start[cells]);
-    _item.resize(items);
-    _item_x.resize(items);
-    _item_y.resize(items);
-    std::vector<int> fill(_start.begin(), _start.end() - 1);
-    for (std::size_t k = 0; k < x.size(); ++k)
-        reached(k, [&](std::size_t c) {
-            const std::size_t at = std::size_t(fill[c]++);
-            _item[at] = int(k);
-            _item_x[at] = x[k];
-            _item_y[at] = y[k];
-        });
-    _on = true;
-}
-
 void box_counts::build(const std::vector<double> &x, const std::vector<double> &y) {
     _on = false;
     const bounds b(x, y);
@@ -390,11 +329,8 @@ void image_lookup::build(const marker_list &image, double limit2, bool many) {
     _x = image.rx.data();
     _y = image.ry.data();
     _counts = box_counts();
-    _cells = partner_cells();
-    if (many) {
+    if (many)
         _counts.build(image.rx, image.ry);
-        _cells.build(image.rx, image.ry, limit2);
-    }
 }
 
 void affine_residuals::add(double x, double y, double dx, double dy) {

@@ -169,44 +169,6 @@ class partner_regions {
     std::vector<int> _group_of;
 };
 
-// The image markers by cells about half the pairing radius across: each cell
-// lists, in index order and with their coordinates, the markers within the
-// radius of some point of the cell, so a look-up reads one short list.
-class partner_cells {
-  public:
-    // Off for a radius or markers that are not finite, or too many cells.
-    void build(const std::vector<double> &x, const std::vector<double> &y, double limit2);
-    bool on() const { return _on; }
-    // nearest_within_grid::nearest for the radius, without d2.
-    int partner(double px, double py) const {
-        const double fx = (px - _x0) * _per_cell, fy = (py - _y0) * _per_cell;
-        if (!(fx >= 0 && fx < _columns && fy >= 0 && fy < _rows))
-            return -1;
-        const std::size_t cell =
-            std::size_t(int(fy)) * std::size_t(_columns) + std::size_t(int(fx));
-        double d2 = _limit2;
-        int found = -1;
-        for (int s = _start[cell], end = _start[cell + 1]; s < end; ++s) {
-            const double dx = px - _item_x[std::size_t(s)], dy = py - _item_y[std::size_t(s)];
-            const double d = dx * dx + dy * dy;
-            // The first of equal distances stays: the list is in index order.
-            // Selected without a branch: whether a listed marker is nearer
-            // follows no pattern.
-            const bool nearer = (d < d2) | ((d == d2) & (found < 0));
-            d2 = nearer ? d : d2;
-            found = nearer ? _item[std::size_t(s)] : found;
-        }
-        return found;
-    }
-
-  private:
-    bool _on = false;
-    double _limit2 = 0, _x0 = 0, _y0 = 0, _per_cell = 1;
-    int _columns = 0, _rows = 0;
-    std::vector<int> _start, _item;
-    std::vector<double> _item_x, _item_y;
-};
-
 // Counts of points per cell of a grid over their bounds, summed: an upper
 // bound on the points inside any axis-aligned box in one look-up.
 class box_counts {
@@ -234,7 +196,7 @@ class box_counts {
 // built, so any number of pairings may share it.
 class image_lookup {
   public:
-    // many: whether many pairings will follow, which pays for the cells and counts.
+    // many: whether many pairings will follow, which pays for the counts.
     void build(const marker_list &image, double limit2, bool many);
     const nearest_point_grid &grid() const { return _grid; }
     const box_counts &counts() const { return _counts; }
@@ -245,17 +207,15 @@ class image_lookup {
     // The image marker paired with (px, py): the nearest one when it lies
     // within the pairing radius, else -1.
     int partner(double px, double py) const {
-        if (_cells.on())
-            return _cells.partner(px, py);
+        if (_within.on())
+            return _within.partner(px, py);
         double d2 = 0;
-        return _within.on() ? _within.nearest(px, py, d2)
-                            : _grid.nearest_within(px, py, _limit2, d2);
+        return _grid.nearest_within(px, py, _limit2, d2);
     }
 
   private:
     nearest_point_grid _grid; // over the retained image markers
     box_counts _counts;
-    partner_cells _cells;
     nearest_within_grid _within; // the same, for the pairing radius
     double _limit2 = 0;
     int _m = 0;

@@ -124,6 +124,11 @@ struct pairing_work {
     // from each on that may pair (one may when the count drops past it).
     std::vector<double> carried_x, carried_y;
     std::vector<int> open_from;
+    // Per source, the within grid's sure answer for its carried place; per
+    // target, the last source sure of it, valid where target_mark holds mark.
+    std::vector<int> sure_of, last_sure;
+    std::vector<unsigned> target_mark;
+    unsigned mark = 0;
     std::vector<unsigned char> taken;
     // Fits the grids to these targets and limit (a no-op while both stay the
     // same); refine_match does it on every call.

@@ -3,6 +3,7 @@
 // by a candidate offset are paired greedily with their nearest reference
 // points, and the trial's pairing replaces the best one when it scores higher.
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -50,16 +51,103 @@ class nearest_point_grid {
 // same answers. A query reads one list: per cell of about half the limit's
 // reach, the points within reach of some point of the cell. Where those lists
 // would grow too long, cells at least twice the reach serve, so a query looks
-// at 2 x 2 cells at most. Neither needs a square root or division. Limits
-// that are negative, not finite or not below 1e10 leave it off.
+// at 2 x 2 cells at most. Neither needs a square root or division. With the
+// lists, sub-cells known to hold one answer everywhere (a point, or none)
+// give it without reading the list. Limits that are negative, not finite or
+// not below 1e10 leave it off.
 class nearest_within_grid {
   public:
     void build(const double *rx, const double *ry, int m, double limit);
     bool on() const { return _on; }
     // nearest_within(px, py, limit, d2) of the points given to build.
-    int nearest(double px, double py, double &d2) const;
+    int nearest(double px, double py, double &d2) const {
+        return _lists ? listed(px, py, d2) : nearest_in_cells(px, py, d2);
+    }
+    // nearest() without d2.
+    int partner(double px, double py) const {
+        double d2;
+        return nearest(px, py, d2);
+    }
+
+    // The sub-cells sure of their answer, for callers that sort places
+    // first: sure_at gives the one answer for (px, py) (>= 0), sure_none
+    // when none lies within the limit (also off the raster and for NaN), or
+    // sure_open when only nearest() knows.
+    static constexpr int sure_none = -1, sure_open = -2;
+    bool sure_on() const { return _sure_on; }
+    // The sub-cells' raster by value: a loop that stores into arrays then
+    // keeps its fields in registers.
+    struct sure_raster {
+        double x0, y0, per, columns, rows;
+        int split, last_column, last_row, stride;
+        const int *cells;
+        // Without a branch: places off the raster (NaN too) read cell 0.
+        int at(double px, double py) const {
+            const double fx = (px - x0) * per, fy = (py - y0) * per;
+            const bool inside = (fx >= 0) & (fx < columns) & (fy >= 0) & (fy < rows);
+            const int i = std::min(int((inside ? fx : 0) * split), last_column),
+                      k = std::min(int((inside ? fy : 0) * split), last_row);
+            const int v = cells[std::size_t(k) * std::size_t(stride) + std::size_t(i)];
+            return inside ? v : sure_none;
+        }
+    };
+    sure_raster sure() const {
+        return {_list_x0,           _list_y0,    _list_per_cell,    double(_list_columns),
+                double(_list_rows), _sure_split, _sure_columns - 1, _sure_rows - 1,
+                _sure_columns,      _sure.data()};
+    }
+    int sure_at(double px, double py) const { return sure().at(px, py); }
+    // The squared distance of point j from (px, py) as nearest() gives it.
+    double sure_distance(int j, double px, double py) const {
+        const double dx = px - _point_x[std::size_t(j)], dy = py - _point_y[std::size_t(j)];
+        return dx * dx + dy * dy;
+    }
 
   private:
+    // A sub-cell known to hold one answer for all its places gives it (a
+    // point or none); the others read the one list of the
+    // query's small cell, in index order: the first of equal distances
+    // stays. Selected without a branch: whether a listed point is nearer
+    // follows no pattern.
+    int listed(double px, double py, double &d2) const {
+        d2 = 1e10;
+        // NaN and places off the raster (no point within reach) fail here.
+        const double fx = (px - _list_x0) * _list_per_cell, fy = (py - _list_y0) * _list_per_cell;
+        if (!(fx >= 0 && fx < _list_columns && fy >= 0 && fy < _list_rows))
+            return -1;
+        if (_sure_on) {
+            const int v = sure_cell(fx, fy);
+            if (v >= 0) {
+                d2 = sure_distance(v, px, py);
+                return v;
+            }
+            if (v == sure_none)
+                return -1;
+        }
+        const std::size_t cell =
+            std::size_t(int(fy)) * std::size_t(_list_columns) + std::size_t(int(fx));
+        double best = _limit;
+        int found = -1;
+        const double *const xs = _list_x.data(), *const ys = _list_y.data();
+        const int *const items = _list_items.data();
+        for (int s = _list_start[cell], end = _list_start[cell + 1]; s < end; ++s) {
+            const double dx = px - xs[s], dy = py - ys[s];
+            const double d = dx * dx + dy * dy;
+            const bool nearer = (d < best) | ((d == best) & (found < 0));
+            best = nearer ? d : best;
+            found = nearer ? items[s] : found;
+        }
+        d2 = found >= 0 ? best : d2;
+        return found;
+    }
+    int nearest_in_cells(double px, double py, double &d2) const;
+    // The sub-cell's entry for a place in the lists' raster (in cells).
+    int sure_cell(double fx, double fy) const {
+        const int i = std::min(int(fx * _sure_split), _sure_columns - 1),
+                  k = std::min(int(fy * _sure_split), _sure_rows - 1);
+        return _sure[std::size_t(k) * std::size_t(_sure_columns) + std::size_t(i)];
+    }
+
     bool _on = false;
     double _limit = 0, _reach = 0, _x0 = 0, _y0 = 0, _per_cell = 1;
     int _columns = 0, _rows = 0;
@@ -74,6 +162,14 @@ class nearest_within_grid {
     std::vector<double> _list_x, _list_y;
     void build_lists(const double *rx, const double *ry, int m, double x0, double x1, double y0,
                      double y1);
+    // Sub-cells, _sure_split per small cell along each side, each holding the
+    // one answer for every place in it, sure_none, or sure_open (read the
+    // list); the points' coordinates by index for the answer's distance.
+    bool _sure_on = false;
+    int _sure_split = 1, _sure_columns = 0, _sure_rows = 0;
+    std::vector<int> _sure;
+    std::vector<double> _point_x, _point_y;
+    void build_sure(double scale);
 };
 
 // Work arrays of match_nearest_points, owned by the caller and reused from
