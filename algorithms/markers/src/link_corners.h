@@ -32,6 +32,11 @@ struct open_markers {
     unsigned serial = 0;
 };
 
+// Per point (x[k], y[k]), k < n, reader.only(f, x[k], y[k]) into out[k]; in
+// vector lanes where the processor has them, unless `lanes` is false.
+void read_regions(const partner_regions::reader &cells, const partner_regions::frame &f,
+                  const double *x, const double *y, int n, std::uint16_t *out, bool lanes = true);
+
 class corner_bound {
   public:
     // Whether the bound is worth building for these counts.
@@ -98,7 +103,8 @@ class corner_bound {
     // Pattern markers near the line P1 P2, by |beta| ascending.
     std::vector<double> _probe_alpha, _probe_beta;
     distance_raster _near;
-    partner_regions _regions; // for the pairing radius
+    partner_regions _regions;        // for the pairing radius
+    std::vector<std::uint8_t> _room; // per group its size, then the spare entries' (count_partners)
     // The image markers by cells, ascending in each.
     double _x0 = 0, _y0 = 0, _per_cell = 1;
     int _columns = 0, _rows = 0;
