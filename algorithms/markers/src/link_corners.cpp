@@ -40,6 +40,9 @@ bool far_sums(const marker_list &l, double &cx, double &cy, std::vector<double> 
 // Spare entries of the per-group counts, for each of the two kinds of
 // markers without a group (see count_partners).
 constexpr std::size_t spares = 8;
+// The room of an unknown group's spare entry: more than the markers the
+// count takes.
+constexpr std::uint16_t most_counted = 0xFFFF;
 
 // floor(v) as a cell index clamped to [0, count - 1].
 int cell_index(double v, int count) {
@@ -178,7 +181,7 @@ corner_bound::corner_bound(const marker_list &p, const marker_list &q, const bas
         const int groups = _regions.groups();
         _room.assign(_regions.group_sizes(), _regions.group_sizes() + groups);
         _room.resize(std::size_t(groups) + spares, 0);
-        _room.resize(std::size_t(groups) + 2 * spares, 255);
+        _room.resize(std::size_t(groups) + 2 * spares, most_counted);
     }
     _x0 = x0;
     _y0 = y0;
@@ -317,7 +320,7 @@ bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int ne
         return false;
     if (count)
         open_from.resize(std::size_t(n) + 1);
-    if (count && _regions.on()) {
+    if (count && _regions.on() && n <= most_counted) {
         const partner_regions::frame g = _regions.frame_of(map.cx, map.cy, _size);
         if (g.usable)
             return count_partners(g, p, needed, open);
@@ -363,20 +366,13 @@ bool corner_bound::count_partners(const partner_regions::frame &g, const marker_
     const std::size_t groups = std::size_t(_regions.groups());
     open.most_from.resize(std::size_t(n) + 1);
     open.only.resize(std::size_t(n));
-    // Per group, the serial of the last map that met it and how many of its
-    // markers that map met; then spare entries for markers of no group, in
-    // turn, so that their stores make no chain: those without a marker
-    // within reach, then those in cells of unknown group.
-    if (open.met.size() != groups + 2 * spares) {
-        open.met.assign(groups + 2 * spares, 0);
-        open.serial = 0;
-    }
-    if (++open.serial >= 1u << 28) {
-        std::fill(open.met.begin(), open.met.end(), 0u);
-        open.serial = 1;
-    }
-    const unsigned tag = open.serial << 3;
-    unsigned *met = open.met.data();
+    open.entry.resize(std::size_t(n));
+    // Per group, how many more pairs it can take, then spare entries for
+    // markers of no group, in turn, so that their stores make no chain:
+    // those without a marker within reach take none, those in cells of
+    // unknown group more than there are markers.
+    open.left.assign(_room.begin(), _room.end());
+    std::uint16_t *left = open.left.data();
     int *open_from = open.open_from.data(), *most_from = open.most_from.data();
     // From the last marker back: a marker adds a pair of its own while its
     // group has markers left for it, or when its group is not known.
@@ -387,21 +383,22 @@ bool corner_bound::count_partners(const partner_regions::frame &g, const marker_
     const double *x = p.rx.data(), *y = p.ry.data();
     std::uint16_t *only = open.only.data();
     read_regions(cells, f, x, y, n, only);
+    // Each marker's entry, in a loop of its own that the compiler puts in
+    // vector lanes: a marker's group, or a spare entry of its kind in turn.
     const unsigned first_spare = unsigned(groups);
-    const std::uint8_t *room = _room.data();
-    for (int k = n - 1; k >= 0; --k) {
-        // The entry as arithmetic, not a branch: whether a marker has a
-        // group follows no pattern.
+    unsigned *entry = open.entry.data();
+    for (int k = 0; k < n; ++k) {
         const unsigned v = only[k];
         const unsigned special = unsigned(v >= partner_regions::unknown);
         const unsigned spare =
             first_spare + ((v & 1u) ^ 1u) * unsigned(spares) + (unsigned(k) & 7u);
-        const unsigned at = v + ((spare - v) & (0u - special));
-        const unsigned state = met[at];
-        const unsigned count = (state & ~7u) == tag ? state & 7u : 0u;
-        const unsigned adds = unsigned(count < room[at]);
-        met[at] = tag | (count + adds);
-        may += int(v != partner_regions::none);
+        entry[k] = v + ((spare - v) & (0u - special));
+    }
+    for (int k = n - 1; k >= 0; --k) {
+        const unsigned at = entry[k];
+        const unsigned adds = unsigned(left[at] != 0);
+        left[at] = std::uint16_t(left[at] - adds);
+        may += int(only[k] != partner_regions::none);
         most += int(adds);
         open_from[k] = may;
         most_from[k] = most;
