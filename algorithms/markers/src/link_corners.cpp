@@ -1,5 +1,7 @@
 #include "link_corners.h"
 
+#include "x86_lanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -35,13 +37,66 @@ bool far_sums(const marker_list &l, double &cx, double &cy, std::vector<double> 
     return std::isfinite(sums.back());
 }
 
+// Spare entries of the per-group counts, for each of the two kinds of
+// markers without a group (see count_partners).
+constexpr std::size_t spares = 8;
+// The room of an unknown group's spare entry: more than the markers the
+// count takes.
+constexpr std::uint16_t most_counted = 0xFFFF;
+
 // floor(v) as a cell index clamped to [0, count - 1].
 int cell_index(double v, int count) {
     const double f = std::floor(v);
     return f < 0 ? 0 : f > count - 1 ? count - 1 : int(f);
 }
 
+#ifdef VARNOK_X86_HAND_LANES
+// Four points at a time: the same sums, clamps and truncations as
+// reader::only, the cells gathered as four bytes from each (the cell after
+// the last is there to be read) and cut to their two. Returns how many
+// points it did.
+__attribute__((target("avx2"))) int read_regions_in_lanes(const partner_regions::reader &r,
+                                                          const partner_regions::frame &f,
+                                                          const double *x, const double *y, int n,
+                                                          std::uint16_t *out) {
+    const __m256d fx = _mm256_set1_pd(f.x), fdx = _mm256_set1_pd(f.dx), fux = _mm256_set1_pd(f.ux);
+    const __m256d fy = _mm256_set1_pd(f.y), fdy = _mm256_set1_pd(f.dy), fuy = _mm256_set1_pd(f.uy);
+    const __m256d zero = _mm256_setzero_pd(), last_column = _mm256_set1_pd(r.last_column),
+                  last_row = _mm256_set1_pd(r.last_row);
+    const __m128i columns = _mm_set1_epi32(int(r.columns)), low = _mm_set1_epi32(0xFFFF);
+    const int *cells = reinterpret_cast<const int *>(r.cells);
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256d alpha = _mm256_loadu_pd(x + k), beta = _mm256_loadu_pd(y + k);
+        const __m256d px =
+            _mm256_add_pd(_mm256_add_pd(fx, _mm256_mul_pd(alpha, fdx)), _mm256_mul_pd(beta, fux));
+        const __m256d py =
+            _mm256_add_pd(_mm256_add_pd(fy, _mm256_mul_pd(alpha, fdy)), _mm256_mul_pd(beta, fuy));
+        // max(zero, p) is p unless zero > p, NaN kept; min(last, p) likewise.
+        const __m128i i = _mm256_cvttpd_epi32(_mm256_min_pd(last_column, _mm256_max_pd(zero, px)));
+        const __m128i j = _mm256_cvttpd_epi32(_mm256_min_pd(last_row, _mm256_max_pd(zero, py)));
+        const __m128i at = _mm_add_epi32(_mm_mullo_epi32(j, columns), i);
+        const __m128i v = _mm_and_si128(_mm_i32gather_epi32(cells, at, 2), low);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + k), _mm_packus_epi32(v, v));
+    }
+    return k;
+}
+#endif
+
 } // namespace
+
+void read_regions(const partner_regions::reader &cells, const partner_regions::frame &f,
+                  const double *x, const double *y, int n, std::uint16_t *out, bool lanes) {
+    int k = 0;
+#ifdef VARNOK_X86_HAND_LANES
+    if (lanes && algo::detail::cpu_has_avx2())
+        k = read_regions_in_lanes(cells, f, x, y, n, out);
+#else
+    (void)lanes;
+#endif
+    for (; k < n; ++k)
+        out[k] = cells.only(f, x[k], y[k]);
+}
 
 bool corner_bound::pays(int pattern_count, int image_count, int fixed) {
     return fixed < 2 && pattern_count >= 12 && image_count >= 12;
@@ -120,6 +175,14 @@ corner_bound::corner_bound(const marker_list &p, const marker_list &q, const bas
     // Near the line the probes' discs are small: a raster answers for them.
     _near.build(q.rx, q.ry, window + probe_reach);
     _regions.build(q.rx, q.ry, window, _margin);
+    if (_regions.on()) {
+        // Room for pairs per group, then the spare entries: none for a
+        // marker without a partner, always some for one of unknown group.
+        const int groups = _regions.groups();
+        _room.assign(_regions.group_sizes(), _regions.group_sizes() + groups);
+        _room.resize(std::size_t(groups) + spares, 0);
+        _room.resize(std::size_t(groups) + 2 * spares, most_counted);
+    }
     _x0 = x0;
     _y0 = y0;
     _per_cell = 1 / cell;
@@ -257,7 +320,7 @@ bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int ne
         return false;
     if (count)
         open_from.resize(std::size_t(n) + 1);
-    if (count && _regions.on()) {
+    if (count && _regions.on() && n <= most_counted) {
         const partner_regions::frame g = _regions.frame_of(map.cx, map.cy, _size);
         if (g.usable)
             return count_partners(g, p, needed, open);
@@ -303,21 +366,13 @@ bool corner_bound::count_partners(const partner_regions::frame &g, const marker_
     const std::size_t groups = std::size_t(_regions.groups());
     open.most_from.resize(std::size_t(n) + 1);
     open.only.resize(std::size_t(n));
-    // Per group, the serial of the last map that met it and how many of its
-    // markers that map met; then spare entries for markers of no group, in
-    // turn, so that their stores make no chain.
-    constexpr std::size_t spares = 8;
-    if (open.met.size() != groups + spares) {
-        open.met.assign(groups + spares, 0);
-        open.serial = 0;
-    }
-    if (++open.serial >= 1u << 28) {
-        std::fill(open.met.begin(), open.met.end(), 0u);
-        open.serial = 1;
-    }
-    const unsigned tag = open.serial << 3;
-    unsigned *met = open.met.data();
-    const std::uint8_t *size = _regions.group_sizes();
+    open.entry.resize(std::size_t(n));
+    // Per group, how many more pairs it can take, then spare entries for
+    // markers of no group, in turn, so that their stores make no chain:
+    // those without a marker within reach take none, those in cells of
+    // unknown group more than there are markers.
+    open.left.assign(_room.begin(), _room.end());
+    std::uint16_t *left = open.left.data();
     int *open_from = open.open_from.data(), *most_from = open.most_from.data();
     // From the last marker back: a marker adds a pair of its own while its
     // group has markers left for it, or when its group is not known.
@@ -327,19 +382,24 @@ bool corner_bound::count_partners(const partner_regions::frame &g, const marker_
     const partner_regions::frame f = g;
     const double *x = p.rx.data(), *y = p.ry.data();
     std::uint16_t *only = open.only.data();
-    for (int k = 0; k < n; ++k)
-        only[k] = cells.only(f, x[k], y[k]);
+    read_regions(cells, f, x, y, n, only);
+    // Each marker's entry, in a loop of its own that the compiler puts in
+    // vector lanes: a marker's group, or a spare entry of its kind in turn.
+    const unsigned first_spare = unsigned(groups);
+    unsigned *entry = open.entry.data();
+    for (int k = 0; k < n; ++k) {
+        const unsigned v = only[k];
+        const unsigned special = unsigned(v >= partner_regions::unknown);
+        const unsigned spare =
+            first_spare + ((v & 1u) ^ 1u) * unsigned(spares) + (unsigned(k) & 7u);
+        entry[k] = v + ((spare - v) & (0u - special));
+    }
     for (int k = n - 1; k >= 0; --k) {
-        const std::uint16_t v = only[k];
-        const bool known = v < partner_regions::unknown;
-        const std::size_t at = known ? std::size_t(v) : groups + std::size_t(k) % spares;
-        const unsigned state = met[at];
-        const unsigned count = (state & ~7u) == tag ? state & 7u : 0u;
-        const bool adds =
-            known ? count < size[std::min(at, groups)] : v == partner_regions::unknown;
-        met[at] = tag | (count + adds);
-        may += v != partner_regions::none;
-        most += adds;
+        const unsigned at = entry[k];
+        const unsigned adds = unsigned(left[at] != 0);
+        left[at] = std::uint16_t(left[at] - adds);
+        may += int(only[k] != partner_regions::none);
+        most += int(adds);
         open_from[k] = may;
         most_from[k] = most;
     }

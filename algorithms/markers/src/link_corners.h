@@ -28,9 +28,14 @@ struct open_markers {
     bool bounded = false; // most_from filled too
     std::vector<int> open_from, most_from;
     std::vector<std::uint16_t> only; // per pattern marker: its group, none or unknown
-    std::vector<unsigned> met;       // per group of image markers (see count_partners)
-    unsigned serial = 0;
+    std::vector<std::uint16_t> left; // per group of image markers: pairs it can still take
+    std::vector<unsigned> entry;     // per pattern marker: its entry in left
 };
+
+// Per point (x[k], y[k]), k < n, reader.only(f, x[k], y[k]) into out[k]; in
+// vector lanes where the processor has them, unless `lanes` is false.
+void read_regions(const partner_regions::reader &cells, const partner_regions::frame &f,
+                  const double *x, const double *y, int n, std::uint16_t *out, bool lanes = true);
 
 class corner_bound {
   public:
@@ -99,6 +104,8 @@ class corner_bound {
     std::vector<double> _probe_alpha, _probe_beta;
     distance_raster _near;
     partner_regions _regions; // for the pairing radius
+    std::vector<std::uint16_t>
+        _room; // per group its size, then the spare entries' (count_partners)
     // The image markers by cells, ascending in each.
     double _x0 = 0, _y0 = 0, _per_cell = 1;
     int _columns = 0, _rows = 0;

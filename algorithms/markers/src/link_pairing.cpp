@@ -226,7 +226,9 @@ void partner_regions::build(const std::vector<double> &x, const std::vector<doub
     // difference of two squared distances is affine in the point, least at a
     // corner.
     const double tol = 1e-9 * (1 + b.size() + reach) * (1 + reach);
-    _cells.assign(cells, none);
+    // One cell past the last, which no point takes: a read of four bytes at
+    // the last cell stays inside.
+    _cells.assign(cells + 1, none);
     for (int j = 0; j < rows; ++j)
         for (int i = 0; i < columns; ++i) {
             const std::size_t c = std::size_t(j) * std::size_t(columns) + std::size_t(i);

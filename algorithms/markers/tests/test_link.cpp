@@ -646,6 +646,80 @@ TEST(Link_PartnerRegions, a_carried_marker_pairs_in_its_cells_group_or_not_at_al
     EXPECT_GT(known, asked * 3 / 4);
 }
 
+// The cells read four at a time against the plain reads one by one, on
+// lists of every length up to a few lanes: points at cell borders and on
+// either side of 0, past every edge, at markers and carried by turned and
+// stretched maps. Nothing past the list is written. (Without the lanes both
+// reads are the plain one.)
+TEST(Link_PartnerRegions, cells_read_four_at_a_time_equal_those_read_one_by_one) {
+    struct Case {
+        int markers;
+        double window, spacing, offset;
+    };
+    const Case cases[] = {{151, 9, 16, 0}, {97, 14, 16, 0}, {61, 3, 20, 0}, {73, 9, 16, 1e6}};
+    using algo::link_detail::partner_regions;
+    for (const Case &c : cases) {
+        const unsigned seed = unsigned(c.markers * 7 + int(c.window));
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> unit(0, 1);
+        const double side = c.spacing * std::sqrt(double(c.markers)) * 1.3;
+        marker_set q = irregular_set(c.markers, seed, c.offset, c.offset + side, c.spacing * 0.7);
+        for (int t = 0; t < 9; ++t) // close pairs make cells of unknown group
+            q.add(q.x[t] + 0.5 * c.window, q.y[t]);
+        partner_regions regions;
+        regions.build(q.x, q.y, c.window, 1e-6 * (1 + c.offset + side + c.window));
+        ASSERT_TRUE(regions.on()) << c.markers;
+        const partner_regions::reader cells = regions.read();
+        const double columns = cells.last_column + 1, rows = cells.last_row + 1;
+        std::vector<partner_regions::frame> frames;
+        // In cells as they are: whole numbers, -0, and past the edges.
+        frames.push_back({0, 1, 0, 0, 0, 1, true});
+        for (int t = 0; t < 5; ++t) {
+            const double a = 6.283185307179586 * unit(rng), s = 0.6 + 0.9 * unit(rng);
+            const double cx[3] = {c.offset + side * unit(rng), s * std::cos(a), -s * std::sin(a)};
+            const double cy[3] = {c.offset + side * unit(rng), s * std::sin(a), s * std::cos(a)};
+            frames.push_back(regions.frame_of(cx, cy, c.offset + side));
+            ASSERT_TRUE(frames.back().usable) << c.markers;
+        }
+        for (std::size_t fi = 0; fi < frames.size(); ++fi) {
+            const partner_regions::frame &f = frames[fi];
+            for (int n = 0; n <= 67; n += n < 13 ? 1 : 9) {
+                std::vector<double> x(static_cast<std::size_t>(n)), y(x.size());
+                for (int k = 0; k < n; ++k) {
+                    double &px = x[std::size_t(k)], &py = y[std::size_t(k)];
+                    const int kind = int(unit(rng) * 5);
+                    if (fi == 0) {
+                        // Cell coordinates directly.
+                        px = kind == 0   ? std::floor(unit(rng) * columns)
+                             : kind == 1 ? (unit(rng) < 0.5 ? -0.0 : -3 * unit(rng))
+                             : kind == 2 ? columns + 5 * unit(rng) - 1
+                                         : (columns + 4) * unit(rng) - 2;
+                        py = kind == 3   ? std::floor(unit(rng) * rows)
+                             : kind == 4 ? rows - 1 + 3 * unit(rng)
+                                         : (rows + 4) * unit(rng) - 2;
+                    } else if (kind == 0) {
+                        // A marker's own place, carried back.
+                        const int j = int(unit(rng) * q.size()) % q.size();
+                        px = q.x[std::size_t(j)] - c.offset, py = q.y[std::size_t(j)] - c.offset;
+                    } else {
+                        px = (1.6 * unit(rng) - 0.3) * side, py = (1.6 * unit(rng) - 0.3) * side;
+                    }
+                }
+                std::vector<std::uint16_t> lanes(std::size_t(n) + 5, 0x1234),
+                    plain(std::size_t(n) + 5, 0x1234);
+                algo::link_detail::read_regions(cells, f, x.data(), y.data(), n, lanes.data());
+                algo::link_detail::read_regions(cells, f, x.data(), y.data(), n, plain.data(),
+                                                false);
+                for (int k = 0; k < n; ++k)
+                    ASSERT_EQ(plain[std::size_t(k)],
+                              cells.only(f, x[std::size_t(k)], y[std::size_t(k)]));
+                ASSERT_EQ(lanes, plain)
+                    << "markers " << c.markers << ", frame " << fi << ", n " << n;
+            }
+        }
+    }
+}
+
 // The bound on the pairs a map can give, against the pairing it bounds: from
 // every pattern marker on, no more pairs than most_from says, and no partner
 // for a marker the count skips. Exact copies leave no slack, so a group of
