@@ -985,6 +985,42 @@ void weigh_off_centre(marker_set &l) {
     }
 }
 
+// LINK on one and on three workers against the plain form: the outcome, the
+// messages and every term of the map; returns the plain form's pair count.
+long expect_link_as_plain(const marker_set &pw, const marker_set &q, int window, int fixed,
+                          const std::string &name) {
+    message_recorder rec;
+    outcome plain;
+    plain.px.assign(std::size_t(pw.size()), -1);
+    plain.py = plain.pw = plain.px;
+    {
+        qor::message_flood_guard one_message;
+        plain.ok = plain_link().run(pw, q, window, fixed, plain);
+    }
+    const poly_map2d plain_map = forward_map;
+    const std::vector<std::string> plain_texts = rec.texts;
+    for (int workers : {1, 3}) {
+        rec.texts.clear();
+        outcome fast;
+        {
+            const row_workers_force split(workers);
+            fast = run(&LINK, pw, q, window, fixed);
+        }
+        const std::string at = name + ", workers " + std::to_string(workers);
+        EXPECT_EQ(fast.ok, plain.ok) << at;
+        EXPECT_EQ(fast.paired, plain.paired) << at;
+        EXPECT_EQ(fast.px, plain.px) << at;
+        EXPECT_EQ(fast.py, plain.py) << at;
+        EXPECT_EQ(fast.pw, plain.pw) << at;
+        EXPECT_EQ(rec.texts, plain_texts) << at;
+        for (int k = 0; k < 10; ++k) {
+            EXPECT_EQ(forward_map.cx[k], plain_map.cx[k]) << at << ", x term " << k;
+            EXPECT_EQ(forward_map.cy[k], plain_map.cy[k]) << at << ", y term " << k;
+        }
+    }
+    return std::count(plain.paired.begin(), plain.paired.end(), 1);
+}
+
 // Random sets of odd sizes: the image is the pattern turned, shifted and
 // found again with noise, some markers lost, outliers added; the first
 // `fixed` markers stay partners. The search on one worker and split over
@@ -1073,36 +1109,7 @@ TEST_F(Link, random_sets_on_any_number_of_workers_equal_the_plain_form) {
             weigh_off_centre(q);
         }
 
-        message_recorder rec;
-        outcome plain;
-        plain.px.assign(std::size_t(pw.size()), -1);
-        plain.py = plain.pw = plain.px;
-        {
-            qor::message_flood_guard one_message;
-            plain.ok = plain_link().run(pw, q, c.window, c.fixed, plain);
-        }
-        const poly_map2d plain_map = forward_map;
-        const std::vector<std::string> plain_texts = rec.texts;
-        for (int workers : {1, 3}) {
-            rec.texts.clear();
-            outcome fast;
-            {
-                const row_workers_force split(workers);
-                fast = run(&LINK, pw, q, c.window, c.fixed);
-            }
-            const std::string at = name + ", workers " + std::to_string(workers);
-            EXPECT_EQ(fast.ok, plain.ok) << at;
-            EXPECT_EQ(fast.paired, plain.paired) << at;
-            EXPECT_EQ(fast.px, plain.px) << at;
-            EXPECT_EQ(fast.py, plain.py) << at;
-            EXPECT_EQ(fast.pw, plain.pw) << at;
-            EXPECT_EQ(rec.texts, plain_texts) << at;
-            for (int k = 0; k < 10; ++k) {
-                EXPECT_EQ(forward_map.cx[k], plain_map.cx[k]) << at << ", x term " << k;
-                EXPECT_EQ(forward_map.cy[k], plain_map.cy[k]) << at << ", y term " << k;
-            }
-        }
-        const long paired = std::count(plain.paired.begin(), plain.paired.end(), 1);
+        const long paired = expect_link_as_plain(pw, q, c.window, c.fixed, name);
         if (!c.unrelated) { // the sets are found, not only equal
             EXPECT_GE(paired, c.markers - c.lost - 1) << name;
         }
@@ -1184,36 +1191,7 @@ TEST_F(Link, repeated_and_close_image_markers_leave_the_search_equal_to_the_plai
         for (int k = 0; k < pw.size(); ++k)
             pw.w[k] = 1 + 0.5 * double((k * 7) % 4);
 
-        message_recorder rec;
-        outcome plain;
-        plain.px.assign(std::size_t(pw.size()), -1);
-        plain.py = plain.pw = plain.px;
-        {
-            qor::message_flood_guard one_message;
-            plain.ok = plain_link().run(pw, q, c.window, c.fixed, plain);
-        }
-        const poly_map2d plain_map = forward_map;
-        const std::vector<std::string> plain_texts = rec.texts;
-        for (int workers : {1, 3}) {
-            rec.texts.clear();
-            outcome fast;
-            {
-                const row_workers_force split(workers);
-                fast = run(&LINK, pw, q, c.window, c.fixed);
-            }
-            const std::string at = name + ", workers " + std::to_string(workers);
-            EXPECT_EQ(fast.ok, plain.ok) << at;
-            EXPECT_EQ(fast.paired, plain.paired) << at;
-            EXPECT_EQ(fast.px, plain.px) << at;
-            EXPECT_EQ(fast.py, plain.py) << at;
-            EXPECT_EQ(fast.pw, plain.pw) << at;
-            EXPECT_EQ(rec.texts, plain_texts) << at;
-            for (int k = 0; k < 10; ++k) {
-                EXPECT_EQ(forward_map.cx[k], plain_map.cx[k]) << at << ", x term " << k;
-                EXPECT_EQ(forward_map.cy[k], plain_map.cy[k]) << at << ", y term " << k;
-            }
-        }
-        const long paired = std::count(plain.paired.begin(), plain.paired.end(), 1);
+        const long paired = expect_link_as_plain(pw, q, c.window, c.fixed, name);
         EXPECT_GE(paired, c.markers - c.lost - 1) << name; // the sets are found
         std::printf("%s: %ld of %d paired\n", name.c_str(), paired, c.markers);
     }
