@@ -985,6 +985,21 @@ void weigh_off_centre(marker_set &l) {
     }
 }
 
+// Up to `lost` light image markers (weight 1 in the pattern) taken out at
+// random, never a fixed or base marker: a lost base marker leaves nothing to
+// find.
+void lose_light_markers(marker_set &q, int fixed, int lost, std::mt19937 &rng) {
+    std::vector<int> light;
+    for (int k = std::max(fixed, 3); k < q.size(); ++k)
+        if ((k * 7) % 4 == 0)
+            light.push_back(k);
+    std::shuffle(light.begin(), light.end(), rng);
+    light.resize(std::min(light.size(), std::size_t(lost)));
+    std::sort(light.rbegin(), light.rend());
+    for (int k : light)
+        q.erase(k);
+}
+
 // LINK on one and on three workers against the plain form: the outcome, the
 // messages and every term of the map; returns the plain form's pair count.
 long expect_link_as_plain(const marker_set &pw, const marker_set &q, int window, int fixed,
@@ -1088,17 +1103,7 @@ TEST_F(Link, random_sets_on_any_number_of_workers_equal_the_plain_form) {
             q.y[k] += noise(rng);
             q.w[k] = 1 + 0.125 * (k % 5);
         }
-        // Lost markers are light ones (weight 1 below), never base markers:
-        // a lost base marker leaves nothing to find.
-        std::vector<int> light;
-        for (int k = std::max(c.fixed, 3); k < q.size(); ++k)
-            if ((k * 7) % 4 == 0)
-                light.push_back(k);
-        std::shuffle(light.begin(), light.end(), rng);
-        light.resize(std::min(light.size(), std::size_t(c.lost)));
-        std::sort(light.rbegin(), light.rend());
-        for (int k : light)
-            q.erase(k);
+        lose_light_markers(q, c.fixed, c.lost, rng);
         for (int t = 0; t < c.outliers; ++t)
             q.add(pos(rng), pos(rng), 0.75);
         marker_set pw = p;
@@ -1161,15 +1166,7 @@ TEST_F(Link, repeated_and_close_image_markers_leave_the_search_equal_to_the_plai
             q.y[k] += c.bend * std::cos(x / 53) + noise(rng);
             q.w[k] = 1 + 0.125 * (k % 5);
         }
-        std::vector<int> light;
-        for (int k = std::max(c.fixed, 3); k < q.size(); ++k)
-            if ((k * 7) % 4 == 0)
-                light.push_back(k);
-        std::shuffle(light.begin(), light.end(), rng);
-        light.resize(std::min(light.size(), std::size_t(c.lost)));
-        std::sort(light.rbegin(), light.rend());
-        for (int k : light)
-            q.erase(k);
+        lose_light_markers(q, c.fixed, c.lost, rng);
         for (int t = 0; t < c.outliers; ++t)
             q.add(pos(rng), pos(rng), 0.75);
         const int found = q.size();
