@@ -321,6 +321,14 @@ constexpr unsigned char is_background = 1, is_in_roi = 2;
 // One output row: values and both masks.
 using out_row = algo::detail::image_row;
 
+// n pixels from `at` mapped outside the source: value 0, background, and
+// the ROI flag the warp gives outside.
+[[gnu::always_inline]] inline void write_outside(out_row out, int at, int n, bool outside_roi) {
+    std::fill_n(out.value + at, n, 0.0f);
+    std::fill_n(out.bkgr + at, n, true);
+    std::fill_n(out.roi + at, n, outside_roi);
+}
+
 // Four flags, one per byte (0 or 1), into four bools.
 [[gnu::always_inline]] inline void store_flags4(std::uint32_t flags, bool *to) {
     std::memcpy(to, &flags, 4);
@@ -384,11 +392,7 @@ __attribute__((target("avx2"))) inline bool outside_group(__m256d px, __m256d py
                                     _mm256_cmp_pd(ay, _mm256_set1_pd(ny), _CMP_LT_OQ)));
     if (_mm256_movemask_pd(in) != 0)
         return false;
-    _mm_storeu_ps(out.value + at, _mm_setzero_ps());
-    for (int k = 0; k < 4; ++k) {
-        out.bkgr[at + k] = true;
-        out.roi[at + k] = outside_roi;
-    }
+    write_outside(out, at, 4, outside_roi);
     return true;
 }
 #endif
@@ -528,13 +532,8 @@ __attribute__((target("avx2"))) void nearest_groups_avx2(const float *base, std:
         if (_mm256_movemask_pd(in) != 15) {
             // The positions rounded lie outside exactly where this test fails.
             plain[g] = _mm256_movemask_pd(in) == 0;
-            if (plain[g]) {
-                _mm_storeu_ps(out.value + 4 * g, _mm_setzero_ps());
-                for (int k = 0; k < 4; ++k) {
-                    out.bkgr[4 * g + k] = true;
-                    out.roi[4 * g + k] = outside_roi;
-                }
-            }
+            if (plain[g])
+                write_outside(out, 4 * g, 4, outside_roi);
             continue;
         }
         plain[g] = 1;
@@ -726,9 +725,7 @@ class bilinear_sampler {
             }
             const double px = sx[x], py = sy[x];
             if (!truncates_inside(px, py, nx, ny)) {
-                out.value[x] = 0;
-                out.bkgr[x] = true;
-                out.roi[x] = _outside_roi;
+                write_outside(out, x, 1, _outside_roi);
                 continue;
             }
             const int i = int(px), j = int(py);
@@ -897,9 +894,7 @@ class spline_sampler {
             if (inside && _variant && _mode == 1)
                 inside = truncates_inside(px, py, nx, ny);
             if (!inside) {
-                out.value[x] = 0;
-                out.bkgr[x] = true;
-                out.roi[x] = _outside_roi;
+                write_outside(out, x, 1, _outside_roi);
                 continue;
             }
             const int ri = int(ax), rj = int(ay);
@@ -919,9 +914,7 @@ class spline_sampler {
             const double px = sx[x], py = sy[x];
             const double ax = px + 0.5, ay = py + 0.5;
             if (!truncates_inside(ax, ay, nx, ny)) {
-                out.value[x] = 0;
-                out.bkgr[x] = true;
-                out.roi[x] = _outside_roi;
+                write_outside(out, x, 1, _outside_roi);
                 return;
             }
             const int ri = int(ax), rj = int(ay);
@@ -942,11 +935,9 @@ class spline_sampler {
                 if (inside == 0xff)
                     for (int k = 0; k < 8; ++k)
                         _near.at(std::size_t(cell[k]), out.bkgr[x + k], out.roi[x + k]);
-                else if (inside == 0) {
-                    std::fill_n(out.value + x, 8, 0.0f);
-                    std::fill_n(out.bkgr + x, 8, true);
-                    std::fill_n(out.roi + x, 8, _outside_roi);
-                } else
+                else if (inside == 0)
+                    write_outside(out, x, 8, _outside_roi);
+                else
                     for (int k = 0; k < 8; ++k)
                         one(x + k);
             }
