@@ -82,6 +82,7 @@ void decors_options::read() {
 }
 
 void decors_options::write() const {
+    const qor::settings_batch batch; // one write of the file for the options
     for (const switch_key& k : switch_keys)
         qor::reg_set_string("Decorations", k.key, this->*k.member ? "1" : "0");
     const font_settings& s = display_font_settings();

@@ -3,6 +3,7 @@
 #include "tarnis/dialogs/operation_dialog.h"
 
 #include "api/settings.h"
+#include "daxo/settings.h"
 #include "ui/data_exchange.h"
 
 #include <algorithm>
@@ -110,6 +111,7 @@ void operation_dialog::get_settings() {
 }
 
 void operation_dialog::write_settings() {
+    const qor::settings_batch batch; // one write of the file for the dialog
     for (const field &f : fields())
         if (f.key)
             std::visit([&](auto *member) { write_setting(section_, f.key, *member); }, f.member);

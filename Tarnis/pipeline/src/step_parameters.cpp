@@ -13,6 +13,7 @@
 #include "tarnis/dialogs/scenario_step_dialogs.h"
 #include "tarnis/dialogs/smoothing_dialogs.h"
 
+#include "daxo/settings.h"
 #include "kel/kel_globals.h"
 #include "kel/project_file.h"
 
@@ -242,6 +243,7 @@ void registry_to_project_file() {
 }
 
 void project_params_to_registry() {
+    const qor::settings_batch batch; // one write of the file for all the keys
     qor::kelStr &k = get_kel();
     const std::string file = k.file; // the reader assigns k.file
     qor::read_kel_strings(file, k);

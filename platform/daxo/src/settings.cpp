@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/file.h>
@@ -201,6 +202,13 @@ bool same_file_state(const struct stat& a, const struct stat& b) {
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+struct setting_change {
+    std::string section, key, value;
+};
+
+// The changes of the settings batch open on this thread, in the order made.
+thread_local std::vector<setting_change>* batch_changes = nullptr;
+
 void log_failure(const char* what, const std::string& path, int err) {
     get_log().set_level(1).write("Settings: ").write(what).write(" ").write(path).write(" - ").write(
         strerror(err));
@@ -227,6 +235,10 @@ std::string settings_folder() {
 
 std::string reg_get_string(const std::string& section, const std::string& key,
                            const std::string& default_value) {
+    if (batch_changes)
+        for (auto c = batch_changes->rbegin(); c != batch_changes->rend(); ++c)
+            if (same_ascii_case(c->section, section) && same_ascii_case(c->key, key))
+                return c->value;
     std::string path = settings_folder() + "settings.ini";
     std::lock_guard<std::mutex> lock(settings_cache.guard);
     struct stat st;
@@ -248,7 +260,11 @@ std::string reg_get_string(const std::string& section, const std::string& key,
     return it == settings_cache.values.end() ? default_value : it->second;
 }
 
-void reg_set_string(const std::string& section, const std::string& key, const std::string& value) {
+namespace {
+
+// The changes, in order, on the file as it is now: one locked read, one
+// replacement.
+void store_changes(const std::vector<setting_change>& changes) {
     std::string folder = settings_folder();
     if (!daxo::make_folders(folder)) {
         log_failure("cannot create the folder", folder, errno);
@@ -274,21 +290,50 @@ void reg_set_string(const std::string& section, const std::string& key, const st
         return;
     }
     store s = parse(text);
-    group* sec = find_section(s, section);
-    if (!sec) {
-        s.push_back({section, {}});
-        sec = &s.back();
+    for (const setting_change& c : changes) {
+        group* sec = find_section(s, c.section);
+        if (!sec) {
+            s.push_back({c.section, {}});
+            sec = &s.back();
+        }
+        if (entry* e = find_entry(*sec, c.key))
+            e->value = c.value;
+        else
+            sec->entries.push_back({c.key, c.value});
     }
-    if (entry* e = find_entry(*sec, key))
-        e->value = value;
-    else
-        sec->entries.push_back({key, value});
 
     errno = 0;
     if (!replace_file_contents(path, format(s)))
         log_failure("cannot write", path, errno ? errno : EIO);
     settings_cache.valid = false;
     ::close(lock_fd);
+}
+
+} // namespace
+
+void reg_set_string(const std::string& section, const std::string& key, const std::string& value) {
+    if (batch_changes)
+        batch_changes->push_back({section, key, value});
+    else
+        store_changes({{section, key, value}});
+}
+
+settings_batch::settings_batch() : outermost_(batch_changes == nullptr) {
+    if (outermost_)
+        batch_changes = new std::vector<setting_change>;
+}
+
+settings_batch::~settings_batch() {
+    if (!outermost_)
+        return;
+    std::unique_ptr<std::vector<setting_change>> changes(batch_changes);
+    batch_changes = nullptr;
+    try {
+        if (!changes->empty())
+            store_changes(*changes);
+    } catch (const std::exception& e) {
+        get_log().set_level(1).write("Settings: cannot write the changes - ").write(e.what());
+    }
 }
 
 } // namespace qor

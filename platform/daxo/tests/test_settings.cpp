@@ -5,11 +5,14 @@
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <optional>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -148,6 +151,56 @@ TEST(Daxo_Settings, two_processes_setting_keys_at_once_lose_none) {
         EXPECT_EQ(qor::reg_get_string("Race", "a" + std::to_string(i), "no key"), std::to_string(i));
         EXPECT_EQ(qor::reg_get_string("Race", "b" + std::to_string(i), "no key"), std::to_string(i));
     }
+}
+
+// A batch of random changes (names in other cases, repeats, new sections,
+// a nested batch) leaves the file byte for byte as the same calls one by one,
+// answers its own changes while open and writes nothing before its end; a
+// key another process sets meanwhile is kept.
+TEST(Daxo_Settings, a_batch_ends_as_the_calls_one_by_one_and_writes_once) {
+    temp_folder one_by_one, batched;
+    const std::string sections[] = {"Automark", "AUTOMARK", "Convert", "convert", "New", "Font"};
+    const std::string keys[] = {"nx", "NX", "Ny", "window", "File1", "a b"};
+    std::mt19937 rng(7);
+    for (int round = 0; round < 20; ++round) {
+        struct change {
+            std::string section, key, value;
+        };
+        std::vector<change> changes;
+        const int count = 1 + int(rng() % 40);
+        for (int i = 0; i < count; ++i)
+            changes.push_back({sections[rng() % 6], keys[rng() % 6],
+                               rng() % 5 ? std::to_string(rng() % 100) : std::string()});
+        {
+            env_guard env("VARNOK_HOME", one_by_one.path().c_str());
+            for (const change& c : changes)
+                qor::reg_set_string(c.section, c.key, c.value);
+        }
+        env_guard env("VARNOK_HOME", batched.path().c_str());
+        const std::string before = read_file(batched / "settings.ini");
+        {
+            qor::settings_batch batch;
+            for (std::size_t i = 0; i < changes.size(); ++i) {
+                const change& c = changes[i];
+                std::optional<qor::settings_batch> nested;
+                if (i == changes.size() / 2)
+                    nested.emplace();
+                qor::reg_set_string(c.section, c.key, c.value);
+                ASSERT_EQ(qor::reg_get_string(c.section, c.key, "no key"), c.value);
+            }
+            EXPECT_EQ(read_file(batched / "settings.ini"), before) << "round " << round;
+        }
+        ASSERT_EQ(read_file(batched / "settings.ini"), read_file(one_by_one / "settings.ini"))
+            << "round " << round;
+    }
+    env_guard env("VARNOK_HOME", batched.path().c_str());
+    {
+        qor::settings_batch batch;
+        qor::reg_set_string("Mine", "k", "1");
+        run("VARNOK_HOME='" + batched.path() + "' " + tool + " set Theirs k " + hex("2"));
+    }
+    EXPECT_EQ(qor::reg_get_string("Mine", "k", "no key"), "1");
+    EXPECT_EQ(qor::reg_get_string("Theirs", "k", "no key"), "2");
 }
 
 } // namespace
