@@ -1,5 +1,6 @@
 #include "algorithms/camera/point_matching.h"
 
+#include "algorithms/core/row_workers.h"
 #include "count_check.h"
 
 #include <algorithm>
@@ -364,58 +365,66 @@ void nearest_within_grid::build_sure(double size) {
     const double pad = 1e-9 * (size + std::fabs(_list_x0) + std::fabs(_list_y0) +
                                (_list_columns + _list_rows) / _list_per_cell);
     const double limit = _limit, near = limit * (1 - 1e-9), far = limit * (1 + 1e-9);
-    for (int k = 0; k < _sure_rows; ++k) {
-        const double y0 = _list_y0 + k * side - pad, y1 = _list_y0 + (k + 1) * side + pad;
-        for (int i = 0; i < _sure_columns; ++i) {
-            const double x0 = _list_x0 + i * side - pad, x1 = _list_x0 + (i + 1) * side + pad;
-            const std::size_t cell =
-                std::size_t(k / split) * std::size_t(_list_columns) + std::size_t(i / split);
-            const int s0 = _list_start[cell], s1 = _list_start[cell + 1];
-            const double cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
-            // The listed point nearest the middle, then the proof that it
-            // answers everywhere in the sub-cell.
-            const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
-            int sure = -1;
-            bool none = true;
-            double best = INFINITY;
-            for (int t = s0; t < s1; ++t) {
-                const double x = _list_x[std::size_t(t)], y = _list_y[std::size_t(t)];
-                const double ax = std::max({x0 - x, x - x1, 0.0}),
-                             ay = std::max({y0 - y, y - y1, 0.0});
-                none = none && ax * ax + ay * ay > far;
-                const double d = squared_distance(mx, my, x, y);
-                if (d < best) {
-                    best = d;
-                    sure = t;
+    // Rows of sub-cells on the row workers, each writing its own; inside a
+    // row of another pass, on this thread.
+    const std::int64_t per_list =
+        1 + std::int64_t(_list_items.size() / std::max<std::size_t>(list_cells, 1));
+    const std::int64_t per_row = std::int64_t(_sure_columns) * 40 * per_list;
+    algo::detail::for_rows(
+        _sure_rows, algo::detail::in_row_pass() ? 0 : per_row,
+        [&](int, int k) {
+            const double y0 = _list_y0 + k * side - pad, y1 = _list_y0 + (k + 1) * side + pad;
+            for (int i = 0; i < _sure_columns; ++i) {
+                const double x0 = _list_x0 + i * side - pad, x1 = _list_x0 + (i + 1) * side + pad;
+                const std::size_t cell =
+                    std::size_t(k / split) * std::size_t(_list_columns) + std::size_t(i / split);
+                const int s0 = _list_start[cell], s1 = _list_start[cell + 1];
+                const double cx[4] = {x0, x1, x0, x1}, cy[4] = {y0, y0, y1, y1};
+                // The listed point nearest the middle, then the proof that it
+                // answers everywhere in the sub-cell.
+                const double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+                int sure = -1;
+                bool none = true;
+                double best = INFINITY;
+                for (int t = s0; t < s1; ++t) {
+                    const double x = _list_x[std::size_t(t)], y = _list_y[std::size_t(t)];
+                    const double ax = std::max({x0 - x, x - x1, 0.0}),
+                                 ay = std::max({y0 - y, y - y1, 0.0});
+                    none = none && ax * ax + ay * ay > far;
+                    const double d = squared_distance(mx, my, x, y);
+                    if (d < best) {
+                        best = d;
+                        sure = t;
+                    }
                 }
-            }
-            std::size_t at = std::size_t(k) * std::size_t(_sure_columns) + std::size_t(i);
-            if (none) {
-                _sure[at] = sure_none;
-                continue;
-            }
-            const double jx = _list_x[std::size_t(sure)], jy = _list_y[std::size_t(sure)];
-            double dj[4];
-            bool ok = true;
-            for (int c = 0; c < 4; ++c) {
-                dj[c] = squared_distance(cx[c], cy[c], jx, jy);
-                ok = ok && dj[c] <= near;
-            }
-            for (int t = s0; ok && t < s1; ++t) {
-                const double x = _list_x[std::size_t(t)], y = _list_y[std::size_t(t)];
-                // A copy of j lies later in index order (the first of equal
-                // distances was taken) and loses every tie to it.
-                if (t == sure || (x == jx && y == jy))
+                std::size_t at = std::size_t(k) * std::size_t(_sure_columns) + std::size_t(i);
+                if (none) {
+                    _sure[at] = sure_none;
                     continue;
-                for (int c = 0; ok && c < 4; ++c) {
-                    const double di = squared_distance(cx[c], cy[c], x, y);
-                    ok = di - dj[c] > 1e-9 * (limit + di + dj[c]);
                 }
+                const double jx = _list_x[std::size_t(sure)], jy = _list_y[std::size_t(sure)];
+                double dj[4];
+                bool ok = true;
+                for (int c = 0; c < 4; ++c) {
+                    dj[c] = squared_distance(cx[c], cy[c], jx, jy);
+                    ok = ok && dj[c] <= near;
+                }
+                for (int t = s0; ok && t < s1; ++t) {
+                    const double x = _list_x[std::size_t(t)], y = _list_y[std::size_t(t)];
+                    // A copy of j lies later in index order (the first of equal
+                    // distances was taken) and loses every tie to it.
+                    if (t == sure || (x == jx && y == jy))
+                        continue;
+                    for (int c = 0; ok && c < 4; ++c) {
+                        const double di = squared_distance(cx[c], cy[c], x, y);
+                        ok = di - dj[c] > 1e-9 * (limit + di + dj[c]);
+                    }
+                }
+                if (ok)
+                    _sure[at] = _list_items[std::size_t(sure)];
             }
-            if (ok)
-                _sure[at] = _list_items[std::size_t(sure)];
-        }
-    }
+        },
+        [](int) {});
     _sure_on = true;
 }
 

@@ -68,7 +68,18 @@ template <class Ready> bool spin_until(Ready ready) {
     }
 }
 
+// Whether this thread runs rows of a pass that other threads share.
+thread_local int rows_of_pass = 0;
+
+struct in_pass {
+    in_pass() { ++rows_of_pass; }
+    ~in_pass() { --rows_of_pass; }
+    in_pass(const in_pass &) = delete;
+    in_pass &operator=(const in_pass &) = delete;
+};
+
 void take_rows(pass &p, int w) {
+    const in_pass rows;
     for (int y; (y = p.next->fetch_add(1)) < p.ny;)
         (*p.body)(w, y);
 }
@@ -171,10 +182,13 @@ void run_with_own_threads(pass &p, const std::function<void(int y)> &before_row,
         threads.emplace_back([&p, w] { take_rows(p, w); });
     int reported = 0;
     try {
-        for (int y; (y = p.next->fetch_add(1)) < p.ny;) {
-            while (reported <= y)
-                before_row(reported++);
-            body(0, y);
+        {
+            const in_pass rows;
+            for (int y; (y = p.next->fetch_add(1)) < p.ny;) {
+                while (reported <= y)
+                    before_row(reported++);
+                body(0, y);
+            }
         }
         threads.clear(); // joins
         while (reported < p.ny)
@@ -186,6 +200,10 @@ void run_with_own_threads(pass &p, const std::function<void(int y)> &before_row,
 }
 
 } // namespace
+
+bool in_row_pass() {
+    return rows_of_pass > 0;
+}
 
 int row_workers() {
     int f = forced.load();
@@ -227,6 +245,7 @@ void for_rows(int ny, std::int64_t work, const std::function<void(int worker, in
     pool->start(p);
     int reported = 0;
     try {
+        const in_pass rows;
         for (int y; (y = next.fetch_add(1)) < ny;) {
             while (reported <= y)
                 before_row(reported++);

@@ -12,6 +12,7 @@
 #include <vector>
 
 using algo::detail::for_rows;
+using algo::detail::in_row_pass;
 
 namespace {
 
@@ -81,6 +82,20 @@ TEST(RowWorkers, passes_inside_rows_and_from_several_threads) {
             });
     }
     EXPECT_TRUE(sound);
+}
+
+// A pass shared among threads says so on each of them, a pass on the
+// calling thread alone does not, and the flag ends with the pass.
+TEST(RowWorkers, rows_know_whether_they_run_in_a_shared_pass) {
+    for (int forced : {1, 3}) {
+        row_workers_force force(forced);
+        std::atomic<int> inside{0};
+        EXPECT_FALSE(in_row_pass());
+        for_rows(
+            12, 1, [&](int, int) { inside += in_row_pass(); }, [](int) {});
+        EXPECT_EQ(inside, forced == 1 ? 0 : 12) << forced << " workers";
+        EXPECT_FALSE(in_row_pass());
+    }
 }
 
 // Only the calling thread may throw (before_row runs there for every row).

@@ -1,6 +1,7 @@
 // The pairings of the marker correspondence searches: the image markers'
 // look-ups, the pairing through a map with its early stops, and the fit
 // that scores it.
+#include "algorithms/core/row_workers.h"
 #include "algorithms/markers/zl_matrix.h"
 #include "link_search.h"
 
@@ -84,27 +85,42 @@ void distance_raster::build(const std::vector<double> &x, const std::vector<doub
     _last_row = _rows - 1;
     _cells.assign(std::size_t(_columns) * std::size_t(_rows), 255);
     const int span = int(std::ceil(reach * _per_cell)) + 1;
-    for (std::size_t k = 0; k < x.size(); ++k) {
-        if (!std::isfinite(x[k]) || !std::isfinite(y[k]))
-            continue;
-        const double fx = (x[k] - _x0) * _per_cell, fy = (y[k] - _y0) * _per_cell;
-        const int ci = int(fx), cj = int(fy);
-        for (int j = std::max(cj - span, 0); j <= std::min(cj + span, _rows - 1); ++j) {
-            // Distance from the marker to the cell's rows, then to each cell.
-            const double top = _y0 + j * cell,
-                         ay = std::max({top - y[k], y[k] - (top + cell), 0.0});
-            std::uint8_t *row = _cells.data() + std::size_t(j) * std::size_t(_columns);
-            for (int i = std::max(ci - span, 0); i <= std::min(ci + span, _columns - 1); ++i) {
-                const double left = _x0 + i * cell;
-                const double ax = std::max({left - x[k], x[k] - (left + cell), 0.0});
-                const double d = std::sqrt(ax * ax + ay * ay) - margin;
-                if (d < reach) {
-                    const auto u = std::uint8_t(std::max(d, 0.0) / _unit);
-                    row[i] = std::min(row[i], u);
+    // Bands of rows on the row workers (inside a row of another pass, on
+    // this thread), each marked by every marker that reaches it: a cell keeps
+    // the least of its markers' values, in any order.
+    constexpr int band = 16;
+    const int bands = (_rows + band - 1) / band;
+    // About 40 operations a cell, (2 span + 1)^2 cells a marker.
+    const std::int64_t per_band =
+        std::int64_t(x.size()) * (2 * span + 1) * (2 * span + 1) * 40 / bands;
+    algo::detail::for_rows(
+        bands, algo::detail::in_row_pass() ? 0 : per_band,
+        [&](int, int at) {
+            const int first = at * band, last = std::min(first + band, _rows) - 1;
+            for (std::size_t k = 0; k < x.size(); ++k) {
+                if (!std::isfinite(x[k]) || !std::isfinite(y[k]))
+                    continue;
+                const double fx = (x[k] - _x0) * _per_cell, fy = (y[k] - _y0) * _per_cell;
+                const int ci = int(fx), cj = int(fy);
+                for (int j = std::max(cj - span, first); j <= std::min(cj + span, last); ++j) {
+                    // Distance from the marker to the cell's rows, then to each cell.
+                    const double top = _y0 + j * cell,
+                                 ay = std::max({top - y[k], y[k] - (top + cell), 0.0});
+                    std::uint8_t *row = _cells.data() + std::size_t(j) * std::size_t(_columns);
+                    for (int i = std::max(ci - span, 0); i <= std::min(ci + span, _columns - 1);
+                         ++i) {
+                        const double left = _x0 + i * cell;
+                        const double ax = std::max({left - x[k], x[k] - (left + cell), 0.0});
+                        const double d = std::sqrt(ax * ax + ay * ay) - margin;
+                        if (d < reach) {
+                            const auto u = std::uint8_t(std::max(d, 0.0) / _unit);
+                            row[i] = std::min(row[i], u);
+                        }
+                    }
                 }
             }
-        }
-    }
+        },
+        [](int) {});
     _on = true;
 }
 

@@ -44,6 +44,10 @@ template <class Store> void copy_store(Store &to, const Store &from) {
     to.name = from.name;
 }
 
+// Whether this thread runs rows of a pass shared with other threads: a
+// pass started there finds the workers busy (the cores are, too).
+bool in_row_pass();
+
 // The most workers for_rows uses (at least 1).
 int row_workers();
 
