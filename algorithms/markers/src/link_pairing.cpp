@@ -556,8 +556,11 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
     // most_from[0] bounds the pairs more closely than the boxes do.
     if (most_from && most_from[0] < needed)
         return -1;
-    if (fit_bound && base && !most_from && affine_pairs_at_most(map, image, *base) < needed)
-        return -1;
+    // The boxes' bound, once the pairing has gone this far: most pairings
+    // stop on their residuals sooner, and a bound taken later stops the same
+    // pairings that cannot matter.
+    constexpr int boxes_at = 8;
+    const bool boxes = fit_bound && base && !most_from;
     // With the base markers sure pairs, the first other pair already leaves a
     // residual; else the fourth pair does.
     const bool seeded = fit_bound && base && base_pairs_sure(p, map, *base);
@@ -566,6 +569,8 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
     int pairs = 0, others = 0, first_other = -1;
     const double *qx = image.x(), *qy = image.y();
     for (int k = 0; k < n; ++k) {
+        if (k == boxes_at && boxes && affine_pairs_at_most(map, image, *base) < needed)
+            return -1;
         // How many markers after k may still pair, and the most pairs there
         // can be once k is done.
         const int still = open_from ? open_from[k + 1] : n - 1 - k;
