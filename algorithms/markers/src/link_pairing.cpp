@@ -462,6 +462,37 @@ int pairing_scratch::pairs_needed(const prune_rule &rule, int most) {
     return _needed;
 }
 
+bool four_pair_residual(const pairing_scratch &w, const residual_frame &frame, double &ss,
+                        double &squares) {
+    double u[4], v[4], dx[4], dy[4], size = 1;
+    const double per = 1 / frame.scale;
+    for (int t = 0; t < 4; ++t) {
+        u[t] = (w.carried_x[std::size_t(t)] - frame.x0) * per;
+        v[t] = (w.carried_y[std::size_t(t)] - frame.y0) * per;
+        dx[t] = w.image_x[std::size_t(t)] - w.carried_x[std::size_t(t)];
+        dy[t] = w.image_y[std::size_t(t)] - w.carried_y[std::size_t(t)];
+        size = std::max(size, u[t] * u[t] + v[t] * v[t]);
+    }
+    const auto area = [&](int a, int b, int c) {
+        return (u[b] - u[a]) * (v[c] - v[a]) - (u[c] - u[a]) * (v[b] - v[a]);
+    };
+    const double n[4] = {area(1, 2, 3), -area(0, 2, 3), area(0, 1, 3), -area(0, 1, 2)};
+    const double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2] + n[3] * n[3];
+    // The areas are within 1e-14 size of their own (differences and
+    // products of coordinates up to size^0.5): |n| above 1e-4 size keeps
+    // n within 1e-10 of itself, and ss within 4e-10 of the displacements'
+    // squares, under the floor's slack of 1e-9 of them.
+    if (!(nn > 1e-8 * size * size) || !std::isfinite(nn))
+        return false;
+    const double along_x = n[0] * dx[0] + n[1] * dx[1] + n[2] * dx[2] + n[3] * dx[3];
+    const double along_y = n[0] * dy[0] + n[1] * dy[1] + n[2] * dy[2] + n[3] * dy[3];
+    ss = (along_x * along_x + along_y * along_y) / nn;
+    squares = 0;
+    for (int t = 0; t < 4; ++t)
+        squares += dx[t] * dx[t] + dy[t] * dy[t];
+    return std::isfinite(ss) && std::isfinite(squares);
+}
+
 namespace {
 
 // Whether the base markers surely pair with the corners: no earlier pattern
@@ -600,10 +631,23 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
             const double dx = qx[j] - cx, dy = qy[j] - cy;
             double ss = 0, own = 0; // the floor's sums
             if (!seeded) {
-                w.residuals.add(cx, cy, dx, dy);
                 if (pairs < 4)
                     continue;
-                ss = w.residuals.sum(), own = w.residuals.squares();
+                if (pairs > 4) {
+                    w.residuals.add(cx, cy, dx, dy);
+                    ss = w.residuals.sum(), own = w.residuals.squares();
+                } else if (!four_pair_residual(w, frame, ss, own) ||
+                           w.may_matter(*prune, most(), ss, own, frame)) {
+                    // A pairing that goes on, or four pairs too near a line
+                    // for the closed form: the rotations of the four.
+                    for (int t = 0; t < 4; ++t)
+                        w.residuals.add(w.carried_x[t], w.carried_y[t],
+                                        w.image_x[t] - w.carried_x[t],
+                                        w.image_y[t] - w.carried_y[t]);
+                    ss = w.residuals.sum(), own = w.residuals.squares();
+                } else {
+                    return -1;
+                }
             } else if (k == base->index[0] || k == base->index[1] || k == base->index[2]) {
                 continue;
             } else if (++others == 1) {

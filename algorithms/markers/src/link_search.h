@@ -356,6 +356,15 @@ struct base_pairs {
     box_counts pattern_counts;
 };
 
+// The sum of squares the affine fit of the scratch's first four pairs
+// leaves, in closed form: the displacements' share along the one direction
+// the fit cannot follow, the cofactors n of the positions (signed doubled
+// areas of the other three): (n.dx)^2 + (n.dy)^2 over n.n. False when the
+// positions lie too near a line for the areas to keep the accuracy the
+// floor's slack allows for.
+bool four_pair_residual(const pairing_scratch &w, const residual_frame &frame, double &ss,
+                        double &squares);
+
 // Pairs the retained pattern carried through `map` (with `terms` terms) with
 // the retained image markers into the scratch's pair arrays; returns the pair
 // count, or -1 when the pairing stopped early because it could not reach 6

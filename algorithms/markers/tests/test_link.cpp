@@ -651,6 +651,82 @@ TEST(Link_PartnerRegions, a_carried_marker_pairs_in_its_cells_group_or_not_at_al
 // either side of 0, past every edge, at markers and carried by turned and
 // stretched maps. Nothing past the list is written. (Without the lanes both
 // reads are the plain one.)
+// The four pairs' residual in closed form against the rotations and a
+// long double reference: where it answers, its floor stays under the true
+// sum of squares; it answers for spread-out pairs and refuses those on a
+// line. Positions spread, near a line by 1e-2 to 1e-8, huddled, and far
+// off the frame; displacements random, affine (no residual) or nearly so.
+TEST(Link_FourPairs, the_closed_form_floor_stays_under_the_fits_sum) {
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> unit(-1, 1);
+    algo::link_detail::residual_frame frame;
+    frame.x0 = 256, frame.y0 = 300, frame.scale = 512;
+    frame.rounding = 1e-12 * (1 + 1e6 + 9);
+    algo::link_detail::pairing_scratch w;
+    w.prepare(4, 4);
+    int spread_answered = 0, spread = 0, line_answered = 0, lines = 0;
+    for (int trial = 0; trial < 60000; ++trial) {
+        const int kind = trial % 6; // 0 spread, 1 near a line, 2 huddled, 3 far, 4 affine, 5 nearly
+        const double far = kind == 3 ? 1e6 * unit(rng) : 0;
+        const double wobble = std::pow(10.0, -2 - (trial / 6) % 7);
+        const double ax = unit(rng), ay = unit(rng), bx = unit(rng), by = unit(rng);
+        for (int t = 0; t < 4; ++t) {
+            double x = 256 + 300 * unit(rng), y = 300 + 300 * unit(rng);
+            if (kind == 1) {
+                const double s = unit(rng);
+                x = 256 + 300 * s + 300 * wobble * unit(rng);
+                y = 300 + 150 * s + 300 * wobble * unit(rng);
+            } else if (kind == 2) {
+                x = 200 + 0.01 * unit(rng), y = 100 + 0.01 * unit(rng);
+            }
+            w.carried_x[std::size_t(t)] = x + far;
+            w.carried_y[std::size_t(t)] = y - far;
+            double dx = 9 * unit(rng), dy = 9 * unit(rng);
+            if (kind >= 4) { // the same affine motion for all four
+                dx = 2 + 0.01 * (ax * x + bx * y) + (kind == 5 ? 1e-7 * unit(rng) : 0);
+                dy = -1 + 0.01 * (ay * x + by * y) + (kind == 5 ? 1e-7 * unit(rng) : 0);
+            }
+            w.image_x[std::size_t(t)] = w.carried_x[std::size_t(t)] + dx;
+            w.image_y[std::size_t(t)] = w.carried_y[std::size_t(t)] + dy;
+        }
+        algo::link_detail::affine_residuals r;
+        r.start(frame.x0, frame.y0, frame.scale);
+        long double u[4], v[4], dx[4], dy[4];
+        for (int t = 0; t < 4; ++t) {
+            const std::size_t k = std::size_t(t);
+            r.add(w.carried_x[k], w.carried_y[k], w.image_x[k] - w.carried_x[k],
+                  w.image_y[k] - w.carried_y[k]);
+            u[t] = w.carried_x[k], v[t] = w.carried_y[k];
+            dx[t] = (long double)w.image_x[k] - w.carried_x[k];
+            dy[t] = (long double)w.image_y[k] - w.carried_y[k];
+        }
+        const auto area = [&](int a, int b, int c) {
+            return (u[b] - u[a]) * (v[c] - v[a]) - (u[c] - u[a]) * (v[b] - v[a]);
+        };
+        const long double n[4] = {area(1, 2, 3), -area(0, 2, 3), area(0, 1, 3), -area(0, 1, 2)};
+        const long double nn = n[0] * n[0] + n[1] * n[1] + n[2] * n[2] + n[3] * n[3];
+        long double along_x = 0, along_y = 0;
+        for (int t = 0; t < 4; ++t)
+            along_x += n[t] * dx[t], along_y += n[t] * dy[t];
+        const double truth = double((along_x * along_x + along_y * along_y) / nn);
+        double ss = -1, squares = -1;
+        const bool answered = algo::link_detail::four_pair_residual(w, frame, ss, squares);
+        spread += kind == 0, spread_answered += kind == 0 && answered;
+        lines += kind == 1 && wobble < 1e-6,
+            line_answered += kind == 1 && wobble < 1e-6 && answered;
+        if (!answered)
+            continue;
+        const std::string at = "trial " + std::to_string(trial) + ", kind " + std::to_string(kind);
+        ASSERT_EQ(squares, r.squares()) << at;
+        ASSERT_LE(frame.floor_of(ss, squares), truth) << at;
+        ASSERT_LE(std::fabs(ss - truth), 4e-10 * squares)
+            << at << ": " << ss << " against " << truth;
+        ASSERT_LE(std::fabs(ss - r.sum()), 1e-9 * squares) << at;
+    }
+    EXPECT_EQ(spread_answered, spread);
+    EXPECT_EQ(line_answered, 0) << lines;
+}
+
 TEST(Link_PartnerRegions, cells_read_four_at_a_time_equal_those_read_one_by_one) {
     struct Case {
         int markers;
