@@ -499,7 +499,25 @@ namespace {
 // marker is carried within the pairing radius of a corner. The map carries
 // a marker at distance g from a base marker at least g * (its smallest
 // stretch) away from that corner, so only the nearest few need a look.
-bool base_pairs_sure(const marker_list &p, const poly_map2d &map, const base_pairs &b) {
+bool base_pairs_sure(const marker_list &p, const poly_map2d &map, const base_pairs &b,
+                     pairing_scratch &w) {
+    // Whether marker k is carried within reach of the corner at (x, y).
+    const auto near = [&](int k, double x, double y, double reach) {
+        double u = 0, v = 0;
+        map.eval(3, p.rx[k], p.ry[k], u, v);
+        // Squares that underflow make the marker look near: not sure.
+        return !(std::sqrt((u - x) * (u - x) + (v - y) * (v - y)) > reach);
+    };
+    const double reach = b.window * (1 + 1e-9) + b.margin;
+    // The marker that kept the last map's base pairs from being sure
+    // decides as the loop below would when it is near again (not sure is
+    // never wrong, only slower).
+    if (w.unsure_base >= 0 && w.unsure_marker < p.size()) {
+        double x = 0, y = 0;
+        map.eval(3, p.rx[b.index[w.unsure_base]], p.ry[b.index[w.unsure_base]], x, y);
+        if (near(w.unsure_marker, x, y, reach))
+            return false;
+    }
     const double a = map.cx[1], c = map.cx[2], d = map.cy[1], e = map.cy[2];
     const double sum = a * a + c * c + d * d + e * e, det = std::fabs(a * e - c * d);
     const double largest =
@@ -507,18 +525,17 @@ bool base_pairs_sure(const marker_list &p, const poly_map2d &map, const base_pai
     if (!(largest > 0) || !std::isfinite(largest))
         return false;
     const double smallest = det / largest * (1 - 1e-9);
-    const double reach = b.window * (1 + 1e-9) + b.margin;
     for (int t = 0; t < 3; ++t) {
         double x = 0, y = 0;
         map.eval(3, p.rx[b.index[t]], p.ry[b.index[t]], x, y);
         for (const auto &[gap, k] : b.earlier[t]) {
             if (gap * smallest > reach)
                 break;
-            double u = 0, v = 0;
-            map.eval(3, p.rx[k], p.ry[k], u, v);
-            // Squares that underflow make the marker look near: not sure.
-            if (!(std::sqrt((u - x) * (u - x) + (v - y) * (v - y)) > reach))
+            if (near(k, x, y, reach)) {
+                w.unsure_base = t;
+                w.unsure_marker = k;
                 return false;
+            }
         }
     }
     return true;
@@ -594,7 +611,7 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
     const bool boxes = fit_bound && base && !most_from;
     // With the base markers sure pairs, the first other pair already leaves a
     // residual; else the fourth pair does.
-    const bool seeded = fit_bound && base && base_pairs_sure(p, map, *base);
+    const bool seeded = fit_bound && base && base_pairs_sure(p, map, *base, w);
     if (fit_bound && !seeded)
         w.residuals.start(frame.x0, frame.y0, frame.scale);
     int pairs = 0, others = 0, first_other = -1;

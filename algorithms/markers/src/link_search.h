@@ -288,6 +288,10 @@ class pairing_scratch {
     std::vector<int> pattern_index, image_index;
     std::vector<double> carried_x, carried_y, image_x, image_y;
     affine_residuals residuals;
+    // The base marker (0 to 2) and the earlier marker that last kept the
+    // base pairs from being sure, -1 for none: tried first, as the next
+    // map of the search mostly carries it close again.
+    int unsure_base = -1, unsure_marker = -1;
 
   private:
     bool may_matter_slow(const prune_rule &rule, int most, double ss, double squares,
