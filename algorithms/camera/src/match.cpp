@@ -228,45 +228,25 @@ void reach_cells::build(const point_list &target, double limit) {
 }
 
 void pair_residuals::start() {
-    *this = pair_residuals();
+    _count = 0;
 }
 
 void pair_residuals::add(const residual_frame &f, double x, double y, double dx, double dy) {
-    const double u = (x - f.x0) * f.per, v = (y - f.y0) * f.per;
-    _count += 1;
-    _su += u, _sv += v, _suu += u * u, _suv += u * v, _svv += v * v;
-    _sx += dx, _sy += dy, _sux += u * dx, _svx += v * dx, _suy += u * dy, _svy += v * dy;
-    _squares += dx * dx + dy * dy;
+    if (_count++ == 0)
+        _rotations.start(f.x0, f.y0, 1 / f.per);
+    _rotations.add(x, y, dx, dy);
 }
 
 double pair_residuals::floor(const residual_frame &f) const {
     if (_count < 4)
         return 0;
-    // The centred sums: the fit's intercept takes the means out.
-    const double p = _count, cuu = _suu - _su * _su / p, cvv = _svv - _sv * _sv / p,
-                 cuv = _suv - _su * _sv / p;
-    // Spread: the smaller axis of the positions' scatter, at least 1 % of the
-    // extent in deviation. Below that the fit is near singular and its
-    // rounding could pass any margin; above, the refit of these pairs and
-    // more spreads at least as far.
-    const double half = (cuu - cvv) / 2, low = (cuu + cvv) / 2 - std::sqrt(half * half + cuv * cuv);
-    if (!(low >= 1e-4 * p))
+    const double sum = _rotations.sum(), squares = _rotations.squares();
+    if (!std::isfinite(sum) || !std::isfinite(squares) || !(sum > 0))
         return 0;
-    const double cux = _sux - _su * _sx / p, cvx = _svx - _sv * _sx / p, cuy = _suy - _su * _sy / p,
-                 cvy = _svy - _sv * _sy / p;
-    const double det = cuu * cvv - cuv * cuv;
-    const double explained = (cvv * (cux * cux + cuy * cuy) - 2 * cuv * (cux * cvx + cuy * cvy) +
-                              cuu * (cvx * cvx + cvy * cvy)) /
-                             det;
-    const double sum = _squares - (_sx * _sx + _sy * _sy) / p - explained;
-    if (!std::isfinite(sum) || !std::isfinite(_squares) || !(sum > 0))
-        return 0;
-    // The sums' cancellation (the scatter is well posed, so it stays within
-    // a few thousand roundings of the squares), and the rounding of the
-    // refit's residuals (each within about f.rounding of its exact value) in
-    // their sum of squares.
+    // The rotations' rounding, and that of the refit's residuals (each
+    // within about f.rounding of its exact value) in their sum of squares.
     const double slack =
-        1e-9 * (sum + _squares) + 100 * f.rounding * std::sqrt(double(_count) * sum);
+        1e-9 * (sum + squares) + 100 * f.rounding * std::sqrt(double(_count) * sum);
     return std::max(sum - slack, 0.0);
 }
 

@@ -45,6 +45,29 @@ double pairing_score(int pairs, double mean) {
     return p * p * p * p / std::sqrt(std::max(mean, 1e-4));
 }
 
+void affine_residuals::add(double x, double y, double dx, double dy) {
+    double v[5] = {1, (x - _x0) * _per, (y - _y0) * _per, dx, dy};
+    _squares += dx * dx + dy * dy;
+    // The new row's weight: 0 once its leading entries are spent on rows
+    // that had none (fewer than three positions leave no residual).
+    double weight = 1;
+    for (int k = 0; k < 3 && weight > 0; ++k) {
+        const double b = v[k];
+        if (b == 0)
+            continue;
+        const double d = _d[k], wb = weight * b, sum = d + wb * b, per = 1 / sum;
+        const double c = d * per, s = wb * per;
+        weight *= c;
+        _d[k] = sum;
+        for (int col = k + 1; col < 5; ++col) {
+            const double t = _r[k][col];
+            _r[k][col] = c * t + s * v[col];
+            v[col] -= b * t;
+        }
+    }
+    _sum += weight * (v[3] * v[3] + v[4] * v[4]);
+}
+
 void nearest_point_grid::build(const double *rx, const double *ry, int m) {
     _rx = rx;
     _ry = ry;

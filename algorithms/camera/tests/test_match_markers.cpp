@@ -498,7 +498,7 @@ TEST(Match_Triangles, search_equals_the_plain_loop) {
 // The running floor of the residual against the refit the pairing scores:
 // never above it, on pair sets of odd sizes and scales, nearly collinear
 // ones, and with NaN or infinite positions; and close to it where the fit is
-// well posed, so that it prunes.
+// well posed, also for pairs along a line, so that it prunes.
 TEST(Match_Triangles, residual_floor_stays_under_the_refit) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -538,7 +538,7 @@ TEST(Match_Triangles, residual_floor_stays_under_the_refit) {
             const double floor = r.floor(frame);
             EXPECT_GE(floor, 0) << c.pairs << " " << p;
             EXPECT_FALSE(floor > refit) << c.pairs << " " << p << ": " << floor << " > " << refit;
-            if (!c.bad && c.squash == 1 && c.noise >= 0.5 && c.extent <= 4096 && p == c.pairs &&
+            if (!c.bad && c.squash >= 1e-3 && c.noise >= 0.5 && c.extent <= 4096 && p == c.pairs &&
                 p > 20) {
                 EXPECT_GT(floor, 0.99 * refit) << c.pairs;
             }

@@ -351,29 +351,6 @@ void image_lookup::build(const marker_list &image, double limit2, bool many) {
         _counts.build(image.rx, image.ry);
 }
 
-void affine_residuals::add(double x, double y, double dx, double dy) {
-    double v[5] = {1, (x - _x0) * _per, (y - _y0) * _per, dx, dy};
-    _squares += dx * dx + dy * dy;
-    // The new row's weight: 0 once its leading entries are spent on rows
-    // that had none (fewer than three positions leave no residual).
-    double weight = 1;
-    for (int k = 0; k < 3 && weight > 0; ++k) {
-        const double b = v[k];
-        if (b == 0)
-            continue;
-        const double d = _d[k], wb = weight * b, sum = d + wb * b, per = 1 / sum;
-        const double c = d * per, s = wb * per;
-        weight *= c;
-        _d[k] = sum;
-        for (int col = k + 1; col < 5; ++col) {
-            const double t = _r[k][col];
-            _r[k][col] = c * t + s * v[col];
-            v[col] -= b * t;
-        }
-    }
-    _sum += weight * (v[3] * v[3] + v[4] * v[4]);
-}
-
 residual_frame residual_frame::of(const marker_list &pattern, const marker_list &image,
                                   double limit2) {
     residual_frame f;

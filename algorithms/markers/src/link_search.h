@@ -222,33 +222,7 @@ class image_lookup {
     const double *_x = nullptr, *_y = nullptr;
 };
 
-// The residual sum of squares of the least-squares affine map of positions
-// onto displacements, pairs added one at a time: a triangle of three rows
-// rotated onto each new pair, whose leftover is the pair's share. The
-// rotations keep their scales apart (unit rows, weights _d), so an add takes
-// one division per row and no root.
-class affine_residuals {
-  public:
-    // Positions are taken relative to (x0, y0) over `scale`.
-    void start(double x0, double y0, double scale) {
-        _x0 = x0, _y0 = y0, _per = 1 / scale;
-        _sum = _squares = 0;
-        for (auto &row : _r)
-            for (double &v : row)
-                v = 0;
-        for (double &d : _d)
-            d = 0;
-    }
-    void add(double x, double y, double dx, double dy);
-    // The sum of squares, and that of the displacements themselves.
-    double sum() const { return _sum; }
-    double squares() const { return _squares; }
-
-  private:
-    double _r[3][5] = {}; // unit diagonal: only the columns right of it are read
-    double _d[3] = {};
-    double _x0 = 0, _y0 = 0, _per = 1, _sum = 0, _squares = 0;
-};
+using ::affine_residuals;
 
 struct residual_frame;
 

@@ -68,21 +68,20 @@ struct residual_frame {
 };
 
 // The residual sum of squares of the least-squares affine map of positions
-// onto displacements, from the sums of the pairs added one at a time.
+// onto displacements, the pairs added one at a time (affine_residuals'
+// rotations, which stay accurate while the pairs lie near a line).
 class pair_residuals {
   public:
     void start();
     void add(const residual_frame &f, double x, double y, double dx, double dy);
     // A sum of squares that an affine refit of these pairs and any others,
     // as fit_poly_map and map_residual_stats compute it, cannot go below:
-    // the sum less a wide margin for rounding, and 0 while the pairs do not
-    // spread in both directions.
+    // the sum less a wide margin for rounding, 0 below four pairs.
     double floor(const residual_frame &f) const;
 
   private:
     int _count = 0;
-    double _su = 0, _sv = 0, _suu = 0, _suv = 0, _svv = 0;
-    double _sx = 0, _sy = 0, _sux = 0, _svx = 0, _suy = 0, _svy = 0, _squares = 0;
+    affine_residuals _rotations;
 };
 
 // Where some target lies within the pairing limit's distance: cells of a
