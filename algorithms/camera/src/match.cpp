@@ -333,7 +333,6 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
         const double *const sx = source.x.data(), *const sy = source.y.data();
         const reach_cells &reach = work.reach;
         unsigned *const marked = work.target_mark.data();
-        const nearest_within_grid::sure_raster raster = near.sure();
         int count = 0;
         open[n] = 0;
         const auto carry = [&](int k, double &px, double &py) {
@@ -352,11 +351,7 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
         if (sure) {
             // The places and their sub-cells first, then the count: the
             // count's stores per target would hold up the look-ups.
-            for (int k = 0; k < n; ++k) {
-                double px, py;
-                carry(k, px, py);
-                sure_of[k] = raster.at(px, py);
-            }
+            near.carry_sure(cx.data(), cy.data(), sx, sy, n, xs, ys, sure_of);
             for (int k = n - 1; k >= 0; --k) {
                 // Without a branch (whether a place is sure follows no
                 // pattern): sources without a sure target mark one of 8

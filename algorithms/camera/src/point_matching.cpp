@@ -2,6 +2,7 @@
 
 #include "algorithms/core/row_workers.h"
 #include "count_check.h"
+#include "x86_lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,87 @@ void affine_residuals::add(double x, double y, double dx, double dy) {
         }
     }
     _sum += weight * (v[3] * v[3] + v[4] * v[4]);
+}
+
+namespace {
+
+#ifdef VARNOK_X86_HAND_LANES
+// carry_sure eight points at a time: the same sums in the same order, the
+// same clamps and truncations, off-raster places reading cell 0 and giving
+// none. Returns how many points it did.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+__attribute__((target("avx512f"))) int
+carry_sure_in_lanes(const nearest_within_grid::sure_raster &r, const double cx[3],
+                    const double cy[3], const double *sx, const double *sy, int n, double *xs,
+                    double *ys, int *out) {
+    const __m512d zero = _mm512_setzero_pd();
+    const __m512d c0 = _mm512_set1_pd(cx[0]), c1 = _mm512_set1_pd(cx[1]),
+                  c2 = _mm512_set1_pd(cx[2]);
+    const __m512d d0 = _mm512_set1_pd(cy[0]), d1 = _mm512_set1_pd(cy[1]),
+                  d2 = _mm512_set1_pd(cy[2]);
+    const __m512d x0 = _mm512_set1_pd(r.x0), y0 = _mm512_set1_pd(r.y0), per = _mm512_set1_pd(r.per);
+    const __m512d columns = _mm512_set1_pd(r.columns), rows = _mm512_set1_pd(r.rows),
+                  split = _mm512_set1_pd(double(r.split));
+    const __m256i last_column = _mm256_set1_epi32(r.last_column),
+                  last_row = _mm256_set1_epi32(r.last_row), stride = _mm256_set1_epi32(r.stride);
+    const __m512i none = _mm512_set1_epi32(nearest_within_grid::sure_none);
+    int k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m512d x = _mm512_loadu_pd(sx + k), y = _mm512_loadu_pd(sy + k);
+        // px = 0; px += c0; px += c1 x; px += c2 y (0 + -0 is +0).
+        const __m512d px = _mm512_add_pd(
+            _mm512_add_pd(_mm512_add_pd(zero, c0), _mm512_mul_pd(c1, x)), _mm512_mul_pd(c2, y));
+        const __m512d py = _mm512_add_pd(
+            _mm512_add_pd(_mm512_add_pd(zero, d0), _mm512_mul_pd(d1, x)), _mm512_mul_pd(d2, y));
+        _mm512_storeu_pd(xs + k, px);
+        _mm512_storeu_pd(ys + k, py);
+        const __m512d fx = _mm512_mul_pd(_mm512_sub_pd(px, x0), per),
+                      fy = _mm512_mul_pd(_mm512_sub_pd(py, y0), per);
+        const __mmask8 inside =
+            _mm512_cmp_pd_mask(fx, zero, _CMP_GE_OQ) & _mm512_cmp_pd_mask(fx, columns, _CMP_LT_OQ) &
+            _mm512_cmp_pd_mask(fy, zero, _CMP_GE_OQ) & _mm512_cmp_pd_mask(fy, rows, _CMP_LT_OQ);
+        const __m256i i = _mm256_min_epi32(
+            _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_maskz_mov_pd(inside, fx), split)),
+            last_column);
+        const __m256i j = _mm256_min_epi32(
+            _mm512_cvttpd_epi32(_mm512_mul_pd(_mm512_maskz_mov_pd(inside, fy), split)), last_row);
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(j, stride), i);
+        const __m512i v = _mm512_castsi256_si512(_mm256_i32gather_epi32(r.cells, at, 4));
+        const __m512i kept = _mm512_mask_mov_epi32(none, __mmask16(inside), v);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + k), _mm512_castsi512_si256(kept));
+    }
+    return k;
+}
+#pragma GCC diagnostic pop
+#endif
+
+} // namespace
+
+void nearest_within_grid::carry_sure(const double cx[3], const double cy[3], const double *sx,
+                                     const double *sy, int n, double *xs, double *ys, int *out,
+                                     bool lanes) const {
+    const sure_raster r = sure();
+    int k = 0;
+#ifdef VARNOK_X86_HAND_LANES
+    if (lanes && algo::detail::cpu_has_avx512())
+        k = carry_sure_in_lanes(r, cx, cy, sx, sy, n, xs, ys, out);
+#else
+    (void)lanes;
+#endif
+    for (; k < n; ++k) {
+        double px = 0, py = 0;
+        px += cx[0];
+        px += cx[1] * sx[k];
+        px += cx[2] * sy[k];
+        py += cy[0];
+        py += cy[1] * sx[k];
+        py += cy[2] * sy[k];
+        xs[k] = px;
+        ys[k] = py;
+        out[k] = r.at(px, py);
+    }
 }
 
 void nearest_point_grid::build(const double *rx, const double *ry, int m) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -318,6 +319,57 @@ TEST(Algorithms_NearestPointGrid, search_within_a_limit_equals_the_nearest_point
 // (bisectors everywhere), sets far from 0; queries at random, beside the
 // bisector of two points and the limit's circle (1e-3 to a few ulps off),
 // on the points themselves, NaN and infinite.
+// The places of a map's points and their sure sub-cells, in lanes and one
+// by one: the same bits, and each the sub-cell sure_at reads. Maps with -0,
+// huge and NaN terms, points off the raster, NaN and infinite, and counts
+// around the lane width.
+TEST(Algorithms_NearestWithinGrid, carried_places_in_lanes_equal_those_one_by_one) {
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (const double offset : {0.0, 1e6}) {
+        coords rx, ry;
+        for (int k = 0; k < 181; ++k)
+            rx.push_back(offset + 500 * unit(rng)), ry.push_back(offset + 500 * unit(rng));
+        nearest_within_grid grid;
+        grid.build(rx.data(), ry.data(), int(rx.size()), 529);
+        ASSERT_TRUE(grid.sure_on());
+        for (int trial = 0; trial < 60; ++trial) {
+            const double a = 6.283185307179586 * unit(rng), s = 0.5 + unit(rng);
+            double cx[3] = {offset + 600 * unit(rng) - 50, s * std::cos(a), -s * std::sin(a)};
+            double cy[3] = {offset + 600 * unit(rng) - 50, s * std::sin(a), s * std::cos(a)};
+            if (trial % 7 == 1) // -0 + -0 + -0 is -0, but 0 + -0 + ... is +0
+                cx[0] = -0.0, cy[0] = -0.0, cx[1] = -std::fabs(cx[1]), cx[2] = -std::fabs(cx[2]);
+            if (trial % 7 == 2)
+                cx[1] = 1e300;
+            if (trial % 7 == 3)
+                cy[2] = std::nan("");
+            const int n = trial % 23 * 3 + trial % 2;
+            coords x(static_cast<std::size_t>(n)), y(x.size());
+            for (int k = 0; k < n; ++k) {
+                x[std::size_t(k)] = 500 * unit(rng) - 20, y[std::size_t(k)] = 500 * unit(rng) - 20;
+                if (k % 11 == 5)
+                    x[std::size_t(k)] = std::nan("");
+                if (k % 13 == 6)
+                    y[std::size_t(k)] = -INFINITY;
+                if (k % 17 == 9)
+                    x[std::size_t(k)] = y[std::size_t(k)] = 0;
+            }
+            coords xs(x.size()), ys(x.size()), plain_x(x.size()), plain_y(x.size());
+            std::vector<int> out(x.size()), plain(x.size());
+            grid.carry_sure(cx, cy, x.data(), y.data(), n, xs.data(), ys.data(), out.data());
+            grid.carry_sure(cx, cy, x.data(), y.data(), n, plain_x.data(), plain_y.data(),
+                            plain.data(), false);
+            for (int k = 0; k < n; ++k) {
+                const std::size_t t = std::size_t(k);
+                ASSERT_EQ(std::memcmp(&xs[t], &plain_x[t], sizeof(double)), 0) << trial << " " << k;
+                ASSERT_EQ(std::memcmp(&ys[t], &plain_y[t], sizeof(double)), 0) << trial << " " << k;
+                ASSERT_EQ(out[t], plain[t]) << trial << " " << k;
+                ASSERT_EQ(plain[t], grid.sure_at(plain_x[t], plain_y[t])) << trial << " " << k;
+            }
+        }
+    }
+}
+
 TEST(Algorithms_NearestWithinGrid, sure_sub_cells_give_the_scans_answer) {
     const struct {
         const char *name;

@@ -97,6 +97,12 @@ class nearest_within_grid {
                 _sure_columns,      _sure.data()};
     }
     int sure_at(double px, double py) const { return sure().at(px, py); }
+    // Per point k < n: its place under the affine map (cx, cy), with
+    // poly_map_apply's sums for three terms, into xs[k] and ys[k], and
+    // sure_at of that place into out[k]; in vector lanes where the processor
+    // has them, unless `lanes` is false.
+    void carry_sure(const double cx[3], const double cy[3], const double *sx, const double *sy,
+                    int n, double *xs, double *ys, int *out, bool lanes = true) const;
     // The squared distance of point j from (px, py) as nearest() gives it.
     double sure_distance(int j, double px, double py) const {
         const double dx = px - _point_x[std::size_t(j)], dy = py - _point_y[std::size_t(j)];
