@@ -51,10 +51,10 @@ int cell_index(double v, int count) {
 }
 
 #ifdef VARNOK_X86_HAND_LANES
-// Four points at a time: the same sums, clamps and truncations as
-// reader::only, the cells gathered as four bytes from each (the cell after
-// the last is there to be read) and cut to their two. Returns how many
-// points it did.
+// Eight points at a time, in two halves of four coordinates: the same sums,
+// clamps and truncations as reader::only, the cells gathered as four bytes
+// from each (the cell after the last is there to be read) and cut to their
+// two. Returns how many points it did.
 __attribute__((target("avx2"))) int read_regions_in_lanes(const partner_regions::reader &r,
                                                           const partner_regions::frame &f,
                                                           const double *x, const double *y, int n,
@@ -63,58 +63,33 @@ __attribute__((target("avx2"))) int read_regions_in_lanes(const partner_regions:
     const __m256d fy = _mm256_set1_pd(f.y), fdy = _mm256_set1_pd(f.dy), fuy = _mm256_set1_pd(f.uy);
     const __m256d zero = _mm256_setzero_pd(), last_column = _mm256_set1_pd(r.last_column),
                   last_row = _mm256_set1_pd(r.last_row);
-    const __m128i columns = _mm_set1_epi32(int(r.columns)), low = _mm_set1_epi32(0xFFFF);
-    const int *cells = reinterpret_cast<const int *>(r.cells);
-    int k = 0;
-    for (; k + 4 <= n; k += 4) {
-        const __m256d alpha = _mm256_loadu_pd(x + k), beta = _mm256_loadu_pd(y + k);
-        const __m256d px =
-            _mm256_add_pd(_mm256_add_pd(fx, _mm256_mul_pd(alpha, fdx)), _mm256_mul_pd(beta, fux));
-        const __m256d py =
-            _mm256_add_pd(_mm256_add_pd(fy, _mm256_mul_pd(alpha, fdy)), _mm256_mul_pd(beta, fuy));
-        // max(zero, p) is p unless zero > p, NaN kept; min(last, p) likewise.
-        const __m128i i = _mm256_cvttpd_epi32(_mm256_min_pd(last_column, _mm256_max_pd(zero, px)));
-        const __m128i j = _mm256_cvttpd_epi32(_mm256_min_pd(last_row, _mm256_max_pd(zero, py)));
-        const __m128i at = _mm_add_epi32(_mm_mullo_epi32(j, columns), i);
-        const __m128i v = _mm_and_si128(_mm_i32gather_epi32(cells, at, 2), low);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + k), _mm_packus_epi32(v, v));
-    }
-    return k;
-}
-
-// The same eight points at a time (gcc's 512-bit min and max read an
-// undefined operand it then warns of).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-__attribute__((target("avx512f"))) int read_regions_in_lanes8(const partner_regions::reader &r,
-                                                              const partner_regions::frame &f,
-                                                              const double *x, const double *y,
-                                                              int n, std::uint16_t *out) {
-    const __m512d fx = _mm512_set1_pd(f.x), fdx = _mm512_set1_pd(f.dx), fux = _mm512_set1_pd(f.ux);
-    const __m512d fy = _mm512_set1_pd(f.y), fdy = _mm512_set1_pd(f.dy), fuy = _mm512_set1_pd(f.uy);
-    const __m512d zero = _mm512_setzero_pd(), last_column = _mm512_set1_pd(r.last_column),
-                  last_row = _mm512_set1_pd(r.last_row);
-    const __m256i columns = _mm256_set1_epi32(int(r.columns)), low = _mm256_set1_epi32(0xFFFF);
+    const __m128i columns = _mm_set1_epi32(int(r.columns));
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
     const int *cells = reinterpret_cast<const int *>(r.cells);
     int k = 0;
     for (; k + 8 <= n; k += 8) {
-        const __m512d alpha = _mm512_loadu_pd(x + k), beta = _mm512_loadu_pd(y + k);
-        const __m512d px =
-            _mm512_add_pd(_mm512_add_pd(fx, _mm512_mul_pd(alpha, fdx)), _mm512_mul_pd(beta, fux));
-        const __m512d py =
-            _mm512_add_pd(_mm512_add_pd(fy, _mm512_mul_pd(alpha, fdy)), _mm512_mul_pd(beta, fuy));
-        const __m256i i = _mm512_cvttpd_epi32(_mm512_min_pd(last_column, _mm512_max_pd(zero, px)));
-        const __m256i j = _mm512_cvttpd_epi32(_mm512_min_pd(last_row, _mm512_max_pd(zero, py)));
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(j, columns), i);
-        const __m256i v = _mm256_and_si256(_mm256_i32gather_epi32(cells, at, 2), low);
+        __m128i at[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256d alpha = _mm256_loadu_pd(x + k + 4 * h),
+                          beta = _mm256_loadu_pd(y + k + 4 * h);
+            const __m256d px = _mm256_add_pd(_mm256_add_pd(fx, _mm256_mul_pd(alpha, fdx)),
+                                             _mm256_mul_pd(beta, fux));
+            const __m256d py = _mm256_add_pd(_mm256_add_pd(fy, _mm256_mul_pd(alpha, fdy)),
+                                             _mm256_mul_pd(beta, fuy));
+            // max(zero, p) is p unless zero > p, NaN kept; min(last, p) likewise.
+            const __m128i i =
+                _mm256_cvttpd_epi32(_mm256_min_pd(last_column, _mm256_max_pd(zero, px)));
+            const __m128i j = _mm256_cvttpd_epi32(_mm256_min_pd(last_row, _mm256_max_pd(zero, py)));
+            at[h] = _mm_add_epi32(_mm_mullo_epi32(j, columns), i);
+        }
+        const __m256i v =
+            _mm256_and_si256(_mm256_i32gather_epi32(cells, _mm256_set_m128i(at[1], at[0]), 2), low);
         // Packed within each half, then the halves' low quarters side by side.
         const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08);
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + k), _mm256_castsi256_si128(packed));
     }
     return k;
 }
-#pragma GCC diagnostic pop
 #endif
 
 } // namespace
@@ -123,10 +98,8 @@ void read_regions(const partner_regions::reader &cells, const partner_regions::f
                   const double *x, const double *y, int n, std::uint16_t *out, bool lanes) {
     int k = 0;
 #ifdef VARNOK_X86_HAND_LANES
-    if (lanes && algo::detail::cpu_has_avx512())
-        k = read_regions_in_lanes8(cells, f, x, y, n, out);
     if (lanes && algo::detail::cpu_has_avx2())
-        k += read_regions_in_lanes(cells, f, x + k, y + k, n - k, out + k);
+        k = read_regions_in_lanes(cells, f, x, y, n, out);
 #else
     (void)lanes;
 #endif

@@ -727,7 +727,7 @@ TEST(Link_FourPairs, the_closed_form_floor_stays_under_the_fits_sum) {
     EXPECT_EQ(line_answered, 0) << lines;
 }
 
-TEST(Link_PartnerRegions, cells_read_four_at_a_time_equal_those_read_one_by_one) {
+TEST(Link_PartnerRegions, cells_read_in_lanes_equal_those_read_one_by_one) {
     struct Case {
         int markers;
         double window, spacing, offset;
