@@ -195,7 +195,6 @@ void partner_regions::build(const std::vector<double> &x, const std::vector<doub
         if (id[r] < 0) {
             id[r] = int(_group_size.size());
             _group_size.push_back(0);
-            _group_of = group;
         }
         group[k] = id[r];
     }
