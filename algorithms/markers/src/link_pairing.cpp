@@ -588,8 +588,6 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
     // With the base markers sure pairs, the first other pair already leaves a
     // residual; else the fourth pair does.
     const bool seeded = fit_bound && base && base_pairs_sure(p, map, *base, w);
-    if (fit_bound && !seeded)
-        w.residuals.start(frame.x0, frame.y0, frame.scale);
     int pairs = 0, others = 0, first_other = -1;
     const double *qx = image.x(), *qy = image.y();
     for (int k = 0; k < n; ++k) {
@@ -633,6 +631,7 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
                            w.may_matter(*prune, most(), ss, own, frame)) {
                     // A pairing that goes on, or four pairs too near a line
                     // for the closed form: the rotations of the four.
+                    w.residuals.start(frame.x0, frame.y0, frame.scale);
                     for (int t = 0; t < 4; ++t)
                         w.residuals.add(w.carried_x[t], w.carried_y[t],
                                         w.image_x[t] - w.carried_x[t],
