@@ -329,29 +329,16 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
         // make each step reload the arrays.
         double *const xs = work.carried_x.data(), *const ys = work.carried_y.data();
         int *const open = open_from.data();
-        const double c0 = cx[0], c1 = cx[1], c2 = cx[2], d0 = cy[0], d1 = cy[1], d2 = cy[2];
+        const double c[3] = {cx[0], cx[1], cx[2]}, d[3] = {cy[0], cy[1], cy[2]};
         const double *const sx = source.x.data(), *const sy = source.y.data();
         const reach_cells &reach = work.reach;
         unsigned *const marked = work.target_mark.data();
         int count = 0;
         open[n] = 0;
-        const auto carry = [&](int k, double &px, double &py) {
-            // poly_map_apply's sums for three terms.
-            px = 0;
-            px += c0;
-            px += c1 * sx[k];
-            px += c2 * sy[k];
-            py = 0;
-            py += d0;
-            py += d1 * sx[k];
-            py += d2 * sy[k];
-            xs[k] = px;
-            ys[k] = py;
-        };
         if (sure) {
             // The places and their sub-cells first, then the count: the
             // count's stores per target would hold up the look-ups.
-            near.carry_sure(cx.data(), cy.data(), sx, sy, n, xs, ys, sure_of);
+            near.carry_sure(c, d, sx, sy, n, xs, ys, sure_of);
             for (int k = n - 1; k >= 0; --k) {
                 // Without a branch (whether a place is sure follows no
                 // pattern): sources without a sure target mark one of 8
@@ -370,7 +357,9 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
         } else {
             for (int k = n - 1; k >= 0; --k) {
                 double px, py;
-                carry(k, px, py);
+                affine_place(c, d, sx[k], sy[k], px, py);
+                xs[k] = px;
+                ys[k] = py;
                 count += reach.may_pair(px, py);
                 open[k] = count;
             }
@@ -408,15 +397,7 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
                 px = work.carried_x[k];
                 py = work.carried_y[k];
             } else if (t == 3) {
-                // poly_map_apply's sums for three terms.
-                px = 0;
-                px += cx[0];
-                px += cx[1] * source.x[k];
-                px += cx[2] * source.y[k];
-                py = 0;
-                py += cy[0];
-                py += cy[1] * source.x[k];
-                py += cy[2] * source.y[k];
+                affine_place(cx.data(), cy.data(), source.x[k], source.y[k], px, py);
             } else {
                 poly_map_apply(source.x[k], source.y[k], cx, cy, t, px, py);
             }

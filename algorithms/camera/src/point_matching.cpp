@@ -138,12 +138,7 @@ void nearest_within_grid::carry_sure(const double cx[3], const double cy[3], con
 #endif
     for (; k < n; ++k) {
         double px = 0, py = 0;
-        px += cx[0];
-        px += cx[1] * sx[k];
-        px += cx[2] * sy[k];
-        py += cy[0];
-        py += cy[1] * sx[k];
-        py += cy[2] * sy[k];
+        affine_place(cx, cy, sx[k], sy[k], px, py);
         xs[k] = px;
         ys[k] = py;
         out[k] = r.at(px, py);

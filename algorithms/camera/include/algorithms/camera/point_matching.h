@@ -11,6 +11,19 @@
 // pairs^4 / sqrt(max(mean, 1e-4)).
 double pairing_score(int pairs, double mean);
 
+// poly_map_apply's sums for three terms (an affine map), in its order.
+inline void affine_place(const double cx[3], const double cy[3], double x, double y, double &px,
+                         double &py) {
+    px = 0;
+    px += cx[0];
+    px += cx[1] * x;
+    px += cx[2] * y;
+    py = 0;
+    py += cy[0];
+    py += cy[1] * x;
+    py += cy[2] * y;
+}
+
 // Nearest-point queries over a set of reference points: a plain scan for
 // small sets, buckets on a square grid (about one point per cell) for larger
 // ones, with the same answers. Points with a non-finite coordinate are never
