@@ -8,8 +8,14 @@
 #include "frame2d/safe_write.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
@@ -58,21 +64,128 @@ public:
 };
 
 // Plain gzip streams that any inflater reads. Noisy float values hardly
-// repeat: Huffman coding alone ("1h") packs them as tightly as the default
-// level, four times faster. Masks repeat a lot: level 1 keeps them small and
-// is faster still.
-constexpr const char* float_mode = "wb1h";
-constexpr const char* mask_mode = "wb1";
+// repeat: Huffman coding alone packs them as tightly as the default level,
+// four times faster. Masks repeat a lot: level 1 keeps them small and is
+// faster still.
+struct gzip_settings {
+    const char* mode; // for a stream written in one piece
+    int level, strategy;
+};
+constexpr gzip_settings float_settings{"wb1h", 1, Z_HUFFMAN_ONLY};
+constexpr gzip_settings mask_settings{"wb1", 1, Z_DEFAULT_STRATEGY};
+
+// Larger arrays are deflated in pieces on several threads, each piece a run
+// of whole deflate blocks ended on a byte boundary, so that the pieces
+// joined make one gzip stream: any inflater reads it as it reads a stream
+// written in one go. A piece starts without the previous one's window,
+// which costs the masks a few bytes and the floats (no matches) none.
+constexpr std::size_t piece_bytes = std::size_t(1) << 17;
+
+struct deflated_piece {
+    std::vector<unsigned char> bytes;
+    uLong crc = 0;
+    bool ok = false;
+};
+
+void deflate_piece(const unsigned char* in, std::size_t n, const gzip_settings& settings,
+                   bool last, deflated_piece& out) {
+    z_stream s{};
+    if (deflateInit2(&s, settings.level, Z_DEFLATED, -MAX_WBITS, 8, settings.strategy) != Z_OK)
+        return;
+    // The bound of a finished stream, with room for the flush's empty block.
+    out.bytes.resize(deflateBound(&s, uLong(n)) + 64);
+    s.next_in = const_cast<Bytef*>(in);
+    s.avail_in = uInt(n);
+    s.next_out = out.bytes.data();
+    s.avail_out = uInt(out.bytes.size());
+    const int result = deflate(&s, last ? Z_FINISH : Z_SYNC_FLUSH);
+    out.ok = s.avail_in == 0 && (last ? result == Z_STREAM_END : result == Z_OK && s.avail_out > 0);
+    out.bytes.resize(s.total_out);
+    deflateEnd(&s);
+    out.crc = crc32(0, in, uInt(n));
+}
+
+// The pieces of bytes [0, n) deflated, several at a time, the last one
+// finishing the stream when `last`; false when one failed.
+bool deflate_pieces(const char* data, std::size_t n, const gzip_settings& settings, bool last,
+                    unsigned cores, std::vector<deflated_piece>& pieces) {
+    pieces.resize((n + piece_bytes - 1) / piece_bytes);
+    const std::size_t count = pieces.size();
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < count;) {
+            const std::size_t at = k * piece_bytes;
+            deflate_piece(reinterpret_cast<const unsigned char*>(data) + at,
+                          std::min(piece_bytes, n - at), settings, last && k + 1 == count,
+                          pieces[k]);
+        }
+    };
+    const std::size_t helpers = std::min<std::size_t>(count, cores) - 1;
+    std::vector<std::thread> threads;
+    threads.reserve(helpers);
+    try {
+        for (std::size_t t = 0; t < helpers; ++t)
+            threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for: the others share the work.
+    }
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    return std::all_of(pieces.begin(), pieces.end(), [](const deflated_piece& p) { return p.ok; });
+}
+
+void put_le32(unsigned char* p, std::uint32_t v) {
+    for (int k = 0; k < 4; ++k)
+        p[k] = static_cast<unsigned char>(v >> (8 * k));
+}
+
+// The gzip stream of the array into the file: the header zlib itself writes
+// at level 1 (no name, no time, Unix), the pieces a batch at a time (a few
+// per core, so that a large array is never held twice), the check and the
+// length.
+void write_in_pieces(const std::string& file, const char* data, std::size_t bytes,
+                     const gzip_settings& settings, int open_line, int write_line) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    if (!f)
+        qor::raise<qor::SystemError>(source, open_line, "Error in gzOpen", 0);
+    const unsigned char header[10] = {0x1f, 0x8b, 8, 0, 0, 0, 0, 0, 4, 3};
+    bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t batch = std::size_t(cores) * 4 * piece_bytes;
+    uLong crc = crc32(0, nullptr, 0);
+    std::vector<deflated_piece> pieces;
+    for (std::size_t at = 0; at < bytes && ok; at += batch) {
+        const std::size_t n = std::min(batch, bytes - at);
+        ok = deflate_pieces(data + at, n, settings, at + n == bytes, cores, pieces);
+        for (std::size_t k = 0; k < pieces.size() && ok; ++k) {
+            const deflated_piece& p = pieces[k];
+            ok = std::fwrite(p.bytes.data(), 1, p.bytes.size(), f) == p.bytes.size();
+            crc = crc32_combine(crc, p.crc, z_off_t(std::min(piece_bytes, n - k * piece_bytes)));
+        }
+    }
+    unsigned char trailer[8];
+    put_le32(trailer, std::uint32_t(crc));
+    put_le32(trailer + 4, std::uint32_t(bytes)); // the length modulo 2^32
+    ok = ok && std::fwrite(trailer, 1, sizeof trailer, f) == sizeof trailer;
+    if (std::fclose(f) != 0 || !ok)
+        qor::raise<qor::FileError>(source, write_line, "Not enough data");
+}
 
 void write_bytes(safe_write& save, const std::string& path, const char* log_text, const void* data,
-                 std::size_t bytes, const char* mode, int open_line, int write_line) {
+                 std::size_t bytes, const gzip_settings& settings, int open_line, int write_line) {
     std::string target = path + ".gz";
     get_log().set_level(5).write(log_text).write(target);
-    gz_file gz(gzopen(save.temporary_for(target).c_str(), mode));
+    const std::string file = save.temporary_for(target);
+    const char* p = static_cast<const char*>(data);
+    if (bytes > 2 * piece_bytes) {
+        write_in_pieces(file, p, bytes, settings, open_line, write_line);
+        return;
+    }
+    gz_file gz(gzopen(file.c_str(), settings.mode));
     if (!gz.file)
         qor::raise<qor::SystemError>(source, open_line, "Error in gzOpen", 0);
     gzbuffer(gz.file, gzip_buffer);
-    const char* p = static_cast<const char*>(data);
     for (std::size_t done = 0; done < bytes;) {
         unsigned n = unsigned(std::min(chunk, bytes - done));
         if (gzwrite(gz.file, p + done, n) <= 0)
@@ -176,13 +289,13 @@ void read_bytes(const std::string& path, qor::arrayStore<T, 2>& store, int width
 void write_float_data(safe_write& save, const std::string& path,
                       const qor::arrayStore<float, 2>& values) {
     write_bytes(save, path, "Writing compressed array:", values.data,
-                std::size_t(values.count) * sizeof(float), float_mode, 501, 505);
+                std::size_t(values.count) * sizeof(float), float_settings, 501, 505);
 }
 
 void write_mask_data(safe_write& save, const std::string& path,
                      const qor::arrayStore<bool, 2>& mask) {
     write_bytes(save, path, "writing compressed array:", mask.data, std::size_t(mask.count),
-                mask_mode, 523, 527);
+                mask_settings, 523, 527);
 }
 
 void check_float_data(const std::string& path, int width, int height) {

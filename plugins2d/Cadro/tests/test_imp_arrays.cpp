@@ -7,7 +7,10 @@
 #include "varnok_test/temp_folder.h"
 
 #include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -142,6 +145,66 @@ TEST(Cadro_ImpArrays, old_and_new_settings_read_back_bit_for_bit) {
         bools m;
         read_float_data(dir / (std::string(stem) + "F"), v, 1031, 67);
         read_mask_data(dir / (std::string(stem) + "M"), m, 1031, 67);
+        EXPECT_EQ(std::memcmp(v.data, values.data, values.count * 4), 0);
+        EXPECT_EQ(std::memcmp(m.data, mask.data, mask.count), 0);
+    }
+}
+
+// The whole file as one gzip member: the inflated bytes, or "" when the
+// stream is broken or bytes follow its end.
+std::string one_member(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    z_stream s{};
+    if (inflateInit2(&s, 16 + MAX_WBITS) != Z_OK)
+        return "";
+    std::string out;
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(file.data()));
+    s.avail_in = uInt(file.size());
+    int r = Z_OK;
+    char buffer[1 << 16];
+    while (r == Z_OK) {
+        s.next_out = reinterpret_cast<Bytef*>(buffer);
+        s.avail_out = sizeof buffer;
+        r = inflate(&s, Z_NO_FLUSH);
+        out.append(buffer, sizeof buffer - s.avail_out);
+    }
+    const bool whole = r == Z_STREAM_END && s.avail_in == 0;
+    inflateEnd(&s);
+    return whole ? out : "";
+}
+
+// Large arrays are deflated in pieces on several threads: around the sizes
+// where that starts and over several batches of pieces, odd lengths, noisy
+// floats and runs of mask bytes, each file is one gzip stream of the array's
+// bytes that reads back bit for bit.
+TEST(Cadro_ImpArrays, arrays_deflated_in_pieces_are_one_stream_of_their_bytes) {
+    temp_folder dir;
+    constexpr int piece = 1 << 17;
+    const std::pair<int, int> shapes[] = {{2 * piece / 4 - 1, 1}, {2 * piece / 4 + 1, 1},
+                                          {1031, 517},           {2053, 1031},
+                                          {4099, 1201}};
+    for (const auto& [w, h] : shapes) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        auto im = varnok_test::random_image({w, h, unsigned(w), 0.3, 1.0, true});
+        const floats& values = im->data_const();
+        const bools& mask = im->bkgr_const();
+        {
+            safe_write save;
+            write_float_data(save, dir / "F", values);
+            write_mask_data(save, dir / "M", mask);
+            save.commit("test", 1);
+        }
+        const std::string value_bytes(reinterpret_cast<const char*>(values.data),
+                                      values.count * 4);
+        const std::string mask_bytes(reinterpret_cast<const char*>(mask.data), mask.count);
+        EXPECT_TRUE(one_member(dir / "F.gz") == value_bytes);
+        EXPECT_TRUE(one_member(dir / "M.gz") == mask_bytes);
+        EXPECT_TRUE(read_gz(dir / "F.gz") == value_bytes);
+        floats v;
+        bools m;
+        read_float_data(dir / "F", v, w, h);
+        read_mask_data(dir / "M", m, w, h);
         EXPECT_EQ(std::memcmp(v.data, values.data, values.count * 4), 0);
         EXPECT_EQ(std::memcmp(m.data, mask.data, mask.count), 0);
     }
