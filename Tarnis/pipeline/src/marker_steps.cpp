@@ -8,6 +8,7 @@
 
 #include "step_frame.h"
 
+#include "algorithms/core/mask_arithmetic.h"
 #include "algorithms/markers/align_by_triangles.h"
 #include "algorithms/markers/automark_driver.h"
 #include "algorithms/markers/fill_up_markers.h"
@@ -18,8 +19,11 @@
 #include "ui/cursor.h"
 
 #include <array>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -167,6 +171,53 @@ bool bconvert_numerate_markers(qor::imagesList &list, bool interactive) {
     return finish(list, false);
 }
 
+namespace {
+
+// The images' fill-ups touch nothing in common, so they run side by side
+// when none can stop with a message (no markers, masks of another size);
+// else one by one, where the first failure stops the rest.
+void fill_up_each(const std::vector<qor::image *> &images, int diameter) {
+    struct job {
+        float_store *data;
+        const bool_store *bkgr, *roi;
+        const qor::markersArray *markers;
+    };
+    std::vector<job> jobs;
+    bool side_by_side = images.size() > 1;
+    for (qor::image *img : images) {
+        jobs.push_back({&img->data(), &img->bkgr_const(), &img->roi_mask(), &img->markers});
+        const job &j = jobs.back();
+        side_by_side = side_by_side && j.markers->size() > 0 && algo::masks_fit(*j.data, *j.bkgr, *j.roi);
+    }
+    const auto fill = [&](const job &j) {
+        fill_up_markers(*j.data, *j.bkgr, *j.roi, *j.markers, diameter);
+    };
+    if (!side_by_side) {
+        for (const job &j : jobs)
+            fill(j);
+        return;
+    }
+    std::vector<std::exception_ptr> failed(jobs.size());
+    const auto run = [&](std::size_t k) {
+        try {
+            fill(jobs[k]);
+        } catch (...) {
+            failed[k] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        for (std::size_t k = 1; k < jobs.size(); ++k)
+            others.emplace_back(run, k);
+        run(0);
+    }
+    for (const std::exception_ptr &e : failed)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+} // namespace
+
 bool bconvert_fill_up_markers(qor::imagesList &list, bool interactive) {
     CFillMark d;
     if (!settle(list, interactive, "Fill Up All Markers", d))
@@ -174,11 +225,12 @@ bool bconvert_fill_up_markers(qor::imagesList &list, bool interactive) {
     CFillMark::statics = d;
     {
         ui::wait_cursor wait;
+        std::vector<qor::image *> images;
         for (const char *name :
              sources_of_mode({wind_on_refe, wind_off_refe, wind_on_sens, wind_off_sens}))
             if (qor::image *img = project_image(list, name))
-                fill_up_markers(img->data(), img->bkgr_const(), img->roi_mask(), img->markers,
-                                d.m_diameter);
+                images.push_back(img);
+        fill_up_each(images, d.m_diameter);
     }
     return finish(list, false);
 }

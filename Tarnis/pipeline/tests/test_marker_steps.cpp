@@ -7,6 +7,7 @@
 #include "tarnis/pipeline/source_alignment.h"
 #include "tarnis/pipeline/two_camera_calibration.h"
 
+#include "algorithms/markers/fill_up_markers.h"
 #include "api/marker_files.h"
 #include "pipeline_fixtures.h"
 #include "spot_fixtures.h"
@@ -227,6 +228,34 @@ TEST_F(Tarnis_MarkerSourceSteps, images_touched_per_paint_mode) {
             EXPECT_FALSE(p["flat_sens"].listed);
             EXPECT_EQ(p.list.current_index(), p.list.count() - 1);
         }
+}
+
+// The four images are filled side by side: each as fill_up_markers alone
+// fills it. With one image without markers they go one by one, and that
+// image's message still comes once.
+TEST_F(Tarnis_MarkerSourceSteps, fill_up_side_by_side_fills_each_as_alone) {
+    Pipeline.PaintMode = "double";
+    for (const bool one_bare : {false, true}) {
+        SCOPED_TRACE(one_bare);
+        source_project p;
+        if (one_bare)
+            p["wind_on_refe"].markers.clear();
+        std::vector<qor::image> alone;
+        for (const char *name : {"wind_off_sens", "wind_on_sens", "wind_off_refe", "wind_on_refe"}) {
+            alone.emplace_back(p[name]);
+            qor::image &a = alone.back();
+            if (a.markers.size() > 0)
+                fill_up_markers(a.data(), a.bkgr_const(), a.roi_mask(), a.markers,
+                                CFillMark{}.m_diameter);
+        }
+        varnok_test::log_capture log;
+        EXPECT_TRUE(bconvert_fill_up_markers(p.list, false));
+        for (const qor::image &a : alone) {
+            SCOPED_TRACE(a.data_const().name);
+            EXPECT_TRUE(same_pixels(p[a.data_const().name.c_str()], a));
+        }
+        EXPECT_EQ(log.contains("No markers in active zone"), one_bare);
+    }
 }
 
 TEST_F(Tarnis_MarkerSourceSteps, cancel_per_step) {
