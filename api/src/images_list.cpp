@@ -196,6 +196,17 @@ void imagesList::remove(int index, bool record) {
         current_ = std::min(index, count() - 1);
 }
 
+std::unique_ptr<image> imagesList::release(int index) {
+    if (index < 0 || index >= count())
+        return nullptr;
+    std::unique_ptr<image> im = std::move(images[std::size_t(index)]);
+    images.erase(images.begin() + index);
+    ids.erase(ids.begin() + index);
+    if (!images.empty())
+        current_ = std::min(index, count() - 1); // as remove() leaves it
+    return im;
+}
+
 void imagesList::remove(const std::string& name, bool record) { remove(index_of(name), record); }
 
 void imagesList::remove(const image* im, bool record) { remove(position_of(im), record); }

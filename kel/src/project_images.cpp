@@ -9,21 +9,54 @@
 #include "kel/kel_globals.h"
 #include "result_cards.h"
 
+#include <exception>
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using kel_detail::result_card;
 using kel_detail::result_cards;
 
-// Nothing is asked of the reader for a name the project leaves empty.
-void read_named(qor::imagesList& list, const std::string& file, const std::string& name) {
-    if (!file.empty())
-        read_image(list, file, "", name, qor::qorRect{}, true);
-}
+// An image of the project: its file, ROI file, marker file and name.
+struct read_job {
+    std::string file, roi, marks, name;
+};
 
-void read_named(qor::imagesList& list, const std::string& file, const std::string& roi_file,
-                const std::string& marker_file, const std::string& name) {
-    if (!file.empty())
-        read_image_ROI(list, file, roi_file, marker_file, name, qor::qorRect{}, true);
+// The images are read side by side, each into a list of its own (a read is
+// mostly inflating its file), then taken into the list in the jobs' order.
+// An error passes on as when they are read one by one: the first failing
+// job's, after the images before it were taken.
+void read_side_by_side(qor::imagesList& list, const std::vector<read_job>& jobs) {
+    struct outcome {
+        qor::imagesList own{false};
+        qor::image* im = nullptr;
+        std::exception_ptr error;
+    };
+    std::vector<outcome> out(jobs.size());
+    const auto read = [&](std::size_t k) {
+        const read_job& j = jobs[k];
+        try {
+            out[k].im =
+                read_image_ROI(out[k].own, j.file, j.roi, j.marks, j.name, qor::qorRect{}, true);
+        } catch (...) {
+            out[k].error = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> others;
+        for (std::size_t k = 1; k < jobs.size(); ++k)
+            others.emplace_back(read, k);
+        if (!jobs.empty())
+            read(0);
+    }
+    for (outcome& o : out) {
+        if (o.error)
+            std::rethrow_exception(o.error);
+        if (o.im)
+            list.add(o.own.release(o.own.position_of(o.im)).release(), true);
+    }
 }
 
 struct camera {
@@ -51,18 +84,24 @@ std::string marker_file_of(const std::string& image_file) {
 
 void read_kel_images(qor::imagesList& list, bool) {
     const qor::kelData k = get_kel_data();
+    std::vector<read_job> jobs;
+    const auto add = [&](const std::string& file, const std::string& roi, const std::string& mark,
+                         const std::string& name) {
+        if (!file.empty())
+            jobs.push_back({file, roi, mark, name});
+    };
     for (const camera& c : cameras) {
         const std::string tag = c.tag;
         const qor::cameraFiles& f = k.*c.files;
-        read_named(list, (k.*c.model).flat_file, "flat_" + tag);
-        read_named(list, f.wind_off_dark_file, "wind_off_dark_" + tag);
-        read_named(list, f.wind_on_dark_file, "wind_on_dark_" + tag);
-        read_named(list, f.wind_off_file, f.wind_off_ROI_file, f.wind_off_mark_file,
-                   "wind_off_" + tag);
-        read_named(list, f.wind_on_file, f.wind_on_ROI_file, f.wind_on_mark_file, "wind_on_" + tag);
+        add((k.*c.model).flat_file, "", "", "flat_" + tag);
+        add(f.wind_off_dark_file, "", "", "wind_off_dark_" + tag);
+        add(f.wind_on_dark_file, "", "", "wind_on_dark_" + tag);
+        add(f.wind_off_file, f.wind_off_ROI_file, f.wind_off_mark_file, "wind_off_" + tag);
+        add(f.wind_on_file, f.wind_on_ROI_file, f.wind_on_mark_file, "wind_on_" + tag);
     }
     for (const result_card& card : result_cards)
-        read_named(list, k.*card.file, k.*card.roi, k.*card.mark, card.name);
+        add(k.*card.file, k.*card.roi, k.*card.mark, card.name);
+    read_side_by_side(list, jobs);
     read_markers_xml(k.Corr_mark_file, list.markers);
     if (list.count() > 0)
         list.select_last();

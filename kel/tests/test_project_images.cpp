@@ -72,6 +72,46 @@ TEST_F(Kel_ProjectImages, the_last_image_becomes_current) {
     EXPECT_EQ(list.current_index(), 2);
 }
 
+// The images are read side by side and taken in the project's order; the
+// first broken one in that order stops the reading with its error, after
+// the images before it, as when they are read one by one.
+TEST_F(Kel_ProjectImages, a_broken_image_stops_the_reading_after_those_before_it) {
+    for (const char* stem : {"a", "b", "c", "broken1", "broken2"})
+        write_imp(dir / (std::string(stem) + ".imp"), stem, 0);
+    for (const char* stem : {"broken1", "broken2"})
+        for (const auto& e : fs::directory_iterator(dir / (std::string(stem) + "_files")))
+            varnok_test::write_file(e.path().string(), "junk");
+    qor::kelData& k = get_kel_data();
+    k.refe_cam.flat_file = dir / "a.imp";
+    k.refe_files.wind_off_dark_file = dir / "b.imp";
+    k.sens_files.wind_off_file = dir / "broken1.imp";
+    k.sens_files.wind_on_file = dir / "c.imp";
+    k.T_files.wind_on_file = dir / "broken2.imp";
+    std::string error;
+    try {
+        read_kel_images(list, false);
+    } catch (const qor::GenericError& e) {
+        error = e.what ? e.what : "";
+    }
+    EXPECT_NE(error.find("broken1.imp"), std::string::npos) << error;
+    EXPECT_EQ(error.find("broken2"), std::string::npos) << error;
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.at(0)->data().name, "flat_refe");
+    EXPECT_EQ(list.at(1)->data().name, "wind_off_dark_refe");
+    EXPECT_EQ(list.at(1)->data()(3, 2), 32.0f);
+
+    // Mended, every image is read, in the project's order.
+    for (const char* stem : {"broken1", "broken2"})
+        write_imp(dir / (std::string(stem) + ".imp"), stem, 0);
+    qor::imagesList again(false);
+    read_kel_images(again, false);
+    ASSERT_EQ(again.count(), 5);
+    const char* const names[] = {"flat_refe", "wind_off_dark_refe", "wind_off_sens",
+                                 "wind_on_sens", "wind_on_T"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(again.at(i)->data().name, names[i]);
+}
+
 TEST_F(Kel_ProjectImages, a_project_without_images_says_so) {
     get_kel_data().file = dir / "p.kel";
     script->answer(ui::IDOK, "Images are absent in project");

@@ -129,6 +129,9 @@ public:
     void remove(int index, bool record);
     void remove(const std::string& name, bool record);
     void remove(const image* im, bool record);
+    // The image out of the list, unrecorded, to its new owner (null for an
+    // index out of range).
+    std::unique_ptr<image> release(int index);
     // Deletes every image and the history; markers, snapshot and recording stay.
     void clear();
 
