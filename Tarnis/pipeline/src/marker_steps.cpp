@@ -187,7 +187,8 @@ void fill_up_each(const std::vector<qor::image *> &images, int diameter) {
     for (qor::image *img : images) {
         jobs.push_back({&img->data(), &img->bkgr_const(), &img->roi_mask(), &img->markers});
         const job &j = jobs.back();
-        side_by_side = side_by_side && j.markers->size() > 0 && algo::masks_fit(*j.data, *j.bkgr, *j.roi);
+        side_by_side =
+            side_by_side && j.markers->size() > 0 && algo::masks_fit(*j.data, *j.bkgr, *j.roi);
     }
     const auto fill = [&](const job &j) {
         fill_up_markers(*j.data, *j.bkgr, *j.roi, *j.markers, diameter);

@@ -241,7 +241,8 @@ TEST_F(Tarnis_MarkerSourceSteps, fill_up_side_by_side_fills_each_as_alone) {
         if (one_bare)
             p["wind_on_refe"].markers.clear();
         std::vector<qor::image> alone;
-        for (const char *name : {"wind_off_sens", "wind_on_sens", "wind_off_refe", "wind_on_refe"}) {
+        for (const char *name :
+             {"wind_off_sens", "wind_on_sens", "wind_off_refe", "wind_on_refe"}) {
             alone.emplace_back(p[name]);
             qor::image &a = alone.back();
             if (a.markers.size() > 0)

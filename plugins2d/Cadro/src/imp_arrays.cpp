@@ -13,12 +13,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <vector>
-#include <sys/stat.h>
 #include <type_traits>
 #include <unistd.h>
+#include <vector>
 #include <zlib.h>
 
 // Arrays are stored little-endian, as they lie in memory here.
@@ -74,7 +74,7 @@ struct gzip_settings {
 constexpr gzip_settings float_settings{"wb1h", 1, Z_HUFFMAN_ONLY};
 constexpr gzip_settings mask_settings{"wb1", 1, Z_DEFAULT_STRATEGY};
 
-// Larger arrays are deflated in pieces on several threads, each piece a run
+// Arrays of more than one piece are deflated in pieces on several threads, each a run
 // of whole deflate blocks ended on a byte boundary, so that the pieces
 // joined make one gzip stream: any inflater reads it as it reads a stream
 // written in one go. A piece starts without the previous one's window,
@@ -178,7 +178,7 @@ void write_bytes(safe_write& save, const std::string& path, const char* log_text
     get_log().set_level(5).write(log_text).write(target);
     const std::string file = save.temporary_for(target);
     const char* p = static_cast<const char*>(data);
-    if (bytes > 2 * piece_bytes) {
+    if (bytes > piece_bytes) {
         write_in_pieces(file, p, bytes, settings, open_line, write_line);
         return;
     }

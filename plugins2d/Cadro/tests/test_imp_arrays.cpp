@@ -181,7 +181,7 @@ std::string one_member(const std::string& path) {
 TEST(Cadro_ImpArrays, arrays_deflated_in_pieces_are_one_stream_of_their_bytes) {
     temp_folder dir;
     constexpr int piece = 1 << 17;
-    const std::pair<int, int> shapes[] = {{2 * piece / 4 - 1, 1}, {2 * piece / 4 + 1, 1},
+    const std::pair<int, int> shapes[] = {{piece / 4 - 1, 1}, {piece / 4 + 1, 1}, {512, 512},
                                           {1031, 517},           {2053, 1031},
                                           {4099, 1201}};
     for (const auto& [w, h] : shapes) {
