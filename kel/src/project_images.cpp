@@ -10,6 +10,7 @@
 #include "result_cards.h"
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,8 +55,12 @@ void read_side_by_side(qor::imagesList& list, const std::vector<read_job>& jobs)
     for (outcome& o : out) {
         if (o.error)
             std::rethrow_exception(o.error);
-        if (o.im)
-            list.add(o.own.release(o.own.position_of(o.im)).release(), true);
+        if (o.im) {
+            std::unique_ptr<qor::image> im = o.own.release(o.own.position_of(o.im));
+            // The range as the reader's own list made it, before the ROI was read.
+            const auto [low, high] = im->draw_options().range();
+            list.add_with_range(im.release(), low, high, true);
+        }
     }
 }
 

@@ -74,11 +74,11 @@ struct gzip_settings {
 constexpr gzip_settings float_settings{"wb1h", 1, Z_HUFFMAN_ONLY};
 constexpr gzip_settings mask_settings{"wb1", 1, Z_DEFAULT_STRATEGY};
 
-// Arrays of more than one piece are deflated in pieces on several threads, each a run
-// of whole deflate blocks ended on a byte boundary, so that the pieces
-// joined make one gzip stream: any inflater reads it as it reads a stream
-// written in one go. A piece starts without the previous one's window,
-// which costs the masks a few bytes and the floats (no matches) none.
+// An array of more than one piece is deflated in pieces on several threads,
+// each a run of whole deflate blocks ended on a byte boundary, so that the
+// pieces joined make one gzip stream: any inflater reads it as it reads a
+// stream written in one go. A piece starts without the previous one's
+// window, which costs the masks a few bytes and the floats (no matches) none.
 constexpr std::size_t piece_bytes = std::size_t(1) << 17;
 
 struct deflated_piece {
