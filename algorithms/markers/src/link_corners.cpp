@@ -92,7 +92,131 @@ __attribute__((target("avx2"))) int read_regions_in_lanes(const partner_regions:
 }
 #endif
 
+#ifdef VARNOK_X86_HAND_LANES
+// gcc 12 takes the masked intrinsics' undefined sources for unset values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+bool conflict_lanes() {
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return algo::detail::cpu_has_avx512() && __builtin_cpu_supports("avx512cd") &&
+               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+               __builtin_cpu_supports("avx512vpopcntdq");
+    }();
+    return yes;
+}
+
+// A block of sixteen markers of take_pairs, at a multiple of sixteen (so
+// that its loads meet whole stores of read_regions, which the processor
+// then forwards). Its lanes run from its last marker (lane 0) to its first,
+// the order of the pass.
+struct pair_block {
+    __mmask16 valid, open; // markers in the block; those with a region
+    __m512i back, entry;   // per lane its marker's place in the block; its entry
+
+    __attribute__((target("avx512f,avx512bw,avx512vl")))
+    pair_block(const std::uint16_t *only, int n, int lo, unsigned first_spare) {
+        const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        const int count = std::min(16, n - lo);
+        valid = __mmask16((1u << count) - 1);
+        back = _mm512_sub_epi32(_mm512_set1_epi32(count - 1), lane);
+        // Two loads of eight, each the size and place of one store of read_regions.
+        const auto *at = reinterpret_cast<const __m128i *>(only + lo);
+        const __m256i half =
+            count == 16 ? _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(at)),
+                                                  _mm_loadu_si128(at + 1), 1)
+                        : _mm256_maskz_loadu_epi16(valid, only + lo);
+        const __m512i v = _mm512_maskz_permutexvar_epi32(valid, back, _mm512_cvtepu16_epi32(half));
+        const __m512i none = _mm512_set1_epi32(partner_regions::none);
+        open = _mm512_mask_cmpneq_epi32_mask(valid, v, none);
+        // Spare entries: of no region the first eight, of unknown group the next.
+        const __m512i index = _mm512_add_epi32(_mm512_set1_epi32(lo), back);
+        const __m512i spare_at =
+            _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(int(first_spare)),
+                                              _mm512_and_si512(index, _mm512_set1_epi32(7))),
+                             _mm512_maskz_mov_epi32(_mm512_knot(_mm512_cmpeq_epi32_mask(v, none)),
+                                                    _mm512_set1_epi32(int(spares))));
+        entry = _mm512_mask_mov_epi32(
+            v, _mm512_cmpge_epu32_mask(v, _mm512_set1_epi32(partner_regions::unknown)), spare_at);
+    }
+
+    // How many lower lanes share each lane's entry.
+    __attribute__((target("avx512f,avx512cd,avx512vpopcntdq"))) __m512i rank() const {
+        return _mm512_popcnt_epi32(_mm512_maskz_conflict_epi32(valid, entry));
+    }
+
+    // The counts from each marker on: `before` plus the lanes of `bits` up
+    // to its own, stored at the markers' places.
+    __attribute__((target("avx512f,avx512vpopcntdq"))) void store_counts(int *to, int before,
+                                                                         __mmask16 bits) const {
+        const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        const __m512i one = _mm512_set1_epi32(1);
+        const __m512i up_to = _mm512_sub_epi32(_mm512_sllv_epi32(_mm512_set1_epi32(2), lane), one);
+        const __m512i counts = _mm512_add_epi32(
+            _mm512_set1_epi32(before),
+            _mm512_popcnt_epi32(_mm512_and_si512(_mm512_set1_epi32(int(bits)), up_to)));
+        _mm512_mask_storeu_epi32(to, valid, _mm512_permutexvar_epi32(back, counts));
+    }
+};
+
+// take_pairs sixteen markers at a time, from the last block back. A lane
+// takes a pair while the room its entry had before the block exceeds its
+// rank in the block; the highest lane of an entry writes the room after it
+// back (a scatter's lanes are stored in order).
+__attribute__((target("avx512f,avx512cd,avx512bw,avx512vl,avx512vpopcntdq"))) int
+take_pairs_in_lanes(const std::uint16_t *only, int n, unsigned first_spare, std::uint32_t *left,
+                    int *open_from, int *most_from) {
+    const __m512i one = _mm512_set1_epi32(1);
+    int may = 0, most = 0;
+    for (int lo = (n - 1) / 16 * 16; lo >= 0; lo -= 16) {
+        const pair_block b(only, n, lo, first_spare);
+        const __m512i rank = b.rank();
+        const __m512i room =
+            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), b.valid, b.entry, left, 4);
+        const __mmask16 adds = _mm512_mask_cmplt_epu32_mask(b.valid, rank, room);
+        // room - min(room, rank + 1): the room after the lane.
+        _mm512_mask_i32scatter_epi32(
+            left, b.valid, b.entry,
+            _mm512_sub_epi32(room, _mm512_min_epu32(room, _mm512_add_epi32(rank, one))), 4);
+        b.store_counts(most_from + lo, most, adds);
+        b.store_counts(open_from + lo, may, b.open);
+        most += __builtin_popcount(unsigned(adds));
+        may += __builtin_popcount(unsigned(b.open));
+    }
+    return most;
+}
+#pragma GCC diagnostic pop
+#endif
+
 } // namespace
+
+int take_pairs(const std::uint16_t *only, int n, unsigned first_spare, std::uint32_t *left,
+               int *open_from, int *most_from, bool lanes) {
+    open_from[n] = most_from[n] = 0;
+#ifdef VARNOK_X86_HAND_LANES
+    if (lanes && conflict_lanes())
+        return take_pairs_in_lanes(only, n, first_spare, left, open_from, most_from);
+#else
+    (void)lanes;
+#endif
+    int may = 0, most = 0;
+    for (int k = n - 1; k >= 0; --k) {
+        const unsigned v = only[k];
+        const unsigned at = v < partner_regions::unknown
+                                ? v
+                                : first_spare +
+                                      (v == partner_regions::none ? 0u : unsigned(spares)) +
+                                      (unsigned(k) & 7u);
+        const unsigned adds = unsigned(left[at] != 0);
+        left[at] -= adds;
+        may += int(v != partner_regions::none);
+        most += int(adds);
+        open_from[k] = may;
+        most_from[k] = most;
+    }
+    return most;
+}
 
 void read_regions(const partner_regions::reader &cells, const partner_regions::frame &f,
                   const double *x, const double *y, int n, std::uint16_t *out, bool lanes) {
@@ -375,43 +499,17 @@ bool corner_bound::count_partners(const partner_regions::frame &g, const marker_
     const std::size_t groups = std::size_t(_regions.groups());
     open.most_from.resize(std::size_t(n) + 1);
     open.only.resize(std::size_t(n));
-    open.entry.resize(std::size_t(n));
     // Per group, how many more pairs it can take, then spare entries for
-    // markers of no group, in turn, so that their stores make no chain:
-    // those without a marker within reach take none, those in cells of
-    // unknown group more than there are markers.
+    // markers of no group: those without a marker within reach take none,
+    // those in cells of unknown group more than there are markers.
     open.left.assign(_room.begin(), _room.end());
-    std::uint16_t *left = open.left.data();
-    int *open_from = open.open_from.data(), *most_from = open.most_from.data();
+    const partner_regions::reader cells = _regions.read();
+    std::uint16_t *only = open.only.data();
+    read_regions(cells, g, p.rx.data(), p.ry.data(), n, only);
     // From the last marker back: a marker adds a pair of its own while its
     // group has markers left for it, or when its group is not known.
-    int may = 0, most = 0;
-    open_from[n] = most_from[n] = 0;
-    const partner_regions::reader cells = _regions.read();
-    const partner_regions::frame f = g;
-    const double *x = p.rx.data(), *y = p.ry.data();
-    std::uint16_t *only = open.only.data();
-    read_regions(cells, f, x, y, n, only);
-    // Each marker's entry, in a loop of its own that the compiler puts in
-    // vector lanes: a marker's group, or a spare entry of its kind in turn.
-    const unsigned first_spare = unsigned(groups);
-    unsigned *entry = open.entry.data();
-    for (int k = 0; k < n; ++k) {
-        const unsigned v = only[k];
-        const unsigned special = unsigned(v >= partner_regions::unknown);
-        const unsigned spare =
-            first_spare + ((v & 1u) ^ 1u) * unsigned(spares) + (unsigned(k) & 7u);
-        entry[k] = v + ((spare - v) & (0u - special));
-    }
-    for (int k = n - 1; k >= 0; --k) {
-        const unsigned at = entry[k];
-        const unsigned adds = unsigned(left[at] != 0);
-        left[at] = std::uint16_t(left[at] - adds);
-        may += int(only[k] != partner_regions::none);
-        most += int(adds);
-        open_from[k] = may;
-        most_from[k] = most;
-    }
+    const int most = take_pairs(only, n, unsigned(groups), open.left.data(), open.open_from.data(),
+                                open.most_from.data());
     if (most < needed)
         return true;
     open.counted = open.bounded = true;

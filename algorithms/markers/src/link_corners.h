@@ -28,14 +28,24 @@ struct open_markers {
     bool bounded = false; // most_from filled too
     std::vector<int> open_from, most_from;
     std::vector<std::uint16_t> only; // per pattern marker: its group, none or unknown
-    std::vector<std::uint16_t> left; // per group of image markers: pairs it can still take
-    std::vector<unsigned> entry;     // per pattern marker: its entry in left
+    std::vector<std::uint32_t> left; // per group of image markers: pairs it can still take
 };
 
 // Per point (x[k], y[k]), k < n, reader.only(f, x[k], y[k]) into out[k]; in
 // vector lanes where the processor has them, unless `lanes` is false.
 void read_regions(const partner_regions::reader &cells, const partner_regions::frame &f,
                   const double *x, const double *y, int n, std::uint16_t *out, bool lanes = true);
+
+// From marker n - 1 back to 0: marker k takes a pair from its entry in left
+// while the entry has any; open_from[k] (n + 1 entries) takes how many
+// markers from k on have a region (only[k] != partner_regions::none),
+// most_from[k] how many pairs they took. A marker's entry is its group
+// only[k]; one of no region or of unknown group takes a spare entry of its
+// kind in turn, first_spare + 8 * (unknown) + k % 8. Returns the pairs
+// taken in all, left holding the rooms after. In vector lanes where the
+// processor has them, unless `lanes` is false.
+int take_pairs(const std::uint16_t *only, int n, unsigned first_spare, std::uint32_t *left,
+               int *open_from, int *most_from, bool lanes = true);
 
 class corner_bound {
   public:
@@ -104,7 +114,7 @@ class corner_bound {
     std::vector<double> _probe_alpha, _probe_beta;
     distance_raster _near;
     partner_regions _regions; // for the pairing radius
-    std::vector<std::uint16_t>
+    std::vector<std::uint32_t>
         _room; // per group its size, then the spare entries' (count_partners)
     // The image markers by cells, ascending in each.
     double _x0 = 0, _y0 = 0, _per_cell = 1;

@@ -727,6 +727,55 @@ TEST(Link_FourPairs, the_closed_form_floor_stays_under_the_fits_sum) {
     EXPECT_EQ(line_answered, 0) << lines;
 }
 
+// The backward pass that hands out the groups' pairs, sixteen markers at a
+// time, against the pass one by one: counts of every size around the
+// blocks, groups of room 0 to 3 and the spare entries' 0 and 0xFFFF, runs
+// of one group (all in one block, across blocks, the whole set), markers of
+// no region and of unknown group.
+TEST(Link_PartnerRegions, pairs_taken_in_lanes_equal_those_taken_one_by_one) {
+    using algo::link_detail::partner_regions;
+    std::mt19937 rng(41);
+    std::uniform_int_distribution<int> pick(0, 1 << 20);
+    const int sizes[] = {0, 1, 2, 15, 16, 17, 31, 32, 33, 67, 198, 1000};
+    for (const int n : sizes)
+        for (int round = 0; round < 12; ++round) {
+            SCOPED_TRACE(std::to_string(n) + " / " + std::to_string(round));
+            const int groups = 1 + pick(rng) % (round < 4 ? 3 : 120);
+            std::vector<std::uint32_t> room(std::size_t(groups) + 16);
+            for (int g = 0; g < groups; ++g)
+                room[std::size_t(g)] = std::uint32_t(pick(rng) % 4);
+            for (int t = 0; t < 8; ++t)
+                room[std::size_t(groups + t)] = 0, room[std::size_t(groups + 8 + t)] = 0xFFFF;
+            std::vector<std::uint16_t> only(std::size_t(n) + 1);
+            const int run = round % 3 == 2 ? 1 + pick(rng) % 40 : 1; // equal groups in a row
+            for (int k = 0; k < n; ++k) {
+                const int kind = pick(rng) % 10;
+                std::uint16_t &v = only[std::size_t(k)];
+                if (k % run != 0)
+                    v = only[std::size_t(k - 1)];
+                else if (kind == 0)
+                    v = partner_regions::none;
+                else if (kind == 1)
+                    v = partner_regions::unknown;
+                else
+                    v = std::uint16_t(round == 11 ? 0 : pick(rng) % groups);
+            }
+            std::vector<std::uint32_t> left_lanes = room, left_plain = room;
+            std::vector<int> open_lanes(std::size_t(n) + 1, -7), open_plain(open_lanes),
+                most_lanes(open_lanes), most_plain(open_lanes);
+            const int lanes =
+                algo::link_detail::take_pairs(only.data(), n, unsigned(groups), left_lanes.data(),
+                                              open_lanes.data(), most_lanes.data());
+            const int plain =
+                algo::link_detail::take_pairs(only.data(), n, unsigned(groups), left_plain.data(),
+                                              open_plain.data(), most_plain.data(), false);
+            ASSERT_EQ(lanes, plain);
+            ASSERT_EQ(open_lanes, open_plain);
+            ASSERT_EQ(most_lanes, most_plain);
+            ASSERT_EQ(left_lanes, left_plain);
+        }
+}
+
 TEST(Link_PartnerRegions, cells_read_in_lanes_equal_those_read_one_by_one) {
     struct Case {
         int markers;
