@@ -4,6 +4,7 @@
 #include "api/image.h"
 #include "api/marker_files.h"
 #include "api/path_utils.h"
+#include "api/string_utils.h"
 #include "daxo/image_io.h"
 #include "daxo/messages.h"
 #include "kel/kel_globals.h"
@@ -25,10 +26,17 @@ struct read_job {
     std::string file, roi, marks, name;
 };
 
+// The suite's own format reads without a word to the user; other formats'
+// readers may show a message, which only the calling thread may do.
+bool reads_quietly(const read_job& job) {
+    return ascii_lower(file_ext(job.file)) == "imp";
+}
+
 // The images are read side by side, each into a list of its own (a read is
-// mostly inflating its file), then taken into the list in the jobs' order.
-// An error passes on as when they are read one by one: the first failing
-// job's, after the images before it were taken.
+// mostly inflating its file), then taken into the list in the jobs' order:
+// those of the suite's own format on threads of their own, the others then
+// on this thread in turn. An error passes on as when they are read one by
+// one: the first failing job's, after the images before it were taken.
 void read_side_by_side(qor::imagesList& list, const std::vector<read_job>& jobs) {
     struct outcome {
         qor::imagesList own{false};
@@ -47,12 +55,14 @@ void read_side_by_side(qor::imagesList& list, const std::vector<read_job>& jobs)
     };
     {
         std::vector<std::jthread> others;
-        for (std::size_t k = 1; k < jobs.size(); ++k)
-            others.emplace_back(read, k);
-        if (!jobs.empty())
-            read(0);
+        for (std::size_t k = 0; k < jobs.size(); ++k)
+            if (reads_quietly(jobs[k]))
+                others.emplace_back(read, k);
     }
-    for (outcome& o : out) {
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+        outcome& o = out[k];
+        if (!reads_quietly(jobs[k]))
+            read(k);
         if (o.error)
             std::rethrow_exception(o.error);
         if (o.im) {

@@ -100,9 +100,11 @@ TEST_F(Kel_ProjectImages, a_broken_image_stops_the_reading_after_those_before_it
     EXPECT_EQ(list.at(1)->data().name, "wind_off_dark_refe");
     EXPECT_EQ(list.at(1)->data()(3, 2), 32.0f);
 
-    // Mended, every image is read, in the project's order.
+    // Mended, every image is read, in the project's order; one of another
+    // format (read on this thread) is absent and adds nothing.
     for (const char* stem : {"broken1", "broken2"})
         write_imp(dir / (std::string(stem) + ".imp"), stem, 0);
+    k.sens_files.wind_off_dark_file = dir / "absent.b16";
     qor::imagesList again(false);
     read_kel_images(again, false);
     ASSERT_EQ(again.count(), 5);
