@@ -22,10 +22,6 @@ std::array<double, 3> triangle_angles(const std::array<double, 12> &e) {
             triangle_angle(e[4], e[5], e[8], e[9])};
 }
 
-int orientation_sign(double a, double b, double c, double d) {
-    return a * d - b * c > 0 ? 1 : -1;
-}
-
 double triangle_perimeter(double ax, double ay, double bx, double by, double cx, double cy) {
     return std::sqrt(ax * ax + ay * ay) + std::sqrt(bx * bx + by * by) +
            std::sqrt(cx * cx + cy * cy);

@@ -17,7 +17,9 @@ double triangle_angle(double ax, double ay, double bx, double by);
 std::array<double, 3> triangle_angles(const std::array<double, 12> &edges);
 
 // 1 when a*d - b*c > 0, else -1 (a zero cross product gives -1).
-int orientation_sign(double a, double b, double c, double d);
+inline int orientation_sign(double a, double b, double c, double d) {
+    return a * d - b * c > 0 ? 1 : -1;
+}
 
 // Sum of the lengths of three vectors.
 double triangle_perimeter(double ax, double ay, double bx, double by, double cx, double cy);
