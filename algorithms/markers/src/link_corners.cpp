@@ -90,9 +90,7 @@ __attribute__((target("avx2"))) int read_regions_in_lanes(const partner_regions:
     }
     return k;
 }
-#endif
 
-#ifdef VARNOK_X86_HAND_LANES
 // gcc 12 takes the masked intrinsics' undefined sources for unset values.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
@@ -107,27 +105,25 @@ bool conflict_lanes() {
     return yes;
 }
 
-// A block of sixteen markers of take_pairs, at a multiple of sixteen (so
-// that its loads meet whole stores of read_regions, which the processor
-// then forwards). Its lanes run from its last marker (lane 0) to its first,
-// the order of the pass.
+// 0, 1, ... 15.
+__attribute__((target("avx512f"))) inline __m512i lane_numbers() {
+    return _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+}
+
+// A block of sixteen markers of take_pairs, at a multiple of sixteen. Its
+// lanes run from its last marker (lane 0) to its first, the order of the
+// pass.
 struct pair_block {
     __mmask16 valid, open; // markers in the block; those with a region
     __m512i back, entry;   // per lane its marker's place in the block; its entry
 
     __attribute__((target("avx512f,avx512bw,avx512vl")))
     pair_block(const std::uint16_t *only, int n, int lo, unsigned first_spare) {
-        const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
         const int count = std::min(16, n - lo);
         valid = __mmask16((1u << count) - 1);
-        back = _mm512_sub_epi32(_mm512_set1_epi32(count - 1), lane);
-        // Two loads of eight, each the size and place of one store of read_regions.
-        const auto *at = reinterpret_cast<const __m128i *>(only + lo);
-        const __m256i half =
-            count == 16 ? _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(at)),
-                                                  _mm_loadu_si128(at + 1), 1)
-                        : _mm256_maskz_loadu_epi16(valid, only + lo);
-        const __m512i v = _mm512_maskz_permutexvar_epi32(valid, back, _mm512_cvtepu16_epi32(half));
+        back = _mm512_sub_epi32(_mm512_set1_epi32(count - 1), lane_numbers());
+        const __m512i v = _mm512_maskz_permutexvar_epi32(
+            valid, back, _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(valid, only + lo)));
         const __m512i none = _mm512_set1_epi32(partner_regions::none);
         open = _mm512_mask_cmpneq_epi32_mask(valid, v, none);
         // Spare entries: of no region the first eight, of unknown group the next.
@@ -150,9 +146,8 @@ struct pair_block {
     // to its own, stored at the markers' places.
     __attribute__((target("avx512f,avx512vpopcntdq"))) void store_counts(int *to, int before,
                                                                          __mmask16 bits) const {
-        const __m512i lane = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-        const __m512i one = _mm512_set1_epi32(1);
-        const __m512i up_to = _mm512_sub_epi32(_mm512_sllv_epi32(_mm512_set1_epi32(2), lane), one);
+        const __m512i up_to = _mm512_sub_epi32(
+            _mm512_sllv_epi32(_mm512_set1_epi32(2), lane_numbers()), _mm512_set1_epi32(1));
         const __m512i counts = _mm512_add_epi32(
             _mm512_set1_epi32(before),
             _mm512_popcnt_epi32(_mm512_and_si512(_mm512_set1_epi32(int(bits)), up_to)));
