@@ -210,20 +210,25 @@ TEST(Cadro_ImpArrays, arrays_deflated_in_pieces_are_one_stream_of_their_bytes) {
     }
 }
 
+// Small arrays and those written in pieces alike.
 TEST(Cadro_ImpArrays, gzip_open_failure_is_a_system_error_with_code_0) {
-    temp_folder dir;
-    floats values(3, 2);
-    values.fill(1.0f);
-    varnok_test::log_capture log;
-    safe_write save;
-    EXPECT_TRUE(throws<qor::SystemError>([&] { write_float_data(save, dir / "none/F", values); },
-                                         "io_imp", 501, "Error in gzOpen", 0));
-    auto warnings = log.texts(2);
-    ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[1], "System error # 0");
-    bools mask(3, 2);
-    EXPECT_TRUE(throws<qor::SystemError>([&] { write_mask_data(save, dir / "none/M", mask); },
-                                         "io_imp", 523, "Error in gzOpen", 0));
+    for (const auto& [w, h] : {std::pair<int, int>{3, 2}, std::pair<int, int>{1031, 517}}) {
+        SCOPED_TRACE(w);
+        temp_folder dir;
+        floats values(w, h);
+        values.fill(1.0f);
+        varnok_test::log_capture log;
+        safe_write save;
+        EXPECT_TRUE(
+            throws<qor::SystemError>([&] { write_float_data(save, dir / "none/F", values); },
+                                     "io_imp", 501, "Error in gzOpen", 0));
+        auto warnings = log.texts(2);
+        ASSERT_EQ(warnings.size(), 2u);
+        EXPECT_EQ(warnings[1], "System error # 0");
+        bools mask(w, h);
+        EXPECT_TRUE(throws<qor::SystemError>([&] { write_mask_data(save, dir / "none/M", mask); },
+                                             "io_imp", 523, "Error in gzOpen", 0));
+    }
 }
 
 } // namespace
