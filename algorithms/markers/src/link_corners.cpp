@@ -37,13 +37,6 @@ bool far_sums(const marker_list &l, double &cx, double &cy, std::vector<double> 
     return std::isfinite(sums.back());
 }
 
-// Spare entries of the per-group counts, for each of the two kinds of
-// markers without a group (see count_partners).
-constexpr std::size_t spares = 8;
-// The room of an unknown group's spare entry: more than the markers the
-// count takes.
-constexpr std::uint16_t most_counted = 0xFFFF;
-
 // floor(v) as a cell index clamped to [0, count - 1].
 int cell_index(double v, int count) {
     const double f = std::floor(v);
@@ -91,124 +84,66 @@ __attribute__((target("avx2"))) int read_regions_in_lanes(const partner_regions:
     return k;
 }
 
-// gcc 12 takes the masked intrinsics' undefined sources for unset values.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-bool conflict_lanes() {
-    static const bool yes = [] {
-        __builtin_cpu_init();
-        return algo::detail::cpu_has_avx512() && __builtin_cpu_supports("avx512cd") &&
-               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-               __builtin_cpu_supports("avx512vpopcntdq");
-    }();
-    return yes;
+// The open bits of pairs_at_most, 64 markers a word in two halves of 32:
+// the counts of markers of unknown group and of the open ones.
+__attribute__((target("avx512f,avx512bw,popcnt"))) void
+open_bits_in_lanes(const std::uint16_t *only, int n, std::uint64_t *open, int &open_count,
+                   int &unknown) {
+    const __m512i none = _mm512_set1_epi16(short(partner_regions::none));
+    const __m512i unknown_group = _mm512_set1_epi16(short(partner_regions::unknown));
+    int count = 0, of_unknown = 0;
+    for (int lo = 0; lo < n; lo += 64) {
+        std::uint64_t bits = 0;
+        for (int h = 0; h < 2; ++h) {
+            const int at = lo + 32 * h, left = std::min(32, std::max(0, n - at));
+            const __mmask32 valid = left == 32 ? ~__mmask32(0) : __mmask32((1u << left) - 1);
+            const __m512i v = _mm512_maskz_loadu_epi16(valid, only + at);
+            const __mmask32 has = _mm512_mask_cmpneq_epu16_mask(valid, v, none);
+            of_unknown +=
+                __builtin_popcount(unsigned(_mm512_mask_cmpeq_epu16_mask(valid, v, unknown_group)));
+            bits |= std::uint64_t(unsigned(has)) << (32 * h);
+        }
+        open[lo >> 6] = bits;
+        count += __builtin_popcountll(bits);
+    }
+    open_count = count;
+    unknown = of_unknown;
 }
-
-// 0, 1, ... 15.
-__attribute__((target("avx512f"))) inline __m512i lane_numbers() {
-    return _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
-}
-
-// A block of sixteen markers of take_pairs, at a multiple of sixteen. Its
-// lanes run from its last marker (lane 0) to its first, the order of the
-// pass.
-struct pair_block {
-    __mmask16 valid, open; // markers in the block; those with a region
-    __m512i back, entry;   // per lane its marker's place in the block; its entry
-
-    __attribute__((target("avx512f,avx512bw,avx512vl")))
-    pair_block(const std::uint16_t *only, int n, int lo, unsigned first_spare) {
-        const int count = std::min(16, n - lo);
-        valid = __mmask16((1u << count) - 1);
-        back = _mm512_sub_epi32(_mm512_set1_epi32(count - 1), lane_numbers());
-        const __m512i v = _mm512_maskz_permutexvar_epi32(
-            valid, back, _mm512_cvtepu16_epi32(_mm256_maskz_loadu_epi16(valid, only + lo)));
-        const __m512i none = _mm512_set1_epi32(partner_regions::none);
-        open = _mm512_mask_cmpneq_epi32_mask(valid, v, none);
-        // Spare entries: of no region the first eight, of unknown group the next.
-        const __m512i index = _mm512_add_epi32(_mm512_set1_epi32(lo), back);
-        const __m512i spare_at =
-            _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32(int(first_spare)),
-                                              _mm512_and_si512(index, _mm512_set1_epi32(7))),
-                             _mm512_maskz_mov_epi32(_mm512_knot(_mm512_cmpeq_epi32_mask(v, none)),
-                                                    _mm512_set1_epi32(int(spares))));
-        entry = _mm512_mask_mov_epi32(
-            v, _mm512_cmpge_epu32_mask(v, _mm512_set1_epi32(partner_regions::unknown)), spare_at);
-    }
-
-    // How many lower lanes share each lane's entry.
-    __attribute__((target("avx512f,avx512cd,avx512vpopcntdq"))) __m512i rank() const {
-        return _mm512_popcnt_epi32(_mm512_maskz_conflict_epi32(valid, entry));
-    }
-
-    // The counts from each marker on: `before` plus the lanes of `bits` up
-    // to its own, stored at the markers' places.
-    __attribute__((target("avx512f,avx512vpopcntdq"))) void store_counts(int *to, int before,
-                                                                         __mmask16 bits) const {
-        const __m512i up_to = _mm512_sub_epi32(
-            _mm512_sllv_epi32(_mm512_set1_epi32(2), lane_numbers()), _mm512_set1_epi32(1));
-        const __m512i counts = _mm512_add_epi32(
-            _mm512_set1_epi32(before),
-            _mm512_popcnt_epi32(_mm512_and_si512(_mm512_set1_epi32(int(bits)), up_to)));
-        _mm512_mask_storeu_epi32(to, valid, _mm512_permutexvar_epi32(back, counts));
-    }
-};
-
-// take_pairs sixteen markers at a time, from the last block back. A lane
-// takes a pair while the room its entry had before the block exceeds its
-// rank in the block; the highest lane of an entry writes the room after it
-// back (a scatter's lanes are stored in order).
-__attribute__((target("avx512f,avx512cd,avx512bw,avx512vl,avx512vpopcntdq"))) int
-take_pairs_in_lanes(const std::uint16_t *only, int n, unsigned first_spare, std::uint32_t *left,
-                    int *open_from, int *most_from) {
-    const __m512i one = _mm512_set1_epi32(1);
-    int may = 0, most = 0;
-    for (int lo = (n - 1) / 16 * 16; lo >= 0; lo -= 16) {
-        const pair_block b(only, n, lo, first_spare);
-        const __m512i rank = b.rank();
-        const __m512i room =
-            _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), b.valid, b.entry, left, 4);
-        const __mmask16 adds = _mm512_mask_cmplt_epu32_mask(b.valid, rank, room);
-        // room - min(room, rank + 1): the room after the lane.
-        _mm512_mask_i32scatter_epi32(
-            left, b.valid, b.entry,
-            _mm512_sub_epi32(room, _mm512_min_epu32(room, _mm512_add_epi32(rank, one))), 4);
-        b.store_counts(most_from + lo, most, adds);
-        b.store_counts(open_from + lo, may, b.open);
-        most += __builtin_popcount(unsigned(adds));
-        may += __builtin_popcount(unsigned(b.open));
-    }
-    return most;
-}
-#pragma GCC diagnostic pop
 #endif
 
 } // namespace
 
-int take_pairs(const std::uint16_t *only, int n, unsigned first_spare, std::uint32_t *left,
-               int *open_from, int *most_from, bool lanes) {
-    open_from[n] = most_from[n] = 0;
+int pairs_at_most(const std::uint16_t *only, int n, const std::uint8_t *sizes, int groups,
+                  std::uint8_t *hit, std::uint64_t *open, int &open_count, bool lanes) {
+    int unknown = 0;
+    open_count = 0;
+    bool counted = false;
 #ifdef VARNOK_X86_HAND_LANES
-    if (lanes && conflict_lanes())
-        return take_pairs_in_lanes(only, n, first_spare, left, open_from, most_from);
+    if (lanes && algo::detail::cpu_has_avx512bw()) {
+        open_bits_in_lanes(only, n, open, open_count, unknown);
+        counted = true;
+    }
 #else
     (void)lanes;
 #endif
-    int may = 0, most = 0;
-    for (int k = n - 1; k >= 0; --k) {
-        const unsigned v = only[k];
-        const unsigned at = v < partner_regions::unknown
-                                ? v
-                                : first_spare +
-                                      (v == partner_regions::none ? 0u : unsigned(spares)) +
-                                      (unsigned(k) & 7u);
-        const unsigned adds = unsigned(left[at] != 0);
-        left[at] -= adds;
-        may += int(v != partner_regions::none);
-        most += int(adds);
-        open_from[k] = may;
-        most_from[k] = most;
+    for (int lo = 0; !counted && lo < n; lo += 64) {
+        std::uint64_t bits = 0;
+        for (int k = lo; k < std::min(n, lo + 64); ++k) {
+            bits |= std::uint64_t(only[k] != partner_regions::none) << (k - lo);
+            unknown += only[k] == partner_regions::unknown;
+        }
+        open[lo >> 6] = bits;
+        open_count += __builtin_popcountll(bits);
+    }
+    // A group any marker is in takes all its markers' pairs at most; no
+    // region and unknown groups mark the byte past the last group.
+    const unsigned past = unsigned(groups);
+    for (int k = 0; k < n; ++k)
+        hit[std::min(unsigned(only[k]), past)] = 1;
+    int most = unknown;
+    for (int g = 0; g <= groups; ++g) {
+        most += g < groups ? hit[g] * sizes[g] : 0;
+        hit[g] = 0;
     }
     return most;
 }
@@ -303,14 +238,6 @@ corner_bound::corner_bound(const marker_list &p, const marker_list &q, const bas
     // Near the line the probes' discs are small: a raster answers for them.
     _near.build(q.rx, q.ry, window + probe_reach);
     _regions.build(q.rx, q.ry, window, _margin);
-    if (_regions.on()) {
-        // Room for pairs per group, then the spare entries: none for a
-        // marker without a partner, always some for one of unknown group.
-        const int groups = _regions.groups();
-        _room.assign(_regions.group_sizes(), _regions.group_sizes() + groups);
-        _room.resize(std::size_t(groups) + spares, 0);
-        _room.resize(std::size_t(groups) + 2 * spares, most_counted);
-    }
     _x0 = x0;
     _y0 = y0;
     _per_cell = 1 / cell;
@@ -432,7 +359,6 @@ bool corner_bound::probe(int i, int j, int needed, double farthest, disc &out) c
 bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int needed,
                              open_markers &open) const {
     open.counted = open.bounded = false;
-    std::vector<int> &open_from = open.open_from;
     const int n = p.size(), left = n - needed;
     if (!_on || left < 0)
         return false;
@@ -447,8 +373,8 @@ bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int ne
     if (!count && 4 * left >= n)
         return false;
     if (count)
-        open_from.resize(std::size_t(n) + 1);
-    if (count && _regions.on() && n <= most_counted) {
+        open.open.assign((std::size_t(n) + 63) / 64, 0);
+    if (count && _regions.on()) {
         const partner_regions::frame g = _regions.frame_of(map.cx, map.cy, _size);
         if (g.usable)
             return count_partners(g, p, needed, open);
@@ -477,35 +403,27 @@ bool corner_bound::rules_out(const poly_map2d &map, const marker_list &p, int ne
                 return false;
             continue;
         }
-        open_from[std::size_t(k)] = !out;
+        open.open[std::size_t(k) >> 6] |= std::uint64_t(!out) << (k & 63);
     }
     if (!count)
         return false;
-    open_from[std::size_t(n)] = 0;
-    for (int k = n - 1; k >= 0; --k)
-        open_from[std::size_t(k)] += open_from[std::size_t(k) + 1];
+    open.open_count = n - unpaired;
     open.counted = true;
     return false;
 }
 
 bool corner_bound::count_partners(const partner_regions::frame &g, const marker_list &p, int needed,
                                   open_markers &open) const {
-    const int n = p.size();
-    const std::size_t groups = std::size_t(_regions.groups());
-    open.most_from.resize(std::size_t(n) + 1);
+    const int n = p.size(), groups = _regions.groups();
     open.only.resize(std::size_t(n));
-    // Per group, how many more pairs it can take, then spare entries for
-    // markers of no group: those without a marker within reach take none,
-    // those in cells of unknown group more than there are markers.
-    open.left.assign(_room.begin(), _room.end());
+    if (open.hit.size() != std::size_t(groups) + 1)
+        open.hit.assign(std::size_t(groups) + 1, 0);
     const partner_regions::reader cells = _regions.read();
     std::uint16_t *only = open.only.data();
     read_regions(cells, g, p.rx.data(), p.ry.data(), n, only);
-    // From the last marker back: a marker adds a pair of its own while its
-    // group has markers left for it, or when its group is not known.
-    const int most = take_pairs(only, n, unsigned(groups), open.left.data(), open.open_from.data(),
-                                open.most_from.data());
-    if (most < needed)
+    open.most = pairs_at_most(only, n, _regions.group_sizes(), groups, open.hit.data(),
+                              open.open.data(), open.open_count);
+    if (open.most < needed)
         return true;
     open.counted = open.bounded = true;
     return false;

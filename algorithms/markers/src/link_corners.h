@@ -24,11 +24,15 @@ namespace algo::link_detail {
 // What corner_bound::rules_out leaves for the pairing of one map, per
 // worker.
 struct open_markers {
-    bool counted = false; // open_from filled
-    bool bounded = false; // most_from filled too
-    std::vector<int> open_from, most_from;
+    bool counted = false;            // open and open_count filled
+    bool bounded = false;            // most too
+    std::vector<std::uint64_t> open; // bit k % 64 of word k / 64: marker k may pair
+    int open_count = 0, most = 0;
     std::vector<std::uint16_t> only; // per pattern marker: its group, none or unknown
-    std::vector<std::uint32_t> left; // per group of image markers: pairs it can still take
+    std::vector<std::uint8_t> hit;   // per group and one more: 0 between counts
+    pair_bound bound() const {
+        return {counted ? open.data() : nullptr, open_count, counted && bounded ? most : -1};
+    }
 };
 
 // Per point (x[k], y[k]), k < n, reader.only(f, x[k], y[k]) into out[k]; in
@@ -36,16 +40,14 @@ struct open_markers {
 void read_regions(const partner_regions::reader &cells, const partner_regions::frame &f,
                   const double *x, const double *y, int n, std::uint16_t *out, bool lanes = true);
 
-// From marker n - 1 back to 0: marker k takes a pair from its entry in left
-// while the entry has any; open_from[k] (n + 1 entries) takes how many
-// markers from k on have a region (only[k] != partner_regions::none),
-// most_from[k] how many pairs they took. A marker's entry is its group
-// only[k]; one of no region or of unknown group takes a spare entry of its
-// kind in turn, first_spare + 8 * (unknown) + k % 8. Returns the pairs
-// taken in all, left holding the rooms after. In vector lanes where the
-// processor has them, unless `lanes` is false.
-int take_pairs(const std::uint16_t *only, int n, unsigned first_spare, std::uint32_t *left,
-               int *open_from, int *most_from, bool lanes = true);
+// At most how many pairs markers in the regions only[k], k < n, take: no
+// more from a group than it has markers (sizes[g], g < groups), one from
+// each marker of unknown group, none from one of no region. Bit k of open
+// ((n + 63) / 64 words) takes whether marker k has a region, open_count how
+// many have. hit: groups + 1 bytes, 0 before and after. The open bits in
+// vector lanes where the processor has them, unless `lanes` is false.
+int pairs_at_most(const std::uint16_t *only, int n, const std::uint8_t *sizes, int groups,
+                  std::uint8_t *hit, std::uint64_t *open, int &open_count, bool lanes = true);
 
 class corner_bound {
   public:
@@ -74,13 +76,11 @@ class corner_bound {
     // Whether the map carries so many pattern markers where no image
     // marker lies within the pairing radius that fewer than `needed` pair:
     // a raster look-up per marker, cheaper than the pairing's own. When not
-    // and open.counted, open.open_from[k] (n + 1 entries) takes how many
-    // markers from k on may pair; a marker k with open_from[k] ==
-    // open_from[k + 1] has no image marker within the pairing radius. When
-    // open.bounded, open.most_from[k] takes at most how many pairs the
-    // markers from k on add: the markers carried where one group of close
-    // image markers holds any partner they have add no more pairs than the
-    // group has markers (see partner_regions).
+    // and open.counted, open.open takes which markers may pair: one left
+    // out has no image marker within the pairing radius. When open.bounded,
+    // open.most takes at most how many pairs there are: the markers carried
+    // where one group of close image markers holds any partner they have
+    // take no more pairs than the group has markers (see partner_regions).
     bool rules_out(const poly_map2d &map, const marker_list &pattern, int needed,
                    open_markers &open) const;
 
@@ -114,8 +114,6 @@ class corner_bound {
     std::vector<double> _probe_alpha, _probe_beta;
     distance_raster _near;
     partner_regions _regions; // for the pairing radius
-    std::vector<std::uint32_t>
-        _room; // per group its size, then the spare entries' (count_partners)
     // The image markers by cells, ascending in each.
     double _x0 = 0, _y0 = 0, _per_cell = 1;
     int _columns = 0, _rows = 0;

@@ -566,8 +566,7 @@ int affine_pairs_at_most(const poly_map2d &map, const image_lookup &image, const
 template <int Terms>
 int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
                     const image_lookup &image, const residual_frame &frame, pairing_scratch &w,
-                    const prune_rule *prune, const base_pairs *base, const int *open_from,
-                    const int *most_from) {
+                    const prune_rule *prune, const base_pairs *base, const pair_bound *bound) {
     if (Terms)
         terms = Terms;
     w.next_pairing();
@@ -577,30 +576,33 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
     if (needed > std::min(n, image.size()))
         return -1;
     const bool fit_bound = prune && terms == 3;
-    // most_from[0] bounds the pairs more closely than the boxes do.
-    if (most_from && most_from[0] < needed)
+    // The count's bound on the pairs is closer than the boxes'.
+    const std::uint64_t *open = bound ? bound->open : nullptr;
+    const int most_pairs = open ? bound->most : -1;
+    if (most_pairs >= 0 && most_pairs < needed)
         return -1;
     // The boxes' bound, once the pairing has gone this far: most pairings
     // stop on their residuals sooner, and a bound taken later stops the same
     // pairings that cannot matter.
     constexpr int boxes_at = 8;
-    const bool boxes = fit_bound && base && !most_from;
+    const bool boxes = fit_bound && base && most_pairs < 0;
     // With the base markers sure pairs, the first other pair already leaves a
     // residual; else the fourth pair does.
     const bool seeded = fit_bound && base && base_pairs_sure(p, map, *base, w);
-    int pairs = 0, others = 0, first_other = -1;
+    int pairs = 0, others = 0, first_other = -1, seen = 0;
     const double *qx = image.x(), *qy = image.y();
     for (int k = 0; k < n; ++k) {
         if (k == boxes_at && boxes && affine_pairs_at_most(map, image, *base) < needed)
             return -1;
-        // How many markers after k may still pair, and the most pairs there
-        // can be once k is done.
-        const int still = open_from ? open_from[k + 1] : n - 1 - k;
+        // Whether k may pair, how many markers after it may, and the most
+        // pairs there can be once k is done.
+        const bool may = !open || (open[k >> 6] >> (k & 63) & 1u);
+        seen += may;
+        const int still = open ? bound->open_count - seen : n - 1 - k;
         const auto most = [&] {
-            return most_from ? std::min({pairs + still, most_from[0], pairs + most_from[k + 1]})
-                             : pairs + still;
+            return most_pairs >= 0 ? std::min(pairs + still, most_pairs) : pairs + still;
         };
-        if (open_from && open_from[k] == still) {
+        if (!may) {
             // Carried where no image marker is within reach: no partner.
             if (most() < needed)
                 return -1;
@@ -680,13 +682,11 @@ int pair_with_terms(const poly_map2d &map, int terms, const marker_list &p,
 
 int pair_through_map(const poly_map2d &map, int terms, const marker_list &p,
                      const image_lookup &image, const residual_frame &frame, pairing_scratch &w,
-                     const prune_rule *prune, const base_pairs *base, const int *open_from,
-                     const int *most_from) {
+                     const prune_rule *prune, const base_pairs *base, const pair_bound *bound) {
     // The triangle maps of the searches with their form known.
     if (terms == 3)
-        return pair_with_terms<3>(map, terms, p, image, frame, w, prune, base, open_from,
-                                  most_from);
-    return pair_with_terms<0>(map, terms, p, image, frame, w, prune, base, open_from, most_from);
+        return pair_with_terms<3>(map, terms, p, image, frame, w, prune, base, bound);
+    return pair_with_terms<0>(map, terms, p, image, frame, w, prune, base, bound);
 }
 
 double fit_pairs(int terms, int pairs, pairing_scratch &w, poly_map2d &map, double &rms,

@@ -343,6 +343,14 @@ struct base_pairs {
 bool four_pair_residual(const pairing_scratch &w, const residual_frame &frame, double &ss,
                         double &squares);
 
+// What a count of the carried markers' possible partners tells a pairing:
+// which markers may pair at all, and at most how many pairs there are.
+struct pair_bound {
+    const std::uint64_t *open = nullptr; // bit k % 64 of word k / 64: marker k may pair
+    int open_count = 0;                  // the markers that may
+    int most = -1;                       // the pairs at most, -1 for not known
+};
+
 // Pairs the retained pattern carried through `map` (with `terms` terms) with
 // the retained image markers into the scratch's pair arrays; returns the pair
 // count, or -1 when the pairing stopped early because it could not reach 6
@@ -350,15 +358,12 @@ bool four_pair_residual(const pairing_scratch &w, const residual_frame &frame, d
 // the residuals of the pairs so far count too: an affine fit of all pairs
 // cannot do better than one of some of them.
 // With `base` (a triangle's map) the base markers count as pairs from the
-// start when they surely are. With open_from, per pattern marker k and one
-// past the last, at most how many markers from k on may still pair; a marker
-// that adds none has no partner (see corner_bound::rules_out). With
-// most_from, likewise, at most how many pairs the markers from k on add, and
-// most_from[0] at most how many pairs there are.
+// start when they surely are. With `bound`, a marker it leaves out has no
+// partner (see corner_bound::rules_out) and the pairs are at most its most.
 int pair_through_map(const poly_map2d &map, int terms, const marker_list &pattern,
                      const image_lookup &image, const residual_frame &frame, pairing_scratch &w,
                      const prune_rule *prune, const base_pairs *base = nullptr,
-                     const int *open_from = nullptr, const int *most_from = nullptr);
+                     const pair_bound *bound = nullptr);
 
 // Fits `map` to the pairs of the last pairing and returns its score; rms takes
 // the root-mean-square residual when it can be measured.

@@ -152,17 +152,14 @@ double try_triangle(const search_context &c, worker &w, int i, int j, int k, con
     const double tx[3] = {c.q.rx[i], c.q.rx[j], c.q.rx[k]};
     const double ty[3] = {c.q.ry[i], c.q.ry[j], c.q.ry[k]};
     c.base.map_onto(tx, ty, w.map);
-    const int *open_from = nullptr, *most_from = nullptr;
+    pair_bound bound;
     if (c.corners) {
         if (c.corners->rules_out(w.map, c.p, w.scratch.pairs_needed(rule, c.p.size()), w.open))
             return -1;
-        if (w.open.counted)
-            open_from = w.open.open_from.data();
-        if (w.open.bounded)
-            most_from = w.open.most_from.data();
+        bound = w.open.bound();
     }
     pairs = pair_through_map(w.map, 3, c.p, c.lookup, c.frame, w.scratch, &rule, &c.pairs_of_base,
-                             open_from, most_from);
+                             &bound);
     if (pairs < 6)
         return -1;
     double rms = 0;

@@ -727,25 +727,22 @@ TEST(Link_FourPairs, the_closed_form_floor_stays_under_the_fits_sum) {
     EXPECT_EQ(line_answered, 0) << lines;
 }
 
-// The backward pass that hands out the groups' pairs, sixteen markers at a
-// time, against the pass one by one: counts of every size around the
-// blocks, groups of room 0 to 3 and the spare entries' 0 and 0xFFFF, runs
-// of one group (all in one block, across blocks, the whole set), markers of
-// no region and of unknown group.
-TEST(Link_PartnerRegions, pairs_taken_in_lanes_equal_those_taken_one_by_one) {
+// The count of the pairs a map's regions allow, in lanes and one by one,
+// against the groups hit counted here: sizes around the lanes' words, groups
+// of 1 to 4 markers, runs of one group, markers of no region and of unknown
+// group.
+TEST(Link_PartnerRegions, pairs_at_most_counts_each_group_hit_once) {
     using algo::link_detail::partner_regions;
     std::mt19937 rng(41);
     std::uniform_int_distribution<int> pick(0, 1 << 20);
-    const int sizes[] = {0, 1, 2, 15, 16, 17, 31, 32, 33, 67, 198, 1000};
+    const int sizes[] = {0, 1, 2, 31, 32, 33, 63, 64, 65, 67, 127, 198, 1000};
     for (const int n : sizes)
         for (int round = 0; round < 12; ++round) {
             SCOPED_TRACE(std::to_string(n) + " / " + std::to_string(round));
-            const int groups = 1 + pick(rng) % (round < 4 ? 3 : 120);
-            std::vector<std::uint32_t> room(std::size_t(groups) + 16);
+            const int groups = 1 + pick(rng) % (round < 4 ? 3 : 300);
+            std::vector<std::uint8_t> group_size(std::size_t(groups) + 1, 0);
             for (int g = 0; g < groups; ++g)
-                room[std::size_t(g)] = std::uint32_t(pick(rng) % 4);
-            for (int t = 0; t < 8; ++t)
-                room[std::size_t(groups + t)] = 0, room[std::size_t(groups + 8 + t)] = 0xFFFF;
+                group_size[std::size_t(g)] = std::uint8_t(1 + pick(rng) % 4);
             std::vector<std::uint16_t> only(std::size_t(n) + 1);
             const int run = round % 3 == 2 ? 1 + pick(rng) % 40 : 1; // equal groups in a row
             for (int k = 0; k < n; ++k) {
@@ -753,26 +750,42 @@ TEST(Link_PartnerRegions, pairs_taken_in_lanes_equal_those_taken_one_by_one) {
                 std::uint16_t &v = only[std::size_t(k)];
                 if (k % run != 0)
                     v = only[std::size_t(k - 1)];
-                else if (kind == 0)
+                else if (kind == 0 || (round == 10 && kind < 8))
                     v = partner_regions::none;
                 else if (kind == 1)
                     v = partner_regions::unknown;
                 else
                     v = std::uint16_t(round == 11 ? 0 : pick(rng) % groups);
             }
-            std::vector<std::uint32_t> left_lanes = room, left_plain = room;
-            std::vector<int> open_lanes(std::size_t(n) + 1, -7), open_plain(open_lanes),
-                most_lanes(open_lanes), most_plain(open_lanes);
-            const int lanes =
-                algo::link_detail::take_pairs(only.data(), n, unsigned(groups), left_lanes.data(),
-                                              open_lanes.data(), most_lanes.data());
-            const int plain =
-                algo::link_detail::take_pairs(only.data(), n, unsigned(groups), left_plain.data(),
-                                              open_plain.data(), most_plain.data(), false);
-            ASSERT_EQ(lanes, plain);
-            ASSERT_EQ(open_lanes, open_plain);
-            ASSERT_EQ(most_lanes, most_plain);
-            ASSERT_EQ(left_lanes, left_plain);
+            std::vector<char> seen(std::size_t(groups), 0);
+            int expected = 0, expected_open = 0;
+            for (int k = 0; k < n; ++k) {
+                const std::uint16_t v = only[std::size_t(k)];
+                expected_open += v != partner_regions::none;
+                if (v == partner_regions::unknown)
+                    ++expected;
+                else if (v != partner_regions::none && !seen[v]) {
+                    seen[v] = 1;
+                    expected += group_size[v];
+                }
+            }
+            for (const bool lanes : {true, false}) {
+                std::vector<std::uint8_t> hit(std::size_t(groups) + 1, 0);
+                std::vector<std::uint64_t> open((std::size_t(n) + 63) / 64, 0x5A5A5A5A5A5A5A5Aull);
+                int open_count = -1;
+                const int most =
+                    algo::link_detail::pairs_at_most(only.data(), n, group_size.data(), groups,
+                                                     hit.data(), open.data(), open_count, lanes);
+                ASSERT_EQ(most, expected) << lanes;
+                ASSERT_EQ(open_count, expected_open) << lanes;
+                for (int k = 0; k < n; ++k)
+                    ASSERT_EQ(open[std::size_t(k) / 64] >> (k % 64) & 1u,
+                              only[std::size_t(k)] != partner_regions::none)
+                        << lanes << ", marker " << k;
+                if (n % 64)
+                    ASSERT_EQ(open.back() >> (n % 64), 0u) << lanes;
+                ASSERT_EQ(std::count(hit.begin(), hit.end(), 0), groups + 1) << lanes;
+            }
         }
 }
 
@@ -845,10 +858,9 @@ TEST(Link_PartnerRegions, cells_read_in_lanes_equal_those_read_one_by_one) {
     }
 }
 
-// The bound on the pairs a map can give, against the pairing it bounds: from
-// every pattern marker on, no more pairs than most_from says, and no partner
-// for a marker the count skips. Exact copies leave no slack, so a group of
-// close markers that took fewer pairs than it has markers would show; noisy
+// The bound on the pairs a map can give, against the pairing it bounds: no
+// more pairs than the count says, and no partner for a marker it leaves out. Exact copies leave no
+// slack, so a group of close markers that took fewer pairs than it has markers would show; noisy
 // copies, outliers and the maps of random image triangles add the rest.
 TEST(Link_PartnerRegions, no_map_pairs_more_markers_than_its_bound_from_any_marker_on) {
     struct Case {
@@ -926,25 +938,20 @@ TEST(Link_PartnerRegions, no_map_pairs_more_markers_than_its_bound_from_any_mark
             ++bounded;
             const int pairs =
                 algo::link_detail::pair_through_map(map, 3, pattern, lookup, frame, w, nullptr);
-            std::vector<int> from(std::size_t(n) + 1, 0), paired(std::size_t(n), 0);
-            for (int t = 0; t < pairs; ++t)
-                paired[std::size_t(w.pattern_index[std::size_t(t)])] = 1;
-            for (int k = n - 1; k >= 0; --k)
-                from[std::size_t(k)] = from[std::size_t(k) + 1] + paired[std::size_t(k)];
-            for (int k = 0; k <= n; ++k) {
-                ASSERT_GE(open.most_from[std::size_t(k)], from[std::size_t(k)])
-                    << at << ", from " << k;
-                ASSERT_GE(open.open_from[std::size_t(k)], open.most_from[std::size_t(k)])
-                    << at << ", from " << k;
-            }
+            ASSERT_GE(open.most, pairs) << at;
+            int open_count = 0;
             for (int k = 0; k < n; ++k)
-                if (open.open_from[std::size_t(k)] == open.open_from[std::size_t(k) + 1]) {
-                    ASSERT_EQ(paired[std::size_t(k)], 0) << at << ", marker " << k;
-                }
+                open_count += int(open.open[std::size_t(k) / 64] >> (k % 64) & 1u);
+            ASSERT_EQ(open.open_count, open_count) << at;
+            for (int t = 0; t < pairs; ++t) {
+                const int k = w.pattern_index[std::size_t(t)];
+                ASSERT_EQ(open.open[std::size_t(k) / 64] >> (k % 64) & 1u, 1u)
+                    << at << ", marker " << k;
+            }
             // The set's own motion: an exact copy leaves the bound no slack.
             if (trial == 0 && c.noise == 0 && c.outliers == 0 && c.twins == 0) {
                 EXPECT_EQ(pairs, n) << at;
-                EXPECT_EQ(open.most_from[0], n) << at;
+                EXPECT_EQ(open.most, n) << at;
             }
         }
         EXPECT_GT(bounded, 300) << "markers " << c.markers;
