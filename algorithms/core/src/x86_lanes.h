@@ -43,14 +43,6 @@ inline bool cpu_has_popcnt() {
     return yes;
 }
 
-// The 512-bit lanes' 16-bit compares, with the scalar bit counts.
-inline bool cpu_has_avx512bw() {
-    static const bool yes = [] {
-        return cpu_has_avx512() && cpu_has_popcnt() && __builtin_cpu_supports("avx512bw");
-    }();
-    return yes;
-}
-
 // The byte permutations above with 64-bit multiplies in the lanes, and the
 // scalar bit counts, scans and deposits.
 inline bool cpu_has_avx512vbmi_bits() {

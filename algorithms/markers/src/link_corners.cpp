@@ -84,49 +84,86 @@ __attribute__((target("avx2"))) int read_regions_in_lanes(const partner_regions:
     return k;
 }
 
-// The open bits of pairs_at_most, 64 markers a word in two halves of 32:
-// the counts of markers of unknown group and of the open ones.
-__attribute__((target("avx512f,avx512bw,popcnt"))) void
-open_bits_in_lanes(const std::uint16_t *only, int n, std::uint64_t *open, int &open_count,
-                   int &unknown) {
-    const __m512i none = _mm512_set1_epi16(short(partner_regions::none));
-    const __m512i unknown_group = _mm512_set1_epi16(short(partner_regions::unknown));
-    int count = 0, of_unknown = 0;
+// gcc 12 takes the masked intrinsics' undefined sources for unset values.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// read_regions and pairs_at_most in one pass, sixteen markers at a time: the
+// same sums, clamps and truncations as reader::only.
+__attribute__((target("avx512f,popcnt"))) int
+region_pairs_in_lanes(const partner_regions::reader &r, const partner_regions::frame &f,
+                      const double *x, const double *y, int n, const std::uint8_t *sizes,
+                      int groups, std::uint32_t *hit, std::uint64_t *open, int &open_count) {
+    const __m512d fx = _mm512_set1_pd(f.x), fdx = _mm512_set1_pd(f.dx), fux = _mm512_set1_pd(f.ux);
+    const __m512d fy = _mm512_set1_pd(f.y), fdy = _mm512_set1_pd(f.dy), fuy = _mm512_set1_pd(f.uy);
+    const __m512d zero = _mm512_setzero_pd(), last_column = _mm512_set1_pd(r.last_column),
+                  last_row = _mm512_set1_pd(r.last_row);
+    const __m512i columns = _mm512_set1_epi32(int(r.columns)), low = _mm512_set1_epi32(0xFFFF);
+    const __m512i none = _mm512_set1_epi32(partner_regions::none),
+                  unknown_group = _mm512_set1_epi32(partner_regions::unknown),
+                  past = _mm512_set1_epi32(groups);
+    const int *cells = reinterpret_cast<const int *>(r.cells);
+    int count = 0, unknown = 0;
     for (int lo = 0; lo < n; lo += 64) {
         std::uint64_t bits = 0;
-        for (int h = 0; h < 2; ++h) {
-            const int at = lo + 32 * h, left = std::min(32, std::max(0, n - at));
-            const __mmask32 valid = left == 32 ? ~__mmask32(0) : __mmask32((1u << left) - 1);
-            const __m512i v = _mm512_maskz_loadu_epi16(valid, only + at);
-            const __mmask32 has = _mm512_mask_cmpneq_epu16_mask(valid, v, none);
-            of_unknown +=
-                __builtin_popcount(unsigned(_mm512_mask_cmpeq_epu16_mask(valid, v, unknown_group)));
-            bits |= std::uint64_t(unsigned(has)) << (32 * h);
+        for (int at = lo; at < std::min(n, lo + 64); at += 16) {
+            const int left = std::min(16, n - at);
+            const __mmask16 valid = __mmask16((1u << left) - 1);
+            __m256i column[2], row[2];
+            for (int h = 0; h < 2; ++h) {
+                const __mmask8 part = __mmask8(valid >> (8 * h));
+                const __m512d alpha = _mm512_maskz_loadu_pd(part, x + at + 8 * h),
+                              beta = _mm512_maskz_loadu_pd(part, y + at + 8 * h);
+                const __m512d px = _mm512_add_pd(_mm512_add_pd(fx, _mm512_mul_pd(alpha, fdx)),
+                                                 _mm512_mul_pd(beta, fux));
+                const __m512d py = _mm512_add_pd(_mm512_add_pd(fy, _mm512_mul_pd(alpha, fdy)),
+                                                 _mm512_mul_pd(beta, fuy));
+                // max(zero, p) is p unless zero > p, NaN kept; min(last, p) likewise.
+                column[h] =
+                    _mm512_cvttpd_epi32(_mm512_min_pd(last_column, _mm512_max_pd(zero, px)));
+                row[h] = _mm512_cvttpd_epi32(_mm512_min_pd(last_row, _mm512_max_pd(zero, py)));
+            }
+            const __m512i i = _mm512_inserti64x4(_mm512_castsi256_si512(column[0]), column[1], 1);
+            const __m512i j = _mm512_inserti64x4(_mm512_castsi256_si512(row[0]), row[1], 1);
+            // The cell after the last is there to be read.
+            const __m512i v =
+                _mm512_and_si512(_mm512_mask_i32gather_epi32(
+                                     _mm512_setzero_si512(), valid,
+                                     _mm512_add_epi32(_mm512_mullo_epi32(j, columns), i), cells, 2),
+                                 low);
+            const __mmask16 has = _mm512_mask_cmpneq_epi32_mask(valid, v, none);
+            const __mmask16 group = _mm512_mask_cmplt_epu32_mask(valid, v, unknown_group);
+            unknown += __builtin_popcount(unsigned(has & ~group));
+            bits |= std::uint64_t(has) << (at - lo);
+            // Marked one by one: a scatter costs more here. No region and
+            // unknown groups mark the entry past the last group.
+            alignas(64) int marks[16];
+            _mm512_store_si512(marks, _mm512_min_epu32(v, past));
+            for (int t = 0; t < left; ++t)
+                hit[marks[t]] = 1;
         }
         open[lo >> 6] = bits;
         count += __builtin_popcountll(bits);
     }
     open_count = count;
-    unknown = of_unknown;
+    int most = unknown;
+    for (int g = 0; g < groups; ++g) {
+        most += int(hit[g]) * sizes[g];
+        hit[g] = 0;
+    }
+    hit[groups] = 0;
+    return most;
 }
+#pragma GCC diagnostic pop
 #endif
 
 } // namespace
 
 int pairs_at_most(const std::uint16_t *only, int n, const std::uint8_t *sizes, int groups,
-                  std::uint8_t *hit, std::uint64_t *open, int &open_count, bool lanes) {
+                  std::uint32_t *hit, std::uint64_t *open, int &open_count) {
     int unknown = 0;
     open_count = 0;
-    bool counted = false;
-#ifdef VARNOK_X86_HAND_LANES
-    if (lanes && algo::detail::cpu_has_avx512bw()) {
-        open_bits_in_lanes(only, n, open, open_count, unknown);
-        counted = true;
-    }
-#else
-    (void)lanes;
-#endif
-    for (int lo = 0; !counted && lo < n; lo += 64) {
+    for (int lo = 0; lo < n; lo += 64) {
         std::uint64_t bits = 0;
         for (int k = lo; k < std::min(n, lo + 64); ++k) {
             bits |= std::uint64_t(only[k] != partner_regions::none) << (k - lo);
@@ -136,16 +173,29 @@ int pairs_at_most(const std::uint16_t *only, int n, const std::uint8_t *sizes, i
         open_count += __builtin_popcountll(bits);
     }
     // A group any marker is in takes all its markers' pairs at most; no
-    // region and unknown groups mark the byte past the last group.
+    // region and unknown groups mark the entry past the last group.
     const unsigned past = unsigned(groups);
     for (int k = 0; k < n; ++k)
         hit[std::min(unsigned(only[k]), past)] = 1;
     int most = unknown;
-    for (int g = 0; g <= groups; ++g) {
-        most += g < groups ? hit[g] * sizes[g] : 0;
+    for (int g = 0; g < groups; ++g) {
+        most += int(hit[g]) * sizes[g];
         hit[g] = 0;
     }
+    hit[groups] = 0;
     return most;
+}
+
+int region_pairs_at_most(const partner_regions::reader &cells, const partner_regions::frame &f,
+                         const double *x, const double *y, int n, const std::uint8_t *sizes,
+                         int groups, std::uint32_t *hit, std::uint16_t *only, std::uint64_t *open,
+                         int &open_count, bool lanes) {
+#ifdef VARNOK_X86_HAND_LANES
+    if (lanes && algo::detail::cpu_has_avx512() && algo::detail::cpu_has_popcnt())
+        return region_pairs_in_lanes(cells, f, x, y, n, sizes, groups, hit, open, open_count);
+#endif
+    read_regions(cells, f, x, y, n, only, lanes);
+    return pairs_at_most(only, n, sizes, groups, hit, open, open_count);
 }
 
 void read_regions(const partner_regions::reader &cells, const partner_regions::frame &f,
@@ -418,11 +468,9 @@ bool corner_bound::count_partners(const partner_regions::frame &g, const marker_
     open.only.resize(std::size_t(n));
     if (open.hit.size() != std::size_t(groups) + 1)
         open.hit.assign(std::size_t(groups) + 1, 0);
-    const partner_regions::reader cells = _regions.read();
-    std::uint16_t *only = open.only.data();
-    read_regions(cells, g, p.rx.data(), p.ry.data(), n, only);
-    open.most = pairs_at_most(only, n, _regions.group_sizes(), groups, open.hit.data(),
-                              open.open.data(), open.open_count);
+    open.most = region_pairs_at_most(_regions.read(), g, p.rx.data(), p.ry.data(), n,
+                                     _regions.group_sizes(), groups, open.hit.data(),
+                                     open.only.data(), open.open.data(), open.open_count);
     if (open.most < needed)
         return true;
     open.counted = open.bounded = true;

@@ -727,8 +727,8 @@ TEST(Link_FourPairs, the_closed_form_floor_stays_under_the_fits_sum) {
     EXPECT_EQ(line_answered, 0) << lines;
 }
 
-// The count of the pairs a map's regions allow, in lanes and one by one,
-// against the groups hit counted here: sizes around the lanes' words, groups
+// The count of the pairs a map's regions allow, against the groups hit
+// counted here: sizes around the lanes' words, groups
 // of 1 to 4 markers, runs of one group, markers of no region and of unknown
 // group.
 TEST(Link_PartnerRegions, pairs_at_most_counts_each_group_hit_once) {
@@ -769,23 +769,20 @@ TEST(Link_PartnerRegions, pairs_at_most_counts_each_group_hit_once) {
                     expected += group_size[v];
                 }
             }
-            for (const bool lanes : {true, false}) {
-                std::vector<std::uint8_t> hit(std::size_t(groups) + 1, 0);
-                std::vector<std::uint64_t> open((std::size_t(n) + 63) / 64, 0x5A5A5A5A5A5A5A5Aull);
-                int open_count = -1;
-                const int most =
-                    algo::link_detail::pairs_at_most(only.data(), n, group_size.data(), groups,
-                                                     hit.data(), open.data(), open_count, lanes);
-                ASSERT_EQ(most, expected) << lanes;
-                ASSERT_EQ(open_count, expected_open) << lanes;
-                for (int k = 0; k < n; ++k)
-                    ASSERT_EQ(open[std::size_t(k) / 64] >> (k % 64) & 1u,
-                              only[std::size_t(k)] != partner_regions::none)
-                        << lanes << ", marker " << k;
-                if (n % 64)
-                    ASSERT_EQ(open.back() >> (n % 64), 0u) << lanes;
-                ASSERT_EQ(std::count(hit.begin(), hit.end(), 0), groups + 1) << lanes;
-            }
+            std::vector<std::uint32_t> hit(std::size_t(groups) + 1, 0);
+            std::vector<std::uint64_t> open((std::size_t(n) + 63) / 64, 0x5A5A5A5A5A5A5A5Aull);
+            int open_count = -1;
+            const int most = algo::link_detail::pairs_at_most(
+                only.data(), n, group_size.data(), groups, hit.data(), open.data(), open_count);
+            ASSERT_EQ(most, expected);
+            ASSERT_EQ(open_count, expected_open);
+            for (int k = 0; k < n; ++k)
+                ASSERT_EQ(open[std::size_t(k) / 64] >> (k % 64) & 1u,
+                          only[std::size_t(k)] != partner_regions::none)
+                    << "marker " << k;
+            if (n % 64)
+                ASSERT_EQ(open.back() >> (n % 64), 0u);
+            ASSERT_EQ(std::count(hit.begin(), hit.end(), 0u), groups + 1);
         }
 }
 
@@ -853,6 +850,22 @@ TEST(Link_PartnerRegions, cells_read_in_lanes_equal_those_read_one_by_one) {
                               cells.only(f, x[std::size_t(k)], y[std::size_t(k)]));
                 ASSERT_EQ(lanes, plain)
                     << "markers " << c.markers << ", frame " << fi << ", n " << n;
+                // Read and counted in one pass, against the two one by one.
+                const int groups = regions.groups();
+                std::vector<std::uint32_t> hit(std::size_t(groups) + 1, 0);
+                std::vector<std::uint64_t> open_lanes((std::size_t(n) + 63) / 64, ~0ull),
+                    open_plain(open_lanes);
+                int count_lanes = -1, count_plain = -2;
+                const int most_lanes = algo::link_detail::region_pairs_at_most(
+                    cells, f, x.data(), y.data(), n, regions.group_sizes(), groups, hit.data(),
+                    lanes.data(), open_lanes.data(), count_lanes);
+                ASSERT_EQ(std::count(hit.begin(), hit.end(), 0u), groups + 1);
+                const int most_plain = algo::link_detail::region_pairs_at_most(
+                    cells, f, x.data(), y.data(), n, regions.group_sizes(), groups, hit.data(),
+                    plain.data(), open_plain.data(), count_plain, false);
+                ASSERT_EQ(most_lanes, most_plain) << "frame " << fi << ", n " << n;
+                ASSERT_EQ(count_lanes, count_plain) << "frame " << fi << ", n " << n;
+                ASSERT_EQ(open_lanes, open_plain) << "frame " << fi << ", n " << n;
             }
         }
     }
