@@ -88,20 +88,20 @@ __attribute__((target("avx2"))) int read_regions_in_lanes(const partner_regions:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
-// read_regions and pairs_at_most in one pass, sixteen markers at a time: the
-// same sums, clamps and truncations as reader::only.
+// read_regions and the open bits of pairs_at_most in one pass, sixteen
+// markers at a time: the same sums, clamps and truncations as reader::only.
+// Returns the markers of unknown group.
 __attribute__((target("avx512f,popcnt"))) int
-region_pairs_in_lanes(const partner_regions::reader &r, const partner_regions::frame &f,
-                      const double *x, const double *y, int n, const std::uint8_t *sizes,
-                      int groups, std::uint32_t *hit, std::uint64_t *open, int &open_count) {
+read_open_in_lanes(const partner_regions::reader &r, const partner_regions::frame &f,
+                   const double *x, const double *y, int n, std::uint16_t *only,
+                   std::uint64_t *open, int &open_count) {
     const __m512d fx = _mm512_set1_pd(f.x), fdx = _mm512_set1_pd(f.dx), fux = _mm512_set1_pd(f.ux);
     const __m512d fy = _mm512_set1_pd(f.y), fdy = _mm512_set1_pd(f.dy), fuy = _mm512_set1_pd(f.uy);
     const __m512d zero = _mm512_setzero_pd(), last_column = _mm512_set1_pd(r.last_column),
                   last_row = _mm512_set1_pd(r.last_row);
     const __m512i columns = _mm512_set1_epi32(int(r.columns)), low = _mm512_set1_epi32(0xFFFF);
     const __m512i none = _mm512_set1_epi32(partner_regions::none),
-                  unknown_group = _mm512_set1_epi32(partner_regions::unknown),
-                  past = _mm512_set1_epi32(groups);
+                  unknown_group = _mm512_set1_epi32(partner_regions::unknown);
     const int *cells = reinterpret_cast<const int *>(r.cells);
     int count = 0, unknown = 0;
     for (int lo = 0; lo < n; lo += 64) {
@@ -132,21 +132,38 @@ region_pairs_in_lanes(const partner_regions::reader &r, const partner_regions::f
                                      _mm512_add_epi32(_mm512_mullo_epi32(j, columns), i), cells, 2),
                                  low);
             const __mmask16 has = _mm512_mask_cmpneq_epi32_mask(valid, v, none);
-            const __mmask16 group = _mm512_mask_cmplt_epu32_mask(valid, v, unknown_group);
-            unknown += __builtin_popcount(unsigned(has & ~group));
+            unknown +=
+                __builtin_popcount(unsigned(_mm512_mask_cmpeq_epi32_mask(valid, v, unknown_group)));
             bits |= std::uint64_t(has) << (at - lo);
-            // Marked one by one: a scatter costs more here. No region and
-            // unknown groups mark the entry past the last group.
-            alignas(64) int marks[16];
-            _mm512_store_si512(marks, _mm512_min_epu32(v, past));
-            for (int t = 0; t < left; ++t)
-                hit[marks[t]] = 1;
+            if (left == 16)
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(only + at),
+                                    _mm512_cvtepi32_epi16(v));
+            else
+                _mm512_mask_cvtepi32_storeu_epi16(only + at, valid, v);
         }
         open[lo >> 6] = bits;
         count += __builtin_popcountll(bits);
     }
     open_count = count;
-    int most = unknown;
+    return unknown;
+}
+#pragma GCC diagnostic pop
+#endif
+
+} // namespace
+
+namespace {
+
+// The sizes of the groups any marker is in, summed. One by one: in 512-bit
+// lanes the marks would be a scatter, which costs more here.
+__attribute__((noinline)) int sizes_of_groups_hit(const std::uint16_t *only, int n,
+                                                  const std::uint8_t *sizes, int groups,
+                                                  std::uint32_t *hit) {
+    // No region and unknown groups mark the entry past the last group.
+    const unsigned past = unsigned(groups);
+    for (int k = 0; k < n; ++k)
+        hit[std::min(unsigned(only[k]), past)] = 1;
+    int most = 0;
     for (int g = 0; g < groups; ++g) {
         most += int(hit[g]) * sizes[g];
         hit[g] = 0;
@@ -154,8 +171,6 @@ region_pairs_in_lanes(const partner_regions::reader &r, const partner_regions::f
     hit[groups] = 0;
     return most;
 }
-#pragma GCC diagnostic pop
-#endif
 
 } // namespace
 
@@ -172,18 +187,7 @@ int pairs_at_most(const std::uint16_t *only, int n, const std::uint8_t *sizes, i
         open[lo >> 6] = bits;
         open_count += __builtin_popcountll(bits);
     }
-    // A group any marker is in takes all its markers' pairs at most; no
-    // region and unknown groups mark the entry past the last group.
-    const unsigned past = unsigned(groups);
-    for (int k = 0; k < n; ++k)
-        hit[std::min(unsigned(only[k]), past)] = 1;
-    int most = unknown;
-    for (int g = 0; g < groups; ++g) {
-        most += int(hit[g]) * sizes[g];
-        hit[g] = 0;
-    }
-    hit[groups] = 0;
-    return most;
+    return unknown + sizes_of_groups_hit(only, n, sizes, groups, hit);
 }
 
 int region_pairs_at_most(const partner_regions::reader &cells, const partner_regions::frame &f,
@@ -191,8 +195,10 @@ int region_pairs_at_most(const partner_regions::reader &cells, const partner_reg
                          int groups, std::uint32_t *hit, std::uint16_t *only, std::uint64_t *open,
                          int &open_count, bool lanes) {
 #ifdef VARNOK_X86_HAND_LANES
-    if (lanes && algo::detail::cpu_has_avx512() && algo::detail::cpu_has_popcnt())
-        return region_pairs_in_lanes(cells, f, x, y, n, sizes, groups, hit, open, open_count);
+    if (lanes && algo::detail::cpu_has_avx512() && algo::detail::cpu_has_popcnt()) {
+        const int unknown = read_open_in_lanes(cells, f, x, y, n, only, open, open_count);
+        return unknown + sizes_of_groups_hit(only, n, sizes, groups, hit);
+    }
 #endif
     read_regions(cells, f, x, y, n, only, lanes);
     return pairs_at_most(only, n, sizes, groups, hit, open, open_count);

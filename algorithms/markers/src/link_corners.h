@@ -48,9 +48,9 @@ void read_regions(const partner_regions::reader &cells, const partner_regions::f
 int pairs_at_most(const std::uint16_t *only, int n, const std::uint8_t *sizes, int groups,
                   std::uint32_t *hit, std::uint64_t *open, int &open_count);
 
-// read_regions of the points, then pairs_at_most of the regions read into
-// `only`; in one pass in vector lanes where the processor has them (`only`
-// then left as it was), unless `lanes` is false.
+// read_regions of the points into `only`, then pairs_at_most of them; the
+// reading and the open bits in one pass in vector lanes where the processor
+// has them, unless `lanes` is false.
 int region_pairs_at_most(const partner_regions::reader &cells, const partner_regions::frame &f,
                          const double *x, const double *y, int n, const std::uint8_t *sizes,
                          int groups, std::uint32_t *hit, std::uint16_t *only, std::uint64_t *open,

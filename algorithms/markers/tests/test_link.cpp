@@ -780,8 +780,9 @@ TEST(Link_PartnerRegions, pairs_at_most_counts_each_group_hit_once) {
                 ASSERT_EQ(open[std::size_t(k) / 64] >> (k % 64) & 1u,
                           only[std::size_t(k)] != partner_regions::none)
                     << "marker " << k;
-            if (n % 64)
+            if (n % 64) {
                 ASSERT_EQ(open.back() >> (n % 64), 0u);
+            }
             ASSERT_EQ(std::count(hit.begin(), hit.end(), 0u), groups + 1);
         }
 }
@@ -855,6 +856,8 @@ TEST(Link_PartnerRegions, cells_read_in_lanes_equal_those_read_one_by_one) {
                 std::vector<std::uint32_t> hit(std::size_t(groups) + 1, 0);
                 std::vector<std::uint64_t> open_lanes((std::size_t(n) + 63) / 64, ~0ull),
                     open_plain(open_lanes);
+                std::fill(lanes.begin(), lanes.end(), 0x4321);
+                std::fill(plain.begin(), plain.end(), 0x4321);
                 int count_lanes = -1, count_plain = -2;
                 const int most_lanes = algo::link_detail::region_pairs_at_most(
                     cells, f, x.data(), y.data(), n, regions.group_sizes(), groups, hit.data(),
@@ -866,6 +869,7 @@ TEST(Link_PartnerRegions, cells_read_in_lanes_equal_those_read_one_by_one) {
                 ASSERT_EQ(most_lanes, most_plain) << "frame " << fi << ", n " << n;
                 ASSERT_EQ(count_lanes, count_plain) << "frame " << fi << ", n " << n;
                 ASSERT_EQ(open_lanes, open_plain) << "frame " << fi << ", n " << n;
+                ASSERT_EQ(lanes, plain) << "frame " << fi << ", n " << n;
             }
         }
     }
