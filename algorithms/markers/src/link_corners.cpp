@@ -150,10 +150,6 @@ read_open_in_lanes(const partner_regions::reader &r, const partner_regions::fram
 #pragma GCC diagnostic pop
 #endif
 
-} // namespace
-
-namespace {
-
 // The sizes of the groups any marker is in, summed. One by one: in 512-bit
 // lanes the marks would be a scatter, which costs more here.
 __attribute__((noinline)) int sizes_of_groups_hit(const std::uint16_t *only, int n,
