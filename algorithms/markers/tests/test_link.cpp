@@ -879,7 +879,7 @@ TEST(Link_PartnerRegions, cells_read_in_lanes_equal_those_read_one_by_one) {
 // more pairs than the count says, and no partner for a marker it leaves out. Exact copies leave no
 // slack, so a group of close markers that took fewer pairs than it has markers would show; noisy
 // copies, outliers and the maps of random image triangles add the rest.
-TEST(Link_PartnerRegions, no_map_pairs_more_markers_than_its_bound_from_any_marker_on) {
+TEST(Link_PartnerRegions, no_map_pairs_more_markers_than_its_bound) {
     struct Case {
         int markers;
         double noise;
