@@ -728,9 +728,8 @@ TEST(Link_FourPairs, the_closed_form_floor_stays_under_the_fits_sum) {
 }
 
 // The count of the pairs a map's regions allow, against the groups hit
-// counted here: sizes around the lanes' words, groups
-// of 1 to 4 markers, runs of one group, markers of no region and of unknown
-// group.
+// counted here: sizes around the open bits' words, groups of 1 to 4
+// markers, runs of one group, markers of no region and of unknown group.
 TEST(Link_PartnerRegions, pairs_at_most_counts_each_group_hit_once) {
     using algo::link_detail::partner_regions;
     std::mt19937 rng(41);
@@ -876,9 +875,10 @@ TEST(Link_PartnerRegions, cells_read_in_lanes_equal_those_read_one_by_one) {
 }
 
 // The bound on the pairs a map can give, against the pairing it bounds: no
-// more pairs than the count says, and no partner for a marker it leaves out. Exact copies leave no
-// slack, so a group of close markers that took fewer pairs than it has markers would show; noisy
-// copies, outliers and the maps of random image triangles add the rest.
+// more pairs than the count says, and no partner for a marker it leaves
+// out. Exact copies leave no slack, so a group counted at more than its
+// markers would show; noisy copies, outliers and the maps of random image
+// triangles add the rest.
 TEST(Link_PartnerRegions, no_map_pairs_more_markers_than_its_bound) {
     struct Case {
         int markers;
