@@ -34,6 +34,9 @@ std::string not_found(const std::string &name) {
 struct Ruzure_OpenProject : testing::Test {
     static void SetUpTestSuite() { qor::register_plugins("*.2dio", nullptr); }
 
+    // Opening makes the project's folder current, and the folder goes with
+    // the test: the next test starts where this one did.
+    varnok_test::current_folder_guard keep_folder;
     varnok_test::ui_script script;
     project_folder project;
     qor::imagesList list;

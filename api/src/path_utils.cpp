@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -51,17 +53,6 @@ std::string join_lexically(const std::string& start, const std::string& relative
         out += part + "/";
     return out;
 }
-
-// Restores the current folder when it ends.
-class folder_keeper {
-public:
-    folder_keeper() : saved(current_dir()) {}
-    ~folder_keeper() {
-        if (!saved.empty() && chdir(saved.c_str()) != 0)
-            get_log().set_level(1).write("Cannot return to ").write(saved);
-    }
-    const std::string saved;
-};
 
 std::string name_with_ext(const std::string& path) {
     std::string name = file_name(path);
@@ -120,12 +111,15 @@ std::string drive_and_dir(const std::string& path) {
     return out;
 }
 
-std::string file_dir(const std::string& path) {
+namespace {
+
+// file_dir with `here` for the current folder (the process's own when null).
+std::string file_dir_in(const std::string &path, const std::string *here) {
     if (path.empty())
         return "";
     auto sep = last_separator(path);
     if (sep == npos)
-        return has_drive(path) ? path.substr(0, 2) + "/" : current_dir();
+        return has_drive(path) ? path.substr(0, 2) + "/" : here ? *here : current_dir();
     std::string folder = folder_part(path);
     if (folder.compare(0, 3, "../") != 0)
         return folder;
@@ -134,7 +128,7 @@ std::string file_dir(const std::string& path) {
         folder.erase(0, 3);
         ++climbs;
     }
-    std::string base = current_dir();
+    std::string base = here ? *here : current_dir();
     base.erase(base.size() - std::min<size_t>(2, base.size()));
     for (int k = 0; k < climbs; ++k) {
         auto cut = base.rfind('/');
@@ -145,6 +139,32 @@ std::string file_dir(const std::string& path) {
         base.erase(cut);
     }
     return base + "/" + folder;
+}
+
+// The folder current_dir() would give after entering `folder` from `here`,
+// found without entering it; "" when it cannot be entered. The current
+// folder belongs to the whole process: threads that resolve paths side by
+// side must not move it under one another.
+std::string entered_folder(const std::string &folder, const std::string &here) {
+    if (folder.empty())
+        return "";
+    const std::string target = is_rooted(folder) || here.empty() ? folder : here + folder;
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(target.c_str(), nullptr),
+                                                         &std::free);
+    struct stat st;
+    if (!resolved || stat(resolved.get(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        access(resolved.get(), X_OK) != 0)
+        return "";
+    std::string out = resolved.get();
+    if (out.empty() || out.back() != '/')
+        out += '/';
+    return out;
+}
+
+} // namespace
+
+std::string file_dir(const std::string &path) {
+    return file_dir_in(path, nullptr);
 }
 
 void split_path(const std::string& path, std::vector<std::string>& parts) {
@@ -164,16 +184,23 @@ void split_path(const std::string& path, std::vector<std::string>& parts) {
 std::string full_file_path(const std::string& path, const std::string& base) {
     if (path.empty())
         return "";
-    folder_keeper keep;
+    const std::string saved = current_dir();
+    // The base's folder, then the path's, taken as entering them would.
+    std::string here = saved;
+    bool base_entered = base.empty();
+    if (!base_entered) {
+        const std::string entered = entered_folder(file_dir_in(base, &here), here);
+        base_entered = !entered.empty();
+        if (base_entered)
+            here = entered;
+    }
     // A folder that cannot be entered is composed by hand, so a missing "sub/"
     // still leads to "<base folder>/sub/" rather than to the base's folder.
-    bool base_entered = base.empty() || !change_dir(base).empty();
-    std::string start =
-        base_entered ? current_dir() : join_lexically(keep.saved, folder_part(base));
+    const std::string start = base_entered ? here : join_lexically(saved, folder_part(base));
     std::string folder;
-    if ((base_entered || is_rooted(path)) && !change_dir(path).empty())
-        folder = current_dir();
-    else
+    if (base_entered || is_rooted(path))
+        folder = entered_folder(file_dir_in(path, &here), here);
+    if (folder.empty())
         folder = join_lexically(start, folder_part(path));
     return folder + name_with_ext(path);
 }

@@ -2,10 +2,13 @@
 #include "varnok_test/log_capture.h"
 #include "varnok_test/temp_folder.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -116,6 +119,89 @@ TEST_F(Api_PathFolders, full_file_path_keeps_folders_that_do_not_exist) {
     EXPECT_EQ(full_file_path("img/a.imp", T + "/q/proj.kel"), T + "/q/img/a.imp");
     fs::create_directories(T + "/p/img");
     EXPECT_EQ(full_file_path("img\\a.imp", base), T + "/p/img/a.imp");
+}
+
+// The path as entering the base's folder and then the path's would make it,
+// by entering them: the plain form that full_file_path must equal.
+std::string entered_path(const std::string &path, const std::string &base) {
+    if (path.empty())
+        return "";
+    const std::string saved = current_dir();
+    bool base_entered = base.empty() || !change_dir(base).empty();
+    std::string start = base_entered ? current_dir() : "";
+    std::string folder;
+    if ((base_entered || (path[0] == '/' || path[0] == '\\')) && !change_dir(path).empty())
+        folder = current_dir();
+    if (chdir(saved.c_str()) != 0)
+        return "cannot return";
+    if (!folder.empty())
+        return folder + file_name_ext("/" + path.substr(path.find_last_of("/\\") + 1));
+    return "";
+}
+
+// Symbolic links, parent folders through them, bare names, missing folders
+// and bases, folders named like files: the same path as entering the folders
+// gives, and the current folder never moves.
+TEST_F(Api_PathFolders, full_file_path_equals_entering_the_folders) {
+    fs::create_directories(T + "/real/deep");
+    fs::create_directory_symlink(T + "/real/deep", T + "/p/link");
+    fs::create_directory_symlink(T + "/nowhere", T + "/p/dangling");
+    varnok_test::write_file(T + "/p/file", "x");
+    const std::string bases[] = {T + "/p/proj.kel",         T + "/p/link/proj.kel", T + "/p/",  "",
+                                 T + "/p/link/../proj.kel", "p/proj.kel",           "a/b/x.kel"};
+    const std::string paths[] = {"f.mrk",          "img/a.imp",
+                                 "link/f.mrk",     "link/../f.mrk",
+                                 "link/../../a/g", "..\\a\\b\\g.txt",
+                                 "../../a/b/g",    T + "/p/link/../x.mrk",
+                                 T + "/p/link/f",  "dangling/f",
+                                 "file/f",         "./a/./b/../b/f",
+                                 T + "/a/b/g",     "/"};
+    for (const char *here : {"", "/a", "/a/b", "/p/link"}) {
+        fs::current_path(T + here);
+        const std::string start = cwd();
+        for (const std::string &base : bases)
+            for (const std::string &path : paths) {
+                const std::string entered = entered_path(path, base);
+                const std::string full = full_file_path(path, base);
+                if (!entered.empty())
+                    EXPECT_EQ(full, entered) << "in " << here << ": " << path << " in " << base;
+                EXPECT_EQ(cwd(), start);
+            }
+    }
+}
+
+// Images and their marker files are read on threads side by side: resolving a
+// name on one thread must not move the folder another resolves in.
+TEST_F(Api_PathFolders, full_file_path_on_threads_side_by_side) {
+    std::vector<std::string> bases, expected;
+    for (int k = 0; k < 8; ++k) {
+        const std::string folder = T + "/t" + std::to_string(k) + "/img";
+        fs::create_directories(folder);
+        bases.push_back(T + "/t" + std::to_string(k) + "/proj.kel");
+        expected.push_back(folder + "/off_s.mrk");
+    }
+    fs::current_path(T + "/a");
+    const std::string start = cwd();
+    std::atomic<int> wrong{0}, moved{0};
+    std::atomic<bool> done{false};
+    {
+        std::vector<std::jthread> threads;
+        threads.emplace_back([&] {
+            while (!done)
+                moved += current_dir() != start;
+        });
+        std::vector<std::jthread> resolving;
+        for (std::size_t k = 0; k < bases.size(); ++k)
+            resolving.emplace_back([&, k] {
+                for (int round = 0; round < 2000; ++round)
+                    wrong += full_file_path("img/off_s.mrk", bases[k]) != expected[k];
+            });
+        resolving.clear();
+        done = true;
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(moved.load(), 0);
+    EXPECT_EQ(cwd(), start);
 }
 
 TEST_F(Api_PathFolders, relative_path_and_same_file) {

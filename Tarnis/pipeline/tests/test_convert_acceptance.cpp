@@ -3,6 +3,7 @@
 #include "tarnis/pipeline/automatic_convert.h"
 
 #include "tarnis/pipeline/pipeline_frame.h"
+#include "tarnis/pipeline/pipeline_state.h"
 #include "tarnis/pipeline/project_opening.h"
 #include "tarnis/pipeline/save_results.h"
 
@@ -104,6 +105,7 @@ TEST_F(ConvertAcceptance, cases) {
     };
     for (const acceptance_case &c : cases) {
         SCOPED_TRACE(c.name);
+        const bool failed_before = HasFailure();
         tarnis_test::reset_pipeline_ground();
         const std::string dir =
             folder.path() + "/" + c.params.paint + std::to_string(int(c.params.corner_distortion));
@@ -149,6 +151,9 @@ TEST_F(ConvertAcceptance, cases) {
             ASSERT_NE(read, nullptr);
             EXPECT_TRUE(tarnis_test::same_pixels(*read, *card));
         }
+        // What each step found, to tell a wrong step from a wrong check.
+        if (HasFailure() && !failed_before)
+            ADD_FAILURE() << "the conversion's report:\n" << tarnis::Pipeline.ConvertReport;
     }
 }
 
