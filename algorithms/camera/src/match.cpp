@@ -300,26 +300,17 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
     // lies near are counted out: open_from[k], the sources from k on that
     // may still pair, bounds the pairs left more tightly than n - k. Where
     // the grid's sub-cells are sure of a source's one target, the sources
-    // of one target count once: only the first of them still free pairs.
+    // of one target pair once at most: `total` bounds the pairs in all.
     const nearest_within_grid &near = work.within;
     const bool sure = t == 3 && within && near.sure_on();
     const bool carried = t == 3 && (sure || work.reach.on());
     std::vector<int> &open_from = work.open_from;
     int *const sure_of =
         sure ? (work.sure_of.resize(std::size_t(n)), work.sure_of.data()) : nullptr;
-    // Per target, the last source sure of it, valid where its mark is this pairing's.
-    int *last_of = nullptr;
-    const unsigned *marks = nullptr;
-    unsigned mark = 0;
-    if (sure) {
-        if (work.target_mark.size() < std::size_t(m) + 8 || ++work.mark == 0) {
-            work.target_mark.assign(std::size_t(m) + 8, 0);
-            work.mark = 1;
-        }
-        work.last_sure.resize(std::size_t(m) + 8);
-        last_of = work.last_sure.data();
-        marks = work.target_mark.data();
-        mark = work.mark;
+    int total = n;
+    if (sure && (work.target_mark.size() < std::size_t(m) + 8 || ++work.mark == 0)) {
+        work.target_mark.assign(std::size_t(m) + 8, 0);
+        work.mark = 1;
     }
     if (carried) {
         work.carried_x.resize(std::size_t(n));
@@ -332,28 +323,29 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
         const double c[3] = {cx[0], cx[1], cx[2]}, d[3] = {cy[0], cy[1], cy[2]};
         const double *const sx = source.x.data(), *const sy = source.y.data();
         const reach_cells &reach = work.reach;
-        unsigned *const marked = work.target_mark.data();
         int count = 0;
         open[n] = 0;
         if (sure) {
             // The places and their sub-cells first, then the count: the
             // count's stores per target would hold up the look-ups.
             near.carry_sure(c, d, sx, sy, n, xs, ys, sure_of);
+            unsigned *const marked = work.target_mark.data();
+            const unsigned mark = work.mark;
+            int unsure = 0;
             for (int k = n - 1; k >= 0; --k) {
-                // Without a branch (whether a place is sure follows no
-                // pattern): sources without a sure target mark one of 8
-                // spare entries past the targets, in turn, so that no
-                // store waits for the one before.
-                // Masks, not conditions: the compiler would branch on those.
+                // Stores only, without a branch (whether a place is sure
+                // follows no pattern): sources without a sure target mark
+                // one of 8 spare entries past the targets.
                 const int v = sure_of[k], without = v >> 31; // all ones without a sure target
-                const int j = (v & ~without) | ((m + (k & 7)) & without);
-                const int first = -int(marked[j] != mark);
-                marked[j] = mark;
-                last_of[j] ^= (last_of[j] ^ k) & first;
-                count +=
-                    (1 & first & ~without) + (int(v == nearest_within_grid::sure_open) & without);
+                marked[(v & ~without) | ((m + (k & 7)) & without)] = mark;
+                count += v != nearest_within_grid::sure_none;
+                unsure += v == nearest_within_grid::sure_open;
                 open[k] = count;
             }
+            int targets = 0;
+            for (int j = 0; j < m; ++j)
+                targets += marked[j] == mark;
+            total = targets + unsure;
         } else {
             for (int k = n - 1; k >= 0; --k) {
                 double px, py;
@@ -365,10 +357,10 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
             }
         }
     }
-    // Targets taken while a later source is still sure of them: counted in
-    // open_from, they pair no more.
-    int gone = 0;
-    const auto left_from = [&](int k) { return carried ? open_from[k] - gone : n - k; };
+    // The pairs the sources from k on may add: no more than the total leaves.
+    const auto left_from = [&](int k) {
+        return carried ? std::min(open_from[k], total - int(work.source.size())) : n - k;
+    };
     for (int k = 0; k < n; ++k) {
         if (std::min(int(work.source.size()) + left_from(k), m) < need)
             return;
@@ -383,10 +375,8 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
             if (v >= 0) {
                 j = v;
                 d2 = near.sure_distance(v, px, py);
-                if (work.taken[j]) {
-                    gone -= last_of[j] == k;
+                if (work.taken[j])
                     continue;
-                }
             } else {
                 j = near.nearest(px, py, d2);
             }
@@ -406,8 +396,6 @@ void detail::refine_prepared(coefficients cx, coefficients cy, int t, double lim
         if (j < 0 || work.taken[j] || !(d2 <= limit))
             continue;
         work.taken[j] = 1;
-        if (sure && marks[j] == mark && last_of[j] > k)
-            ++gone;
         work.source.push_back(k);
         work.target.push_back(j);
         placed.x.push_back(px);

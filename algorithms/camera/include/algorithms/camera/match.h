@@ -124,8 +124,8 @@ struct pairing_work {
     std::vector<double> carried_x, carried_y;
     std::vector<int> open_from;
     // Per source, the within grid's sure answer for its carried place; per
-    // target, the last source sure of it, valid where target_mark holds mark.
-    std::vector<int> sure_of, last_sure;
+    // target, whether a source is sure of it: target_mark holds mark.
+    std::vector<int> sure_of;
     std::vector<unsigned> target_mark;
     unsigned mark = 0;
     std::vector<unsigned char> taken;
