@@ -127,8 +127,7 @@ std::string entered_path(const std::string &path, const std::string &base) {
     if (path.empty())
         return "";
     const std::string saved = current_dir();
-    bool base_entered = base.empty() || !change_dir(base).empty();
-    std::string start = base_entered ? current_dir() : "";
+    const bool base_entered = base.empty() || !change_dir(base).empty();
     std::string folder;
     if ((base_entered || (path[0] == '/' || path[0] == '\\')) && !change_dir(path).empty())
         folder = current_dir();
@@ -163,8 +162,9 @@ TEST_F(Api_PathFolders, full_file_path_equals_entering_the_folders) {
             for (const std::string &path : paths) {
                 const std::string entered = entered_path(path, base);
                 const std::string full = full_file_path(path, base);
-                if (!entered.empty())
+                if (!entered.empty()) {
                     EXPECT_EQ(full, entered) << "in " << here << ": " << path << " in " << base;
+                }
                 EXPECT_EQ(cwd(), start);
             }
     }
@@ -185,8 +185,7 @@ TEST_F(Api_PathFolders, full_file_path_on_threads_side_by_side) {
     std::atomic<int> wrong{0}, moved{0};
     std::atomic<bool> done{false};
     {
-        std::vector<std::jthread> threads;
-        threads.emplace_back([&] {
+        const std::jthread watching([&] {
             while (!done)
                 moved += current_dir() != start;
         });
