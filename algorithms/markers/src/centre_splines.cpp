@@ -9,8 +9,6 @@
 #include <cstring>
 #include <limits>
 
-#include <sched.h>
-
 #include "lane_kernels.h"
 #include "x86_lanes.h"
 
@@ -1121,16 +1119,11 @@ template <class Fit> void blocks(int first, int last, Fit &&fit, int width = L) 
         fit(std::min(k, last - width + 1), width);
 }
 
-// Whether the process may run on one processor only (its workers then take
-// turns, and none waits long for a band another is fitting).
-bool one_processor() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == 1;
-}
-
-// Rows of the widened image whose pieces one pass of the row workers fits.
+// Rows of the widened image whose pieces are fitted at a time.
 constexpr int band_rows = 16;
+
+// What has become of a band's pieces.
+constexpr int band_open = 0, band_fitting = 1, band_fitted = 2;
 
 } // namespace
 
@@ -1167,24 +1160,35 @@ centre_splines::~centre_splines() = default;
 
 centre_splines::centre_splines(const float_store &wide, int nx, int ny)
     : _wide(&wide), _nx(nx), _ny(ny), _w(std::size_t(nx) + 6), _plane(_w * (std::size_t(ny) + 6)),
-      _buffer(6 * _plane * sizeof(float)), _planes(static_cast<float *>(_buffer.data())) {
-    const int h = ny + 6, bands = (h + band_rows - 1) / band_rows;
-    if (row_workers() == 1 || (!row_workers_forced() && one_processor())) {
-        // One worker, or workers that take turns on one processor: each band
-        // is fitted just before the first row that reads it, so its pieces
-        // are still in cache when read.
-        _fitted = std::make_unique<std::atomic<bool>[]>(std::size_t(bands));
-        _lazy = std::make_unique<band_scratch>();
-        return;
-    }
-    std::vector<band_scratch> scratch(static_cast<std::size_t>(row_workers()));
-    for_rows(
-        bands, std::int64_t(_w) * 200 * band_rows,
-        [&](int worker, int band) { fit_band(band, scratch[std::size_t(worker)]); }, [](int) {});
+      _buffer(6 * _plane * sizeof(float)), _planes(static_cast<float *>(_buffer.data())),
+      _bands((ny + 6 + band_rows - 1) / band_rows),
+      _state(std::make_unique<std::atomic<int>[]>(std::size_t(_bands))),
+      _scratch(std::size_t(row_workers())) {
+    for (int band = 0; band < _bands; ++band)
+        _state[std::size_t(band)].store(band_open, std::memory_order_relaxed);
 }
 
-void centre_splines::ready(const spline_points &points) {
-    if (!_lazy || points.size() == 0)
+bool centre_splines::take_band(int band, band_scratch &scratch) {
+    std::atomic<int> &state = _state[std::size_t(band)];
+    int open = band_open;
+    if (state.load(std::memory_order_acquire) != band_open ||
+        !state.compare_exchange_strong(open, band_fitting, std::memory_order_acquire))
+        return false;
+    try {
+        fit_band(band, scratch);
+    } catch (...) {
+        // Open again, so that a worker waiting for it fits it (or fails too).
+        state.store(band_open, std::memory_order_release);
+        state.notify_all();
+        throw;
+    }
+    state.store(band_fitted, std::memory_order_release);
+    state.notify_all();
+    return true;
+}
+
+void centre_splines::ready(const spline_points &points, int worker) {
+    if (points.size() == 0)
         return;
     const auto [lo, hi] =
         std::minmax_element(points.j.begin(), points.j.begin() + std::ptrdiff_t(points.size()));
@@ -1192,14 +1196,27 @@ void centre_splines::ready(const spline_points &points) {
     const int h = _ny + 6;
     const int first = std::clamp(*lo + 1, 0, h - 1) / band_rows,
               last = std::clamp(*hi + 5, 0, h - 1) / band_rows;
+    band_scratch &scratch = _scratch[std::size_t(worker)];
+    for (int band = first; band <= last; ++band)
+        take_band(band, scratch);
+    // The rows that come next read the bands beyond these (on either side,
+    // as the map runs up or down the image): a worker that would wait fits
+    // one of those first.
+    const int ahead = 2 * int(_scratch.size());
+    int next = 1;
     for (int band = first; band <= last; ++band) {
-        std::atomic<bool> &done = _fitted[std::size_t(band)];
-        if (done.load(std::memory_order_acquire))
-            continue;
-        const std::lock_guard<std::mutex> hold(_lazy_fit);
-        if (!done.load(std::memory_order_relaxed)) {
-            fit_band(band, *_lazy);
-            done.store(true, std::memory_order_release);
+        std::atomic<int> &state = _state[std::size_t(band)];
+        for (int s; (s = state.load(std::memory_order_acquire)) != band_fitted;) {
+            if (s == band_open) {
+                take_band(band, scratch);
+                continue;
+            }
+            bool helped = false;
+            for (; !helped && next <= ahead; ++next)
+                helped = (last + next < _bands && take_band(last + next, scratch)) ||
+                         (first - next >= 0 && take_band(first - next, scratch));
+            if (!helped)
+                state.wait(band_fitting, std::memory_order_acquire);
         }
     }
 }

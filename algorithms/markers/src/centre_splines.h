@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace algo::detail {
@@ -49,13 +48,15 @@ struct spline_points {
 class centre_splines {
   public:
     // wide: the nx x ny image widened by three pixels on every side, the
-    // border repeated. The pieces are fitted on the row workers; with one
-    // worker, a band of rows at a time as ready() finds them read.
+    // border repeated. The pieces are fitted a band of rows at a time as
+    // ready() finds them read, so they are still in cache when read.
     centre_splines(const float_store &wide, int nx, int ny);
     ~centre_splines();
 
-    // Fits the pieces the points will read, where not yet done.
-    void ready(const spline_points &points);
+    // Fits the pieces the points will read, where not yet done, with the
+    // worker's scratch (a worker below row_workers()). A band another worker
+    // is fitting is waited for; meanwhile the bands beyond are fitted.
+    void ready(const spline_points &points, int worker);
 
     // The mean of the two orders of splines over the 5 x 5 pixels around
     // (i, j) at fractions (tx, ty), for each point, into value[at].
@@ -64,6 +65,8 @@ class centre_splines {
   private:
     struct band_scratch;
     void fit_band(int band, band_scratch &scratch);
+    // Fits the band if no worker has taken it yet; false if one has.
+    bool take_band(int band, band_scratch &scratch);
 
     float piece(int plane, int i, int j) const {
         return _planes[std::size_t(plane) * _plane + std::size_t(j) * _w + std::size_t(i)];
@@ -75,9 +78,9 @@ class centre_splines {
     std::size_t _w, _plane;
     kept_buffer _buffer;
     float *_planes; // b, c, d down the columns, then b, c, d across the rows
-    std::unique_ptr<std::atomic<bool>[]> _fitted; // per band, where fitted as read
-    std::unique_ptr<band_scratch> _lazy;
-    std::mutex _lazy_fit;
+    int _bands;
+    std::unique_ptr<std::atomic<int>[]> _state; // per band: one of the band_ states
+    std::vector<band_scratch> _scratch;         // per worker
 };
 
 } // namespace algo::detail

@@ -944,7 +944,7 @@ class spline_sampler {
 #endif
         for (; x < nx; ++x)
             one(x);
-        _centres->ready(points);
+        _centres->ready(points, worker);
         _centres->values(points, out.value);
     }
 

@@ -13,12 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -100,28 +98,6 @@ const plain::warp_kind all_kinds[] = {{-1, false}, {0, false}, {1, false}, {2, f
                                       {3, false},  {0, true},  {1, true},  {2, true}};
 
 using Algorithms_PolyMap = MapStateTest;
-
-// Holds the calling thread to the processor it is on while it lives.
-class one_processor_hold {
-  public:
-    one_processor_hold() {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(std::max(sched_getcpu(), 0), &one);
-        _held = sched_getaffinity(0, sizeof _before, &_before) == 0 &&
-                sched_setaffinity(0, sizeof one, &one) == 0;
-    }
-    ~one_processor_hold() {
-        if (_held)
-            sched_setaffinity(0, sizeof _before, &_before);
-    }
-    one_processor_hold(const one_processor_hold &) = delete;
-    one_processor_hold &operator=(const one_processor_hold &) = delete;
-
-  private:
-    cpu_set_t _before;
-    bool _held = false;
-};
 
 // A map of `terms` terms that keeps most of an nx x ny image inside.
 poly_map2d random_map(int terms, int nx, int ny, std::mt19937 &rng) {
@@ -208,8 +184,9 @@ TEST_F(Algorithms_PolyMap, rows_shared_among_workers_give_the_plain_warps) {
 // the chord weighting damps and values near the float limit, on rows short
 // and long enough for whole and partial blocks of lanes (and rows valued in
 // parts), split or not, on maps that read the source rows in order, from the
-// bottom up, or all in the first output row (one worker fits the pieces a
-// band of rows at a time as they are read). Values are compared bit for bit,
+// bottom up, or all in the first output row (the pieces are fitted a band of
+// rows at a time as they are read, by whichever worker reads them first, the
+// others fitting the bands beyond while they wait). Values are compared bit for bit,
 // except that a NaN matches any NaN: which sign a NaN keeps where two meet depends on the
 // operand order the compiler picks.
 TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) {
@@ -230,17 +207,12 @@ TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) 
             for (const int workers : {1, 2, 3, 0})
                 for (const map_kind kind : {loose, near, flipped, turned}) {
                     // The widest lanes the processor has, eight lanes, and the
-                    // portable course; 0: as many workers as the rows ask for,
-                    // the caller held to one processor (the pieces are then
-                    // fitted as read, by whichever worker reads them first).
+                    // portable course; 0: as many workers as the rows ask for.
                     const int width = workers <= 1 ? 16 : workers == 2 ? 8 : 4;
                     SCOPED_TRACE(testing::Message()
                                  << sh.nx << "x" << sh.ny << " terms " << terms << " workers "
                                  << workers << " width " << width << " map " << kind);
                     const row_workers_force split(workers);
-                    std::optional<one_processor_hold> held;
-                    if (workers == 0)
-                        held.emplace();
                     const lane_width_limit lanes(width);
                     image im = random_image(sh.nx, sh.ny, rng);
                     for (std::uint64_t k = 0; k < im.data.count; ++k) {
@@ -289,6 +261,40 @@ TEST_F(Algorithms_PolyMap, shared_splines_in_lanes_equal_the_per_pixel_splines) 
                     checked_nans += nans;
                 }
     EXPECT_GT(checked_nans, 0);
+}
+
+// Many workers on a tall image: each band of pieces is fitted by the first
+// worker to read it while the others wait or fit the bands beyond, on maps that
+// climb, fall or read every band from the first output row. Any split gives the
+// one worker's bits. Each image is new, and the many workers go first: the
+// pieces left from the image before must not be read.
+TEST_F(Algorithms_PolyMap, pieces_fitted_as_read_by_many_workers_equal_one_worker) {
+    std::mt19937 rng(44);
+    const int nx = 97, ny = 803;
+    poly_map2d flipped = identity, turned = identity;
+    flipped.cy[0] = ny - 1, flipped.cy[2] = -1;
+    turned.cx[1] = 0, turned.cx[2] = double(nx - 1) / (ny - 1);
+    turned.cy[0] = ny - 1, turned.cy[1] = -double(ny - 1) / (nx - 1), turned.cy[2] = 0;
+    poly_map2d near = shift(1.3, -2.6);
+    near.cx[2] = 0.01, near.cy[1] = -0.015;
+    for (const poly_map2d &map : {near, flipped, turned, random_map(10, nx, ny, rng)}) {
+        set_maps(map, map, 10);
+        for (const int workers : {4, 15})
+            for (int again = 0; again < 3; ++again) {
+                SCOPED_TRACE(testing::Message() << workers << " workers, image " << again);
+                image im = random_image(nx, ny, rng);
+                for (std::uint64_t k = 0; k < im.data.count; k += 7)
+                    im.data.data[k] *= 1e4f; // steps the chord weighting damps
+                image many = im.copy(), one = im.copy();
+                {
+                    const row_workers_force split(workers);
+                    run(many, false, {2, false});
+                }
+                const row_workers_force split(1);
+                run(one, false, {2, false});
+                ASSERT_TRUE(many.same_as(one));
+            }
+    }
 }
 
 // A flat image with lone steps: a chord ratio of a step over a flat chord is
