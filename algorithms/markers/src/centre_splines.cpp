@@ -4,10 +4,12 @@
 #include "algorithms/core/row_workers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 
 #include "lane_kernels.h"
 #include "x86_lanes.h"
@@ -263,8 +265,45 @@ __attribute__((target("avx2,fma"))) int library_pows_avx2(const float *q, const 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
-// pow_pd_avx2 and pows_avx2 in eight lanes of double: the same operations in
-// the same order, so the same values and the same settled lanes.
+// The C library's float pow as this machine's libm takes it for a positive
+// normal base q and |e log2 q| < 126, step by step in lanes of double: log2 q
+// = k + log2 c + log1p(z / c - 1) / ln 2 with q = 2^k z, c from a table of 16
+// subintervals of z (their 1 / c and log2 c) and a quintic in z / c - 1; then
+// 2^(e log2 q) = 2^(i / 32) 2^r with i from a table of 32 and a cubic in r.
+// The same tables, polynomials, fused multiply-adds and roundings, so the
+// same bits; whether it is so is checked against the library's pow before
+// the lanes are used (library_pows).
+namespace libm_pow {
+alignas(64) constexpr double inverse_c[16] = {
+    0x1.661ec79f8f3bep+0, 0x1.571ed4aaf883dp+0, 0x1.49539f0f010b0p+0, 0x1.3c995b0b80385p+0,
+    0x1.30d190c8864a5p+0, 0x1.25e227b0b8ea0p+0, 0x1.1bb4a4a1a343fp+0, 0x1.12358f08ae5bap+0,
+    0x1.0953f419900a7p+0, 0x1.0000000000000p+0, 0x1.e608cfd9a47acp-1, 0x1.ca4b31f026aa0p-1,
+    0x1.b2036576afce6p-1, 0x1.9c2d163a1aa2dp-1, 0x1.886e6037841edp-1, 0x1.767dcf5534862p-1};
+alignas(64) constexpr double log2_c[16] = {-0x1.efec65b963019p-2, -0x1.b0b6832d4fca4p-2,
+                                           -0x1.7418b0a1fb77bp-2, -0x1.39de91a6dcf7bp-2,
+                                           -0x1.01d9bf3f2b631p-2, -0x1.97c1d1b3b7af0p-3,
+                                           -0x1.2f9e393af3c9fp-3, -0x1.960cbbf788d5cp-4,
+                                           -0x1.a6f9db6475fcep-5, 0x0.0p+0,
+                                           0x1.338ca9f24f53dp-4,  0x1.476a9543891bap-3,
+                                           0x1.e840b4ac4e4d2p-3,  0x1.40645f0c6651cp-2,
+                                           0x1.88e9c2c1b9ff8p-2,  0x1.ce0a44eb17bccp-2};
+constexpr double log_poly[5] = {0x1.27616c9496e0bp-2, -0x1.71969a075c67ap-2, 0x1.ec70a6ca7baddp-2,
+                                -0x1.7154748bef6c8p-1, 0x1.71547652ab82bp+0};
+// The bits of 2^(i / 32) rounded to the nearest double, less i << 47.
+alignas(64) constexpr std::uint64_t exp2_bits[32] = {
+    0x3ff0000000000000, 0x3fefd9b0d3158574, 0x3fefb5586cf9890f, 0x3fef9301d0125b51,
+    0x3fef72b83c7d517b, 0x3fef54873168b9aa, 0x3fef387a6e756238, 0x3fef1e9df51fdee1,
+    0x3fef06fe0a31b715, 0x3feef1a7373aa9cb, 0x3feedea64c123422, 0x3feece086061892d,
+    0x3feebfdad5362a27, 0x3feeb42b569d4f82, 0x3feeab07dd485429, 0x3feea47eb03a5585,
+    0x3feea09e667f3bcd, 0x3fee9f75e8ec5f74, 0x3feea11473eb0187, 0x3feea589994cce13,
+    0x3feeace5422aa0db, 0x3feeb737b0cdc5e5, 0x3feec49182a3f090, 0x3feed503b23e255d,
+    0x3feee89f995ad3ad, 0x3feeff76f2fb5e47, 0x3fef199bdd85529c, 0x3fef3720dcef9069,
+    0x3fef5818dcfba487, 0x3fef7c97337b9b5f, 0x3fefa4afa2a490da, 0x3fefd0765b6e4540};
+constexpr double exp_poly[3] = {0x1.c6af84b912394p-5, 0x1.ebfce50fac4f3p-3, 0x1.62e42ff0c52d6p-1};
+constexpr double shift = 0x1.8p47; // rounds e log2 q to a multiple of 1 / 32
+constexpr std::uint32_t centre_offset = 0x3f330000;
+} // namespace libm_pow
+
 __attribute__((target("avx512f"))) inline __m512d c8(double v) {
     return _mm512_set1_pd(v);
 }
@@ -272,73 +311,98 @@ __attribute__((target("avx512f"))) inline __m512d fma8(__m512d x, __m512d y, __m
     return _mm512_fmadd_pd(x, y, z);
 }
 
-__attribute__((target("avx512f"))) inline __m512d pow_pd_avx512(__m512d q, __m512d e, __m512d &t) {
-    const __m512d one = c8(1.0), two52 = c8(0x1p52);
-    const __m512d ln2_hi = c8(0x1.62e42fee00000p-1), ln2_lo = c8(0x1.a39ef35793c76p-33);
-    const __m512i bits = _mm512_castpd_si512(q);
-    __m512d m = _mm512_castsi512_pd(_mm512_or_si512(
-        _mm512_and_si512(bits, _mm512_set1_epi64(0x000fffffffffffffLL)), _mm512_castpd_si512(one)));
-    __m512d k = _mm512_sub_pd(_mm512_castsi512_pd(_mm512_or_si512(_mm512_srli_epi64(bits, 52),
-                                                                  _mm512_castpd_si512(two52))),
-                              c8(0x1p52 + 1023));
-    const __mmask8 above = _mm512_cmp_pd_mask(m, c8(0x1.6a09e667f3bcdp0), _CMP_GT_OQ);
-    m = _mm512_mask_mul_pd(m, above, m, c8(0.5));
-    k = _mm512_mask_add_pd(k, above, k, one);
-    const __m512d s = _mm512_div_pd(_mm512_sub_pd(m, one), _mm512_add_pd(m, one));
-    const __m512d z = _mm512_mul_pd(s, s), z2 = _mm512_mul_pd(z, z), z4 = _mm512_mul_pd(z2, z2);
-    const __m512d p =
-        fma8(fma8(c8(1.0 / 13), z, c8(1.0 / 11)), z4,
-             fma8(fma8(c8(1.0 / 9), z, c8(1.0 / 7)), z2, fma8(c8(1.0 / 5), z, c8(1.0 / 3))));
-    const __m512d s2 = _mm512_add_pd(s, s);
-    const __m512d lnm = fma8(_mm512_mul_pd(s2, z), p, s2);
-    t = _mm512_mul_pd(e, fma8(k, ln2_hi, fma8(k, ln2_lo, lnm)));
-    const __m512d n = _mm512_roundscale_pd(_mm512_mul_pd(t, c8(0x1.71547652b82fep0)),
-                                           _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    const __m512d r = _mm512_fnmadd_pd(n, ln2_lo, _mm512_fnmadd_pd(n, ln2_hi, t));
-    const __m512d r2 = _mm512_mul_pd(r, r), r4 = _mm512_mul_pd(r2, r2), r8 = _mm512_mul_pd(r4, r4);
-    const __m512d low = fma8(fma8(c8(1.0 / 6), r, c8(1.0 / 2)), r2, fma8(r, one, one));
-    const __m512d mid =
-        fma8(fma8(c8(1.0 / 5040), r, c8(1.0 / 720)), r2, fma8(c8(1.0 / 120), r, c8(1.0 / 24)));
-    const __m512d high = fma8(c8(1.0 / 3628800), r2, fma8(c8(1.0 / 362880), r, c8(1.0 / 40320)));
-    const __m512d x = fma8(high, r8, fma8(mid, r4, low));
-    const __m512i scale =
-        _mm512_slli_epi64(_mm512_castpd_si512(_mm512_add_pd(n, c8(0x1p52 + 1023))), 52);
-    return _mm512_mul_pd(x, _mm512_castsi512_pd(scale));
+__attribute__((target("avx512f"))) inline __m512i table_index(__m512i small, int half) {
+    return _mm512_cvtepu32_epi64(half ? _mm512_extracti64x4_epi64(small, 1)
+                                      : _mm512_castsi512_si256(small));
 }
 
-__attribute__((target("avx512f"))) inline __m256 pows_avx512(__m256 q, __m256 e,
-                                                             unsigned &settled) {
-    const __m512d qd = _mm512_cvtps_pd(q), ed = _mm512_cvtps_pd(e);
-    __m512d t;
-    const __m512d g = pow_pd_avx512(qd, ed, t);
-    const __m512d size = _mm512_abs_pd(t);
-    const __m512d low = _mm512_castsi512_pd(_mm512_or_si512(
-        _mm512_and_si512(_mm512_castpd_si512(g), _mm512_set1_epi64((std::int64_t(1) << 29) - 1)),
-        _mm512_castpd_si512(c8(0x1p52))));
-    const __m512d off = _mm512_abs_pd(_mm512_sub_pd(low, c8(0x1p52 + double(square_halfway))));
-    const __m512d margin = _mm512_add_pd(c8(0x1p23), _mm512_mul_pd(size, c8(0x1p24)));
-    settled = _mm512_cmp_pd_mask(qd, _mm512_setzero_pd(), _CMP_GT_OQ) &
-              _mm512_cmp_pd_mask(qd, c8(double(std::numeric_limits<float>::max())), _CMP_LE_OQ) &
-              _mm512_cmp_pd_mask(size, c8(8.0), _CMP_LE_OQ) &
-              _mm512_cmp_pd_mask(off, margin, _CMP_GT_OQ);
-    return _mm512_cvtpd_ps(g);
+__attribute__((target("avx512f"))) inline __m512d half_to_double(__m512 v, int half) {
+    return _mm512_cvtps_pd(half ? _mm256_castpd_ps(_mm512_extractf64x4_pd(_mm512_castps_pd(v), 1))
+                                : _mm512_castps512_ps256(v));
 }
 
-// library_pows over whole blocks of eight in lanes of AVX-512. The offsets of
-// the unsettled lanes are packed into a list and redone after: a branch on
+// The library's pow(q, e) in sixteen lanes; `settled` gets the lanes of the
+// domain above with an exponent neither zero nor infinite nor NaN, the
+// others need the library's pow itself.
+__attribute__((target("avx512f"))) inline __m512 pows_avx512(__m512 q, __m512 e,
+                                                             __mmask16 &settled) {
+    using namespace libm_pow;
+    const __m512i ix = _mm512_castps_si512(q), iy = _mm512_castps_si512(e);
+    const __m512i one_bits = _mm512_set1_epi32(1);
+    settled = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(ix, _mm512_set1_epi32(0x00800000)),
+                                      _mm512_set1_epi32(0x7f800000 - 0x00800000)) &
+              _mm512_cmplt_epu32_mask(_mm512_sub_epi32(_mm512_add_epi32(iy, iy), one_bits),
+                                      _mm512_set1_epi32(int(2u * 0x7f800000u - 1u)));
+    const __m512i tmp = _mm512_sub_epi32(ix, _mm512_set1_epi32(int(centre_offset)));
+    const __m512i sub = _mm512_and_si512(_mm512_srli_epi32(tmp, 19), _mm512_set1_epi32(15));
+    const __m512i top = _mm512_and_si512(tmp, _mm512_set1_epi32(int(0xff800000u)));
+    const __m512 z16 = _mm512_castsi512_ps(_mm512_sub_epi32(ix, top));
+    const __m512i k16 = _mm512_srai_epi32(top, 23);
+    const __m512d inv_lo = _mm512_load_pd(inverse_c), inv_hi = _mm512_load_pd(inverse_c + 8);
+    const __m512d log_lo = _mm512_load_pd(log2_c), log_hi = _mm512_load_pd(log2_c + 8);
+    const __m512d one = c8(1.0), shifter = c8(shift);
+    const __m512i range =
+        _mm512_set1_epi64(std::int64_t(std::bit_cast<std::uint64_t>(126.0) >> 47));
+    __m256 part[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m512i i = table_index(sub, h);
+        const __m512d invc = _mm512_permutex2var_pd(inv_lo, i, inv_hi);
+        const __m512d logc = _mm512_permutex2var_pd(log_lo, i, log_hi);
+        const __m512d z = half_to_double(z16, h);
+        const __m512d k =
+            _mm512_cvtepi32_pd(h ? _mm512_extracti64x4_epi64(k16, 1) : _mm512_castsi512_si256(k16));
+        const __m512d r = _mm512_fmsub_pd(z, invc, one);
+        const __m512d y0 = _mm512_add_pd(logc, k);
+        const __m512d r2 = _mm512_mul_pd(r, r);
+        __m512d y = fma8(c8(log_poly[0]), r, c8(log_poly[1]));
+        const __m512d p = fma8(c8(log_poly[2]), r, c8(log_poly[3]));
+        const __m512d r4 = _mm512_mul_pd(r2, r2);
+        __m512d s = fma8(c8(log_poly[4]), r, y0);
+        s = fma8(p, r2, s);
+        y = fma8(y, r4, s);
+        const __m512d t = _mm512_mul_pd(half_to_double(e, h), y);
+        // |t| >= 126 as the library tells it, from the top bits.
+        const __mmask8 large =
+            _mm512_cmpge_epu64_mask(_mm512_and_si512(_mm512_srli_epi64(_mm512_castpd_si512(t), 47),
+                                                     _mm512_set1_epi64(0xffff)),
+                                    range);
+        settled &= __mmask16(~(unsigned(large) << (8 * h)));
+        const __m512d kd = _mm512_add_pd(t, shifter);
+        const __m512i ki = _mm512_castpd_si512(kd);
+        const __m512d rr = _mm512_sub_pd(t, _mm512_sub_pd(kd, shifter));
+        const __m512i low = _mm512_permutex2var_epi64(_mm512_load_si512(exp2_bits), ki,
+                                                      _mm512_load_si512(exp2_bits + 8));
+        const __m512i high = _mm512_permutex2var_epi64(_mm512_load_si512(exp2_bits + 16), ki,
+                                                       _mm512_load_si512(exp2_bits + 24));
+        const __m512i bits =
+            _mm512_mask_blend_epi64(_mm512_test_epi64_mask(ki, _mm512_set1_epi64(16)), low, high);
+        const __m512d scale =
+            _mm512_castsi512_pd(_mm512_add_epi64(bits, _mm512_slli_epi64(ki, 47)));
+        const __m512d zz = fma8(c8(exp_poly[0]), rr, c8(exp_poly[1]));
+        const __m512d rr2 = _mm512_mul_pd(rr, rr);
+        __m512d w = fma8(c8(exp_poly[2]), rr, one);
+        w = fma8(zz, rr2, w);
+        part[h] = _mm512_cvtpd_ps(_mm512_mul_pd(w, scale));
+    }
+    return _mm512_castpd_ps(_mm512_insertf64x4(_mm512_castps_pd(_mm512_castps256_ps512(part[0])),
+                                               _mm256_castps_pd(part[1]), 1));
+}
+
+// library_pows over whole blocks of sixteen in lanes of AVX-512. The offsets
+// of the unsettled lanes are packed into a list and redone after: a branch on
 // each block's lanes, taken at random, would keep the blocks from overlapping.
 __attribute__((target("avx512f"))) int library_pows_avx512(const float *q, const float *e, int n,
                                                            float *out) {
     thread_local std::vector<int> redo;
     if (redo.size() < std::size_t(n) + 16)
         redo.resize(std::size_t(n) + 16);
-    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     int k = 0, left = 0;
-    for (; k + 8 <= n; k += 8) {
-        unsigned settled = 0;
-        _mm256_storeu_ps(out + k,
-                         pows_avx512(_mm256_loadu_ps(q + k), _mm256_loadu_ps(e + k), settled));
-        const __mmask16 missed = __mmask16(~settled & 255);
+    for (; k + 16 <= n; k += 16) {
+        __mmask16 settled = 0;
+        _mm512_storeu_ps(out + k,
+                         pows_avx512(_mm512_loadu_ps(q + k), _mm512_loadu_ps(e + k), settled));
+        const __mmask16 missed = __mmask16(~unsigned(settled));
         _mm512_storeu_si512(
             redo.data() + left,
             _mm512_maskz_compress_epi32(missed, _mm512_add_epi32(_mm512_set1_epi32(k), lanes)));
@@ -349,6 +413,30 @@ __attribute__((target("avx512f"))) int library_pows_avx512(const float *q, const
         out[l] = std::pow(q[l], e[l]);
     }
     return k;
+}
+
+// Whether pows_avx512 gives the library's pow here: bases over 2^-30 .. 2^30
+// and exponents in [0, 2] or 2, from a fixed seed. A library that computes
+// its pow otherwise, to the usual 2^-33 or so, rounds some of these otherwise
+// (about one in a few hundred lies that near a halfway point between floats).
+__attribute__((target("avx512f"))) bool pows_avx512_agree() {
+    std::mt19937 rng(20261221);
+    std::uniform_real_distribution<float> exponent(-30, 30), unit(0, 2);
+    alignas(64) float q[16], e[16], got[16];
+    for (int block = 0; block < 2048; ++block) {
+        for (int l = 0; l < 16; ++l) {
+            q[l] = std::exp2(exponent(rng));
+            e[l] = l % 4 == 0 ? 2.0f : unit(rng);
+        }
+        __mmask16 settled = 0;
+        _mm512_store_ps(got, pows_avx512(_mm512_load_ps(q), _mm512_load_ps(e), settled));
+        for (int l = 0; l < 16; ++l) {
+            const float want = std::pow(q[l], e[l]);
+            if ((settled >> l & 1) && std::memcmp(&want, &got[l], sizeof want))
+                return false;
+        }
+    }
+    return true;
 }
 #pragma GCC diagnostic pop
 
@@ -1127,10 +1215,19 @@ constexpr int band_open = 0, band_fitting = 1, band_fitted = 2;
 
 } // namespace
 
+bool library_pows_in_sixteen_lanes() {
+#ifdef VARNOK_X86_HAND_LANES
+    static const bool agree = cpu_has_avx512() && pows_avx512_agree();
+    return agree;
+#else
+    return false;
+#endif
+}
+
 void library_pows(const float *q, const float *e, int n, float *out) {
     int k = 0;
 #ifdef VARNOK_X86_HAND_LANES
-    if (cpu_has_avx512() && lane_width_cap() >= 16)
+    if (lane_width_cap() >= 16 && library_pows_in_sixteen_lanes())
         k = library_pows_avx512(q, e, n, out);
     if (fused_lanes())
         k += library_pows_avx2(q + k, e + k, n - k, out + k);

@@ -359,6 +359,35 @@ TEST_F(Algorithms_PolyMap, damping_powers_in_lanes_equal_the_library_pow) {
     }
 }
 
+// Every normal float base at a stride (sixteen lanes' subintervals and
+// exponents of either sign), under the damping exponents, the missing chord's
+// 2 and a few others: the lanes give the library's pow bit for bit. Where
+// the processor has sixteen lanes they are taken.
+TEST_F(Algorithms_PolyMap, damping_powers_over_every_stretch_of_floats_equal_the_library_pow) {
+#if defined(__x86_64__) && !defined(__clang__) // the builds with lanes written by hand
+    if (__builtin_cpu_supports("avx512f")) {
+        EXPECT_TRUE(algo::detail::library_pows_in_sixteen_lanes());
+    }
+#endif
+    std::vector<float> q;
+    for (std::uint32_t bits = 0x00800000; bits < 0x7f800000; bits += 509) {
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        q.push_back(v);
+    }
+    std::vector<float> out(q.size());
+    for (const float exponent : {2.0f, 1.0f, 0.5f, 1.0f / 3.0f, 0.0198f, 1.9999999f, -0.75f}) {
+        SCOPED_TRACE(exponent);
+        const std::vector<float> e(q.size(), exponent);
+        algo::detail::library_pows(q.data(), e.data(), int(q.size()), out.data());
+        for (std::size_t k = 0; k < q.size(); ++k) {
+            const float want = std::pow(q[k], e[k]);
+            ASSERT_TRUE(!std::memcmp(&want, &out[k], sizeof want))
+                << "pow(" << q[k] << ", " << e[k] << ") = " << out[k] << " against " << want;
+        }
+    }
+}
+
 TEST_F(Algorithms_PolyMap, positions_that_are_not_numbers_or_huge_count_as_outside) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
