@@ -13,6 +13,7 @@
 #include "link_base.h"
 #include "link_corners.h"
 #include "link_search.h"
+#include "x86_lanes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +24,94 @@
 namespace algo::link_detail {
 
 namespace {
+
+#ifdef VARNOK_X86_HAND_LANES
+// What the filter's tests read, for the lanes.
+struct filter_limits {
+    double inside_max, inside_min, outside_max, outside_min, perimeter, longest;
+    int orientation;
+};
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
+// angle_ok by its cosine in eight lanes: the lanes it passes and those it
+// fails; the others are near a limit (or their lengths are not positive and
+// finite) and need the filter itself.
+__attribute__((target("avx512f"))) inline void
+angle_lanes(__m512d dot, __m512d lengths, const filter_limits &l, __mmask8 &pass, __mmask8 &fail) {
+    const __mmask8 usable = _mm512_cmp_pd_mask(lengths, _mm512_setzero_pd(), _CMP_GT_OQ) &
+                            _mm512_cmp_pd_mask(lengths, _mm512_set1_pd(INFINITY), _CMP_LT_OQ);
+    const __mmask8 inside =
+        _mm512_cmp_pd_mask(dot, _mm512_mul_pd(_mm512_set1_pd(l.inside_max), lengths), _CMP_LT_OQ) &
+        _mm512_cmp_pd_mask(dot, _mm512_mul_pd(_mm512_set1_pd(l.inside_min), lengths), _CMP_GT_OQ);
+    const __mmask8 outside =
+        _mm512_cmp_pd_mask(dot, _mm512_mul_pd(_mm512_set1_pd(l.outside_max), lengths), _CMP_GT_OQ) |
+        _mm512_cmp_pd_mask(dot, _mm512_mul_pd(_mm512_set1_pd(l.outside_min), lengths), _CMP_LT_OQ);
+    pass = usable & inside;
+    fail = usable & ~inside & outside;
+}
+
+// passing_thirds over whole blocks of eight: the same sums, products and
+// comparisons as the filter's, each lane passed or failed where every test
+// is decided by the cosines, else by the filter. Returns where it stopped.
+__attribute__((target("avx512f"))) int passing_in_lanes(const triangle_filter &filter,
+                                                        const filter_limits &l, const double *qx,
+                                                        const double *qy, const double *from_first,
+                                                        int i, int j, double d12, int from, int to,
+                                                        int *out, int &n) {
+    const double x1 = qx[i], y1 = qy[i], x2 = qx[j], y2 = qy[j];
+    const __m512d vx1 = _mm512_set1_pd(x1), vy1 = _mm512_set1_pd(y1);
+    const __m512d vx2 = _mm512_set1_pd(x2), vy2 = _mm512_set1_pd(y2);
+    const __m512d a = _mm512_set1_pd(x2 - x1), b = _mm512_set1_pd(y2 - y1);
+    const __m512d v12 = _mm512_set1_pd(d12), longest = _mm512_set1_pd(l.longest);
+    const __m512d half = _mm512_set1_pd(0.5 * l.perimeter), twice = _mm512_set1_pd(2 * l.perimeter);
+    const __m512i lanes = _mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7);
+    int k = from;
+    for (; k + 8 <= to; k += 8) {
+        const __m512d x3 = _mm512_loadu_pd(qx + k), y3 = _mm512_loadu_pd(qy + k);
+        const __m512d d13 = _mm512_loadu_pd(from_first + k);
+        const __m512i at = _mm512_add_epi64(_mm512_set1_epi64(k), lanes);
+        const __mmask8 corner = _mm512_cmpeq_epi64_mask(at, _mm512_set1_epi64(i)) |
+                                _mm512_cmpeq_epi64_mask(at, _mm512_set1_epi64(j));
+        const __mmask8 near = _mm512_cmp_pd_mask(d13, longest, _CMP_LE_OQ) & ~corner;
+        if (!near)
+            continue;
+        const __m512d c = _mm512_sub_pd(x3, vx1), d = _mm512_sub_pd(y3, vy1);
+        const __mmask8 turn =
+            _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_mul_pd(a, d), _mm512_mul_pd(b, c)),
+                               _mm512_setzero_pd(), _CMP_GT_OQ);
+        const __mmask8 oriented = l.orientation == 1 ? turn : __mmask8(~turn);
+        const __m512d ex = _mm512_sub_pd(x3, vx2), ey = _mm512_sub_pd(y3, vy2);
+        const __m512d d23 =
+            _mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(ex, ex), _mm512_mul_pd(ey, ey)));
+        const __m512d perimeter = _mm512_add_pd(_mm512_add_pd(v12, d23), d13);
+        const __mmask8 sized = _mm512_cmp_pd_mask(perimeter, half, _CMP_GE_OQ) &
+                               _mm512_cmp_pd_mask(perimeter, twice, _CMP_LE_OQ);
+        __mmask8 pass1, fail1, pass2, fail2, pass3, fail3;
+        angle_lanes(_mm512_add_pd(_mm512_mul_pd(a, c), _mm512_mul_pd(b, d)),
+                    _mm512_mul_pd(v12, d13), l, pass1, fail1);
+        const __m512d fx = _mm512_sub_pd(vx1, vx2), fy = _mm512_sub_pd(vy1, vy2);
+        angle_lanes(_mm512_add_pd(_mm512_mul_pd(fx, ex), _mm512_mul_pd(fy, ey)),
+                    _mm512_mul_pd(v12, d23), l, pass2, fail2);
+        const __m512d gx = _mm512_sub_pd(vx1, x3), gy = _mm512_sub_pd(vy1, y3);
+        const __m512d hx = _mm512_sub_pd(vx2, x3), hy = _mm512_sub_pd(vy2, y3);
+        angle_lanes(_mm512_add_pd(_mm512_mul_pd(gx, hx), _mm512_mul_pd(gy, hy)),
+                    _mm512_mul_pd(d13, d23), l, pass3, fail3);
+        const __mmask8 failed = __mmask8(~oriented | ~sized | fail1 | fail2 | fail3);
+        const __mmask8 passed = near & ~failed & pass1 & pass2 & pass3;
+        const __mmask8 open = near & ~failed & ~passed;
+        for (unsigned m = unsigned(passed | open); m; m &= m - 1) {
+            const int t = k + __builtin_ctz(m);
+            if ((passed >> (t - k) & 1) ||
+                filter.passes(x1, y1, x2, y2, qx[t], qy[t], d12, from_first[t]))
+                out[n++] = t;
+        }
+    }
+    return k;
+}
+#pragma GCC diagnostic pop
+#endif
 
 // A marker this close to the line P1 P2, relative to the coordinates' size, lies on it.
 constexpr double on_line = 1e-9;
@@ -189,11 +278,8 @@ void try_corners(const search_context &c, worker &w, int i, int j, int from, int
                              : thirds::all;
     if (which == thirds::none)
         return;
-    const auto one = [&](int k) {
-        const double d13 = from_first[std::size_t(k)];
-        if (k == i || k == j || !(d13 <= longest) ||
-            !c.base.filter.passes(q.rx[i], q.ry[i], q.rx[j], q.ry[j], q.rx[k], q.ry[k], d12, d13))
-            return;
+    // Tries k, which passes the base's tests.
+    const auto try_passing = [&](int k) {
         const prune_rule now{w.best_score,
                              std::max(floor, reached.load(std::memory_order_relaxed))};
         int pairs = 0;
@@ -209,12 +295,23 @@ void try_corners(const search_context &c, worker &w, int i, int j, int from, int
         while (score > seen && !reached.compare_exchange_weak(seen, score))
             ;
     };
+    const auto one = [&](int k) {
+        const double d13 = from_first[std::size_t(k)];
+        if (k == i || k == j || !(d13 <= longest) ||
+            !c.base.filter.passes(q.rx[i], q.ry[i], q.rx[j], q.ry[j], q.rx[k], q.ry[k], d12, d13))
+            return;
+        try_passing(k);
+    };
     if (which == thirds::listed) {
         for (int k : third)
             one(k);
     } else {
-        for (int k = from; k < to; ++k)
-            one(k);
+        // Every third corner: the filter's passes found first, side by side.
+        third.resize(std::size_t(std::max(to - from, 0)));
+        const int count = c.base.filter.passing_thirds(q.rx.data(), q.ry.data(), from_first.data(),
+                                                       i, j, d12, from, to, third.data());
+        for (int t = 0; t < count; ++t)
+            try_passing(third[std::size_t(t)]);
     }
 }
 
@@ -339,6 +436,27 @@ void settle_last_rms(search_state &s, const int base_index[3]) {
 }
 
 } // namespace
+
+int triangle_filter::passing_thirds(const double *qx, const double *qy, const double *from_first,
+                                    int i, int j, double d12, int from, int to, int *out,
+                                    bool lanes) const {
+    int n = 0, k = from;
+    const double longest = longest_side();
+#ifdef VARNOK_X86_HAND_LANES
+    if (lanes && _by_cosine && algo::detail::cpu_has_avx512()) {
+        const filter_limits limits{_inside_max, _inside_min, _outside_max, _outside_min,
+                                   _perimeter,  longest,     _orientation};
+        k = passing_in_lanes(*this, limits, qx, qy, from_first, i, j, d12, from, to, out, n);
+    }
+#else
+    (void)lanes;
+#endif
+    for (; k < to; ++k)
+        if (k != i && k != j && from_first[k] <= longest &&
+            passes(qx[i], qy[i], qx[j], qy[j], qx[k], qy[k], d12, from_first[k]))
+            out[n++] = k;
+    return n;
+}
 
 bool triangle_search(search_state &s) {
     int base[3];

@@ -646,6 +646,79 @@ TEST(Link_PartnerRegions, a_carried_marker_pairs_in_its_cells_group_or_not_at_al
     EXPECT_GT(known, asked * 3 / 4);
 }
 
+// The third corners passing the base's tests, found in lanes and one by
+// one: bases wide and thin (the thinnest decided without cosines), image
+// sets with repeated markers, markers on a line, NaN and infinite ones, and
+// third corners at the limits of the angles and the perimeter; runs of 0 to
+// 61 markers from any start, the first corners inside and outside them.
+TEST(Link_TriangleFilter, thirds_found_in_lanes_equal_those_tested_one_by_one) {
+    using algo::link_detail::triangle_filter;
+    std::mt19937 rng(41);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const double bases[][6] = {{0, 0, 100, 0, 30, 80},    {0, 0, 100, 0, 50, 3},
+                               {5, 5, 300, 40, -20, 260}, {0, 0, 100, 0, 50, 1e-7},
+                               {0, 0, 100, 0, 30, -80},   {1e6, 1e6, 1e6 + 90, 1e6, 1e6, 1e6 + 70}};
+    int passed = 0, limit_passes = 0, limit_fails = 0;
+    for (const auto &b : bases) {
+        const double bx[3] = {b[0], b[2], b[4]}, by[3] = {b[1], b[3], b[5]};
+        const triangle_filter filter(bx, by);
+        const double scale = std::max(std::fabs(b[2] - b[0]), std::fabs(b[5] - b[1]));
+        for (int set = 0; set < 6; ++set) {
+            const int m = 61;
+            std::vector<double> qx(m), qy(m);
+            for (int k = 0; k < m; ++k) {
+                qx[std::size_t(k)] = b[0] + scale * (2.5 * unit(rng) - 0.7);
+                qy[std::size_t(k)] = b[1] + scale * (2.5 * unit(rng) - 0.7);
+            }
+            qx[5] = qx[4], qy[5] = qy[4];                                 // repeated
+            qx[9] = 0.5 * (qx[7] + qx[8]), qy[9] = 0.5 * (qy[7] + qy[8]); // on a line
+            if (set == 1)
+                qx[11] = NAN, qy[12] = INFINITY, qx[13] = -INFINITY;
+            const int i = int(unit(rng) * m), j = (i + 1 + int(unit(rng) * (m - 1))) % m;
+            // Third corners at the angle limits of the first corner, and at a
+            // perimeter of half the base's.
+            const double ux = qx[std::size_t(j)] - qx[std::size_t(i)],
+                         uy = qy[std::size_t(j)] - qy[std::size_t(i)];
+            const double lo = filter.smallest_angle();
+            for (int t = 0; t < 8; ++t) {
+                const double angle =
+                    (t < 4 ? lo : 3.14159265359 - lo) +
+                    (t % 2 ? 1 : -1) * std::ldexp(1.0, -30 - 4 * (t % 4 / 2)) * (set % 2 ? -1 : 1);
+                const double r = 0.6 + unit(rng);
+                const std::size_t k = std::size_t(20 + t + 8 * (set % 3));
+                qx[k] = qx[std::size_t(i)] + r * (ux * std::cos(angle) - uy * std::sin(angle));
+                qy[k] = qy[std::size_t(i)] + r * (ux * std::sin(angle) + uy * std::cos(angle));
+                const bool passes = filter.passes(
+                    qx[std::size_t(i)], qy[std::size_t(i)], qx[std::size_t(j)], qy[std::size_t(j)],
+                    qx[k], qy[k], std::hypot(ux, uy),
+                    std::hypot(qx[k] - qx[std::size_t(i)], qy[k] - qy[std::size_t(i)]));
+                (passes ? limit_passes : limit_fails) += 1;
+            }
+            std::vector<double> from_first(m);
+            for (int k = 0; k < m; ++k)
+                from_first[std::size_t(k)] = std::hypot(qx[std::size_t(k)] - qx[std::size_t(i)],
+                                                        qy[std::size_t(k)] - qy[std::size_t(i)]);
+            const double d12 = from_first[std::size_t(j)];
+            for (int from = 0; from < m; from += 7)
+                for (int to = from; to <= m; to += to - from < 17 ? 1 : 11) {
+                    std::vector<int> lanes(m), plain(m);
+                    const int n = filter.passing_thirds(qx.data(), qy.data(), from_first.data(), i,
+                                                        j, d12, from, to, lanes.data());
+                    const int want =
+                        filter.passing_thirds(qx.data(), qy.data(), from_first.data(), i, j, d12,
+                                              from, to, plain.data(), false);
+                    ASSERT_EQ(n, want) << from << " " << to;
+                    for (int t = 0; t < n; ++t)
+                        ASSERT_EQ(lanes[std::size_t(t)], plain[std::size_t(t)]);
+                    passed += n;
+                }
+        }
+    }
+    EXPECT_GT(passed, 1000);
+    EXPECT_GT(limit_passes, 0);
+    EXPECT_GT(limit_fails, 0);
+}
+
 // The cells read four at a time against the plain reads one by one, on
 // lists of every length up to a few lanes: points at cell borders and on
 // either side of 0, past every edge, at markers and carried by turned and
