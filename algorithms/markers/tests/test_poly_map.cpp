@@ -361,8 +361,9 @@ TEST_F(Algorithms_PolyMap, damping_powers_in_lanes_equal_the_library_pow) {
 
 // Every normal float base at a stride (sixteen lanes' subintervals and
 // exponents of either sign), under the damping exponents, the missing chord's
-// 2 and a few others: the lanes give the library's pow bit for bit. Where
-// the processor has sixteen lanes they are taken.
+// 2 and a few others, large ones among them (powers that overflow or vanish
+// are the library's own): the lanes give the library's pow bit for bit.
+// Where the processor has sixteen lanes they are taken.
 TEST_F(Algorithms_PolyMap, damping_powers_over_every_stretch_of_floats_equal_the_library_pow) {
 #if defined(__x86_64__) && !defined(__clang__) // the builds with lanes written by hand
     if (__builtin_cpu_supports("avx512f")) {
@@ -376,7 +377,8 @@ TEST_F(Algorithms_PolyMap, damping_powers_over_every_stretch_of_floats_equal_the
         q.push_back(v);
     }
     std::vector<float> out(q.size());
-    for (const float exponent : {2.0f, 1.0f, 0.5f, 1.0f / 3.0f, 0.0198f, 1.9999999f, -0.75f}) {
+    for (const float exponent :
+         {2.0f, 1.0f, 0.5f, 1.0f / 3.0f, 0.0198f, 1.9999999f, -0.75f, 300.0f, -5e5f}) {
         SCOPED_TRACE(exponent);
         const std::vector<float> e(q.size(), exponent);
         algo::detail::library_pows(q.data(), e.data(), int(q.size()), out.data());
