@@ -397,14 +397,26 @@ bool pairing_scratch::may_matter_slow(const prune_rule &rule, int most, double s
         const std::size_t at = std::size_t(most);
         if (at >= _pass_below.size()) {
             _pass_below.resize(at + 1, 0);
+            _fail_from.resize(at + 1, 0);
             _pass_at.resize(at + 1, 0);
         }
         if (_pass_at[at] != _rule_serial) {
-            _pass_below[at] = pass_mark(rule, most);
+            const double mark = pass_mark(rule, most);
+            _pass_below[at] = mark;
+            // Just above the pass mark, where the test fails, it fails for
+            // every larger floor too.
+            const double above = std::isfinite(mark) && mark > 0 ? mark * (1 + 4e-9) : INFINITY;
+            _fail_from[at] = std::isfinite(above) && !link_detail::may_matter(rule, most, above)
+                                 ? above
+                                 : INFINITY;
             _pass_at[at] = _rule_serial;
             if (ss < _pass_below[at])
                 return true;
         }
+        const double floor = frame.floor_of(ss, squares);
+        if (floor >= _fail_from[at])
+            return false;
+        return link_detail::may_matter(rule, most, floor);
     }
     return link_detail::may_matter(rule, most, frame.floor_of(ss, squares));
 }

@@ -276,8 +276,9 @@ class pairing_scratch {
     prune_rule _rule{-1, -1}; // the question pairs_needed last answered
     int _most = -1, _needed = 0;
     // Per pair count, a sum of squares below which every floor passes
-    // _pass_rule, valid where _pass_at holds _rule_serial.
-    std::vector<double> _pass_below;
+    // _pass_rule, and a floor from which every floor fails it (the test is
+    // monotonic in the floor), valid where _pass_at holds _rule_serial.
+    std::vector<double> _pass_below, _fail_from;
     std::vector<unsigned> _pass_at;
     prune_rule _pass_rule{NAN, NAN};
     unsigned _rule_serial = 0;

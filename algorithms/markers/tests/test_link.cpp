@@ -444,8 +444,9 @@ TEST(Link_PairingScratch, pass_marks_answer_as_the_floor_does) {
             for (int most : counts) {
                 const prune_rule &r = rules[a], &other = rules[(a + 1 + round) % n];
                 // The sum at which the plain answer turns (the bits of
-                // positive doubles keep their order).
-                std::uint64_t lo = 0, hi = 0x7fefffffffffffffULL;
+                // positive doubles keep their order), below the sums whose
+                // slack overflows (their floor is not known, so they pass).
+                std::uint64_t lo = 0, hi = std::bit_cast<std::uint64_t>(1e300);
                 const auto bits = [](std::uint64_t b) { return std::bit_cast<double>(b); };
                 if (plain(r, most, bits(hi), bits(hi)) || !plain(r, most, 0, 0))
                     lo = hi;
