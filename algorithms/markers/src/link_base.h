@@ -53,11 +53,19 @@ class triangle_filter {
                angle_ok((x1 - x3) * (x2 - x3) + (y1 - y3) * (y2 - y3), d13 * d23);
     }
 
-    // The third corners k in [from, to), ascending, of the triangles with
-    // Q1 = (qx[i], qy[i]) and Q2 = (qx[j], qy[j]) that pass, into `out`:
-    // neither i nor j, d13 = from_first[k] no longer than the longest side,
-    // and passes(). Returns how many. In vector lanes where the processor
-    // has them, unless `lanes` is false.
+    // Whether Q3 = (qx[k], qy[k]) makes a passing triangle with Q1 =
+    // (qx[i], qy[i]) and Q2 = (qx[j], qy[j]): neither i nor j, d13 =
+    // from_first[k] no longer than the longest side, and passes().
+    bool passes_third(const double *qx, const double *qy, const double *from_first, int i, int j,
+                      double d12, int k) const {
+        const double d13 = from_first[k];
+        return k != i && k != j && d13 <= longest_side() &&
+               passes(qx[i], qy[i], qx[j], qy[j], qx[k], qy[k], d12, d13);
+    }
+
+    // The third corners k in [from, to), ascending, that passes_third() passes,
+    // into `out`; returns how many. In vector lanes where the processor has
+    // them, unless `lanes` is false.
     int passing_thirds(const double *qx, const double *qy, const double *from_first, int i, int j,
                        double d12, int from, int to, int *out, bool lanes = true) const;
 

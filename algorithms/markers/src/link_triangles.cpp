@@ -295,16 +295,11 @@ void try_corners(const search_context &c, worker &w, int i, int j, int from, int
         while (score > seen && !reached.compare_exchange_weak(seen, score))
             ;
     };
-    const auto one = [&](int k) {
-        const double d13 = from_first[std::size_t(k)];
-        if (k == i || k == j || !(d13 <= longest) ||
-            !c.base.filter.passes(q.rx[i], q.ry[i], q.rx[j], q.ry[j], q.rx[k], q.ry[k], d12, d13))
-            return;
-        try_passing(k);
-    };
     if (which == thirds::listed) {
         for (int k : third)
-            one(k);
+            if (c.base.filter.passes_third(q.rx.data(), q.ry.data(), from_first.data(), i, j, d12,
+                                           k))
+                try_passing(k);
     } else {
         // Every third corner: the filter's passes found first, side by side.
         third.resize(std::size_t(std::max(to - from, 0)));
@@ -441,19 +436,17 @@ int triangle_filter::passing_thirds(const double *qx, const double *qy, const do
                                     int i, int j, double d12, int from, int to, int *out,
                                     bool lanes) const {
     int n = 0, k = from;
-    const double longest = longest_side();
 #ifdef VARNOK_X86_HAND_LANES
     if (lanes && _by_cosine && algo::detail::cpu_has_avx512()) {
-        const filter_limits limits{_inside_max, _inside_min, _outside_max, _outside_min,
-                                   _perimeter,  longest,     _orientation};
+        const filter_limits limits{_inside_max, _inside_min,    _outside_max, _outside_min,
+                                   _perimeter,  longest_side(), _orientation};
         k = passing_in_lanes(*this, limits, qx, qy, from_first, i, j, d12, from, to, out, n);
     }
 #else
     (void)lanes;
 #endif
     for (; k < to; ++k)
-        if (k != i && k != j && from_first[k] <= longest &&
-            passes(qx[i], qy[i], qx[j], qy[j], qx[k], qy[k], d12, from_first[k]))
+        if (passes_third(qx, qy, from_first, i, j, d12, k))
             out[n++] = k;
     return n;
 }
