@@ -1207,9 +1207,6 @@ template <class Fit> void blocks(int first, int last, Fit &&fit, int width = L) 
         fit(std::min(k, last - width + 1), width);
 }
 
-// Rows of the widened image whose pieces are fitted at a time.
-constexpr int band_rows = 16;
-
 // What has become of a band's pieces.
 constexpr int band_open = 0, band_fitting = 1, band_fitted = 2;
 

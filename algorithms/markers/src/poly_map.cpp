@@ -710,6 +710,9 @@ class bilinear_sampler {
     // About the operations per pixel.
     int cost() const { return 40; }
 
+    // Rows a worker takes at a time.
+    int run_rows() const { return 1; }
+
     void row(int worker, const double *sx, const double *sy, out_row out) {
         const std::ptrdiff_t stride = _src->stride[1];
         const float *base = _src->data;
@@ -871,6 +874,10 @@ class spline_sampler {
 
     int cost() const { return _mode == 2 ? 2000 : 40; }
 
+    // A worker that takes a band's worth of rows at a time reads the pieces
+    // it has just fitted itself, still in its own cache.
+    int run_rows() const { return _centres ? algo::detail::centre_splines::band_rows : 1; }
+
     void row(int worker, const double *sx, const double *sy, out_row out) {
         if (_centres)
             return centre_row(worker, sx, sy, out);
@@ -1027,17 +1034,21 @@ void warp(float_store &data, bool_store &bkgr, bool_store &roi, qor::markersArra
     bool roi_clear = false;
     auto sampler = make_sampler(out.in_place(), roi_clear);
     std::vector<double> sx(workers * std::size_t(nx)), sy(sx.size());
-    algo::detail::for_rows(
-        ny, std::int64_t(nx) * (sampler.cost() + (macro ? 200 : 0)),
-        [&](int worker, int y) {
-            double *px = sx.data() + std::size_t(worker) * std::size_t(nx);
-            double *py = sy.data() + std::size_t(worker) * std::size_t(nx);
-            positions.row(y, nx, px, py);
-            const out_row row = out.buffer(worker);
-            sampler.row(worker, px, py, row);
-            out.write(row, y);
-        },
-        [](int) {});
+    // Runs short enough to leave every worker a few.
+    const int run = std::clamp(ny / (4 * int(workers)), 1, sampler.run_rows());
+    algo::detail::for_rows((ny + run - 1) / run,
+                           std::int64_t(nx) * run * (sampler.cost() + (macro ? 200 : 0)),
+                           [&](int worker, int r) {
+                               double *px = sx.data() + std::size_t(worker) * std::size_t(nx);
+                               double *py = sy.data() + std::size_t(worker) * std::size_t(nx);
+                               const out_row row = out.buffer(worker);
+                               for (int y = r * run; y < std::min(ny, r * run + run); ++y) {
+                                   positions.row(y, nx, px, py);
+                                   sampler.row(worker, px, py, row);
+                                   out.write(row, y);
+                               }
+                           },
+                           [](int) {});
     out.finish();
 }
 
