@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <numeric>
 
@@ -150,28 +151,35 @@ read_open_in_lanes(const partner_regions::reader &r, const partner_regions::fram
 #pragma GCC diagnostic pop
 #endif
 
-// The sizes of the groups any marker is in, summed. One by one: in 512-bit
-// lanes the marks would be a scatter, which costs more here.
+// The sizes of the groups any marker is in, summed: the groups marked (no
+// region and unknown groups mark the entry past the last group, whose size
+// is 0), then the marks taken with the sizes eight groups at a time.
 __attribute__((noinline)) int sizes_of_groups_hit(const std::uint16_t *only, int n,
                                                   const std::uint8_t *sizes, int groups,
-                                                  std::uint32_t *hit) {
-    // No region and unknown groups mark the entry past the last group.
+                                                  std::uint8_t *hit) {
     const unsigned past = unsigned(groups);
+#pragma GCC unroll 8
     for (int k = 0; k < n; ++k)
-        hit[std::min(unsigned(only[k]), past)] = 1;
+        hit[std::min(unsigned(only[k]), past)] = 0xFF;
+    // Sizes are at most 4: eight of them sum to under 256 in the top byte.
+    const std::size_t entries = std::size_t(groups) + 1, whole = entries / 8 * 8;
     int most = 0;
-    for (int g = 0; g < groups; ++g) {
-        most += int(hit[g]) * sizes[g];
-        hit[g] = 0;
+    for (std::size_t g = 0; g < whole; g += 8) {
+        std::uint64_t h = 0, z = 0;
+        std::memcpy(&h, hit + g, 8);
+        std::memcpy(&z, sizes + g, 8);
+        most += int(((h & z) * 0x0101010101010101ull) >> 56);
     }
-    hit[groups] = 0;
+    for (std::size_t g = whole; g < entries; ++g)
+        most += hit[g] & sizes[g];
+    std::memset(hit, 0, entries);
     return most;
 }
 
 } // namespace
 
 int pairs_at_most(const std::uint16_t *only, int n, const std::uint8_t *sizes, int groups,
-                  std::uint32_t *hit, std::uint64_t *open, int &open_count) {
+                  std::uint8_t *hit, std::uint64_t *open, int &open_count) {
     int unknown = 0;
     open_count = 0;
     for (int lo = 0; lo < n; lo += 64) {
@@ -188,7 +196,7 @@ int pairs_at_most(const std::uint16_t *only, int n, const std::uint8_t *sizes, i
 
 int region_pairs_at_most(const partner_regions::reader &cells, const partner_regions::frame &f,
                          const double *x, const double *y, int n, const std::uint8_t *sizes,
-                         int groups, std::uint32_t *hit, std::uint16_t *only, std::uint64_t *open,
+                         int groups, std::uint8_t *hit, std::uint16_t *only, std::uint64_t *open,
                          int &open_count, bool lanes) {
 #ifdef VARNOK_X86_HAND_LANES
     if (lanes && algo::detail::cpu_has_avx512() && algo::detail::cpu_has_popcnt()) {

@@ -29,7 +29,7 @@ struct open_markers {
     std::vector<std::uint64_t> open; // bit k % 64 of word k / 64: marker k may pair
     int open_count = 0, most = 0;
     std::vector<std::uint16_t> only; // per pattern marker: its group, none or unknown
-    std::vector<std::uint32_t> hit;  // per group and one more: 0 between counts
+    std::vector<std::uint8_t> hit;   // per group and one more: 0 between counts
     pair_bound bound() const {
         return {counted ? open.data() : nullptr, open_count, counted && bounded ? most : -1};
     }
@@ -41,19 +41,20 @@ void read_regions(const partner_regions::reader &cells, const partner_regions::f
                   const double *x, const double *y, int n, std::uint16_t *out, bool lanes = true);
 
 // At most how many pairs markers in the regions only[k], k < n, take: no
-// more from a group than it has markers (sizes[g], g < groups), one from
-// each marker of unknown group, none from one of no region. Bit k of open
-// ((n + 63) / 64 words) takes whether marker k has a region, open_count how
-// many have. hit: groups + 1 entries, 0 before and after.
+// more from a group than it has markers (sizes[g], 1 to 4, g < groups, and
+// sizes[groups] 0), one from each marker of unknown group, none from one of
+// no region. Bit k of open ((n + 63) / 64 words) takes whether marker k has
+// a region, open_count how many have. hit: groups + 1 entries, 0 before and
+// after.
 int pairs_at_most(const std::uint16_t *only, int n, const std::uint8_t *sizes, int groups,
-                  std::uint32_t *hit, std::uint64_t *open, int &open_count);
+                  std::uint8_t *hit, std::uint64_t *open, int &open_count);
 
 // read_regions of the points into `only`, then pairs_at_most of them; the
 // reading and the open bits in one pass in vector lanes where the processor
 // has them, unless `lanes` is false.
 int region_pairs_at_most(const partner_regions::reader &cells, const partner_regions::frame &f,
                          const double *x, const double *y, int n, const std::uint8_t *sizes,
-                         int groups, std::uint32_t *hit, std::uint16_t *only, std::uint64_t *open,
+                         int groups, std::uint8_t *hit, std::uint16_t *only, std::uint64_t *open,
                          int &open_count, bool lanes = true);
 
 class corner_bound {

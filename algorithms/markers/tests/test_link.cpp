@@ -842,7 +842,7 @@ TEST(Link_PartnerRegions, pairs_at_most_counts_each_group_hit_once) {
                     expected += group_size[v];
                 }
             }
-            std::vector<std::uint32_t> hit(std::size_t(groups) + 1, 0);
+            std::vector<std::uint8_t> hit(std::size_t(groups) + 1, 0);
             std::vector<std::uint64_t> open((std::size_t(n) + 63) / 64, 0x5A5A5A5A5A5A5A5Aull);
             int open_count = -1;
             const int most = algo::link_detail::pairs_at_most(
@@ -856,7 +856,7 @@ TEST(Link_PartnerRegions, pairs_at_most_counts_each_group_hit_once) {
             if (n % 64) {
                 ASSERT_EQ(open.back() >> (n % 64), 0u);
             }
-            ASSERT_EQ(std::count(hit.begin(), hit.end(), 0u), groups + 1);
+            ASSERT_EQ(std::count(hit.begin(), hit.end(), 0), groups + 1);
         }
 }
 
@@ -926,7 +926,7 @@ TEST(Link_PartnerRegions, cells_read_in_lanes_equal_those_read_one_by_one) {
                     << "markers " << c.markers << ", frame " << fi << ", n " << n;
                 // Read and counted in one pass, against the two one by one.
                 const int groups = regions.groups();
-                std::vector<std::uint32_t> hit(std::size_t(groups) + 1, 0);
+                std::vector<std::uint8_t> hit(std::size_t(groups) + 1, 0);
                 std::vector<std::uint64_t> open_lanes((std::size_t(n) + 63) / 64, ~0ull),
                     open_plain(open_lanes);
                 std::fill(lanes.begin(), lanes.end(), 0x4321);
@@ -935,7 +935,7 @@ TEST(Link_PartnerRegions, cells_read_in_lanes_equal_those_read_one_by_one) {
                 const int most_lanes = algo::link_detail::region_pairs_at_most(
                     cells, f, x.data(), y.data(), n, regions.group_sizes(), groups, hit.data(),
                     lanes.data(), open_lanes.data(), count_lanes);
-                ASSERT_EQ(std::count(hit.begin(), hit.end(), 0u), groups + 1);
+                ASSERT_EQ(std::count(hit.begin(), hit.end(), 0), groups + 1);
                 const int most_plain = algo::link_detail::region_pairs_at_most(
                     cells, f, x.data(), y.data(), n, regions.group_sizes(), groups, hit.data(),
                     plain.data(), open_plain.data(), count_plain, false);
