@@ -51,10 +51,10 @@ class centre_splines {
     // border repeated. The pieces are fitted a band of rows at a time as
     // ready() finds them read, so they are still in cache when read.
     centre_splines(const float_store &wide, int nx, int ny);
+    ~centre_splines();
 
     // Rows of the widened image whose pieces are fitted at a time.
     static constexpr int band_rows = 16;
-    ~centre_splines();
 
     // Fits the pieces the points will read, where not yet done, with the
     // worker's scratch (a worker below row_workers()). A band another worker
