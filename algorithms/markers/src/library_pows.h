@@ -4,9 +4,9 @@
 namespace algo::detail {
 
 // pow(q[k], e[k]) for k < n as the library gives it: in sixteen lanes by the
-// library's own steps; in eight or four (a processor without sixteen) where a
-// double approximation settles the float's rounding; else by the library's
-// pow.
+// library's own steps where library_pows_in_sixteen_lanes(); else in eight or
+// four where a double approximation settles the float's rounding; the rest
+// by the library's pow.
 void library_pows(const float *q, const float *e, int n, float *out);
 
 // Whether library_pows takes its sixteen lanes here: the processor has them
