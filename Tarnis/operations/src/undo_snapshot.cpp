@@ -2,18 +2,45 @@
 #include "tarnis/operations/operation_body.h"
 #include "tarnis/operations/operation_frame.h"
 
+#include "algorithms/core/row_workers.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <vector>
+
 namespace tarnis {
 
 deferred_snapshot::deferred_snapshot(qor::imagesList& list)
     : list_(list), index_(list.current_index()) {
-    images_.reserve(std::size_t(list.count()));
-    for (int k = 0; k < list.count(); ++k) {
+    std::vector<const qor::image *> from;
+    std::int64_t largest = 0;
+    for (int k = 0; k < list.count(); ++k)
         if (const qor::image* im = list.at(k)) {
-            auto copy = std::make_unique<qor::image>();
-            copy->assign(*im);
-            images_.push_back(std::move(copy));
+            from.push_back(im);
+            largest = std::max(largest, std::int64_t(im->size()[0]) * im->size()[1]);
         }
-    }
+    images_.resize(from.size());
+    for (auto &copy : images_)
+        copy = std::make_unique<qor::image>();
+    // The images are copied side by side: a copy is bound by memory and the
+    // new pages it touches, which one thread cannot keep busy. A failure
+    // (no memory) goes to the caller once all copies have stopped.
+    std::vector<std::exception_ptr> failed(from.size());
+    // A pixel's copy with its share of the new pages: some tens of operations.
+    algo::detail::for_rows(
+        int(from.size()), 16 * largest,
+        [&](int, int k) {
+            try {
+                images_[std::size_t(k)]->assign(*from[std::size_t(k)]);
+            } catch (...) {
+                failed[std::size_t(k)] = std::current_exception();
+            }
+        },
+        [](int) {});
+    for (const std::exception_ptr &e : failed)
+        if (e)
+            std::rethrow_exception(e);
 }
 
 void deferred_snapshot::commit() {

@@ -2,6 +2,7 @@
 #include "tarnis/operations/operation_body.h"
 #include "tarnis/operations/operation_frame.h"
 
+#include "algorithms/core/row_workers.h"
 #include "api/generic_error.h"
 #include "daxo/messages.h"
 #include "tarnis_fixtures.h"
@@ -104,6 +105,39 @@ TEST_F(Tarnis_OperationBody, change_record_with_a_snapshot_taken_before) {
     const auto* altered = dynamic_cast<const qor::imagesListAltered*>(list.history().back().get());
     ASSERT_NE(altered, nullptr);
     EXPECT_EQ(altered->copy->data_const().name, "a");
+}
+
+// Draw options whose copy fails, as a copy does when memory runs out.
+struct failing_options : qor::draw_options {
+    failing_options() : qor::draw_options(0, 1) {}
+    std::unique_ptr<qor::draw_options> clone() const override { throw std::bad_alloc(); }
+};
+
+// The snapshot copies the images side by side on several workers: every copy
+// equals its image, and a copy that fails leaves the snapshot taken before.
+TEST_F(Tarnis_OperationBody, snapshot_copies_every_image_and_a_failed_copy_keeps_the_last) {
+    struct workers_forced {
+        workers_forced() { algo::detail::force_row_workers(4); }
+        ~workers_forced() { algo::detail::force_row_workers(0); }
+    } forced;
+    qor::imagesList list;
+    fill_list(list, {{4, 3}, {17, 9}, {1, 1}, {33, 5}, {2, 40}, {9, 9}, {64, 3}, {5, 7}});
+    list.select(2);
+    save_undo_snapshot(list);
+    ASSERT_EQ(list.snapshot.size(), 8u);
+    EXPECT_EQ(list.snapshot_index, 2);
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        tarnis_test::expect_same_image(*list.snapshot[std::size_t(k)], *list.at(k));
+    }
+
+    const float before = list.at(0)->data_const()(0, 0);
+    list.at(0)->data().fill(before + 1);
+    list.at(6)->options = new failing_options;
+    list.at(6)->options_owned = true;
+    EXPECT_THROW(tarnis::deferred_snapshot{list}, std::bad_alloc);
+    ASSERT_EQ(list.snapshot.size(), 8u);
+    EXPECT_EQ(list.snapshot[0]->data_const()(0, 0), before);
 }
 
 } // namespace
