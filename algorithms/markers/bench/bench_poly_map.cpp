@@ -92,6 +92,8 @@ void BM_poly_map(benchmark::State &state) {
     bench::run_with_peer(state, ours, peer);
     state.counters["best_ratio"] = bench::best_ratio(ours, peer);
     state.counters["peer_ms"] = 1e3 * bench::seconds_per_call(peer);
+    if (kind == 2) // the far one: its ratio also call by call
+        state.counters["paired_ratio"] = bench::ratios_in_turns(ours, peer, 16).paired;
 #else
     for (auto _ : state)
         ours();
@@ -108,7 +110,9 @@ BENCHMARK(BM_poly_map)
 // threads both held to one), each call on a fresh copy of the random image
 // made outside the timing: warped in place again and again, the image grows
 // smoother, and mode 2 then damps fewer chords than on the first call.
-// best_ratio is the best of our calls over the best of the peer's.
+// best_ratio is the best of our calls over the best of the peer's, both taken
+// in turns, one call each, after the benchmark's own calls; paired_ratio the
+// median of the turns' ratios.
 void BM_poly_map_fresh_one_thread(benchmark::State &state) {
     const int n = int(state.range(0)), kind = int(state.range(1)), terms = int(state.range(2));
     const warp_input original(n);
@@ -133,7 +137,6 @@ void BM_poly_map_fresh_one_thread(benchmark::State &state) {
             std::min(best_ours,
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    algo::detail::force_row_workers(0);
     state.counters["ours_ms"] = 1e3 * best_ours;
 #ifdef VARNOK_HAVE_OPENCV
     const int peer_threads = cv::getNumThreads();
@@ -148,12 +151,14 @@ void BM_poly_map_fresh_one_thread(benchmark::State &state) {
             map_y.at<float>(y, x) = float(sy);
         }
     const int interpolation = kind == 2 ? cv::INTER_CUBIC : cv::INTER_LINEAR;
-    const double peer =
-        bench::seconds_per_call([&] { cv::remap(src, dst, map_x, map_y, interpolation); }, 8);
+    const bench::turn_ratios r = bench::ratios_in_turns(
+        ours, [&] { cv::remap(src, dst, map_x, map_y, interpolation); }, 12, fresh);
     cv::setNumThreads(peer_threads);
-    state.counters["peer_ms"] = 1e3 * peer;
-    state.counters["best_ratio"] = best_ours / peer;
+    state.counters["peer_ms"] = 1e3 * r.peer;
+    state.counters["best_ratio"] = r.best;
+    state.counters["paired_ratio"] = r.paired;
 #endif
+    algo::detail::force_row_workers(0);
     state.SetItemsProcessed(state.iterations() * n * n);
 }
 
