@@ -29,10 +29,10 @@ struct turn_ratios {
     double best = 0, paired = 0;
 };
 
-inline turn_ratios ratios_in_turns(const std::function<void()> &ours,
-                                   const std::function<void()> &peer, int turns,
-                                   const std::function<void()> &prepare = {}) {
-    const auto seconds = [](const std::function<void()> &f) {
+inline turn_ratios ratios_in_turns(const std::function<void()>& ours,
+                                   const std::function<void()>& peer, int turns,
+                                   const std::function<void()>& prepare = {}) {
+    const auto seconds = [](const std::function<void()>& f) {
         const auto t0 = std::chrono::steady_clock::now();
         f();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

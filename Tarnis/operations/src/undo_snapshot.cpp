@@ -13,7 +13,7 @@ namespace tarnis {
 
 deferred_snapshot::deferred_snapshot(qor::imagesList& list)
     : list_(list), index_(list.current_index()) {
-    std::vector<const qor::image *> from;
+    std::vector<const qor::image*> from;
     std::int64_t largest = 0;
     for (int k = 0; k < list.count(); ++k)
         if (const qor::image* im = list.at(k)) {
@@ -21,7 +21,7 @@ deferred_snapshot::deferred_snapshot(qor::imagesList& list)
             largest = std::max(largest, std::int64_t(im->size()[0]) * im->size()[1]);
         }
     images_.resize(from.size());
-    for (auto &copy : images_)
+    for (auto& copy : images_)
         copy = std::make_unique<qor::image>();
     // The images are copied side by side: a copy is bound by memory and the
     // new pages it touches, which one thread cannot keep busy. A failure
@@ -38,7 +38,7 @@ deferred_snapshot::deferred_snapshot(qor::imagesList& list)
             }
         },
         [](int) {});
-    for (const std::exception_ptr &e : failed)
+    for (const std::exception_ptr& e : failed)
         if (e)
             std::rethrow_exception(e);
 }
