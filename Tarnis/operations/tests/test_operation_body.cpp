@@ -133,8 +133,11 @@ TEST_F(Tarnis_OperationBody, snapshot_copies_every_image_and_a_failed_copy_keeps
 
     const float before = list.at(0)->data_const()(0, 0);
     list.at(0)->data().fill(before + 1);
-    list.at(6)->options = new failing_options;
-    list.at(6)->options_owned = true;
+    qor::image& failing = *list.at(6);
+    if (failing.options_owned)
+        delete failing.options;
+    failing.options = new failing_options;
+    failing.options_owned = true;
     EXPECT_THROW(tarnis::deferred_snapshot{list}, std::bad_alloc);
     ASSERT_EQ(list.snapshot.size(), 8u);
     EXPECT_EQ(list.snapshot[0]->data_const()(0, 0), before);
