@@ -18,11 +18,9 @@ deferred_snapshot::deferred_snapshot(qor::imagesList& list)
     for (int k = 0; k < list.count(); ++k)
         if (const qor::image* im = list.at(k)) {
             from.push_back(im);
+            images_.push_back(std::make_unique<qor::image>());
             largest = std::max(largest, std::int64_t(im->size()[0]) * im->size()[1]);
         }
-    images_.resize(from.size());
-    for (auto& copy : images_)
-        copy = std::make_unique<qor::image>();
     // The images are copied side by side: a copy is bound by memory and the
     // new pages it touches, which one thread cannot keep busy. A failure
     // (no memory) goes to the caller once all copies have stopped.
